@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -62,7 +64,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_LE(card.height(), available + 0.5);
   EXPECT_DOUBLE_EQ(item("modal_card")->property("radius").toDouble(), 10);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_close")).width(), 28);
-  // Under the header, the 1 px #222222 divider across the column, 16 px from the header above
+  // Under the header, the 1 px kLine divider across the column, 16 px from the header above
   // and from the tabs below; it is drawn.
   ASSERT_NE(item("account_dialog_divider"), nullptr);
   const QRectF header = h::scene_rect(item("account_dialog_header"));
@@ -73,8 +75,8 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_DOUBLE_EQ(divider.top(), header.bottom() + 16);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_tabs")).top(), divider.bottom() + 16);
   const QImage shot = h::grab(win->window());
-  EXPECT_EQ(h::pixel(shot, QPointF(divider.center().x(), divider.top())), QColor("#222222"));
-  EXPECT_EQ(h::pixel(shot, divider.center() - QPointF(0, 3)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(shot, QPointF(divider.center().x(), divider.top())), QColor(colors::kLine));
+  EXPECT_EQ(h::pixel(shot, divider.center() - QPointF(0, 3)), QColor(colors::kBar));
   EXPECT_DOUBLE_EQ(item("account_dialog_close")->property("radius").toDouble(), 4);
 
   // A short window: the card takes the space left, no less than its minimum.
@@ -189,9 +191,9 @@ TEST_F(AccountDialogUi, TabsRaiseTheModeAlsoOnTheActiveTab) {
   h::click(item("create_account_tab"));
   EXPECT_EQ(modes, (std::vector<int>{0, 1}));
   h::hover_away(win->window(), {5, 5});
-  EXPECT_EQ(h::color_of(item("sign_in_tab")), QColor("#3B82F6"));
-  EXPECT_TRUE(
-      h::wait_until([&] { return h::color_of(item("create_account_tab")) == QColor("#151515"); }));
+  EXPECT_EQ(h::color_of(item("sign_in_tab")), QColor(colors::kBlue));
+  EXPECT_TRUE(h::wait_until(
+      [&] { return h::color_of(item("create_account_tab")) == QColor(colors::kBar); }));
 }
 
 TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
@@ -269,9 +271,12 @@ TEST_F(AccountDialogUi, TheAccountViewShowsThePresenceAndKeepsItsButtonsInside) 
     const char* status;
     const char* text;
     const char* dot;
-  } cases[] = {{"in_game", "Em jogo", "#22C55E"}, {"online", "Disponível", "#3B82F6"},
-               {"away", "Ausente", "#F59E0B"},    {"invisible", "Invisível", "#383838"},
-               {"offline", "Offline", "#383838"}, {"Online", "Offline", "#383838"}};
+  } cases[] = {{"in_game", "Em jogo", colors::name<colors::kGreen>},
+               {"online", "Disponível", colors::name<colors::kBlue>},
+               {"away", "Ausente", colors::name<colors::kAmber>},
+               {"invisible", "Invisível", colors::name<colors::kBorderStrong>},
+               {"offline", "Offline", colors::name<colors::kBorderStrong>},
+               {"Online", "Offline", colors::name<colors::kBorderStrong>}};
   for (const auto& c : cases) {
     win->set_presence_status(c.status);
     h::polish();
@@ -322,13 +327,20 @@ TEST_F(AccountDialogUi, HoverColoursAndTheirFades) {
     int fade;
   };
   const Case cases[] = {
-      {0, "account_dialog_tabs", "create_account_tab", "#151515", "#222222", 120},
-      {0, "account_dialog_tabs", "sign_in_tab", "#3B82F6", "#3B82F6", 120},
-      {0, "account_dialog_login_form", "submit_button", "#2563EB", "#3B82F6", 150},
-      {1, "account_dialog_sign_up_form", "submit_button", "#22C55E", "#22C55E", 150},
-      {2, "account_dialog_account_view", "close_button", "#2B2B2B", "#383838", 150},
-      {2, "account_dialog_account_view", "switch_account_button", "#2563EB", "#3B82F6", 150},
-      {2, "account_dialog_account_view", "sign_out_button", "#EF4444", "#EF4444", 150},
+      {0, "account_dialog_tabs", "create_account_tab", colors::name<colors::kBar>,
+       colors::name<colors::kLine>, 120},
+      {0, "account_dialog_tabs", "sign_in_tab", colors::name<colors::kBlue>,
+       colors::name<colors::kBlue>, 120},
+      {0, "account_dialog_login_form", "submit_button", colors::name<colors::kBlueSelection>,
+       colors::name<colors::kBlue>, 150},
+      {1, "account_dialog_sign_up_form", "submit_button", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>, 150},
+      {2, "account_dialog_account_view", "close_button", colors::name<colors::kPressed>,
+       colors::name<colors::kBorderStrong>, 150},
+      {2, "account_dialog_account_view", "switch_account_button",
+       colors::name<colors::kBlueSelection>, colors::name<colors::kBlue>, 150},
+      {2, "account_dialog_account_view", "sign_out_button", colors::name<colors::kRed>,
+       colors::name<colors::kRed>, 150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.loader) + "/" + c.name);

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -77,13 +79,13 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
     QColor fill;
     bool error_row, success_row;
   } cases[] = {
-      {"ready", false, "", "", "RESGATAR", QColor("#2563EB"), false, false},
-      {"busy", true, "", "", "RESGATANDO...", QColor("#2B2B2B"), false, false},
+      {"ready", false, "", "", "RESGATAR", QColor(colors::kBlueSelection), false, false},
+      {"busy", true, "", "", "RESGATANDO...", QColor(colors::kPressed), false, false},
       {"error", false, "Código inválido. O formato é XXXXX-XXXXX-XXXXX.", "", "RESGATAR",
-       QColor("#2563EB"), true, false},
+       QColor(colors::kBlueSelection), true, false},
       {"success", false, "", "Tides of Iron foi adicionado à sua biblioteca.", "RESGATAR",
-       QColor("#2563EB"), false, true},
-      {"both", false, "e", "s", "RESGATAR", QColor("#2563EB"), true, true},
+       QColor(colors::kBlueSelection), false, true},
+      {"both", false, "e", "s", "RESGATAR", QColor(colors::kBlueSelection), true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +101,7 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
     if (c.error_row) {
       auto* notice = h::find_item(item("redeem_error_notice"), "redeem_notice_text");
       EXPECT_EQ(h::text_of(notice).toStdString(), c.error);
-      EXPECT_EQ(h::color_of(notice), QColor("#F87171"));
+      EXPECT_EQ(h::color_of(notice), QColor(colors::kRedLight));
       EXPECT_EQ(notice->property("font").value<QFont>().pixelSize(), 11);
       EXPECT_NEAR(h::scene_rect(item("redeem_error_notice")).top(), below_field, 0.5);
       below_field = h::scene_rect(item("redeem_error_notice")).bottom() + 14;
@@ -107,7 +109,7 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
     if (c.success_row) {
       auto* notice = h::find_item(item("redeem_success_notice"), "redeem_notice_text");
       EXPECT_EQ(h::text_of(notice).toStdString(), c.success);
-      EXPECT_EQ(h::color_of(notice), QColor("#22C55E"));
+      EXPECT_EQ(h::color_of(notice), QColor(colors::kGreen));
       EXPECT_EQ(notice->property("font").value<QFont>().pixelSize(), 12);
       below_field = h::scene_rect(item("redeem_success_notice")).bottom() + 14;
     }

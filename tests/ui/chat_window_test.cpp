@@ -18,9 +18,11 @@
 #include "support/ui/harness.h"
 #include "ui/chat_message_item.h"
 #include "ui/engine.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -72,12 +74,15 @@ TEST_F(Chat, WindowSettingsAndHeader) {
     const char* color;
     const char* ring;
   } cases[] = {
-      {"in_game", "Stonewake Saga", "Em jogo: Stonewake Saga", "#22c55e", "#22c55e"},
-      {"in_game", "", "Em jogo", "#22c55e", "#22c55e"},
-      {"online", "", "Online", "#60a5fa", "#3b82f6"},
-      {"away", "", "Ausente", "#f59e0b", "#f59e0b"},
-      {"In_game", "x", "Offline", "#6f6f6f", "#383838"},
-      {"invisible", "", "Offline", "#6f6f6f", "#383838"},
+      {"in_game", "Stonewake Saga", "Em jogo: Stonewake Saga", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>},
+      {"in_game", "", "Em jogo", colors::name<colors::kGreen>, colors::name<colors::kGreen>},
+      {"online", "", "Online", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>},
+      {"away", "", "Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>},
+      {"In_game", "x", "Offline", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>},
+      {"invisible", "", "Offline", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>},
   };
   for (const auto& c : cases) {
     win->set_friend_status(c.status);
@@ -112,8 +117,8 @@ TEST_F(Chat, EmptyNoticeAndBubbles) {
   EXPECT_EQ(item("empty_notice_title"), nullptr);
   const auto bubbles = all("message_bubble");
   ASSERT_EQ(bubbles.size(), 3);
-  EXPECT_EQ(h::color_of(bubbles[0]), QColor("#1b1b1b"));
-  EXPECT_EQ(h::color_of(bubbles[1]), QColor("#1d4ed8"));
+  EXPECT_EQ(h::color_of(bubbles[0]), QColor(colors::kHover));
+  EXPECT_EQ(h::color_of(bubbles[1]), QColor(colors::kBlueDark));
   // Own bubbles end at the right edge, the friend's start at the left (16 from the list edge).
   const auto list = h::scene_rect(item("message_list"));
   EXPECT_NEAR(h::scene_rect(bubbles[0]).left(), list.left() + 16, 1);
@@ -167,10 +172,10 @@ TEST_F(Chat, ColumnHeaderAndEmptyNoticeGeometry) {
     EXPECT_EQ(h::scene_rect(item("chat_avatar")), QRectF(14, 11, 38, 38));
     EXPECT_EQ(h::scene_rect(item("composer_bar")), QRectF(0, H - 68, W, 68));
     const QImage picture = h::grab(win->window());
-    EXPECT_EQ(h::pixel(picture, {W / 2, 0}), QColor("#262626"));
-    EXPECT_EQ(h::pixel(picture, {W / 2, 1}), QColor("#1b1b1b"));
-    EXPECT_EQ(h::pixel(picture, {W / 2, 59}), QColor("#2b2b2b"));
-    EXPECT_EQ(h::pixel(picture, {W / 2, H - 1}), QColor("#262626"));
+    EXPECT_EQ(h::pixel(picture, {W / 2, 0}), QColor(colors::kBorder));
+    EXPECT_EQ(h::pixel(picture, {W / 2, 1}), QColor(colors::kHover));
+    EXPECT_EQ(h::pixel(picture, {W / 2, 59}), QColor(colors::kPressed));
+    EXPECT_EQ(h::pixel(picture, {W / 2, H - 1}), QColor(colors::kBorder));
     // Just inside the window's corners, outside the frame's 10 px rounding, nothing is painted
     // (the grab shows the cleared window there).
     const QColor clear = h::pixel(picture, {0, 0});
@@ -375,8 +380,8 @@ TEST(ConversationRules, EdgeCases) {
   EXPECT_EQ(r[7].toString(), QStringLiteral("#10002"));
   EXPECT_FALSE(r[8].toBool());
   EXPECT_TRUE(r[9].toBool());
-  EXPECT_EQ(QColor(r[10].toString()), QColor("#22c55e"));
-  EXPECT_EQ(QColor(r[11].toString()), QColor("#383838"));
+  EXPECT_EQ(QColor(r[10].toString()), QColor(colors::kGreen));
+  EXPECT_EQ(QColor(r[11].toString()), QColor(colors::kBorderStrong));
 }
 
 }  // namespace

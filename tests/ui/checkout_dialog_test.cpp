@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -126,10 +128,12 @@ TEST_F(CheckoutDialogUi, SummaryShowsTheGameAndColoursThePrice) {
     std::string tagline;
     QColor fill, border, text;
   } cases[] = {
-      {0, "", QColor::fromRgba(qRgba(0x22, 0xc5, 0x5e, 33)), QColor("#22C55E"), QColor("#22C55E")},
-      {4990, "Uma linha", QColor::fromRgba(qRgba(0x3b, 0x82, 0xf6, 33)), QColor("#3B82F6"),
-       QColor("#60A5FA")},
-      {-5, "", QColor::fromRgba(qRgba(0x3b, 0x82, 0xf6, 33)), QColor("#3B82F6"), QColor("#60A5FA")},
+      {0, "", QColor::fromRgba(qRgba(0x22, 0xc5, 0x5e, 33)), QColor(colors::kGreen),
+       QColor(colors::kGreen)},
+      {4990, "Uma linha", QColor::fromRgba(qRgba(0x3b, 0x82, 0xf6, 33)), QColor(colors::kBlue),
+       QColor(colors::kBlueLight)},
+      {-5, "", QColor::fromRgba(qRgba(0x3b, 0x82, 0xf6, 33)), QColor(colors::kBlue),
+       QColor(colors::kBlueLight)},
   };
   for (const auto& c : cases) {
     open("g", "<b>Jogo</b>", c.tagline, "R$ x", c.cents, 0);
@@ -160,19 +164,19 @@ TEST_F(CheckoutDialogUi, TheConfirmationFollowsPriceBalanceAndBusy) {
     bool check;
     std::string action;  // raised by CONFIRMAR; empty: nothing
   } cases[] = {
-      {"loading", "", 0, 100, false, "", "CONFIRMAR ()", QColor("#22C55E"), true, ""},
-      {"free", "R$ 0,00", 0, 0, false, kFreeSentence, "CONFIRMAR (R$ 0,00)", QColor("#22C55E"),
+      {"loading", "", 0, 100, false, "", "CONFIRMAR ()", QColor(colors::kGreen), true, ""},
+      {"free", "R$ 0,00", 0, 0, false, kFreeSentence, "CONFIRMAR (R$ 0,00)", QColor(colors::kGreen),
        true, "acquire g1"},
       {"covered", "R$ 49,90", 4990, 12550, false, kCoveredSentence, "CONFIRMAR (R$ 49,90)",
-       QColor("#22C55E"), true, "acquire g1"},
+       QColor(colors::kGreen), true, "acquire g1"},
       {"equal", "R$ 49,90", 4990, 4990, false, kCoveredSentence, "CONFIRMAR (R$ 49,90)",
-       QColor("#22C55E"), true, "acquire g1"},
+       QColor(colors::kGreen), true, "acquire g1"},
       {"short", "R$ 49,90", 4990, 4989, false, kShortSentence, "PAGAR COM PIX OU CARTÃO",
-       QColor("#2563EB"), false, "pay g1"},
-      {"busy", "R$ 49,90", 4990, 12550, true, kCoveredSentence, "PROCESSANDO...", QColor("#16A34A"),
-       false, ""},
-      {"busy short", "R$ 49,90", 4990, 0, true, kShortSentence, "PROCESSANDO...", QColor("#2563EB"),
-       false, ""},
+       QColor(colors::kBlueSelection), false, "pay g1"},
+      {"busy", "R$ 49,90", 4990, 12550, true, kCoveredSentence, "PROCESSANDO...",
+       QColor(colors::kGreenDark), false, ""},
+      {"busy short", "R$ 49,90", 4990, 0, true, kShortSentence, "PROCESSANDO...",
+       QColor(colors::kBlueSelection), false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +208,7 @@ TEST_F(CheckoutDialogUi, AnErrorShowsAboveTheSentence) {
   h::polish();
   ASSERT_TRUE(present("checkout_error_notice"));
   EXPECT_EQ(h::text_of(item("checkout_error_text")), "Saldo insuficiente na carteira");
-  EXPECT_EQ(h::color_of(item("checkout_error_text")), QColor("#F87171"));
+  EXPECT_EQ(h::color_of(item("checkout_error_text")), QColor(colors::kRedLight));
   EXPECT_NEAR(offset(), before + 42, 0.5);
   win->store().set_checkout_message("");
   h::polish();

@@ -17,10 +17,12 @@
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -144,8 +146,8 @@ TEST_F(CommunityScreen, HeaderAndTheCentredColumnAtEachWidth) {
   EXPECT_EQ(
       h::text_of(subtitle),
       QStringLiteral("Encontre jogadores, veja o que seus amigos estão jogando e visite perfis."));
-  EXPECT_EQ(h::color_of(subtitle), QColor("#a3a3a3"));
-  EXPECT_EQ(h::color_of(globe), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(subtitle), QColor(colors::kIdle));
+  EXPECT_EQ(h::color_of(globe), QColor(colors::kBlueLight));
   EXPECT_EQ(h::accessible_role(globe), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(title), QStringLiteral("COMUNIDADE"));
@@ -184,18 +186,18 @@ TEST_F(CommunityScreen, SignInPromptOpensTheAccountDialog) {
   auto* description = child(prompt, "community_sign_in_description");
   EXPECT_EQ(h::text_of(description),
             QStringLiteral("Faça login para ver seus amigos, visitar perfis e comentar."));
-  EXPECT_EQ(h::color_of(description), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(description), QColor(colors::kLight));
   auto* button = child(prompt, "community_sign_in_button");
   EXPECT_EQ(h::text_of(child(prompt, "community_sign_in_button_label")), QStringLiteral("ENTRAR"));
   EXPECT_DOUBLE_EQ(button->height(), 30);
   EXPECT_DOUBLE_EQ(button->width(),
                    child(prompt, "community_sign_in_button_label")->implicitWidth() + 24);
   EXPECT_DOUBLE_EQ(h::scene_rect(button).right() + 16, h::scene_rect(prompt).right());
-  EXPECT_EQ(h::color_of(button), QColor("#2563eb"));
-  EXPECT_EQ(h::color_of(button, "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(button), QColor(colors::kBlueSelection));
+  EXPECT_EQ(h::color_of(button, "border.color"), QColor(colors::kBlue));
   EXPECT_FALSE(h::is_accessible(button));
   h::hover(button);
-  ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#3b82f6"); }));
+  ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(colors::kBlue); }));
   h::click(button);
   EXPECT_EQ(opened, 1);
   // Signing in swaps the prompt for the search and friends cards on the same page.
@@ -273,15 +275,15 @@ TEST_F(CommunityScreen, FriendRowsShowThePagesPresenceTable) {
     const char* colour;
   };
   const Case cases[] = {
-      {"in_game", "Hospedando um mundo", "Hospedando um mundo", "#22c55e"},
-      {"in_game", "", "Em jogo", "#22c55e"},
-      {"online", "", "Disponível", "#3b82f6"},
-      {"away", "", "Ausente", "#f59e0b"},
-      {"offline", "", "Offline", "#383838"},
-      {"invisible", "", "Offline", "#383838"},
-      {"In_Game", "x", "Offline", "#383838"},
-      {"busy", "", "Offline", "#383838"},
-      {"", "", "Offline", "#383838"},
+      {"in_game", "Hospedando um mundo", "Hospedando um mundo", colors::name<colors::kGreen>},
+      {"in_game", "", "Em jogo", colors::name<colors::kGreen>},
+      {"online", "", "Disponível", colors::name<colors::kBlue>},
+      {"away", "", "Ausente", colors::name<colors::kAmber>},
+      {"offline", "", "Offline", colors::name<colors::kBorderStrong>},
+      {"invisible", "", "Offline", colors::name<colors::kBorderStrong>},
+      {"In_Game", "x", "Offline", colors::name<colors::kBorderStrong>},
+      {"busy", "", "Offline", colors::name<colors::kBorderStrong>},
+      {"", "", "Offline", colors::name<colors::kBorderStrong>},
   };
   for (const auto& c : cases) {
     friends->set_rows({friend_row("u1", "Ana", c.status, "accepted", c.rich_presence)});
@@ -366,8 +368,8 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
   EXPECT_DOUBLE_EQ(h::scene_rect(button).right(), h::scene_rect(card).right() - 16);
 
   // Empty: grey and inert, Enter does nothing.
-  EXPECT_EQ(h::color_of(button), QColor("#222222"));
-  EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(button), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor(colors::kMuted));
   h::click(button);
   h::click(field);
   QTest::keyClick(win->window(), Qt::Key_Return);
@@ -388,8 +390,8 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
     type_text(win->window(), c.typed);
     h::polish();
     EXPECT_EQ(page()->property("search_query").toString(), c.typed);
-    EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor("#ffffff"));
-    ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) != QColor("#222222"); }));
+    EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor(colors::kWhite));
+    ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) != QColor(colors::kLine); }));
     const std::size_t before = profiles.size();
     if (c.by_enter)
       QTest::keyClick(win->window(), Qt::Key_Return);
@@ -419,8 +421,9 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
     const char* status;
     const char* colour;
   };
-  const Expect expected[] = {
-      {"NA BIBLIOTECA", "#22c55e"}, {"GRÁTIS", "#60a5fa"}, {"R$ 19,90", "#60a5fa"}};
+  const Expect expected[] = {{"NA BIBLIOTECA", colors::name<colors::kGreen>},
+                             {"GRÁTIS", colors::name<colors::kBlueLight>},
+                             {"R$ 19,90", colors::name<colors::kBlueLight>}};
   for (int i = 0; i < 3; ++i) {
     auto* status = child(listed[i], "community_game_status");
     EXPECT_EQ(h::text_of(status), QString::fromUtf8(expected[i].status)) << i;

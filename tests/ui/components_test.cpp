@@ -15,9 +15,11 @@
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
 #include "ui/svg_icon.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -99,10 +101,10 @@ TEST(Primitives, SvgIconTintsAndRendersWithoutShaders) {
       "svg",
       QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
                      "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#ffffff\"/></svg>"));
-  icon->setProperty("color", QColor("#f59e0b"));
+  icon->setProperty("color", QColor(colors::kAmber));
   EXPECT_TRUE(icon->property("valid").toBool());
   auto image = h::grab(host.window());
-  EXPECT_EQ(h::pixel(image, {12, 12}), QColor("#f59e0b"));
+  EXPECT_EQ(h::pixel(image, {12, 12}), QColor(colors::kAmber));
   EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_text(icon), QString());
 }
@@ -191,22 +193,68 @@ TEST(Primitives, PasswordFieldMasksAndNeverReportsItsValue) {
 
 // The theme's colours come from the C++ table, and the standard widgets' palette from the same.
 TEST(Primitives, ThemeAndWidgetPaletteShareOneColourTable) {
-  const std::pair<const char*, const char*> colours[] = {
-      {"bar", "#151515"},       {"hover", "#1b1b1b"},     {"line", "#222222"},
-      {"pressed", "#2b2b2b"},   {"border", "#262626"},    {"borderStrong", "#383838"},
-      {"backdrop", "#0e0e0e"},  {"muted", "#6f6f6f"},     {"idle", "#a3a3a3"},
-      {"light", "#d9d9d9"},     {"white", "#ffffff"},     {"blue", "#3b82f6"},
-      {"blueLight", "#60a5fa"}, {"blueDark", "#1d4ed8"},  {"blueSelection", "#2563eb"},
-      {"green", "#22c55e"},     {"greenDark", "#16a34a"}, {"amber", "#f59e0b"},
-      {"red", "#ef4444"},       {"redLight", "#f87171"},  {"redDark", "#7f1d1d"}};
+  // Every entry of the table, translucent ones with their alpha.
+  const std::pair<const char*, QRgb> colours[] = {
+      {"bar", colors::kBar},
+      {"hover", colors::kHover},
+      {"line", colors::kLine},
+      {"pressed", colors::kPressed},
+      {"border", colors::kBorder},
+      {"borderStrong", colors::kBorderStrong},
+      {"backdrop", colors::kBackdrop},
+      {"shadow", colors::kShadow},
+      {"muted", colors::kMuted},
+      {"idle", colors::kIdle},
+      {"light", colors::kLight},
+      {"white", colors::kWhite},
+      {"blue", colors::kBlue},
+      {"blueLight", colors::kBlueLight},
+      {"blueDark", colors::kBlueDark},
+      {"blueSelection", colors::kBlueSelection},
+      {"green", colors::kGreen},
+      {"greenDark", colors::kGreenDark},
+      {"amber", colors::kAmber},
+      {"red", colors::kRed},
+      {"redLight", colors::kRedLight},
+      {"redDark", colors::kRedDark},
+      {"purple", colors::kPurple},
+      {"unrated", colors::kUnrated},
+      {"widgetMid", colors::kWidgetMid},
+      {"widgetDark", colors::kWidgetDark},
+      {"shadowA30", colors::kShadowA30},
+      {"shadowA50", colors::kShadowA50},
+      {"shadowA99", colors::kShadowA99},
+      {"shadowAB8", colors::kShadowAB8},
+      {"shadowAC8", colors::kShadowAC8},
+      {"backdropAE5", colors::kBackdropAE5},
+      {"backdropAE6", colors::kBackdropAE6},
+      {"hoverA87", colors::kHoverA87},
+      {"lineA00", colors::kLineA00},
+      {"idleA28", colors::kIdleA28},
+      {"blueA26", colors::kBlueA26},
+      {"blueA45", colors::kBlueA45},
+      {"blueA54", colors::kBlueA54},
+      {"blueA66", colors::kBlueA66},
+      {"blueA87", colors::kBlueA87},
+      {"blueDarkA21", colors::kBlueDarkA21},
+      {"blueDarkA26", colors::kBlueDarkA26},
+      {"greenA21", colors::kGreenA21},
+      {"greenA26", colors::kGreenA26},
+      {"amberA45", colors::kAmberA45},
+      {"amberA66", colors::kAmberA66},
+      {"redA21", colors::kRedA21},
+      {"redA33", colors::kRedA33},
+      {"redA80", colors::kRedA80},
+      {"redA87", colors::kRedA87},
+  };
   QQmlComponent component(&ui::engine());
   component.setData("import QtQuick\nimport Halvo\nQtObject { property var theme: Theme }", {});
   std::unique_ptr<QObject> probe(component.create());
   ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
   auto* theme = probe->property("theme").value<QObject*>();
   ASSERT_NE(theme, nullptr);
-  for (const auto& [name, hex] : colours)
-    EXPECT_EQ(theme->property(name).value<QColor>(), QColor(hex)) << name;
+  for (const auto& [name, rgba] : colours)
+    EXPECT_EQ(theme->property(name).value<QColor>(), QColor::fromRgba(rgba)) << name;
   const QPalette widgets = QGuiApplication::palette();
   EXPECT_EQ(widgets.color(QPalette::Window), theme->property("bar").value<QColor>());
   EXPECT_EQ(widgets.color(QPalette::AlternateBase), theme->property("hover").value<QColor>());
@@ -231,15 +279,15 @@ TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
   EXPECT_EQ(h::scene_rect(host.item("title_column")).left(), 20 + 32 + 12);
 
   EXPECT_EQ(h::color_of(close).alpha(), 0);
-  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor(colors::kIdle));
   h::hover(close);
-  EXPECT_EQ(h::color_of(close), QColor("#ef4444"));
-  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(close), QColor(colors::kRed));
+  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor(colors::kWhite));
   h::hover(min);
-  EXPECT_EQ(h::color_of(min), QColor("#222222"));
-  EXPECT_EQ(h::color_of(host.item("minimize_icon")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(min), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(host.item("minimize_icon")), QColor(colors::kWhite));
   h::press(min);
-  EXPECT_EQ(h::color_of(min), QColor("#2b2b2b"));
+  EXPECT_EQ(h::color_of(min), QColor(colors::kPressed));
   h::release(min);
   EXPECT_EQ(minimizes.count(), 1);
   h::click(close);
@@ -283,9 +331,9 @@ TEST(Components, ReportDialogCardReasonsAndCancel) {
     EXPECT_DOUBLE_EQ(rect.width(), card.width() - 32);
     EXPECT_GT(rect.top(), last_y);
     last_y = rect.top();
-    EXPECT_EQ(h::color_of(b), QColor("#222222"));
+    EXPECT_EQ(h::color_of(b), QColor(colors::kLine));
     h::hover(b);
-    EXPECT_EQ(h::color_of(b), QColor("#2b2b2b"));
+    EXPECT_EQ(h::color_of(b), QColor(colors::kPressed));
     h::click(b);
     h::click(b);
   }
@@ -296,9 +344,9 @@ TEST(Components, ReportDialogCardReasonsAndCancel) {
   EXPECT_EQ(cancel.count(), 0);
   h::click(host.item("report_backdrop"), {10, 10});
   auto* cancel_text = host.item("report_cancel");
-  EXPECT_EQ(h::color_of(cancel_text), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(cancel_text), QColor(colors::kIdle));
   h::click(cancel_text);
-  EXPECT_EQ(h::color_of(cancel_text), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(cancel_text), QColor(colors::kWhite));
   EXPECT_EQ(cancel.count(), 2);
 
   host.window()->resize(300, 500);
@@ -312,11 +360,11 @@ TEST(Components, ReportFlagButtonIconColourAndClick) {
   h::ComponentHost host(QStringLiteral("controls/ReportFlagButton.qml"), {}, {20, 20});
   auto* icon = host.item("report_flag_icon");
   QSignalSpy clicked(host.root(), SIGNAL(report_clicked()));
-  EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kMuted));
   h::hover(host.root());
-  EXPECT_EQ(h::color_of(icon), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kRedLight));
   h::hover_away(host.window());
-  EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kMuted));
   h::click(host.root());
   EXPECT_EQ(clicked.count(), 1);
 }
@@ -329,9 +377,9 @@ TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
   QSignalSpy edited(box, SIGNAL(edited()));
   EXPECT_DOUBLE_EQ(input->width(), 176);
   EXPECT_NE(host.item("input_box_placeholder"), nullptr);
-  EXPECT_EQ(h::color_of(box, "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(box, "border.color"), QColor(colors::kBorderStrong));
   h::click(box);
-  EXPECT_EQ(h::color_of(box, "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(box, "border.color"), QColor(colors::kBlue));
   QTest::keyClick(host.window(), Qt::Key_A);
   EXPECT_EQ(edited.count(), 1);
   EXPECT_EQ(h::find_item(box, QStringLiteral("input_box_placeholder")), nullptr);
@@ -417,12 +465,12 @@ TEST(Components, TextFieldTextPlaceholderEditsAndEnter) {
   EXPECT_EQ(h::text_of(ph), QStringLiteral("Digite seu usuário ou e-mail"));
   EXPECT_EQ(ph->property("font").value<QFont>().pixelSize(), 12);
   EXPECT_EQ(input->property("font").value<QFont>().pixelSize(), 12);
-  EXPECT_EQ(h::color_of(field, "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(field, "border.color"), QColor(colors::kBorderStrong));
 
   // Typing: the text goes out, each change is an edit, the placeholder goes and comes back.
   h::click(field);
   EXPECT_TRUE(input->hasActiveFocus());
-  EXPECT_EQ(h::color_of(field, "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(field, "border.color"), QColor(colors::kBlue));
   for (char c : std::string("ab")) QTest::keyClick(host.window(), c);
   EXPECT_EQ(field->property("text").toString(), QStringLiteral("ab"));
   ASSERT_EQ(edited.count(), 2);
@@ -615,8 +663,8 @@ TEST(Components, InfoRowColumns) {
   EXPECT_DOUBLE_EQ(h::scene_rect(value).left(), 156);
   EXPECT_DOUBLE_EQ(value->width(), 400 - 156);
   EXPECT_TRUE(value->property("truncated").toBool());
-  EXPECT_EQ(h::color_of(label), QColor("#a3a3a3"));
-  EXPECT_EQ(h::color_of(value), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(label), QColor(colors::kIdle));
+  EXPECT_EQ(h::color_of(value), QColor(colors::kLight));
 }
 
 TEST(Components, OptionCardStatesAndDescription) {
@@ -625,13 +673,13 @@ TEST(Components, OptionCardStatesAndDescription) {
   auto* card = host.root();
   QSignalSpy clicked(card, SIGNAL(clicked()));
   EXPECT_EQ(h::color_of(card).alpha(), 0);
-  EXPECT_EQ(h::color_of(card, "border.color"), QColor("#2b2b2b"));
-  EXPECT_EQ(h::color_of(host.item("option_dot"), "border.color"), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(card, "border.color"), QColor(colors::kPressed));
+  EXPECT_EQ(h::color_of(host.item("option_dot"), "border.color"), QColor(colors::kMuted));
   h::hover(card);
-  EXPECT_EQ(h::color_of(card), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(card), QColor(colors::kHover));
   host.set("selected", true);
   EXPECT_EQ(h::color_of(card), QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.15));
-  EXPECT_EQ(h::color_of(host.item("option_dot")), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(host.item("option_dot")), QColor(colors::kBlue));
   h::click(card);
   EXPECT_EQ(clicked.count(), 1);
   EXPECT_TRUE(card->property("selected").toBool());  // never selects itself either way
@@ -661,7 +709,7 @@ TEST(Components, LoginWindowFrameTitleBar) {
   auto* badge = host.item("login_badge");
   EXPECT_NEAR(badge->width(), host.item("login_badge_text")->implicitWidth() + 12, 1);
   EXPECT_EQ(h::text_of(host.item("login_badge_text")), QStringLiteral("AUTENTICAÇÃO"));
-  EXPECT_EQ(h::color_of(host.item("login_product_name")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(host.item("login_product_name")), QColor(colors::kBlueLight));
   auto* logo = host.item("login_logo");
   EXPECT_DOUBLE_EQ(logo->width(), 22);  // the 256 x 256 picture in its 22 x 22 box
   EXPECT_DOUBLE_EQ(logo->height(), 22);
@@ -708,7 +756,7 @@ TEST(Components, AccountPickerColumn) {
   EXPECT_DOUBLE_EQ(link.top(), button.bottom() + 12);
   EXPECT_DOUBLE_EQ(link.width(), button.width());
   EXPECT_NEAR(h::scene_rect(host.item("picker_exit_text")).center().x(), link.center().x(), 1);
-  EXPECT_EQ(h::color_of(host.item("add_account_button"), "border.color"), QColor("#3B82F6"));
+  EXPECT_EQ(h::color_of(host.item("add_account_button"), "border.color"), QColor(colors::kBlue));
   auto plus = h::scene_rect(host.item("picker_add_plus"));
   auto label = h::scene_rect(host.item("picker_add_label"));
   EXPECT_NEAR(label.left() - plus.right(), 8, 0.5);
@@ -724,9 +772,10 @@ TEST(Components, AccountPickerColumn) {
 // changes animated), clicks while enabled only, the grey label and the arrow while disabled, and
 // only the label seen by accessibility.
 TEST(Components, DialogButtonStatesAndClicks) {
-  h::ComponentHost host(QStringLiteral("controls/DialogButton.qml"),
-                        {{"objectName", "ok"}, {"text", "Concluir"}, {"background", "#3b82f6"}},
-                        {150, 38});
+  h::ComponentHost host(
+      QStringLiteral("controls/DialogButton.qml"),
+      {{"objectName", "ok"}, {"text", "Concluir"}, {"background", colors::name<colors::kBlue>}},
+      {150, 38});
   auto* button = host.root();
   auto* label = host.item("ok_label");
   auto* area = host.item("ok_area");
@@ -739,8 +788,8 @@ TEST(Components, DialogButtonStatesAndClicks) {
   EXPECT_EQ(label->property("font").value<QFont>().weight(), 700);
   EXPECT_DOUBLE_EQ(h::scene_rect(label).center().x(), 75);
   EXPECT_DOUBLE_EQ(h::scene_rect(label).center().y(), 19);
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#3b82f6"); }));
-  EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(colors::kBlue); }));
+  EXPECT_EQ(h::color_of(label), QColor(colors::kWhite));
   EXPECT_EQ(area->property("cursorShape").toInt(), Qt::PointingHandCursor);
   EXPECT_EQ(h::accessible_role(label), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(label), QStringLiteral("Concluir"));
@@ -750,14 +799,14 @@ TEST(Components, DialogButtonStatesAndClicks) {
   EXPECT_EQ(clicked.count(), 1);
 
   // A new face colour is reached through the animation, not at once.
-  host.set("background", QColor("#22c55e"));
-  EXPECT_NE(h::color_of(button), QColor("#22c55e"));
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#22c55e"); }));
+  host.set("background", QColor(colors::kGreen));
+  EXPECT_NE(h::color_of(button), QColor(colors::kGreen));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(colors::kGreen); }));
 
   host.set("enabled", false);
   h::click(button);
   EXPECT_EQ(clicked.count(), 1);
-  EXPECT_EQ(h::color_of(label), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(label), QColor(colors::kMuted));
   EXPECT_EQ(area->property("cursorShape").toInt(), Qt::ArrowCursor);
   host.set("enabled", true);
   h::click(button);

@@ -10,9 +10,11 @@
 
 #include "support/ui/harness.h"
 #include "ui/downloads_page_fixture.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
@@ -36,13 +38,13 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
   EXPECT_EQ(c.left(), 24);
   EXPECT_EQ(c.width(), 1280 - 48);
   EXPECT_EQ(c.top() - h::scene_rect(page()).top(), 24);
-  EXPECT_EQ(h::color_of(card).name(), "#1b1b1b");
-  EXPECT_EQ(h::color_of(card, "border.color").name(), "#262626");
+  EXPECT_EQ(h::color_of(card).name(), colors::name<colors::kHover>);
+  EXPECT_EQ(h::color_of(card, "border.color").name(), colors::name<colors::kBorder>);
   EXPECT_EQ(card->property("radius").toReal(), 8);
   // Header: the 36 px tile; the four columns left to right with 1 px separators between them.
   EXPECT_EQ(h::scene_rect(find("download_stats_icon_tile")).size(), QSizeF(36, 36));
-  EXPECT_EQ(colour("download_stats_icon_tile"), "#261d4ed8");
-  EXPECT_EQ(colour("download_stats_icon_tile", "border.color"), "#663b82f6");
+  EXPECT_EQ(colour("download_stats_icon_tile"), colors::name<colors::kBlueDarkA26>);
+  EXPECT_EQ(colour("download_stats_icon_tile", "border.color"), colors::name<colors::kBlueA66>);
   const char* columns[] = {"download_stat_network", "download_stat_disk", "download_stat_progress",
                            "download_stat_time"};
   const char* labels[] = {"TAXA DE REDE", "TAXA DE DISCO", "PROGRESSO TOTAL", "TEMPO RESTANTE"};
@@ -54,7 +56,7 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
     last = col.left();
     const std::string label = std::string(columns[i]) + "_label";
     EXPECT_EQ(text(label.c_str()), q(labels[i]));
-    EXPECT_EQ(colour(label.c_str()), "#ff6f6f6f");
+    EXPECT_EQ(colour(label.c_str()), colors::argb_name<colors::kMuted>);
   }
   for (const char* sep :
        {"download_stats_separator_1", "download_stats_separator_2", "download_stats_separator_3"})
@@ -72,15 +74,15 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
   EXPECT_EQ(text("downloads_empty_subtitle"),
             "Todos os seus jogos estão atualizados e prontos para jogar.");
   EXPECT_EQ(text("downloads_empty_button_label"), "VER MINHA BIBLIOTECA");
-  EXPECT_EQ(colour("downloads_empty_icon"), "#ff22c55e");
+  EXPECT_EQ(colour("downloads_empty_icon"), colors::argb_name<colors::kGreen>);
   EXPECT_EQ(h::scene_rect(find("downloads_empty_tile")).size(), QSizeF(48, 48));
   const QRectF b = h::scene_rect(find("downloads_empty_button"));
   EXPECT_EQ(b.height(), 32);
   EXPECT_EQ(b.width(), e.width());
-  EXPECT_EQ(colour("downloads_empty_button"), "#ff1d4ed8");
+  EXPECT_EQ(colour("downloads_empty_button"), colors::argb_name<colors::kBlueDark>);
   h::hover(find("downloads_empty_button"));
   h::wait_for_animations();
-  EXPECT_EQ(colour("downloads_empty_button"), "#ff1d4ed8");
+  EXPECT_EQ(colour("downloads_empty_button"), colors::argb_name<colors::kBlueDark>);
   h::grab(win->window(), "downloads_page_empty");
 }
 
@@ -98,7 +100,7 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
   h::polish();
   EXPECT_EQ(text("download_queue_heading"), "AGUARDANDO NA FILA (3)");
   EXPECT_EQ(text("completed_downloads_heading"), "CONCLUÍDOS RECENTEMENTE (2)");
-  EXPECT_EQ(colour("download_queue_heading"), "#ffa3a3a3");
+  EXPECT_EQ(colour("download_queue_heading"), colors::argb_name<colors::kIdle>);
   // A queue hides the empty state; the completed list does not.
   EXPECT_EQ(find("downloads_empty_state"), nullptr);
   auto* q0 = find("download_queue_row_0");
@@ -115,20 +117,21 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
             "Atualizado e pronto para jogar");
   for (auto* row : {q0, q1, c0}) {
     EXPECT_EQ(row->height(), 58);
-    EXPECT_EQ(h::color_of(row).name(), "#1b1b1b");
-    EXPECT_EQ(h::color_of(row, "border.color").name(), "#262626");
+    EXPECT_EQ(h::color_of(row).name(), colors::name<colors::kHover>);
+    EXPECT_EQ(h::color_of(row, "border.color").name(), colors::name<colors::kBorder>);
   }
   EXPECT_EQ(h::scene_rect(q1).top() - h::scene_rect(q0).bottom(), 12);
   // Queue button: grey, blue under the pointer; the completed button stays green.
   auto* queue_button = h::find_item(q1, "download_queue_button");
-  EXPECT_EQ(h::color_of(queue_button).name(), "#222222");
+  EXPECT_EQ(h::color_of(queue_button).name(), colors::name<colors::kLine>);
   EXPECT_EQ(h::scene_rect(queue_button).top(), h::scene_rect(q1).top());
   h::hover(queue_button);
-  ASSERT_TRUE(h::wait_until([&] { return h::color_of(queue_button).name() == "#1d4ed8"; }));
+  ASSERT_TRUE(h::wait_until(
+      [&] { return h::color_of(queue_button).name() == colors::name<colors::kBlueDark>; }));
   auto* play_button = h::find_item(c0, "completed_download_button");
   h::hover(play_button);
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(play_button).name(), "#16a34a");
+  EXPECT_EQ(h::color_of(play_button).name(), colors::name<colors::kGreenDark>);
   h::grab(win->window(), "downloads_page_queue_and_completed");
 
   // "BAIXAR AGORA" raises start_download with its row's game; "JOGAR" selects, shows the
@@ -172,7 +175,7 @@ TEST_F(DownloadsPage, Screenshots) {
         {"current_download_percent", "42% concluído"},
         {"current_download_bytes", "84.0 MB / 200.0 MB • 36s restantes"},
         {"current_download_cancel_label", "CANCELAR"}},
-       "#1d4ed8"},
+       colors::name<colors::kBlueDark>},
       {"downloads_page_paused",
        [&] { set_paused(); },
        {{"download_stats_state", "Download pausado"},
@@ -188,7 +191,7 @@ TEST_F(DownloadsPage, Screenshots) {
         {"current_download_percent", "42% concluído"},
         {"current_download_bytes", "84.0 MB / 200.0 MB • Pausado"},
         {"current_download_cancel_label", "CANCELAR"}},
-       "#f59e0b"},
+       colors::name<colors::kAmber>},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);

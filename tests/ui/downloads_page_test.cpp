@@ -16,9 +16,11 @@
 #include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/downloads_page_fixture.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -45,18 +47,23 @@ TEST_F(DownloadsPage, SectionsAndStatisticsFollowTheDownloadState) {
     const char* pause_label;  // "" = no button
     const char* peak;         // "" = no note
   } cases[] = {
-      {"idle since start", false, false, false, "Todos os jogos estão atualizados", "#ffa3a3a3",
-       "0 B/s", "#ffd9d9d9", "0 B/s", "0 B / 0 B", "--", "#ffd9d9d9", "", ""},
+      {"idle since start", false, false, false, "Todos os jogos estão atualizados",
+       colors::argb_name<colors::kIdle>, "0 B/s", colors::argb_name<colors::kLight>, "0 B/s",
+       "0 B / 0 B", "--", colors::argb_name<colors::kLight>, "", ""},
       {"just started, no progress yet", true, false, false, "Download e instalação em andamento",
-       "#ff60a5fa", "0 B/s", "#ff60a5fa", "0 B/s", "0 B de 0 B", "Calculando...", "#ffd9d9d9",
-       "PAUSAR DOWNLOAD", ""},
-      {"downloading", true, false, true, "Download e instalação em andamento", "#ff60a5fa",
-       "3.2 MB/s", "#ff60a5fa", "5.0 MB/s", "84.0 MB de 200.0 MB", "36s restantes", "#ffd9d9d9",
+       colors::argb_name<colors::kBlueLight>, "0 B/s", colors::argb_name<colors::kBlueLight>,
+       "0 B/s", "0 B de 0 B", "Calculando...", colors::argb_name<colors::kLight>, "PAUSAR DOWNLOAD",
+       ""},
+      {"downloading", true, false, true, "Download e instalação em andamento",
+       colors::argb_name<colors::kBlueLight>, "3.2 MB/s", colors::argb_name<colors::kBlueLight>,
+       "5.0 MB/s", "84.0 MB de 200.0 MB", "36s restantes", colors::argb_name<colors::kLight>,
        "PAUSAR DOWNLOAD", "• Pico: 4.1 MB/s"},
-      {"paused", false, true, true, "Download pausado", "#ffa3a3a3", "0 B/s", "#ffd9d9d9", "0 B/s",
-       "84.0 MB de 200.0 MB", "Pausado", "#fff59e0b", "RETOMAR DOWNLOAD", "• Pico: 4.1 MB/s"},
-      {"paused and active", true, true, true, "Download e instalação em andamento", "#ff60a5fa",
-       "3.2 MB/s", "#ff60a5fa", "5.0 MB/s", "84.0 MB de 200.0 MB", "Pausado", "#fff59e0b",
+      {"paused", false, true, true, "Download pausado", colors::argb_name<colors::kIdle>, "0 B/s",
+       colors::argb_name<colors::kLight>, "0 B/s", "84.0 MB de 200.0 MB", "Pausado",
+       colors::argb_name<colors::kAmber>, "RETOMAR DOWNLOAD", "• Pico: 4.1 MB/s"},
+      {"paused and active", true, true, true, "Download e instalação em andamento",
+       colors::argb_name<colors::kBlueLight>, "3.2 MB/s", colors::argb_name<colors::kBlueLight>,
+       "5.0 MB/s", "84.0 MB de 200.0 MB", "Pausado", colors::argb_name<colors::kAmber>,
        "RETOMAR DOWNLOAD", "• Pico: 4.1 MB/s"},
   };
   for (const auto& c : cases) {
@@ -143,7 +150,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
     h::polish();
     EXPECT_EQ(text("current_download_percent"), q(p.percent));
     EXPECT_NEAR(find("current_download_fill")->width(), track * p.fill_share, 0.01);
-    EXPECT_EQ(colour("current_download_fill"), "#ff1d4ed8");
+    EXPECT_EQ(colour("current_download_fill"), colors::argb_name<colors::kBlueDark>);
   }
 
   struct Bytes {
@@ -164,7 +171,8 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
     win->library().set_download_paused(b.paused);
     h::polish();
     EXPECT_EQ(text("current_download_bytes"), q(b.line));
-    EXPECT_EQ(colour("current_download_fill"), b.paused ? "#fff59e0b" : "#ff1d4ed8");
+    EXPECT_EQ(colour("current_download_fill"),
+              b.paused ? colors::argb_name<colors::kAmber> : colors::argb_name<colors::kBlueDark>);
   }
 }
 
@@ -211,14 +219,16 @@ TEST_F(DownloadsPage, TheCancelButtonTurnsRedOnHoverAndCancelsInOneClick) {
   auto* cancel = find("current_download_cancel");
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->height(), 32);
-  EXPECT_EQ(colour("current_download_cancel"), "#ff1b1b1b");
-  EXPECT_EQ(colour("current_download_cancel", "border.color"), "#ff383838");
-  EXPECT_EQ(colour("current_download_cancel_label"), "#ffa3a3a3");
+  EXPECT_EQ(colour("current_download_cancel"), colors::argb_name<colors::kHover>);
+  EXPECT_EQ(colour("current_download_cancel", "border.color"),
+            colors::argb_name<colors::kBorderStrong>);
+  EXPECT_EQ(colour("current_download_cancel_label"), colors::argb_name<colors::kIdle>);
   h::hover(cancel);
-  EXPECT_EQ(colour("current_download_cancel", "border.color"), "#87ef4444");
-  EXPECT_EQ(colour("current_download_cancel_label"), "#ffef4444");
-  EXPECT_EQ(colour("current_download_cancel_icon"), "#ffef4444");
-  ASSERT_TRUE(h::wait_until([&] { return colour("current_download_cancel") == "#21ef4444"; }));
+  EXPECT_EQ(colour("current_download_cancel", "border.color"), colors::name<colors::kRedA87>);
+  EXPECT_EQ(colour("current_download_cancel_label"), colors::argb_name<colors::kRed>);
+  EXPECT_EQ(colour("current_download_cancel_icon"), colors::argb_name<colors::kRed>);
+  ASSERT_TRUE(h::wait_until(
+      [&] { return colour("current_download_cancel") == colors::name<colors::kRedA21>; }));
   h::click(cancel);
   EXPECT_EQ(cancels, 1);
 }
@@ -231,8 +241,8 @@ TEST_F(DownloadsPage, ThePauseButtonFlipsWithThePauseAndRaisesTheToggle) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->height(), 32);
   EXPECT_EQ(button->width(), find("download_pause_label")->implicitWidth() + 48);
-  EXPECT_EQ(colour("download_pause_button", "border.color"), "#873b82f6");
-  EXPECT_EQ(colour("download_pause_icon"), "#ff60a5fa");
+  EXPECT_EQ(colour("download_pause_button", "border.color"), colors::name<colors::kBlueA87>);
+  EXPECT_EQ(colour("download_pause_icon"), colors::argb_name<colors::kBlueLight>);
   const QString pause_svg = find("download_pause_icon")->property("svg").toString();
   // The button sits at the right end of the header row.
   const QRectF header = h::scene_rect(find("download_stats_header"));

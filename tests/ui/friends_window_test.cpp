@@ -17,9 +17,14 @@
 #include "support/ui/harness.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
+
+// Fully transparent: no fill of its own, not a palette colour.
+constexpr const char* kNoFill = "#00000000";
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -114,12 +119,15 @@ TEST_F(Friends, HeaderPresenceTable) {
     const char* text_color;
     const char* ring;
   } cases[] = {
-      {"in_game", "away", "Em jogo (Ausente)", "#22c55e", "#22c55e"},
-      {"in_game", "online", "Em jogo", "#22c55e", "#22c55e"},
-      {"online", "online", "Disponível", "#60a5fa", "#3b82f6"},
-      {"away", "away", "Ausente", "#f59e0b", "#f59e0b"},
-      {"invisible", "invisible", "Invisível", "#6f6f6f", "#383838"},
-      {"", "online", "Offline", "#6f6f6f", "#383838"},
+      {"in_game", "away", "Em jogo (Ausente)", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>},
+      {"in_game", "online", "Em jogo", colors::name<colors::kGreen>, colors::name<colors::kGreen>},
+      {"online", "online", "Disponível", colors::name<colors::kBlueLight>,
+       colors::name<colors::kBlue>},
+      {"away", "away", "Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>},
+      {"invisible", "invisible", "Invisível", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>},
+      {"", "online", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>},
   };
   for (const auto& c : cases) {
     win->set_effective_status(c.effective);
@@ -150,7 +158,7 @@ TEST_F(Friends, StatusLineTakesItsRowFromTheList) {
   h::polish();
   ASSERT_NE(item("status_line_text"), nullptr);
   EXPECT_EQ(text("status_line_text"), "Enviando solicitação...");
-  EXPECT_EQ(h::color_of(item("status_line_text")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("status_line_text")), QColor(colors::kBlueLight));
   EXPECT_DOUBLE_EQ(list_height(), before - 28);
   win->set_status_message("");
   h::polish();
@@ -177,8 +185,8 @@ TEST_F(Friends, PresenceMenu) {
   EXPECT_TRUE(win->get_presence_menu_open());
   ASSERT_NE(item("StatusMenu"), nullptr);
   EXPECT_NE(item("status_menu_online_check"), nullptr);
-  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#60a5fa"));
-  EXPECT_EQ(h::color_of(item("status_menu_away_label")), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor(colors::kBlueLight));
+  EXPECT_EQ(h::color_of(item("status_menu_away_label")), QColor(colors::kLight));
   h::click(item("status_menu_invisible"));
   h::polish();
   EXPECT_FALSE(win->get_presence_menu_open());
@@ -253,13 +261,14 @@ TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
     const char* line;
     const char* line_color;
     const char* name_color;
-  } expected[] = {{"Hospedando um mundo", "#22c55e", "#ffffff"},
-                  {"Jogando: Stonewake Saga", "#22c55e", "#ffffff"},
-                  {"Online", "#60a5fa", "#ffffff"},
-                  {"Ausente", "#f59e0b", "#ffffff"},
-                  {"Offline", "#6f6f6f", "#a3a3a3"},
-                  {"Offline", "#6f6f6f", "#ffffff"},
-                  {"Offline", "#6f6f6f", "#ffffff"}};
+  } expected[] = {
+      {"Hospedando um mundo", colors::name<colors::kGreen>, colors::name<colors::kWhite>},
+      {"Jogando: Stonewake Saga", colors::name<colors::kGreen>, colors::name<colors::kWhite>},
+      {"Online", colors::name<colors::kBlueLight>, colors::name<colors::kWhite>},
+      {"Ausente", colors::name<colors::kAmber>, colors::name<colors::kWhite>},
+      {"Offline", colors::name<colors::kMuted>, colors::name<colors::kIdle>},
+      {"Offline", colors::name<colors::kMuted>, colors::name<colors::kWhite>},
+      {"Offline", colors::name<colors::kMuted>, colors::name<colors::kWhite>}};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(h::text_of(lines[i]).toStdString(), expected[i].line) << i;
     EXPECT_EQ(h::color_of(lines[i]), QColor(expected[i].line_color)) << i;
@@ -324,26 +333,28 @@ TEST_F(Friends, RowAndBarHoverColoursAndRowAccessibility) {
     const char* idle;
     const char* hovered;
   } cases[] = {
-      {"row fill", row, row, "color", "#151515", "#1b1b1b"},
-      {"row border", row, row, "border.color", "#262626", "#383838"},
+      {"row fill", row, row, "color", colors::name<colors::kBar>, colors::name<colors::kHover>},
+      {"row border", row, row, "border.color", colors::name<colors::kBorder>,
+       colors::name<colors::kBorderStrong>},
       {"profile fill", find(row, "friend_profile_button"), find(row, "friend_profile_button"),
-       "color", "#00000000", "#333b82f6"},
+       "color", kNoFill, colors::name<colors::with_alpha(colors::kBlue, 0x33)>},
       {"profile icon", find(row, "friend_profile_button"),
-       icon_of(find(row, "friend_profile_button")), "color", "#6f6f6f", "#60a5fa"},
+       icon_of(find(row, "friend_profile_button")), "color", colors::name<colors::kMuted>,
+       colors::name<colors::kBlueLight>},
       {"chat fill", find(row, "friend_chat_button"), find(row, "friend_chat_button"), "color",
-       "#00000000", "#331d4ed8"},
+       kNoFill, colors::name<colors::with_alpha(colors::kBlueDark, 0x33)>},
       {"chat icon", find(row, "friend_chat_button"), icon_of(find(row, "friend_chat_button")),
-       "color", "#6f6f6f", "#60a5fa"},
+       "color", colors::name<colors::kMuted>, colors::name<colors::kBlueLight>},
       {"invite fill", find(row, "friend_invite_button"), find(row, "friend_invite_button"), "color",
-       "#3b82f6", "#60a5fa"},
+       colors::name<colors::kBlue>, colors::name<colors::kBlueLight>},
       {"join fill", find(row, "friend_join_button"), find(row, "friend_join_button"), "color",
-       "#16a34a", "#16a34a"},
-      {"copy fill", item("copy_code_button"), item("copy_code_button"), "color", "#222222",
-       "#222222"},
-      {"copy icon", item("copy_code_button"), icon_of(item("copy_code_button")), "color", "#a3a3a3",
-       "#60a5fa"},
-      {"add fill", item("add_friend_button"), item("add_friend_button"), "color", "#1d4ed8",
-       "#1d4ed8"},
+       colors::name<colors::kGreenDark>, colors::name<colors::kGreenDark>},
+      {"copy fill", item("copy_code_button"), item("copy_code_button"), "color",
+       colors::name<colors::kLine>, colors::name<colors::kLine>},
+      {"copy icon", item("copy_code_button"), icon_of(item("copy_code_button")), "color",
+       colors::name<colors::kIdle>, colors::name<colors::kBlueLight>},
+      {"add fill", item("add_friend_button"), item("add_friend_button"), "color",
+       colors::name<colors::kBlueDark>, colors::name<colors::kBlueDark>},
   };
   const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
   for (const auto& c : cases) {
@@ -397,21 +408,21 @@ TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
   ASSERT_TRUE(h::scene_rect(item("status_menu_online")).contains(at_name));
   h::hover_away(win->window(), {2, 300});
   EXPECT_TRUE(h::wait_until(
-      [&] { return same(h::color_of(item("status_menu_online")), QColor("#00000000")); }));
-  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#d9d9d9"));
+      [&] { return same(h::color_of(item("status_menu_online")), QColor(Qt::transparent)); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor(colors::kLight));
   // Opened again under the resting pointer, the row shows its hover until the pointer leaves.
   h::click(item("StatusMenuBackdrop"), {20, 300});
   ASSERT_FALSE(win->get_presence_menu_open());
   h::click(item("presence_selector"));
   ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
   EXPECT_TRUE(h::wait_until(
-      [&] { return same(h::color_of(item("status_menu_online")), QColor("#2b2b2b")); }));
-  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#ffffff"));
+      [&] { return same(h::color_of(item("status_menu_online")), QColor(colors::kPressed)); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor(colors::kWhite));
   h::grab(win->window(), "friends_window_presence_chooser_hovered");
   h::hover_away(win->window(), {2, 300});
   EXPECT_TRUE(h::wait_until(
-      [&] { return same(h::color_of(item("status_menu_online")), QColor("#00000000")); }));
-  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#d9d9d9"));
+      [&] { return same(h::color_of(item("status_menu_online")), QColor(Qt::transparent)); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor(colors::kLight));
   const struct {
     const char* key;
     const char* fill_idle;
@@ -419,9 +430,10 @@ TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
     const char* label_hovered;
     int weight;
   } cases[] = {
-      {"online", "#00000000", "#d9d9d9", "#ffffff", 600},
-      {"away", "#222222", "#f59e0b", "#f59e0b", 700},
-      {"offline", "#00000000", "#d9d9d9", "#ffffff", 600},
+      {"online", kNoFill, colors::name<colors::kLight>, colors::name<colors::kWhite>, 600},
+      {"away", colors::name<colors::kLine>, colors::name<colors::kAmber>,
+       colors::name<colors::kAmber>, 700},
+      {"offline", kNoFill, colors::name<colors::kLight>, colors::name<colors::kWhite>, 600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -433,7 +445,7 @@ TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
     EXPECT_EQ(h::color_of(label), QColor(c.label_idle));
     EXPECT_EQ(label->property("font").value<QFont>().weight(), c.weight);
     h::hover(entry);
-    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor("#2b2b2b")); }));
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(colors::kPressed)); }));
     EXPECT_EQ(h::color_of(label), QColor(c.label_hovered));
   }
   std::vector<std::pair<QAccessible::Role, QString>> exposed;
@@ -530,13 +542,13 @@ TEST_F(Friends, SearchFieldWritesTheSearchText) {
       h::hover(bar, {4, 4});
     else
       h::hover_away(win->window(), {2, 590});
-    EXPECT_EQ(h::color_of(bar), QColor("#151515"));
-    EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
-    EXPECT_EQ(h::color_of(field, "border.color"), QColor("#383838"));
+    EXPECT_EQ(h::color_of(bar), QColor(colors::kBar));
+    EXPECT_EQ(h::color_of(icon), QColor(colors::kMuted));
+    EXPECT_EQ(h::color_of(field, "border.color"), QColor(colors::kBorderStrong));
   }
   h::click(field);
   EXPECT_TRUE(
-      h::wait_until([&] { return h::color_of(field, "border.color") == QColor("#3b82f6"); }));
+      h::wait_until([&] { return h::color_of(field, "border.color") == QColor(colors::kBlue); }));
   auto* node = h::find_item(field, QStringLiteral("text_field_node"));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(h::accessible_role(node), QAccessible::EditableText);

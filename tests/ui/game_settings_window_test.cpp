@@ -17,9 +17,11 @@
 #include "handlers/game_settings/betas.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 using halvolauncher::handlers::game_settings::BetaItem;
 
 int main(int argc, char** argv) { return h::run_basic_loop_screenshot_tests(argc, argv); }
@@ -104,7 +106,7 @@ TEST_F(GameSettingsWindowTest, TheFrameHoldsTheTitleBarSidebarOnePageAndTheFoote
   EXPECT_EQ(save.top(), 493);
   EXPECT_EQ(save.height(), 34);
   EXPECT_GE(close.width(), 96);
-  EXPECT_EQ(h::color_of(item("game_settings_status")), QColor("#22c55e"));
+  EXPECT_EQ(h::color_of(item("game_settings_status")), QColor(colors::kGreen));
   expect_texts({{"game_settings_close_label", "Fechar"}, {"game_settings_save_label", "Salvar"}});
 }
 
@@ -137,11 +139,11 @@ TEST_F(GameSettingsWindowTest, TheSidebarSwitchesPagesAndBetasAsksForTheListAtEv
       const bool selected = i == c.tab;
       const std::string entry = entries[i];
       EXPECT_EQ(h::color_of(item((entry + "_bar").c_str())),
-                selected ? QColor("#3b82f6") : QColor(Qt::transparent));
+                selected ? QColor(colors::kBlue) : QColor(Qt::transparent));
       EXPECT_EQ(h::color_of(item((entry + "_label").c_str())),
-                selected ? QColor("#ffffff") : QColor("#d9d9d9"));
+                selected ? QColor(colors::kWhite) : QColor(colors::kLight));
       EXPECT_EQ(h::color_of(item((entry + "_icon").c_str())),
-                selected ? QColor("#60a5fa") : QColor("#a3a3a3"));
+                selected ? QColor(colors::kBlueLight) : QColor(colors::kIdle));
     }
   }
   // Outside 0..2: no page and no entry selected.
@@ -189,7 +191,7 @@ TEST_F(GameSettingsWindowTest, TheGeneralPageEditsTheSettingsAndClearsTheConfirm
   expect_texts({{"console_help",
                  "Com o console desligado, nenhuma janela extra aparece e a saída do jogo é "
                  "salva no log abaixo."}});
-  EXPECT_EQ(h::color_of(item("general_options_heading")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("general_options_heading")), QColor(colors::kBlueLight));
   EXPECT_EQ(item("general_options_heading")->property("font").value<QFont>().letterSpacing(), 0.5);
   EXPECT_EQ(rect("general_options_heading").topLeft(), QPointF(191 + 22, 57 + 22));
   EXPECT_EQ(rect("launch_options_input").width(), 569 - 44);
@@ -199,8 +201,8 @@ TEST_F(GameSettingsWindowTest, TheGeneralPageEditsTheSettingsAndClearsTheConfirm
   struct Case {
     bool console;
     QColor fill, border;
-  } states[] = {{true, QColor("#3b82f6"), QColor("#60a5fa")},
-                {false, QColor("#151515"), QColor("#383838")}};
+  } states[] = {{true, QColor(colors::kBlue), QColor(colors::kBlueLight)},
+                {false, QColor(colors::kBar), QColor(colors::kBorderStrong)}};
   for (const auto& s : states) {
     w->set_status_message("Configurações salvas.");
     const QRectF row = rect("console_row");
@@ -233,7 +235,7 @@ TEST_F(GameSettingsWindowTest, TheGeneralPageEditsTheSettingsAndClearsTheConfirm
   EXPECT_EQ(rect("general_divider").top(), rect("launch_options_help").bottom() + 12);
   w->set_launch_options_error("Opções inválidas: aspas duplas sem fechamento");
   expect_texts({{"launch_options_error", "Opções inválidas: aspas duplas sem fechamento"}});
-  EXPECT_EQ(h::color_of(item("launch_options_error")), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(item("launch_options_error")), QColor(colors::kRedLight));
   EXPECT_EQ(rect("general_divider").top(), rect("launch_options_error").bottom() + 12);
 
   h::click(item("open_logs_button"));
@@ -310,14 +312,14 @@ TEST_F(GameSettingsWindowTest, TheInstalledFilesPageFollowsTheInstallAndTheBlock
   calls.clear();
   w->set_blocked_reason("Aguarde o download ou a verificação em andamento terminar.");
   expect_texts({{"blocked_notice", "Aguarde o download ou a verificação em andamento terminar."}});
-  EXPECT_EQ(h::color_of(item("blocked_notice")), QColor("#f59e0b"));
+  EXPECT_EQ(h::color_of(item("blocked_notice")), QColor(colors::kAmber));
   EXPECT_EQ(rect("blocked_notice").top(), rect("move_row").bottom() + 12);
   for (const char* button : {"verify_row_button", "move_row_button"}) {
     h::click(item(button));
-    EXPECT_EQ(h::color_of(item((std::string(button) + "_label").c_str())), QColor("#6f6f6f"));
+    EXPECT_EQ(h::color_of(item((std::string(button) + "_label").c_str())), QColor(colors::kMuted));
   }
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(item("verify_row_button")), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(item("verify_row_button")), QColor(colors::kHover));
   EXPECT_TRUE(calls.empty());
 }
 
@@ -401,7 +403,7 @@ TEST_F(GameSettingsWindowTest, TheBetasPageListsVersionsChecksCodesAndUsesTheCho
   EXPECT_EQ(rect("use_version_row").top(), rect("beta_code_row").bottom() + 10);
   w->set_betas_message("Nenhuma beta com este código de acesso.");
   expect_texts({{"betas_message", "Nenhuma beta com este código de acesso."}});
-  EXPECT_EQ(h::color_of(item("betas_message")), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(item("betas_message")), QColor(colors::kLight));
   EXPECT_EQ(rect("use_version_row").top(), rect("betas_message").bottom() + 10);
 
   // A long list scrolls, so the code row and the button stay reachable.
@@ -626,11 +628,12 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   };
   auto expect_status = [&](const std::string& text) {
     expect_texts({{"game_settings_status", text}});
-    EXPECT_EQ(h::color_of(item("game_settings_status")), QColor("#22c55e"));
+    EXPECT_EQ(h::color_of(item("game_settings_status")), QColor(colors::kGreen));
   };
   auto card_selected = [&](int index) {
     const auto cards = h::find_items(item("betas_tab"), "beta_row");
-    return index < cards.size() && h::color_of(cards[index], "border.color") == QColor("#3b82f6");
+    return index < cards.size() &&
+           h::color_of(cards[index], "border.color") == QColor(colors::kBlue);
   };
 
   w->set_launch_options("-a \"sem fim");
@@ -641,7 +644,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   expect_texts(
       {{"launch_options_error", "Opções inválidas: aspas duplas sem fechamento"},
        {"log_path_text", "/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log"}});
-  EXPECT_EQ(h::color_of(item("launch_options_error")), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(item("launch_options_error")), QColor(colors::kRedLight));
   EXPECT_EQ(item("console_tick"), nullptr);
   expect_status("");
   expect_stacked({"general_options_heading", "launch_options_input", "launch_options_help",
@@ -695,7 +698,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   h::wait_for_animations();
   h::grab(w->window(), "game_settings_files_blocked");
   expect_texts({{"blocked_notice", "Feche o jogo para verificar ou mover os arquivos."}});
-  EXPECT_EQ(h::color_of(item("blocked_notice")), QColor("#f59e0b"));
+  EXPECT_EQ(h::color_of(item("blocked_notice")), QColor(colors::kAmber));
   expect_stacked({"files_heading", "install_info", "browse_row", "maintenance_divider",
                   "maintenance_heading", "verify_row", "move_row", "blocked_notice"});
 
@@ -732,7 +735,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   expect_texts(
       {{"betas_message", "Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão."},
        {"use_version_button_label", "Usar esta versão"}});
-  EXPECT_EQ(h::color_of(item("betas_message")), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(item("betas_message")), QColor(colors::kLight));
   EXPECT_TRUE(item("use_version_button")->isEnabled());
   expect_stacked({"betas_version_heading", "betas_description", "betas_divider",
                   "betas_private_heading", "beta_code_row", "betas_message", "use_version_row"});

@@ -11,10 +11,12 @@
 #include "support/ui/harness.h"
 #include "ui/inbox_rows.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -85,12 +87,16 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
   };
   const std::string long_body(63, 'a');
   const Case cases[] = {
-      {{"", "", "1", "warning", "há 2 horas", "Manutenção", true}, "#f59e0b", 0},
+      {{"", "", "1", "warning", "há 2 horas", "Manutenção", true}, colors::name<colors::kAmber>, 0},
       {{"Versão 1.2 disponível", "nebula-drift", "2", "update", "ontem", "Atualização", false},
-       "#22c55e",
+       colors::name<colors::kGreen>,
        14},
-      {{long_body, "", "3", "info", "há 3 dias", "Aviso geral", false}, "#60a5fa", 28},
-      {{std::string(62, 'b'), "", "4", "Warning", "agora", "Maiúsculas", false}, "#60a5fa", 14},
+      {{long_body, "", "3", "info", "há 3 dias", "Aviso geral", false},
+       colors::name<colors::kBlueLight>,
+       28},
+      {{std::string(62, 'b'), "", "4", "Warning", "agora", "Maiúsculas", false},
+       colors::name<colors::kBlueLight>,
+       14},
   };
   std::vector<ui::PlatformNoticeEntry> rows;
   for (const auto& c : cases) rows.push_back(c.row);
@@ -108,7 +114,8 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
     fill.setAlpha(33);
     EXPECT_EQ(h::color_of(child(cards[i], "inbox_card_badge")), fill) << i;
     EXPECT_EQ(h::color_of(cards[i], "border.color"),
-              QColor(c.row.unread ? "#543b82f6" : "#383838"));
+              QColor(c.row.unread ? colors::name<colors::kBlueA54>
+                                  : colors::name<colors::kBorderStrong>));
     auto* body = child(cards[i], "notice_body_slot");
     EXPECT_EQ(body->property("active").toBool(), c.body_height > 0) << i;
     if (c.body_height > 0) {
@@ -204,13 +211,15 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
   EXPECT_EQ(item("notifications_empty"), nullptr);
   auto cards = h::find_items(panel, "notification_card");
   ASSERT_EQ(cards.size(), 5);
-  const char* tints[] = {"#60a5fa", "#22c55e", "#60a5fa", "#60a5fa", "#60a5fa"};
+  const char* tints[] = {colors::name<colors::kBlueLight>, colors::name<colors::kGreen>,
+                         colors::name<colors::kBlueLight>, colors::name<colors::kBlueLight>,
+                         colors::name<colors::kBlueLight>};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(h::color_of(child(cards[i], "inbox_card_icon")), QColor(tints[i])) << i;
     EXPECT_DOUBLE_EQ(cards[i]->width(), 300);
   }
-  EXPECT_EQ(h::color_of(child(cards[0], "inbox_card_title")), QColor("#ffffff"));
-  EXPECT_EQ(h::color_of(child(cards[1], "inbox_card_title")), QColor("#d9d9d9"));
+  EXPECT_EQ(h::color_of(child(cards[0], "inbox_card_title")), QColor(colors::kWhite));
+  EXPECT_EQ(h::color_of(child(cards[1], "inbox_card_title")), QColor(colors::kLight));
   EXPECT_DOUBLE_EQ(child(cards[1], "notification_body_slot")->height(), 14);
   EXPECT_DOUBLE_EQ(child(cards[2], "notification_body_slot")->height(), 28);
   // Different icons for the three kinds.
@@ -266,7 +275,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
 // The notifications panel's column at the default and the minimum window size: padding 10 at the
 // top and bottom, spacing 8, every cell at x 10 and 300 wide; the header as tall as its title, or
 // 20 with "Limpar todas", a 20 px button at the right edge (its label plus 6 on each side) whose
-// fill turns #222222 under the pointer; a card of a general kind without an actor only closes
+// fill turns kLine under the pointer; a card of a general kind without an actor only closes
 // the panel.
 TEST_F(InboxPanels, NotificationsPanelColumnClearButtonAndTheNoActorCard) {
   const QSize sizes[] = {{1040, 640},
@@ -325,11 +334,11 @@ TEST_F(InboxPanels, NotificationsPanelColumnClearButtonAndTheNoActorCard) {
         EXPECT_DOUBLE_EQ(b.top(), head.top());
         EXPECT_LE(label->implicitWidth(), label->width());
         EXPECT_EQ(h::color_of(button).alpha(), 0);
-        EXPECT_EQ(h::color_of(label), QColor("#60a5fa"));
+        EXPECT_EQ(h::color_of(label), QColor(colors::kBlueLight));
         h::hover(button);
-        EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#222222"); }))
+        EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(colors::kLine); }))
             << h::color_of(button).name(QColor::HexArgb).toStdString();
-        EXPECT_EQ(h::color_of(label), QColor("#60a5fa"));
+        EXPECT_EQ(h::color_of(label), QColor(colors::kBlueLight));
         h::hover_away(win->window(), {20, 300});
         EXPECT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
         EXPECT_LE(h::scene_rect(title).right(), b.left());

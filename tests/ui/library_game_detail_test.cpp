@@ -32,6 +32,7 @@
 #include "ui/achievement_item.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
@@ -39,6 +40,7 @@ namespace lib = halvolauncher::handlers::library;
 namespace h = halvotest::ui;
 namespace hl = halvolauncher;
 namespace fs = std::filesystem;
+namespace colors = halvolauncher::ui::colors;
 using namespace std::chrono_literals;
 
 QT_BEGIN_NAMESPACE
@@ -80,6 +82,7 @@ std::shared_ptr<ui::RowModel<ui::AchievementItem>> achievements(int n, int unloc
     a.unlocked = i < unlocked;
     a.unlocked_text = a.unlocked ? "Desbloqueada em 02/03/2026" : "";
     a.percent_text = i == 0 ? "<1% dos jogadores" : std::to_string(10 * i) + "% dos jogadores";
+    // The pictures' fills are the test's own colours, not the palette's.
     if (i == 1) a.icon = picture(64, 64, QColor("#8B5CF6"));
     rows.push_back(std::move(a));
   }
@@ -205,7 +208,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          lib::show_files_pending(w, 12, "1.2 GB", install.toStdString(), false);
        },
        "12 arquivos pendentes para download", "Tamanho total do download: 1.2 GB", install,
-       QColor("#2563EB"), QColor("#FFFFFF"), false, false, false, false, false},
+       QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false, false, false, false},
       {"downloading",
        [&](const ui::MainWindow& w) {
          base(w, false);
@@ -219,8 +222,8 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          w.library().set_download_status_message("40% concluído");
          lib::show_download_running(w);
        },
-       "Baixando arquivos...", "40% concluído", "PAUSAR", QColor("#EF4444"), QColor("#FFFFFF"),
-       true, true, false, false, false},
+       "Baixando arquivos...", "40% concluído", "PAUSAR", QColor(colors::kRed),
+       QColor(colors::kWhite), true, true, false, false, false},
       {"paused",
        [&](const ui::MainWindow& w) {
          base(w, false);
@@ -229,29 +232,30 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          lib::show_files_pending(w, 5, "800 MB", resume.toStdString(), true);
        },
        "5 arquivos pendentes para download", "Tamanho total do download: 800 MB", resume,
-       QColor("#2563EB"), QColor("#FFFFFF"), true, true, false, false, false},
+       QColor(colors::kBlueSelection), QColor(colors::kWhite), true, true, false, false, false},
       {"installed",
        [&](const ui::MainWindow& w) {
          base(w, true);
          lib::show_up_to_date(w);
        },
-       "Todos os arquivos atualizados!", "Pronto para iniciar", "JOGAR", QColor("#22C55E"),
-       QColor("#FFFFFF"), false, false, false, true, true},
+       "Todos os arquivos atualizados!", "Pronto para iniciar", "JOGAR", QColor(colors::kGreen),
+       QColor(colors::kWhite), false, false, false, true, true},
       {"unavailable",
        [&](const ui::MainWindow& w) {
          base(w, false);
          lib::show_version_unavailable(w, "Nebula Drift", halvolauncher::platform::keys::kContent);
        },
        "Versão não disponível", "O jogo Nebula Drift ainda não possui versão para linux.",
-       "INDISPONÍVEL (linux)", QColor("#222222"), QColor("#6F6F6F"), false, false, true, false,
-       false},
+       "INDISPONÍVEL (linux)", QColor(colors::kLine), QColor(colors::kMuted), false, false, true,
+       false, false},
       {"check_failed",
        [&](const ui::MainWindow& w) {
          base(w, true);
          lib::show_connection_failed(w, "Tempo esgotado ao contatar o servidor");
        },
        "Falha na conexão com o servidor", "Tempo esgotado ao contatar o servidor",
-       "TENTAR NOVAMENTE", QColor("#2563EB"), QColor("#FFFFFF"), false, false, false, true, true},
+       "TENTAR NOVAMENTE", QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false,
+       false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,12 +276,15 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
     EXPECT_EQ(find("library_action_uninstall") != nullptr, c.verify);
     EXPECT_EQ(text("library_status_chip_text"),
               c.chip_installed ? "INSTALADO & PRONTO" : "PRONTO PARA INSTALAR");
-    EXPECT_EQ(color("library_status_chip_text"), QColor(c.chip_installed ? "#22C55E" : "#60A5FA"));
+    EXPECT_EQ(
+        color("library_status_chip_text"),
+        QColor(c.chip_installed ? colors::name<colors::kGreen> : colors::name<colors::kBlueLight>));
     auto* state_box = find("library_info_state");
     ASSERT_NE(state_box, nullptr);
     auto* value = h::find_item(state_box, "library_info_box_value");
     EXPECT_EQ(h::text_of(value), c.chip_installed ? "Instalado" : "Não instalado");
-    EXPECT_EQ(h::color_of(value), QColor(c.chip_installed ? "#22C55E" : "#F87171"));
+    EXPECT_EQ(h::color_of(value), QColor(c.chip_installed ? colors::name<colors::kGreen>
+                                                          : colors::name<colors::kRedLight>));
     if (c.notice) {
       EXPECT_EQ(text("library_platform_notice_text"),
                 "A versão deste jogo para o seu sistema (linux) ainda não foi lançada.");
@@ -293,7 +300,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
     }
     if (c.cancel) {
       EXPECT_EQ(text("library_cancel_label"), "CANCELAR");
-      EXPECT_EQ(color("library_cancel_button"), QColor("#EF4444"));
+      EXPECT_EQ(color("library_cancel_button"), QColor(colors::kRed));
       EXPECT_EQ(rect("library_cancel_button").height(), 48);
       EXPECT_GE(rect("library_cancel_button").width(), 150);
       EXPECT_NEAR(rect("library_action_button").x() - rect("library_cancel_button").right(), 12,
@@ -347,12 +354,12 @@ TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
     QColor idle, hovered;
   };
   const Case cases[] = {
-      {"play", true, QColor("#22C55E"), QColor("#22C55E")},
-      {"download", true, QColor("#2563EB"), QColor("#3B82F6")},
-      {"cancel", true, QColor("#EF4444"), QColor("#EF4444")},
-      {"Play", true, QColor("#2B2B2B"), QColor("#383838")},
-      {"", true, QColor("#2B2B2B"), QColor("#383838")},
-      {"play", false, QColor("#222222"), QColor("#222222")},
+      {"play", true, QColor(colors::kGreen), QColor(colors::kGreen)},
+      {"download", true, QColor(colors::kBlueSelection), QColor(colors::kBlue)},
+      {"cancel", true, QColor(colors::kRed), QColor(colors::kRed)},
+      {"Play", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {"", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {"play", false, QColor(colors::kLine), QColor(colors::kLine)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.enabled ? "" : " disabled"));
@@ -374,7 +381,7 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   main.library().set_library_folders(folders(2));
   h::polish();
   EXPECT_EQ(rect("library_detail_header"), QRectF(0, 0, 1100, 52));
-  EXPECT_EQ(color("library_detail_header"), QColor("#151515"));
+  EXPECT_EQ(color("library_detail_header"), QColor(colors::kBar));
   EXPECT_EQ(rect("library_detail_footer"), QRectF(0, 860 - 96, 1100, 96));
   EXPECT_EQ(rect("library_detail_title").x(), 24);
   EXPECT_EQ(h::accessible_text(find("library_detail_title")), "Nebula Drift");
@@ -427,14 +434,14 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   main.library().set_library_folders(folders(3));
   h::polish();
   const Look looks[] = {
-      {"library_action_open_folder", "Abrir Pasta Local", QColor("#383838"), QColor("#D9D9D9"),
-       QColor("#1B1B1B")},
-      {"library_action_verify", "Verificar Integridade", QColor("#383838"), QColor("#D9D9D9"),
-       QColor("#222222")},
-      {"library_action_move", "Mover Jogo...", QColor("#22C55E"), QColor("#22C55E"),
-       QColor("#1B1B1B")},
-      {"library_action_uninstall", "Desinstalar Jogo", QColor("#7F1D1D"), QColor("#F87171"),
-       QColor("#1B1B1B")},
+      {"library_action_open_folder", "Abrir Pasta Local", QColor(colors::kBorderStrong),
+       QColor(colors::kLight), QColor(colors::kHover)},
+      {"library_action_verify", "Verificar Integridade", QColor(colors::kBorderStrong),
+       QColor(colors::kLight), QColor(colors::kLine)},
+      {"library_action_move", "Mover Jogo...", QColor(colors::kGreen), QColor(colors::kGreen),
+       QColor(colors::kHover)},
+      {"library_action_uninstall", "Desinstalar Jogo", QColor(colors::kRedDark),
+       QColor(colors::kRedLight), QColor(colors::kHover)},
   };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.name);
@@ -450,9 +457,9 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
     EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
   }
   h::hover(find("library_action_verify"));
-  EXPECT_TRUE(wait_color("library_action_verify", QColor("#2B2B2B")));
+  EXPECT_TRUE(wait_color("library_action_verify", QColor(colors::kPressed)));
   h::hover_away(host->window());
-  EXPECT_TRUE(wait_color("library_action_verify", QColor("#222222")));
+  EXPECT_TRUE(wait_color("library_action_verify", QColor(colors::kLine)));
 }
 
 // Every button raises its main-window callback, once, with the selected game where it takes one.
@@ -513,10 +520,12 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
     auto* chip = find(c.name);
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(h::text_of(h::find_item(chip, "platform_chip_text")), c.label);
-    EXPECT_EQ(h::color_of(chip), QColor(c.active ? "#222222" : "#151515"));
-    EXPECT_EQ(h::color_of(chip, "border.color"), QColor(c.active ? "#3B82F6" : "#383838"));
+    EXPECT_EQ(h::color_of(chip),
+              QColor(c.active ? colors::name<colors::kLine> : colors::name<colors::kBar>));
+    EXPECT_EQ(h::color_of(chip, "border.color"),
+              QColor(c.active ? colors::name<colors::kBlue> : colors::name<colors::kBorderStrong>));
     EXPECT_EQ(h::color_of(h::find_item(chip, "platform_chip_text")),
-              QColor(c.active ? "#FFFFFF" : "#6F6F6F"));
+              QColor(c.active ? colors::name<colors::kWhite> : colors::name<colors::kMuted>));
     EXPECT_NE(h::find_item(chip, "platform_chip_icon"), nullptr);
     EXPECT_EQ(rect(c.name).height(), 24);
   }
@@ -675,11 +684,12 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
     bool icon;
   };
   const Look looks[] = {
-      {0, "Desbloqueada em 02/03/2026", QColor("#22C55E"), QColor("#FFFFFF"), QColor("#383838"),
+      {0, "Desbloqueada em 02/03/2026", QColor(colors::kGreen), QColor(colors::kWhite),
+       QColor(colors::kBorderStrong), false},
+      {1, "Desbloqueada em 02/03/2026", QColor(colors::kGreen), QColor(colors::kWhite),
+       QColor(colors::kBorderStrong), true},
+      {2, "Bloqueada", QColor(colors::kMuted), QColor(colors::kIdle), QColor(colors::kBorder),
        false},
-      {1, "Desbloqueada em 02/03/2026", QColor("#22C55E"), QColor("#FFFFFF"), QColor("#383838"),
-       true},
-      {2, "Bloqueada", QColor("#6F6F6F"), QColor("#A3A3A3"), QColor("#262626"), false},
   };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.row);
@@ -694,7 +704,8 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
     auto* trophy = h::find_item(card, "library_achievement_trophy");
     EXPECT_EQ(trophy != nullptr, !l.icon);
     if (trophy) {
-      EXPECT_EQ(h::color_of(trophy), QColor(l.row < 2 ? "#F59E0B" : "#6F6F6F"));
+      EXPECT_EQ(h::color_of(trophy),
+                QColor(l.row < 2 ? colors::name<colors::kAmber> : colors::name<colors::kMuted>));
     }
   }
   EXPECT_EQ(h::text_of(h::find_item(cards()[0], "library_achievement_percent")),
@@ -710,7 +721,7 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   EXPECT_EQ(rect("library_achievements_show_all").height(), 30);
   EXPECT_NEAR(rect("library_achievements_show_all").y() - h::scene_rect(cards()[5]).bottom(), 10,
               0.5);
-  EXPECT_EQ(color("library_achievements_show_all_label"), QColor("#60A5FA"));
+  EXPECT_EQ(color("library_achievements_show_all_label"), QColor(colors::kBlueLight));
   h::grab(host->window(), "library_detail_achievements_collapsed");
   click("library_achievements_show_all");
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
@@ -887,11 +898,11 @@ TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
     QColor idle, hover;
     int fade;
   } cases[] = {
-      {"library_refresh_button", QColor("#222222"), QColor("#2B2B2B"), 120},
-      {"library_hub_store", QColor("#1B1B1B"), QColor("#222222"), 120},
-      {"library_hub_community", QColor("#1B1B1B"), QColor("#222222"), 120},
-      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor("#222222"), 120},
-      {"library_action_button", QColor("#2563EB"), QColor("#3B82F6"), 150},
+      {"library_refresh_button", QColor(colors::kLine), QColor(colors::kPressed), 120},
+      {"library_hub_store", QColor(colors::kHover), QColor(colors::kLine), 120},
+      {"library_hub_community", QColor(colors::kHover), QColor(colors::kLine), 120},
+      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor(colors::kLine), 120},
+      {"library_action_button", QColor(colors::kBlueSelection), QColor(colors::kBlue), 150},
   };
   h::AnimationClock clock;
   for (const auto& c : cases) {

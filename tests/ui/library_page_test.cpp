@@ -17,10 +17,15 @@
 #include "ui/library_folder_item.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
+
+// Fully transparent: no fill of its own, not a palette colour.
+constexpr const char* kNoFill = "#00000000";
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -100,9 +105,9 @@ TEST_F(LibraryPageUi, TheSidebarColumnStacksTheHeadingAndTheRows) {
   EXPECT_EQ(h::text_of(header), QStringLiteral("SUA BIBLIOTECA"));
   EXPECT_EQ(font_of(header).pixelSize(), 11);
   EXPECT_EQ(font_of(header).weight(), 800);
-  EXPECT_EQ(h::color_of(header), QColor("#6f6f6f"));
-  EXPECT_EQ(h::color_of(item("library_sidebar")), QColor("#151515"));
-  EXPECT_EQ(h::color_of(item("library_page_background")), QColor("#151515"));
+  EXPECT_EQ(h::color_of(header), QColor(colors::kMuted));
+  EXPECT_EQ(h::color_of(item("library_sidebar")), QColor(colors::kBar));
+  EXPECT_EQ(h::color_of(item("library_page_background")), QColor(colors::kBar));
   EXPECT_EQ(item("library_sidebar")->width(), 240);
   EXPECT_EQ(page()->height(), win->window()->property("page_area_height").toReal());
 
@@ -154,9 +159,10 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
     const char* status_color;
     bool cover;  // the picture, else the title in small letters
   } cases[] = {
-      {0, 1, "#ff222222", "#ffffff", 700, "#6f6f6f", true},
-      {1, 0, "#00000000", "#d9d9d9", 500, "#6f6f6f", false},
-      {2, 0, "#00000000", "#d9d9d9", 500, "#f87171", false},
+      {0, 1, colors::argb_name<colors::kLine>, colors::name<colors::kWhite>, 700,
+       colors::name<colors::kMuted>, true},
+      {1, 0, kNoFill, colors::name<colors::kLight>, 500, colors::name<colors::kMuted>, false},
+      {2, 0, kNoFill, colors::name<colors::kLight>, 500, colors::name<colors::kRedLight>, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -164,7 +170,7 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
     ASSERT_NE(r, nullptr);
     auto* border = r->property("border").value<QObject*>();
     EXPECT_EQ(border->property("width").toInt(), c.border);
-    EXPECT_EQ(h::color_of(border), QColor("#3b82f6"));
+    EXPECT_EQ(h::color_of(border), QColor(colors::kBlue));
     EXPECT_EQ(h::color_of(r).name(QColor::HexArgb), QString::fromUtf8(c.background));
     EXPECT_EQ(r->property("radius").toReal(), 6);
     auto* title = h::find_item(r, "library_row_title");
@@ -183,17 +189,17 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
   ASSERT_NE(letters, nullptr);
   EXPECT_EQ(font_of(letters).pixelSize(), 8);
   EXPECT_EQ(font_of(letters).weight(), 800);
-  EXPECT_EQ(h::color_of(letters), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(letters), QColor(colors::kIdle));
   EXPECT_EQ(letters->width(), 28);
   EXPECT_EQ(slot->x(), 2);
   EXPECT_NEAR(slot->y(), (32 - slot->height()) / 2, 0.01);
 
   // Hover darkens an unselected row over 120 ms; the selected row keeps its look.
   h::hover(row(1));
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(row(1)) == QColor("#1b1b1b"); }));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(row(1)) == QColor(colors::kHover); }));
   h::hover(row(0));
   EXPECT_TRUE(h::wait_until([&] { return h::color_of(row(1)).alpha() == 0; }));
-  EXPECT_EQ(h::color_of(row(0)), QColor("#222222"));
+  EXPECT_EQ(h::color_of(row(0)), QColor(colors::kLine));
 
   // A picture set later replaces the letters; a long title is cut, never wrapped.
   auto* model = dynamic_cast<Rows*>(win->library().get_library_games());
@@ -228,7 +234,7 @@ TEST_F(LibraryPageUi, WithoutGamesTheNoticeAndTheEmptyLibraryShow) {
   EXPECT_EQ(button->y(), message->y() + message->height() + 8);
   EXPECT_EQ(QSizeF(button->width(), button->height()), QSizeF(208, 32));
   EXPECT_EQ(button->property("radius").toReal(), 4);
-  EXPECT_EQ(h::color_of(button), QColor("#2563eb"));
+  EXPECT_EQ(h::color_of(button), QColor(colors::kBlueSelection));
   // "IR PARA LOJA" and the cart, 6 px apart, centred as a group.
   auto* label = item("library_no_games_button_label");
   auto* cart = item("library_no_games_button_icon");
@@ -251,14 +257,14 @@ TEST_F(LibraryPageUi, WithoutGamesTheNoticeAndTheEmptyLibraryShow) {
     int weight;
     const char* color;
   } texts[] = {
-      {"library_empty_title", "SUA BIBLIOTECA ESTÁ VAZIA", 20, 900, "#ffffff"},
+      {"library_empty_title", "SUA BIBLIOTECA ESTÁ VAZIA", 20, 900, colors::name<colors::kWhite>},
       {"library_empty_description",
        "Explore o catálogo de lançamentos na Loja Halvo Studios. Adquira títulos do catálogo ou "
        "com saldo em carteira para instalar e jogar.",
-       13, 400, "#a3a3a3"},
-      {"library_empty_button_label", "EXPLORAR A LOJA", 12, 800, "#ffffff"},
-      {"library_no_games_message", "Nenhum jogo na conta", 11, 400, "#6f6f6f"},
-      {"library_no_games_button_label", "IR PARA LOJA", 10, 800, "#ffffff"},
+       13, 400, colors::name<colors::kIdle>},
+      {"library_empty_button_label", "EXPLORAR A LOJA", 12, 800, colors::name<colors::kWhite>},
+      {"library_no_games_message", "Nenhum jogo na conta", 11, 400, colors::name<colors::kMuted>},
+      {"library_no_games_button_label", "IR PARA LOJA", 10, 800, colors::name<colors::kWhite>},
   };
   for (const auto& t : texts) {
     SCOPED_TRACE(t.name);
@@ -282,7 +288,7 @@ TEST_F(LibraryPageUi, WithoutGamesTheNoticeAndTheEmptyLibraryShow) {
   EXPECT_EQ(title->width(), need);
   EXPECT_EQ(description->width(), need);
   EXPECT_GT(description->property("lineCount").toInt(), 1);
-  EXPECT_EQ(h::color_of(icon), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kBlueLight));
   EXPECT_NEAR(icon->y(), empty->height() - (button_row->y() + 40), 1.0);
   auto* empty_button = item("library_empty_button");
   EXPECT_EQ(
@@ -300,9 +306,10 @@ TEST_F(LibraryPageUi, WithoutGamesTheNoticeAndTheEmptyLibraryShow) {
   for (auto name : {"library_no_games_button", "library_empty_button"}) {
     SCOPED_TRACE(name);
     h::hover(item(name));
-    EXPECT_TRUE(h::wait_until([&] { return h::color_of(item(name)) == QColor("#3b82f6"); }));
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(item(name)) == QColor(colors::kBlue); }));
     h::hover_away(win->window(), {1000, 20});
-    EXPECT_TRUE(h::wait_until([&] { return h::color_of(item(name)) == QColor("#2563eb"); }));
+    EXPECT_TRUE(
+        h::wait_until([&] { return h::color_of(item(name)) == QColor(colors::kBlueSelection); }));
     h::click(item(name));
   }
   EXPECT_EQ(navigated, (std::vector<int>{0, 0}));
@@ -365,12 +372,13 @@ TEST_F(LibraryPageUi, TheMenuOffersTheEntriesOfTheGameAndGrowsWithThem) {
     EXPECT_EQ(panel->width(), 220);
     EXPECT_EQ(panel->height(), c.height);
     EXPECT_EQ(panel->x(), 210);
-    EXPECT_EQ(h::color_of(panel), QColor("#151515"));
-    EXPECT_EQ(h::color_of(panel->property("border").value<QObject*>()), QColor("#383838"));
+    EXPECT_EQ(h::color_of(panel), QColor(colors::kBar));
+    EXPECT_EQ(h::color_of(panel->property("border").value<QObject*>()),
+              QColor(colors::kBorderStrong));
     EXPECT_EQ(panel->property("radius").toReal(), 8);
     EXPECT_EQ(item("library_menu_caption_row")->mapToItem(panel, QPointF()), QPointF(6, 6));
     EXPECT_EQ(item("library_menu_separator")->mapToItem(panel, QPointF()), QPointF(6, 32));
-    EXPECT_EQ(h::color_of(item("library_menu_separator")), QColor("#222222"));
+    EXPECT_EQ(h::color_of(item("library_menu_separator")), QColor(colors::kLine));
     for (const auto& name : all) {
       auto it = std::find_if(c.entries.begin(), c.entries.end(),
                              [&](const auto& e) { return e.first == name; });
@@ -417,17 +425,20 @@ TEST_F(LibraryPageUi, EntryLooksFollowTheirKind) {
     double text_x;
     const char* hover;
   } cases[] = {
-      {"library_menu_play", "Jogar Agora", "#22c55e", "#ffffff", 600, 12, 8, 28, "#222222"},
-      {"library_menu_folder", "Ver Local dos Arquivos", "#a3a3a3", "#d9d9d9", 500, 12, 8, 28,
-       "#222222"},
-      {"library_menu_verify", "Verificar Integridade", "#60a5fa", "#d9d9d9", 500, 12, 8, 28,
-       "#222222"},
-      {"library_menu_move", "Mover Instalação...", "#22c55e", "#22c55e", 500, 12, 8, 28, "#222222"},
-      {"library_menu_store", "Ver Página na Loja", "#a3a3a3", "#d9d9d9", 500, 12, 8, 28, "#222222"},
-      {"library_menu_properties", "Propriedades...", "#a3a3a3", "#d9d9d9", 500, 12, 8, 28,
-       "#222222"},
-      {"library_menu_uninstall", "Desinstalar Jogo", "#ef4444", "#f87171", 600, 11, 8.5, 27,
-       "#1b1b1b"},
+      {"library_menu_play", "Jogar Agora", colors::name<colors::kGreen>,
+       colors::name<colors::kWhite>, 600, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_folder", "Ver Local dos Arquivos", colors::name<colors::kIdle>,
+       colors::name<colors::kLight>, 500, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_verify", "Verificar Integridade", colors::name<colors::kBlueLight>,
+       colors::name<colors::kLight>, 500, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_move", "Mover Instalação...", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>, 500, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_store", "Ver Página na Loja", colors::name<colors::kIdle>,
+       colors::name<colors::kLight>, 500, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_properties", "Propriedades...", colors::name<colors::kIdle>,
+       colors::name<colors::kLight>, 500, 12, 8, 28, colors::name<colors::kLine>},
+      {"library_menu_uninstall", "Desinstalar Jogo", colors::name<colors::kRed>,
+       colors::name<colors::kRedLight>, 600, 11, 8.5, 27, colors::name<colors::kHover>},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -462,7 +473,7 @@ TEST_F(LibraryPageUi, EntryLooksFollowTheirKind) {
   EXPECT_EQ(QRectF(caption->x(), caption->y(), caption->width(), caption->height()),
             QRectF(8, 0, 192, 24));
   EXPECT_EQ(font_of(caption).weight(), 800);
-  EXPECT_EQ(h::color_of(caption), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(caption), QColor(colors::kIdle));
   EXPECT_FALSE(caption->property("truncated").toBool());
   page()->setProperty("context_menu_game_title",
                       QStringLiteral("Um Jogo Com Um Nome Comprido Demais Para Caber No Menu"));
@@ -472,7 +483,7 @@ TEST_F(LibraryPageUi, EntryLooksFollowTheirKind) {
   page()->setProperty("context_menu_game_installed", false);
   h::polish();
   EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Instalar Jogo"));
-  EXPECT_EQ(h::color_of(item("library_menu_play_icon")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("library_menu_play_icon")), QColor(colors::kBlueLight));
   EXPECT_EQ(item("library_menu_panel")->height(), 163);
 }
 
@@ -687,8 +698,8 @@ TEST_F(LibraryPageUi, ContextMenuEntriesFadeTheirBackgroundsOver120Ms) {
   const struct {
     const char* name;
     QColor hover;
-  } cases[] = {{"library_menu_folder", QColor("#222222")},
-               {"library_menu_uninstall", QColor("#1B1B1B")}};
+  } cases[] = {{"library_menu_folder", QColor(colors::kLine)},
+               {"library_menu_uninstall", QColor(colors::kHover)}};
   h::AnimationClock clock;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,10 +12,12 @@
 #include "ui/library_folder_item.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
@@ -62,11 +64,13 @@ class LibraryScreenshots : public ::testing::Test {
     });
   }
   void games() {
-    set_games({{"nebula", "Nebula Drift", "Instalado", cover("#1d4ed8", "#60a5fa"), true, true},
-               {"ember", "Ember Knights", "Não instalado", {}, true, false},
-               {"tides", "Tides of Kalos: Uma Saga Muito Longa", "Não instalado",
-                cover("#7c2d12", "#f59e0b"), true, false},
-               {"frost", "Frostbound", "Indisponível no OS", {}, false, false}});
+    set_games(
+        {{"nebula", "Nebula Drift", "Instalado",
+          cover(colors::name<colors::kBlueDark>, colors::name<colors::kBlueLight>), true, true},
+         {"ember", "Ember Knights", "Não instalado", {}, true, false},
+         {"tides", "Tides of Kalos: Uma Saga Muito Longa", "Não instalado",
+          cover("#7c2d12", colors::name<colors::kAmber>), true, false},  // a test fill
+         {"frost", "Frostbound", "Indisponível no OS", {}, false, false}});
   }
   std::optional<ui::MainWindow> win;
 };
@@ -75,27 +79,28 @@ TEST_F(LibraryScreenshots, WithGamesASelectedAndAHoveredRow) {
   games();
   h::hover(item("library_row_1"));
   ASSERT_TRUE(
-      h::wait_until([&] { return h::color_of(item("library_row_1")) == QColor("#1b1b1b"); }));
+      h::wait_until([&] { return h::color_of(item("library_row_1")) == QColor(colors::kHover); }));
   const QImage shot = h::grab(win->window(), "library_page_games");
   // The selected row's fill and the hovered row's fill.
   const QRectF selected = h::scene_rect(item("library_row_0"));
   const QRectF hovered = h::scene_rect(item("library_row_1"));
-  EXPECT_EQ(h::pixel(shot, {selected.x() + 120, selected.y() + 4}), QColor("#222222"));
-  EXPECT_EQ(h::pixel(shot, {hovered.x() + 120, hovered.y() + 4}), QColor("#1b1b1b"));
+  EXPECT_EQ(h::pixel(shot, {selected.x() + 120, selected.y() + 4}), QColor(colors::kLine));
+  EXPECT_EQ(h::pixel(shot, {hovered.x() + 120, hovered.y() + 4}), QColor(colors::kHover));
 }
 
 TEST_F(LibraryScreenshots, WithoutGamesTheNoticeAndTheEmptyLibrary) {
   set_games({});
   ASSERT_TRUE(h::wait_until([&] { return item("library_empty_state") != nullptr; }));
   ASSERT_TRUE(h::wait_until([&] {
-    return h::color_of(item("library_no_games_button")) == QColor("#2563eb") &&
-           h::color_of(item("library_empty_button")) == QColor("#2563eb");
+    return h::color_of(item("library_no_games_button")) == QColor(colors::kBlueSelection) &&
+           h::color_of(item("library_empty_button")) == QColor(colors::kBlueSelection);
   }));
   const QImage shot = h::grab(win->window(), "library_page_empty");
   const QRectF button = h::scene_rect(item("library_no_games_button"));
-  EXPECT_EQ(h::pixel(shot, {button.x() + 4, button.center().y()}), QColor("#2563eb"));
+  EXPECT_EQ(h::pixel(shot, {button.x() + 4, button.center().y()}), QColor(colors::kBlueSelection));
   const QRectF empty_button = h::scene_rect(item("library_empty_button"));
-  EXPECT_EQ(h::pixel(shot, {empty_button.x() + 4, empty_button.center().y()}), QColor("#2563eb"));
+  EXPECT_EQ(h::pixel(shot, {empty_button.x() + 4, empty_button.center().y()}),
+            QColor(colors::kBlueSelection));
 }
 
 TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
@@ -111,12 +116,12 @@ TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
     ASSERT_TRUE(h::wait_until([&] { return item("library_menu_panel") != nullptr; }));
     h::hover(item("library_menu_folder"));
     ASSERT_TRUE(h::wait_until(
-        [&] { return h::color_of(item("library_menu_folder")) == QColor("#222222"); }));
+        [&] { return h::color_of(item("library_menu_folder")) == QColor(colors::kLine); }));
     const QImage shot = h::grab(win->window(), c.name);
     auto* panel = item("library_menu_panel");
     EXPECT_EQ(panel->height(), c.height);
     const QRectF entry = h::scene_rect(item("library_menu_folder"));
-    EXPECT_EQ(h::pixel(shot, {entry.right() - 4, entry.center().y()}), QColor("#222222"));
+    EXPECT_EQ(h::pixel(shot, {entry.right() - 4, entry.center().y()}), QColor(colors::kLine));
     h::click(item("library_menu_outside"), {5, 5});
     ASSERT_TRUE(h::wait_until([&] { return item("library_menu_panel") == nullptr; }));
   }

@@ -16,11 +16,13 @@
 
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/login_window.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 using hl::handlers::auth::SavedAccountItem;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
@@ -69,7 +71,7 @@ TEST_F(LoginWindowUi, AFramelessFixedWindowWithACard) {
   EXPECT_EQ(w->maximumSize(), QSize(480, 570));
   EXPECT_EQ(w->color().alpha(), 0);
   auto* frame = item("login_frame");
-  EXPECT_EQ(h::color_of(frame), QColor("#151515"));
+  EXPECT_EQ(h::color_of(frame), QColor(colors::kBar));
   EXPECT_DOUBLE_EQ(frame->property("radius").toDouble(), 12);
   EXPECT_TRUE(frame->clip());
   // The accent line is the card's first child, 2 px along the top.
@@ -198,7 +200,8 @@ TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
   // Hovering a row outlines it in blue.
   auto* row = areas[0]->parentItem();
   h::hover(areas[0], {40, 30});
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(row, "border.color") == QColor("#3B82F6"); }));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(row, "border.color") == QColor(colors::kBlue); }));
 
   int closes = 0;
   win->on_close([&] { ++closes; });
@@ -247,8 +250,8 @@ TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
   win->set_form_tab(0);
   h::polish();
   EXPECT_EQ(h::text_of(item("login_card_heading")), QStringLiteral("Entrar na Halvo Studios"));
-  EXPECT_EQ(h::color_of(item("login_tab")), QColor("#3B82F6"));
-  EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
+  EXPECT_EQ(h::color_of(item("login_tab")), QColor(colors::kBlue));
+  EXPECT_EQ(h::color_of(item("signup_tab")), QColor(colors::kHover));
   EXPECT_EQ(item("back_link"), nullptr);
 
   win->set_error_message("<b>Falha</b> &amp; erro");
@@ -271,8 +274,8 @@ TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
   h::polish();
   EXPECT_EQ(item("signup_form"), nullptr);
   EXPECT_EQ(item("login_form"), nullptr);
-  EXPECT_EQ(h::color_of(item("login_tab")), QColor("#1B1B1B"));
-  EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
+  EXPECT_EQ(h::color_of(item("login_tab")), QColor(colors::kHover));
+  EXPECT_EQ(h::color_of(item("signup_tab")), QColor(colors::kHover));
 }
 
 // The sign-up form after the back link fills the page; an error box on top would push its button
@@ -454,16 +457,18 @@ TEST_F(LoginWindowUi, HoverColoursAndTheirFades) {
     QColor hover;
     int fade;  // ms; -1 where the element animates by a Behavior of its own
   } cases[] = {
-      {item("login_close"), item("login_close"), "color", clear, QColor("#EF4444"), 100},
-      {item("login_close"), item("login_close_icon"), "color", QColor("#A3A3A3"), Qt::white, -1},
-      {item("login_minimize"), item("login_minimize"), "color", clear, QColor("#222222"), 100},
-      {item("login_minimize"), item("login_minimize_icon"), "color", QColor("#A3A3A3"), Qt::white,
+      {item("login_close"), item("login_close"), "color", clear, QColor(colors::kRed), 100},
+      {item("login_close"), item("login_close_icon"), "color", QColor(colors::kIdle), Qt::white,
        -1},
+      {item("login_minimize"), item("login_minimize"), "color", clear, QColor(colors::kLine), 100},
+      {item("login_minimize"), item("login_minimize_icon"), "color", QColor(colors::kIdle),
+       Qt::white, -1},
       {item("add_account_button"), item("add_account_button"), "color", clear,
        QColor::fromRgbF(0x1D / 255.0, 0x4E / 255.0, 0xD8 / 255.0, 0.13), 150},
-      {item("quit_button"), item("quit_button"), "color", QColor("#1B1B1B"), QColor("#222222"),
-       150},
-      {row_area, row_area->parentItem(), "color", QColor("#1B1B1B"), QColor("#222222"), -1},
+      {item("quit_button"), item("quit_button"), "color", QColor(colors::kHover),
+       QColor(colors::kLine), 150},
+      {row_area, row_area->parentItem(), "color", QColor(colors::kHover), QColor(colors::kLine),
+       -1},
   };
   const auto near = [](QColor a, QColor b) {
     if (a.alpha() == 0 && b.alpha() == 0) return true;

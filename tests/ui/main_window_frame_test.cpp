@@ -10,11 +10,13 @@
 
 #include "support/ui/harness.h"
 #include "ui/navigation.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 namespace nav = halvolauncher::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -81,7 +83,7 @@ TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {
   const QImage picture = icon.pixmap(256, 256).toImage();
   ASSERT_EQ(picture.size(), QSize(256, 256));
   EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
-  EXPECT_EQ(picture.pixelColor(90, 128), QColor("#60a5fa"));
+  EXPECT_EQ(picture.pixelColor(90, 128), QColor(colors::kBlueLight));
   const QColor square = picture.pixelColor(128, 40);
   EXPECT_EQ(square.alpha(), 255);
   EXPECT_GT(square.blue(), square.red() + 80);
@@ -206,8 +208,8 @@ TEST_F(MainWindowFrame, NoticeCardAnswersSitSideBySideAtTheRightEdgeAsOnThePopup
   EXPECT_DOUBLE_EQ(decline.right() + 8, accept.x());
   EXPECT_DOUBLE_EQ(decline.y(), accept.y());
   EXPECT_DOUBLE_EQ(accept.right(), message.right());
-  EXPECT_EQ(h::color_of(accept_item), QColor("#16a34a"));
-  EXPECT_EQ(h::color_of(decline_item), QColor("#222222"));
+  EXPECT_EQ(h::color_of(accept_item), QColor(colors::kGreenDark));
+  EXPECT_EQ(h::color_of(decline_item), QColor(colors::kLine));
   h::click(accept_item);
   h::click(decline_item);
   EXPECT_EQ(accepted, 1);
@@ -430,27 +432,27 @@ TEST_F(MainWindowFrame, WindowButtonsAndDragAreaRaiseTheFrameCallbacks) {
 TEST_F(MainWindowFrame, OpenersLightUpAndTabsShowTheCurrentPage) {
   auto* view = item("view_menu_button");
   EXPECT_EQ(h::color_of(view).alpha(), 0);
-  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor(colors::kIdle));
   h::click(view);
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(view), QColor("#2b2b2b"));
+  EXPECT_EQ(h::color_of(view), QColor(colors::kPressed));
   EXPECT_EQ(h::color_of(view, "border.color"),
             QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.4));
-  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor(colors::kWhite));
   h::click(item("help_menu_button"));  // switches straight to the Help menu
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 5);
   h::click(item("menu_layer_area"), {500, 400});
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
 
-  EXPECT_EQ(h::color_of(item("library_tab_label")), QColor("#60a5fa"));
-  EXPECT_EQ(h::color_of(item("library_tab"), "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(item("library_tab_label")), QColor(colors::kBlueLight));
+  EXPECT_EQ(h::color_of(item("library_tab"), "border.color"), QColor(colors::kBlue));
   win->set_current_page(4);
   h::wait_for_animations();
   for (auto name : {"store_tab", "library_tab", "community_tab", "profile_tab"})
     EXPECT_EQ(h::color_of(item(name), "border.color").alpha(), 0) << name;
   h::hover(item("close_button"));
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(item("close_button")), QColor("#ef4444"));
+  EXPECT_EQ(h::color_of(item("close_button")), QColor(colors::kRed));
 }
 
 TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
@@ -461,7 +463,7 @@ TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
   h::click(item("profile_button"));
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
-  EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor(colors::kBorderStrong));
 
   win->set_logged_in(true);
   win->set_user_display_name("Ana");
@@ -478,9 +480,13 @@ TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
   struct Case {
     const char* key;
     const char* colour;
-  } cases[] = {{"in_game", "#22c55e"},   {"online", "#3b82f6"},  {"away", "#f59e0b"},
-               {"invisible", "#383838"}, {"offline", "#383838"}, {"Online", "#383838"},
-               {"", "#383838"}};
+  } cases[] = {{"in_game", colors::name<colors::kGreen>},
+               {"online", colors::name<colors::kBlue>},
+               {"away", colors::name<colors::kAmber>},
+               {"invisible", colors::name<colors::kBorderStrong>},
+               {"offline", colors::name<colors::kBorderStrong>},
+               {"Online", colors::name<colors::kBorderStrong>},
+               {"", colors::name<colors::kBorderStrong>}};
   for (const auto& c : cases) {
     win->set_presence_status(c.key);
     EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor(c.colour)) << c.key;
@@ -497,7 +503,7 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   auto* dot = loaded("notifications_badge");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
-  EXPECT_EQ(h::color_of(dot), QColor("#22c55e"));
+  EXPECT_EQ(h::color_of(dot), QColor(colors::kGreen));
   EXPECT_EQ(QRectF(dot->x(), dot->y(), dot->width(), dot->height()), QRectF(21, 3, 6, 6));
   win->inbox().set_notifications_unread(4);
   h::polish();
@@ -558,13 +564,13 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   auto* pill = item("download_pill");
   EXPECT_EQ(h::text_of(loaded("manage_downloads_slot")), QStringLiteral("GERENCIAR DOWNLOADS"));
   EXPECT_GE(pill->width(), 320);
-  EXPECT_EQ(h::color_of(pill, "border.color"), QColor("#262626"));
-  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(pill, "border.color"), QColor(colors::kBorder));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor(colors::kIdle));
 
   win->set_current_page(4);
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x3b, 0x82, 0xf6, 135));
-  EXPECT_EQ(h::color_of(pill), QColor("#222222"));
+  EXPECT_EQ(h::color_of(pill, "border.color"), QColor::fromRgba(colors::kBlueA87));
+  EXPECT_EQ(h::color_of(pill), QColor(colors::kLine));
   win->set_current_page(1);
 
   win->library().set_download_game_name("Halvo Quest");
@@ -577,17 +583,18 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   auto* percent = h::find_item(pill, QStringLiteral("download_percent_text"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(h::text_of(status), QStringLiteral("BAIXANDO: Halvo Quest"));
-  EXPECT_EQ(h::color_of(status), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(status), QColor(colors::kBlueLight));
   EXPECT_EQ(h::text_of(percent), QString::fromUtf8("• 43%"));
   EXPECT_EQ(h::text_of(h::find_item(pill, QStringLiteral("download_speed_text"))),
             QStringLiteral("(0 B/s)"));
-  EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x1d, 0x4e, 0xd8, 135));
-  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(pill, "border.color"),
+            QColor::fromRgba(colors::with_alpha(colors::kBlueDark, 135)));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor(colors::kBlueLight));
   auto* fill = loaded("download_fill_slot");
   auto* line = loaded("download_line_slot");
   EXPECT_NEAR(fill->width(), pill->width() * 0.4251, 0.01);
   EXPECT_DOUBLE_EQ(line->width(), fill->width());
-  EXPECT_EQ(h::color_of(line), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(line), QColor(colors::kBlue));
 
   struct Case {
     float progress;
@@ -615,12 +622,12 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   status = h::find_item(pill, QStringLiteral("download_status_text"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
-  EXPECT_EQ(h::color_of(status), QColor("#f59e0b"));
+  EXPECT_EQ(h::color_of(status), QColor(colors::kAmber));
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
-  EXPECT_EQ(h::color_of(loaded("download_line_slot")), QColor("#f59e0b"));
+  EXPECT_EQ(h::color_of(loaded("download_line_slot")), QColor(colors::kAmber));
   EXPECT_EQ(loaded("download_fill_slot")->property("fill").value<QColor>(),
-            QColor(0xf5, 0x9e, 0x0b, 33));
-  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#f59e0b"));
+            QColor::fromRgba(colors::with_alpha(colors::kAmber, 33)));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor(colors::kAmber));
   // Both flags: paused look, and the speed text is still there.
   win->library().set_download_active(true);
   h::polish();
@@ -685,12 +692,12 @@ TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
 
   h::hover(item("friends_button"));
   h::wait_for_animations();
-  EXPECT_EQ(h::color_of(item("friends_button")), QColor("#222222"));
-  EXPECT_EQ(h::color_of(item("friends_icon")), QColor("#60a5fa"));
-  EXPECT_EQ(h::color_of(item("friends_label")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(item("friends_button")), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(item("friends_icon")), QColor(colors::kBlueLight));
+  EXPECT_EQ(h::color_of(item("friends_label")), QColor(colors::kWhite));
   h::hover(item("add_game_button"));
-  EXPECT_EQ(h::color_of(item("friends_label")), QColor("#a3a3a3"));  // text switches at once
-  EXPECT_EQ(h::color_of(item("add_game_label")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(item("friends_label")), QColor(colors::kIdle));  // text switches at once
+  EXPECT_EQ(h::color_of(item("add_game_label")), QColor(colors::kWhite));
 }
 
 TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
@@ -713,8 +720,8 @@ TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
 
 namespace {
 
-// The wallet chip's look inside the profile button: #22c55e text at 10 px weight 800 on
-// #1b1b1b, a 1 px green border at 27 % and radius 3, 6 px of text inset on both sides.
+// The wallet chip's look inside the profile button: kGreen text at 10 px weight 800 on
+// kHover, a 1 px green border at 27 % and radius 3, 6 px of text inset on both sides.
 TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
   win->set_logged_in(true);
   win->set_wallet_balance_cents(12550);
@@ -724,14 +731,14 @@ TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
   ASSERT_NE(chip, nullptr);
   auto* text = h::find_item(chip, QStringLiteral("wallet_text"));
   EXPECT_EQ(h::text_of(text), QStringLiteral("R$ 125,50"));
-  EXPECT_EQ(h::color_of(text), QColor("#22c55e"));
+  EXPECT_EQ(h::color_of(text), QColor(colors::kGreen));
   EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 10);
   EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::ExtraBold);
   EXPECT_EQ(h::accessible_text(text), QStringLiteral("R$ 125,50"));
-  EXPECT_EQ(h::color_of(chip), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(chip), QColor(colors::kHover));
   EXPECT_EQ(chip->property("border").value<QObject*>()->property("width").toDouble(), 1);
   const QColor border = h::color_of(chip, "border.color");
-  EXPECT_EQ(border.rgb(), QColor("#22c55e").rgb());
+  EXPECT_EQ(border.rgb(), QColor(colors::kGreen).rgb());
   EXPECT_NEAR(border.alphaF(), 0.27, 0.005);
   EXPECT_DOUBLE_EQ(chip->property("radius").toDouble(), 3);
   const auto c = h::scene_rect(chip);

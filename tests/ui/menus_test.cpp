@@ -14,10 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
+
+// Fully transparent: no fill of its own, not a palette colour.
+constexpr const char* kNoFill = "#00000000";
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -267,7 +272,7 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   EXPECT_DOUBLE_EQ(at("user_menu_status").x(), at("user_menu_dot").right() + 4);
   auto* avatar = item("user_menu_avatar");
   EXPECT_DOUBLE_EQ(avatar->property("radius").toDouble(), 6);
-  EXPECT_EQ(h::color_of(avatar), QColor("#222222"));
+  EXPECT_EQ(h::color_of(avatar), QColor(colors::kLine));
   const struct {
     const char* name;
     int size, weight;
@@ -290,14 +295,20 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
     const char* color;
     const char* text;
   } presences[] = {
-      {"in_game", "away", "#22c55e", "#22c55e", "Em jogo (Ausente)"},
-      {"in_game", "online", "#22c55e", "#22c55e", "Em jogo"},
-      {"online", "online", "#3b82f6", "#60a5fa", "Disponível"},
-      {"away", "away", "#f59e0b", "#f59e0b", "Ausente"},
-      {"invisible", "invisible", "#383838", "#6f6f6f", "Invisível"},
-      {"offline", "offline", "#383838", "#6f6f6f", "Offline"},
-      {"Online", "online", "#383838", "#6f6f6f", "Offline"},
-      {"busy", "online", "#383838", "#6f6f6f", "Offline"},
+      {"in_game", "away", colors::name<colors::kGreen>, colors::name<colors::kGreen>,
+       "Em jogo (Ausente)"},
+      {"in_game", "online", colors::name<colors::kGreen>, colors::name<colors::kGreen>, "Em jogo"},
+      {"online", "online", colors::name<colors::kBlue>, colors::name<colors::kBlueLight>,
+       "Disponível"},
+      {"away", "away", colors::name<colors::kAmber>, colors::name<colors::kAmber>, "Ausente"},
+      {"invisible", "invisible", colors::name<colors::kBorderStrong>, colors::name<colors::kMuted>,
+       "Invisível"},
+      {"offline", "offline", colors::name<colors::kBorderStrong>, colors::name<colors::kMuted>,
+       "Offline"},
+      {"Online", "online", colors::name<colors::kBorderStrong>, colors::name<colors::kMuted>,
+       "Offline"},
+      {"busy", "online", colors::name<colors::kBorderStrong>, colors::name<colors::kMuted>,
+       "Offline"},
   };
   for (const auto& c : presences) {
     SCOPED_TRACE(c.status);
@@ -352,10 +363,14 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
     const char* icon_hover;
     const char* label_idle;
   } entries[] = {
-      {"user_profile", "#222222", "#a3a3a3", "#60a5fa", "#d9d9d9"},
-      {"user_switch", "#222222", "#a3a3a3", "#60a5fa", "#d9d9d9"},
-      {"user_sign_out", "#7f1d1d", "#ef4444", "#ffffff", "#ef4444"},
-      {"user_sign_out_all", "#7f1d1d", "#ef4444", "#ffffff", "#ef4444"},
+      {"user_profile", colors::name<colors::kLine>, colors::name<colors::kIdle>,
+       colors::name<colors::kBlueLight>, colors::name<colors::kLight>},
+      {"user_switch", colors::name<colors::kLine>, colors::name<colors::kIdle>,
+       colors::name<colors::kBlueLight>, colors::name<colors::kLight>},
+      {"user_sign_out", colors::name<colors::kRedDark>, colors::name<colors::kRed>,
+       colors::name<colors::kWhite>, colors::name<colors::kRed>},
+      {"user_sign_out_all", colors::name<colors::kRedDark>, colors::name<colors::kRed>,
+       colors::name<colors::kWhite>, colors::name<colors::kRed>},
   };
   const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
   for (const auto& e : entries) {
@@ -370,7 +385,7 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
     EXPECT_EQ(entry->property("fade").toInt(), 120);
     h::hover(entry);
     EXPECT_EQ(h::color_of(icon), QColor(e.icon_hover));
-    EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
+    EXPECT_EQ(h::color_of(label), QColor(colors::kWhite));
     EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(e.hover_fill)); }));
   }
   // A click on the header or a separator does nothing.
@@ -431,10 +446,12 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
     const char* colour;
     const char* dot;
   };
-  const Row rows[] = {{"presence_online", "online", "#60a5fa", "#3b82f6"},
-                      {"presence_away", "away", "#f59e0b", "#f59e0b"},
-                      {"presence_invisible", "invisible", "#a3a3a3", "#a3a3a3"},
-                      {"presence_offline", "offline", "#6f6f6f", "#383838"}};
+  const Row rows[] = {
+      {"presence_online", "online", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>},
+      {"presence_away", "away", colors::name<colors::kAmber>, colors::name<colors::kAmber>},
+      {"presence_invisible", "invisible", colors::name<colors::kIdle>, colors::name<colors::kIdle>},
+      {"presence_offline", "offline", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>}};
   h::click(item("friends_menu_button"));
   for (const char* choice : {"online", "away", "invisible", "offline", "in_game", ""}) {
     win->set_presence_choice(choice);
@@ -460,7 +477,7 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
         EXPECT_DOUBLE_EQ(h::scene_rect(mark).x(),
                          h::scene_rect(text).x() + text->implicitWidth() + 8);
       } else {
-        EXPECT_EQ(h::color_of(text), QColor("#d9d9d9")) << choice << " " << r.name;
+        EXPECT_EQ(h::color_of(text), QColor(colors::kLight)) << choice << " " << r.name;
       }
     }
   }
@@ -476,10 +493,10 @@ TEST_F(Menus, UpdateEntryColoursFollowTheUpdateState) {
     const char* text;
     int weight;
   } cases[] = {
-      {false, false, "#00000000", "#d9d9d9", 600},
-      {false, true, "#222222", "#ffffff", 600},
-      {true, false, "#1b1b1b", "#22c55e", 700},
-      {true, true, "#2b2b2b", "#22c55e", 700},
+      {false, false, kNoFill, colors::name<colors::kLight>, 600},
+      {false, true, colors::name<colors::kLine>, colors::name<colors::kWhite>, 600},
+      {true, false, colors::name<colors::kHover>, colors::name<colors::kGreen>, 700},
+      {true, true, colors::name<colors::kPressed>, colors::name<colors::kGreen>, 700},
   };
   const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
   h::click(item("brand_button"));
@@ -515,7 +532,7 @@ TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
 // the tab row's 40 px height) or on its panel, which lies 39 px below the row's top (y 71) at the
 // tab's x, in its fixed size; moving straight down from the tab into the panel keeps it open.
 // The profile group follows its tab as the tab grows with the user's name.
-// A tab that is not the current page fills #1B1B1B while the pointer is over it, although the
+// A tab that is not the current page fills kHover while the pointer is over it, although the
 // header dropdowns lie over the tab row, and only then: leaving it for the band below it or its
 // open dropdown (which stays open), for the page, the free area, the row's end or the current
 // tab fades the fill back out. At the default and the minimum size.
@@ -537,11 +554,11 @@ TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
     win->set_logged_in(false);
     h::polish();
     h::hover_away(win->window(), h::scene_rect(item("store_tab")).center());
-    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#1b1b1b")); }));
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor(colors::kHover)); }));
     win->set_logged_in(true);
     h::polish();
     h::hover_away(win->window(), {600, 400});
-    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#00000000")); }));
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor(Qt::transparent)); }));
     for (const char* tab : {"store_tab", "community_tab", "profile_tab"}) {
       SCOPED_TRACE(tab);
       const QRectF r = h::scene_rect(item(tab));
@@ -559,9 +576,9 @@ TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
       for (const auto& e : exits) {
         SCOPED_TRACE(e.where);
         h::hover_away(win->window(), r.center());
-        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#1b1b1b")); }));
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor(colors::kHover)); }));
         h::hover_away(win->window(), e.at);
-        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#00000000")); }));
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor(Qt::transparent)); }));
         if (e.at.y() < 100 && e.at.x() == r.center().x()) {
           auto* panel = h::find_item(item(dropdown_of(tab)), QStringLiteral("dropdown_panel"));
           EXPECT_TRUE(panel && panel->isVisible());

@@ -10,9 +10,11 @@
 
 #include "support/ui/harness.h"
 #include "ui/move_install_dialog_fixture.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
@@ -30,13 +32,16 @@ TEST_F(MoveDialog, ShowsTheGameItsFolderAndTheOtherLibraryFolders) {
     const char* name;
     const char* text;
     const char* colour;
-  } cases[] = {{"move_dialog_title", "Mover Instalação de Jogo", "#ffffff"},
-               {"move_dialog_game", "Cofre", "#22c55e"},
-               {"move_dialog_location_label", "Localização Atual dos Arquivos:", "#6f6f6f"},
-               {"move_dialog_current_path", "/jogos/Principal/vault-run", "#d9d9d9"},
-               {"move_dialog_prompt", "Selecione a pasta de biblioteca de destino:", "#ffffff"},
-               {"move_dialog_close_label", "✕", "#a3a3a3"},
-               {"move_dialog_cancel_label", "Cancelar", "#d9d9d9"}};
+  } cases[] = {
+      {"move_dialog_title", "Mover Instalação de Jogo", colors::name<colors::kWhite>},
+      {"move_dialog_game", "Cofre", colors::name<colors::kGreen>},
+      {"move_dialog_location_label",
+       "Localização Atual dos Arquivos:", colors::name<colors::kMuted>},
+      {"move_dialog_current_path", "/jogos/Principal/vault-run", colors::name<colors::kLight>},
+      {"move_dialog_prompt",
+       "Selecione a pasta de biblioteca de destino:", colors::name<colors::kWhite>},
+      {"move_dialog_close_label", "✕", colors::name<colors::kIdle>},
+      {"move_dialog_cancel_label", "Cancelar", colors::name<colors::kLight>}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto* it = find(c.name);
@@ -84,7 +89,7 @@ TEST_F(MoveDialog, ShowsTheGameItsFolderAndTheOtherLibraryFolders) {
   auto* badge = h::find_item(find("move_destination_row_3"), "default_folder_badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(h::scene_rect(badge).size(), QSizeF(58, 18));
-  EXPECT_EQ(h::color_of(badge).name(), "#1d4ed8");
+  EXPECT_EQ(h::color_of(badge).name(), colors::name<colors::kBlueDark>);
   EXPECT_EQ(h::text_of(h::find_item(badge, "default_folder_badge_text")), "PADRÃO");
   EXPECT_EQ(h::accessible_text(h::find_item(badge, "default_folder_badge_text")), "PADRÃO");
   EXPECT_EQ(h::find_items(dialog(), "default_folder_badge").size(), 1);
@@ -129,8 +134,9 @@ TEST_F(MoveDialog, ARowClickAsksForTheMoveAndTheBusyBannerTakesOver) {
   open(kFolders);
   h::hover(h::find_item(find("move_destination_row_3"), "move_destination_label"));
   auto* row = find("move_destination_row_3");
-  EXPECT_EQ(h::color_of(row, "border.color").name(), "#3b82f6");
-  ASSERT_TRUE(h::wait_until([&] { return h::color_of(row).name() == "#222222"; }));
+  EXPECT_EQ(h::color_of(row, "border.color").name(), colors::name<colors::kBlue>);
+  ASSERT_TRUE(
+      h::wait_until([&] { return h::color_of(row).name() == colors::name<colors::kLine>; }));
   // Anywhere on the row: the label, the pill, the free-space text.
   for (const char* part : {"move_destination_label", "move_destination_pill",
                            "move_destination_free", "move_destination_path"})
@@ -153,9 +159,9 @@ TEST_F(MoveDialog, ARowClickAsksForTheMoveAndTheBusyBannerTakesOver) {
       EXPECT_EQ(find(gone), nullptr) << gone;
     auto* banner = find("move_busy_banner");
     EXPECT_EQ(h::scene_rect(banner).size(), QSizeF(472, 60));
-    EXPECT_EQ(h::color_of(banner).name(), "#222222");
-    EXPECT_EQ(h::color_of(banner, "border.color").name(), "#3b82f6");
-    EXPECT_EQ(h::color_of(find("move_busy_text")).name(), "#60a5fa");
+    EXPECT_EQ(h::color_of(banner).name(), colors::name<colors::kLine>);
+    EXPECT_EQ(h::color_of(banner, "border.color").name(), colors::name<colors::kBlue>);
+    EXPECT_EQ(h::color_of(find("move_busy_text")).name(), colors::name<colors::kBlueLight>);
     // The backdrop does nothing while busy; a click in the card never closes.
     h::click(find("move_dialog_frame"), {10, 10});
     h::click(find("modal_card"), {10, 10});

@@ -11,9 +11,11 @@
 
 #include "support/ui/harness.h"
 #include "ui/move_install_dialog_fixture.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -32,7 +34,7 @@ TEST_F(MoveDialog, TheCardIsCentredOverTheDimmedPageArea) {
   ASSERT_TRUE(frame && card);
   EXPECT_EQ(frame->y(), 38);
   const QColor backdrop = h::color_of(frame);
-  EXPECT_EQ(backdrop.name(), "#0e0e0e");
+  EXPECT_EQ(backdrop.name(), colors::name<colors::kBackdrop>);
   EXPECT_EQ(backdrop.alpha(), 237);  // 0.93
   const QRectF c = h::scene_rect(card);
   const QRectF f = h::scene_rect(frame);
@@ -40,8 +42,8 @@ TEST_F(MoveDialog, TheCardIsCentredOverTheDimmedPageArea) {
   EXPECT_EQ(c.left() - f.left(), 24 + (1040 - 48 - 520) / 2.0);
   EXPECT_NEAR(c.top() - f.top() - 24, f.bottom() - 24 - c.bottom(), 0.5);
   EXPECT_EQ(card->property("radius").toReal(), 12);
-  EXPECT_EQ(h::color_of(card).name(), "#151515");
-  EXPECT_EQ(h::color_of(card, "border.color").name(), "#383838");
+  EXPECT_EQ(h::color_of(card).name(), colors::name<colors::kBar>);
+  EXPECT_EQ(h::color_of(card, "border.color").name(), colors::name<colors::kBorderStrong>);
   const QRectF content = h::scene_rect(find("move_dialog_content"));
   EXPECT_EQ(content.left() - c.left(), 24);
   EXPECT_EQ(content.width(), 472);
@@ -71,9 +73,10 @@ TEST_F(MoveDialog, ClosesFromTheBackdropTheCrossAndCancelar) {
     // Hover colours of the two buttons.
     if (std::string(c.item) != "move_dialog_frame") {
       auto* button = find(c.item);
-      EXPECT_EQ(h::color_of(button).name(), "#1b1b1b");
+      EXPECT_EQ(h::color_of(button).name(), colors::name<colors::kHover>);
       h::hover(button);
-      ASSERT_TRUE(h::wait_until([&] { return h::color_of(button).name() == "#2b2b2b"; }));
+      ASSERT_TRUE(h::wait_until(
+          [&] { return h::color_of(button).name() == colors::name<colors::kPressed>; }));
     }
     h::click(find(c.item), c.at);
     EXPECT_EQ(closes, 1);

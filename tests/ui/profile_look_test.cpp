@@ -17,10 +17,15 @@
 #include "ui/inventory_item_view.h"
 #include "ui/profile_rows.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
+
+// Fully transparent: no fill of its own, not a palette colour.
+constexpr const char* kNoFill = "#00000000";
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -43,8 +48,8 @@ ui::InventoryItemView item_view(int n) {
   v.type_label = "Cosmético";
   v.rarity_icon = "sparkles";
   v.description = "Descrição";
-  v.rarity_color = QColor("#60a5fa");
-  v.rarity_tint = QColor("#60a5fa");
+  v.rarity_color = QColor(colors::kBlueLight);
+  v.rarity_tint = QColor(colors::kBlueLight);
   v.rarity_tint.setAlpha(0x28);
   return v;
 }
@@ -174,7 +179,7 @@ class ProfileLook : public ::testing::Test {
 };
 
 // The container: every visit fades the page in from 0 to 1 over 160 ms along the ease-out
-// curve, over the #151515 background that fills the page area; the report dialog is drawn over
+// curve, over the kBar background that fills the page area; the report dialog is drawn over
 // the edit form, which is drawn over the page.
 TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
   {
@@ -193,7 +198,7 @@ TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
   h::polish();
   auto* background = item("profile_screen_background");
   ASSERT_NE(background, nullptr);
-  EXPECT_EQ(h::color_of(background), QColor("#151515"));
+  EXPECT_EQ(h::color_of(background), QColor(colors::kBar));
   EXPECT_EQ(h::scene_rect(background).size(), QSizeF(win->window()->width(), page_area_height()));
   // Signed out only the prompt exists.
   EXPECT_TRUE(exists("profile_login_prompt"));
@@ -277,16 +282,16 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
   EXPECT_EQ(h::scene_rect(empty).width(), h::scene_rect(card).width() - 36);
   EXPECT_EQ(h::scene_rect(empty).height(), 70);
   EXPECT_EQ(offset(empty, card).x(), 18);
-  expect_frames({{"profile_comments_empty", "#151515", -1, nullptr, 6}});
+  expect_frames({{"profile_comments_empty", colors::name<colors::kBar>, -1, nullptr, 6}});
   // No border: the card's edge shows its own fill.
   {
     const QImage shot = h::grab(win->window());
     const QRectF r = h::scene_rect(empty);
-    EXPECT_EQ(h::pixel(shot, {r.left() + 0.5, r.center().y()}), QColor("#151515"));
-    EXPECT_EQ(h::pixel(shot, {r.center().x(), r.top() + 0.5}), QColor("#151515"));
+    EXPECT_EQ(h::pixel(shot, {r.left() + 0.5, r.center().y()}), QColor(colors::kBar));
+    EXPECT_EQ(h::pixel(shot, {r.center().x(), r.top() + 0.5}), QColor(colors::kBar));
   }
   auto* empty_text = item("profile_comments_empty_text");
-  expect_texts({{"profile_comments_empty_text", 11, 0, "#6f6f6f"}});
+  expect_texts({{"profile_comments_empty_text", 11, 0, colors::name<colors::kMuted>}});
   EXPECT_NEAR(h::scene_rect(empty_text).center().x(), h::scene_rect(empty).center().x(), 0.5);
   EXPECT_NEAR(h::scene_rect(empty_text).center().y(), h::scene_rect(empty).center().y(), 0.5);
   EXPECT_EQ(h::accessible_text(empty_text),
@@ -306,19 +311,20 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
   ASSERT_NE(item("profile_comment_avatar"), nullptr);
   auto* row = item("profile_comment_avatar")->parentItem();
   EXPECT_EQ(h::scene_rect(row).width(), h::scene_rect(card).width() - 36);
-  expect_frames({{"profile_comment_avatar", "#222222", 1.5, "#3b82f6", 5}});
-  EXPECT_EQ(h::color_of(row), QColor("#1b1b1b"));
+  expect_frames({{"profile_comment_avatar", colors::name<colors::kLine>, 1.5,
+                  colors::name<colors::kBlue>, 5}});
+  EXPECT_EQ(h::color_of(row), QColor(colors::kHover));
   EXPECT_EQ(border_width(row), 1);
-  EXPECT_EQ(h::color_of(row, "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(row, "border.color"), QColor(colors::kBorder));
   EXPECT_EQ(row->property("radius").toDouble(), 6);
   EXPECT_EQ(offset(item("profile_comment_avatar"), row), QPointF(12, 12));
   EXPECT_EQ(h::scene_rect(item("profile_comment_avatar")).size(), QSizeF(36, 36));
   EXPECT_EQ(offset(item("profile_comment_column"), row), QPointF(60, 12));
-  expect_texts({{"profile_comment_letter", 14, 800, "#ffffff"},
-                {"profile_comment_author", 12, 800, "#ffffff"},
-                {"profile_comment_handle", 11, 0, "#6f6f6f"},
-                {"profile_comment_time", 10, 0, "#6f6f6f"},
-                {"profile_comment_content", 12, 0, "#d9d9d9"}});
+  expect_texts({{"profile_comment_letter", 14, 800, colors::name<colors::kWhite>},
+                {"profile_comment_author", 12, 800, colors::name<colors::kWhite>},
+                {"profile_comment_handle", 11, 0, colors::name<colors::kMuted>},
+                {"profile_comment_time", 10, 0, colors::name<colors::kMuted>},
+                {"profile_comment_content", 12, 0, colors::name<colors::kLight>}});
   EXPECT_EQ(h::text_of(item("profile_comment_author")), QStringLiteral("bruno"));
   EXPECT_EQ(h::text_of(item("profile_comment_handle")), QStringLiteral("@bruno"));
   EXPECT_EQ(h::text_of(item("profile_comment_time")), QStringLiteral("• há 2 h"));
@@ -335,16 +341,16 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
 
   // The name turns blue under the pointer; the report button tints at once, its icon red.
   h::hover(item("profile_comment_author_area"));
-  EXPECT_EQ(h::color_of(item("profile_comment_author")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("profile_comment_author")), QColor(colors::kBlueLight));
   auto* report = item("profile_comment_report");
   EXPECT_EQ(h::scene_rect(report).size(), QSizeF(24, 24));
   EXPECT_EQ(report->property("fade").toInt(), 0);
   h::hover(report);
-  EXPECT_EQ(h::color_of(report), QColor("#21ef4444"));
-  EXPECT_EQ(h::color_of(h::find_item(report, "report_flag_icon")), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(report), QColor::fromRgba(colors::kRedA21));
+  EXPECT_EQ(h::color_of(h::find_item(report, "report_flag_icon")), QColor(colors::kRedLight));
   h::hover_away(win->window(), {5, 5});
-  EXPECT_EQ(h::color_of(item("profile_comment_author")), QColor("#ffffff"));
-  EXPECT_EQ(h::color_of(h::find_item(report, "report_flag_icon")), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(item("profile_comment_author")), QColor(colors::kWhite));
+  EXPECT_EQ(h::color_of(h::find_item(report, "report_flag_icon")), QColor(colors::kMuted));
 
   auto* remove = item("profile_comment_delete");
   EXPECT_EQ(h::scene_rect(remove).size(), QSizeF(24, 24));
@@ -354,15 +360,15 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
   h::AnimationClock clock;
   expect_linear_colour_fade(
       clock, [&] { return h::color_of(remove); }, [&] { h::hover(remove); }, QColor(0, 0, 0, 0),
-      QColor("#21ef4444"), 120);
-  EXPECT_EQ(h::color_of(item("profile_comment_delete_icon")), QColor("#ef4444"));
+      QColor::fromRgba(colors::kRedA21), 120);
+  EXPECT_EQ(h::color_of(item("profile_comment_delete_icon")), QColor(colors::kRed));
   expect_linear_colour_fade(
       clock, [&] { return h::color_of(remove); },
       [&] {
         h::hover_away(win->window(), {5, 5});
       },
-      QColor("#21ef4444"), QColor(0, 0, 0, 0), 120);
-  EXPECT_EQ(h::color_of(item("profile_comment_delete_icon")), QColor("#6f6f6f"));
+      QColor::fromRgba(colors::kRedA21), QColor(0, 0, 0, 0), 120);
+  EXPECT_EQ(h::color_of(item("profile_comment_delete_icon")), QColor(colors::kMuted));
 }
 
 // Recent games: each row 14 in from the card's sides and 34 high, its 30 px badge at y 2 with the
@@ -376,8 +382,8 @@ TEST_F(ProfileLook, RecentGameRowsAndTheCardsLinesKeepTheirPlaces) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(offset(empty, card).x(), 14);
   EXPECT_EQ(h::scene_rect(empty).width(), h::scene_rect(card).width() - 28);
-  expect_texts(
-      {{"recent_games_title", 11, 800, "#a3a3a3"}, {"recent_games_empty", 11, 0, "#6f6f6f"}});
+  expect_texts({{"recent_games_title", 11, 800, colors::name<colors::kIdle>},
+                {"recent_games_empty", 11, 0, colors::name<colors::kMuted>}});
   EXPECT_EQ(empty->property("wrapMode").toInt(), 0);
 
   std::vector<ui::RecentGameItem> games;
@@ -396,7 +402,7 @@ TEST_F(ProfileLook, RecentGameRowsAndTheCardsLinesKeepTheirPlaces) {
   auto* header = item("recent_games_header");
   auto* total = item("recent_games_total");
   ASSERT_NE(total, nullptr);
-  expect_texts({{"recent_games_total", 10, 0, "#6f6f6f"}});
+  expect_texts({{"recent_games_total", 10, 0, colors::name<colors::kMuted>}});
   EXPECT_EQ(h::text_of(total), QStringLiteral("< 1 min no total"));
   EXPECT_NEAR(h::scene_rect(total).right(), h::scene_rect(header).right(), 0.5);
   EXPECT_EQ(h::scene_rect(total).top(), h::scene_rect(header).top());
@@ -415,20 +421,20 @@ TEST_F(ProfileLook, RecentGameRowsAndTheCardsLinesKeepTheirPlaces) {
     auto* badge = h::find_item(r, "recent_game_badge");
     EXPECT_EQ(offset(badge, r), QPointF(0, 2));
     EXPECT_EQ(h::scene_rect(badge).size(), QSizeF(30, 30));
-    EXPECT_EQ(h::color_of(badge), QColor("#222222"));
+    EXPECT_EQ(h::color_of(badge), QColor(colors::kLine));
     EXPECT_EQ(badge->property("radius").toDouble(), 6);
     auto* icon = h::find_item(r, "recent_game_icon");
     EXPECT_EQ(offset(icon, badge), QPointF(8, 8));
     EXPECT_EQ(h::scene_rect(icon).size(), QSizeF(14, 14));
-    EXPECT_EQ(h::color_of(icon), QColor("#60a5fa"));
+    EXPECT_EQ(h::color_of(icon), QColor(colors::kBlueLight));
     EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
     auto* title = h::find_item(r, "recent_game_title");
     auto* detail = h::find_item(r, "recent_game_detail");
     EXPECT_EQ(font_px(title), 12);
     EXPECT_EQ(font_weight(title), 700);
-    EXPECT_EQ(h::color_of(title), QColor("#ffffff"));
+    EXPECT_EQ(h::color_of(title), QColor(colors::kWhite));
     EXPECT_EQ(font_px(detail), 10);
-    EXPECT_EQ(h::color_of(detail), QColor("#6f6f6f"));
+    EXPECT_EQ(h::color_of(detail), QColor(colors::kMuted));
     EXPECT_EQ(h::text_of(detail), QString::fromUtf8(details[i]));
     EXPECT_EQ(title->property("elide").toInt(), Qt::ElideRight);
     EXPECT_EQ(detail->property("elide").toInt(), Qt::ElideRight);
@@ -451,12 +457,12 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   sign_in_own();
   for (auto name : {"profile_recent_games_card", "profile_status_card", "profile_friends_card"}) {
     SCOPED_TRACE(name);
-    expect_frames({{name, "#1b1b1b", 1, "#262626", 8}});
+    expect_frames({{name, colors::name<colors::kHover>, 1, colors::name<colors::kBorder>, 8}});
   }
-  expect_texts({{"profile_status_title", 11, 800, "#a3a3a3"},
-                {"profile_friends_title", 11, 800, "#a3a3a3"},
-                {"profile_status_label", 12, 700, "#60a5fa"},
-                {"profile_region_text", 11, 0, "#a3a3a3"}});
+  expect_texts({{"profile_status_title", 11, 800, colors::name<colors::kIdle>},
+                {"profile_friends_title", 11, 800, colors::name<colors::kIdle>},
+                {"profile_status_label", 12, 700, colors::name<colors::kBlueLight>},
+                {"profile_region_text", 11, 0, colors::name<colors::kIdle>}});
   auto* card = item("profile_status_card");
   auto* title = item("profile_status_title");
   auto* presence = item("profile_status_presence_row");
@@ -490,11 +496,11 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   EXPECT_FALSE(exists("profile_region_line"));
 
   // The presence dot's colour by the shown status, compared exactly.
-  for (auto [status, dot] : {std::pair{"in_game", "#22c55e"},
-                             {"online", "#3b82f6"},
-                             {"away", "#f59e0b"},
-                             {"invisible", "#383838"},
-                             {"Away", "#383838"}}) {
+  for (auto [status, dot] : {std::pair{"in_game", colors::name<colors::kGreen>},
+                             {"online", colors::name<colors::kBlue>},
+                             {"away", colors::name<colors::kAmber>},
+                             {"invisible", colors::name<colors::kBorderStrong>},
+                             {"Away", colors::name<colors::kBorderStrong>}}) {
     win->set_presence_status(status);
     h::polish();
     EXPECT_EQ(h::color_of(item("profile_status_dot")), QColor(dot)) << status;
@@ -537,16 +543,19 @@ TEST_F(ProfileLook, ThePageKeepsItsMarginsColumnsAndHeaderCard) {
                   h::scene_rect(item("profile_recent_games_card")).bottom(),
               16);
   }
-  expect_frames({{"profile_header_frame", "#00000000", 1, "#383838", 10},
-                 {"profile_avatar_frame", "#222222", 3, "#3b82f6", 8},
-                 {"profile_avatar_presence_dot", "#3b82f6", 2, "#262626", 7},
-                 {"profile_presence_dot", "#3b82f6", -1, nullptr, 4},
-                 {"profile_bio_box", "#871b1b1b", 1, "#383838", 6},
-                 {"profile_header_divider", "#2b2b2b", -1, nullptr, 0}});
-  expect_texts({{"profile_header_name", 22, 800, "#ffffff"},
-                {"profile_handle", 12, 600, "#a3a3a3"},
-                {"profile_presence_text", 11, 700, "#60a5fa"},
-                {"profile_bio", 12, 0, "#6f6f6f"}});
+  expect_frames(
+      {{"profile_header_frame", kNoFill, 1, colors::name<colors::kBorderStrong>, 10},
+       {"profile_avatar_frame", colors::name<colors::kLine>, 3, colors::name<colors::kBlue>, 8},
+       {"profile_avatar_presence_dot", colors::name<colors::kBlue>, 2,
+        colors::name<colors::kBorder>, 7},
+       {"profile_presence_dot", colors::name<colors::kBlue>, -1, nullptr, 4},
+       {"profile_bio_box", colors::name<colors::kHoverA87>, 1, colors::name<colors::kBorderStrong>,
+        6},
+       {"profile_header_divider", colors::name<colors::kPressed>, -1, nullptr, 0}});
+  expect_texts({{"profile_header_name", 22, 800, colors::name<colors::kWhite>},
+                {"profile_handle", 12, 600, colors::name<colors::kIdle>},
+                {"profile_presence_text", 11, 700, colors::name<colors::kBlueLight>},
+                {"profile_bio", 12, 0, colors::name<colors::kMuted>}});
   auto* header = item("profile_header_card");
   EXPECT_EQ(offset(item("profile_avatar_frame"), header), QPointF(20, 20));
   EXPECT_EQ(h::scene_rect(item("profile_avatar_frame")).size(), QSizeF(84, 84));
@@ -573,12 +582,13 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
   sign_in_own();
   auto* section = item("inventory_section");
   ASSERT_NE(section, nullptr);
-  expect_frames({{"inventory_section", "#1b1b1b", 1, "#262626", 8},
-                 {"inventory_list_frame", "#151515", 1, "#262626", 6},
-                 {"inventory_detail_pane", "#151515", 1, "#262626", 6}});
-  expect_texts({{"inventory_title", 13, 800, "#a3a3a3"},
-                {"inventory_subtitle", 11, 0, "#6f6f6f"},
-                {"inventory_detail_empty_text", 11, 0, "#6f6f6f"}});
+  expect_frames(
+      {{"inventory_section", colors::name<colors::kHover>, 1, colors::name<colors::kBorder>, 8},
+       {"inventory_list_frame", colors::name<colors::kBar>, 1, colors::name<colors::kBorder>, 6},
+       {"inventory_detail_pane", colors::name<colors::kBar>, 1, colors::name<colors::kBorder>, 6}});
+  expect_texts({{"inventory_title", 13, 800, colors::name<colors::kIdle>},
+                {"inventory_subtitle", 11, 0, colors::name<colors::kMuted>},
+                {"inventory_detail_empty_text", 11, 0, colors::name<colors::kMuted>}});
   EXPECT_EQ(h::text_of(item("inventory_title")), QStringLiteral("INVENTÁRIO & ITENS DA CONTA (0)"));
   auto* title = item("inventory_title");
   auto* subtitle = item("inventory_subtitle");
@@ -611,7 +621,7 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
   EXPECT_EQ(offset(hint, pane).x(), 12);
   EXPECT_EQ(h::scene_rect(hint).width(), h::scene_rect(pane).width() - 24);
   EXPECT_EQ(hint->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
-  EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kMuted));
   EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_text(icon), QString());
   EXPECT_EQ(h::accessible_text(hint), QStringLiteral("Selecione um item"));
@@ -674,20 +684,22 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
   ASSERT_TRUE(exists("profile_edit_form"));
   auto* form = item("profile_edit_form");
   auto* card = item("profile_edit_card");
-  expect_frames({{"profile_edit_card", "#151515", 1, "#383838", 10},
-                 {"profile_edit_backdrop", "#e60e0e0e", -1, nullptr, 0},
-                 {"profile_edit_cancel", "#222222", 1, "#383838", 6},
-                 {"profile_edit_save", "#2563eb", -1, nullptr, 6},
-                 {"profile_edit_close", "#00000000", -1, nullptr, 4}});
-  expect_texts({{"profile_edit_title", 14, 800, "#ffffff"},
-                {"profile_edit_name_label", 11, 800, "#a3a3a3"},
-                {"profile_edit_country_label", 11, 800, "#a3a3a3"},
-                {"profile_edit_bio_label", 11, 800, "#a3a3a3"},
-                {"profile_edit_cancel_label", 11, 800, "#a3a3a3"},
-                {"profile_edit_save_label", 11, 800, "#ffffff"}});
-  EXPECT_EQ(h::color_of(item("profile_edit_icon")), QColor("#60a5fa"));
+  expect_frames({{"profile_edit_card", colors::name<colors::kBar>, 1,
+                  colors::name<colors::kBorderStrong>, 10},
+                 {"profile_edit_backdrop", colors::name<colors::kBackdropAE6>, -1, nullptr, 0},
+                 {"profile_edit_cancel", colors::name<colors::kLine>, 1,
+                  colors::name<colors::kBorderStrong>, 6},
+                 {"profile_edit_save", colors::name<colors::kBlueSelection>, -1, nullptr, 6},
+                 {"profile_edit_close", kNoFill, -1, nullptr, 4}});
+  expect_texts({{"profile_edit_title", 14, 800, colors::name<colors::kWhite>},
+                {"profile_edit_name_label", 11, 800, colors::name<colors::kIdle>},
+                {"profile_edit_country_label", 11, 800, colors::name<colors::kIdle>},
+                {"profile_edit_bio_label", 11, 800, colors::name<colors::kIdle>},
+                {"profile_edit_cancel_label", 11, 800, colors::name<colors::kIdle>},
+                {"profile_edit_save_label", 11, 800, colors::name<colors::kWhite>}});
+  EXPECT_EQ(h::color_of(item("profile_edit_icon")), QColor(colors::kBlueLight));
   EXPECT_EQ(h::scene_rect(item("profile_edit_icon")).size(), QSizeF(16, 16));
-  EXPECT_EQ(h::color_of(item("profile_edit_close_icon")), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(item("profile_edit_close_icon")), QColor(colors::kIdle));
   EXPECT_EQ(offset(item("profile_edit_close_icon"), item("profile_edit_close")), QPointF(6, 6));
   EXPECT_EQ(h::scene_rect(item("profile_edit_backdrop")).size(), h::scene_rect(form).size());
 
@@ -722,7 +734,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
     SCOPED_TRACE(f.photo);
     if (f.photo) {
       QImage photo(64, 64, QImage::Format_ARGB32);
-      photo.fill(QColor("#3b82f6"));
+      photo.fill(QColor(colors::kBlue));
       win->set_user_avatar(photo);
       h::polish();
     }
@@ -827,17 +839,17 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
     h::AnimationClock clock;
     auto* save = item("profile_edit_save");
     expect_linear_colour_fade(
-        clock, [&] { return h::color_of(save); }, [&] { h::hover(save); }, QColor("#2563eb"),
-        QColor("#3b82f6"), 120);
+        clock, [&] { return h::color_of(save); }, [&] { h::hover(save); },
+        QColor(colors::kBlueSelection), QColor(colors::kBlue), 120);
     auto* close = item("profile_edit_close");
     expect_linear_colour_fade(
         clock, [&] { return h::color_of(close); }, [&] { h::hover(close); }, QColor(0, 0, 0, 0),
-        QColor("#21ef4444"), 120);
-    EXPECT_EQ(h::color_of(item("profile_edit_close_icon")), QColor("#ef4444"));
+        QColor::fromRgba(colors::kRedA21), 120);
+    EXPECT_EQ(h::color_of(item("profile_edit_close_icon")), QColor(colors::kRed));
     // The cancel button keeps its colours under the pointer.
     h::hover(item("profile_edit_cancel"));
     clock.step(200);
-    EXPECT_EQ(h::color_of(item("profile_edit_cancel")), QColor("#222222"));
+    EXPECT_EQ(h::color_of(item("profile_edit_cancel")), QColor(colors::kLine));
   }
 
   // A page lower than the card: the minimum card, 24 from the top, its fields 32 high.
@@ -857,7 +869,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
 
 // The account actions: the two 170 x 36 buttons at the ends of the band m in from the window's
 // sides (184 at 1600 px), their colours, the switch button's icon and text centred as a group
-// 6 apart, and the sign-out background's 120 ms linear fade to #7F1D1D.
+// 6 apart, and the sign-out background's 120 ms linear fade to kRedDark.
 TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
   for (const int width : {1280, 1600}) {
     SCOPED_TRACE(width);
@@ -874,15 +886,16 @@ TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
     EXPECT_EQ(h::scene_rect(switch_button).size(), QSizeF(170, 36));
     EXPECT_EQ(h::scene_rect(sign_out).size(), QSizeF(170, 36));
   }
-  expect_frames({{"profile_switch_account", "#1b1b1b", 1, "#3b82f6", 6},
-                 {"profile_sign_out", "#222222", 1, "#ef4444", 6}});
-  expect_texts({{"profile_switch_account_label", 11, 800, "#60a5fa"},
-                {"profile_sign_out_label", 11, 800, "#f87171"}});
+  expect_frames(
+      {{"profile_switch_account", colors::name<colors::kHover>, 1, colors::name<colors::kBlue>, 6},
+       {"profile_sign_out", colors::name<colors::kLine>, 1, colors::name<colors::kRed>, 6}});
+  expect_texts({{"profile_switch_account_label", 11, 800, colors::name<colors::kBlueLight>},
+                {"profile_sign_out_label", 11, 800, colors::name<colors::kRedLight>}});
   auto* icon = item("profile_switch_account_icon");
   auto* label = item("profile_switch_account_label");
   auto* switch_button = item("profile_switch_account");
   EXPECT_EQ(h::scene_rect(icon).size(), QSizeF(13, 13));
-  EXPECT_EQ(h::color_of(icon), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(icon), QColor(colors::kBlueLight));
   EXPECT_EQ(offset(icon, switch_button).y(), 11.5);
   EXPECT_EQ(h::scene_rect(label).left() - h::scene_rect(icon).right(), 6);
   EXPECT_NEAR((h::scene_rect(icon).left() + h::scene_rect(label).right()) / 2,
@@ -899,13 +912,13 @@ TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
   h::AnimationClock clock;
   auto* sign_out = item("profile_sign_out");
   expect_linear_colour_fade(
-      clock, [&] { return h::color_of(sign_out); }, [&] { h::hover(sign_out); }, QColor("#222222"),
-      QColor("#7f1d1d"), 120);
-  EXPECT_EQ(h::color_of(sign_out, "border.color"), QColor("#ef4444"));
+      clock, [&] { return h::color_of(sign_out); }, [&] { h::hover(sign_out); },
+      QColor(colors::kLine), QColor(colors::kRedDark), 120);
+  EXPECT_EQ(h::color_of(sign_out, "border.color"), QColor(colors::kRed));
   expect_linear_colour_fade(
       clock, [&] { return h::color_of(switch_button); }, [&] { h::hover(switch_button); },
-      QColor("#1b1b1b"), QColor("#222222"), 120);
-  EXPECT_EQ(h::color_of(switch_button, "border.color"), QColor("#3b82f6"));
+      QColor(colors::kHover), QColor(colors::kLine), 120);
+  EXPECT_EQ(h::color_of(switch_button, "border.color"), QColor(colors::kBlue));
 
   // Another user's profile has no account actions.
   win->profile().set_profile_is_own(false);

@@ -16,10 +16,12 @@
 #include "ui/inventory_item_view.h"
 #include "ui/profile_rows.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 // Readable failure messages.
 QT_BEGIN_NAMESPACE
@@ -157,7 +159,7 @@ TEST_F(ProfileScreenUi, SignedOutThePromptSitsOnOneCentreLine) {
   EXPECT_EQ(h::accessible_role(item("profile_login_icon")), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_text(item("profile_login_button_label")),
             QStringLiteral("ENTRAR OU REGISTRAR"));
-  EXPECT_EQ(h::color_of(item("profile_login_button")), QColor("#2563eb"));
+  EXPECT_EQ(h::color_of(item("profile_login_button")), QColor(colors::kBlueSelection));
   h::click(item("profile_login_button"));
   EXPECT_EQ(opened.size(), 1u);
   // The screen fades in.
@@ -202,7 +204,7 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   EXPECT_EQ(text("profile_bio"),
             QStringLiteral("Nenhuma informação adicional fornecida no perfil."));
   EXPECT_TRUE(item("profile_bio")->property("font").value<QFont>().italic());
-  EXPECT_EQ(h::color_of(item("profile_bio")), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(item("profile_bio")), QColor(colors::kMuted));
   EXPECT_EQ(text("profile_header_name"), QStringLiteral("alice"));
   EXPECT_FALSE(exists("profile_account_code"));
   EXPECT_EQ(text("profile_friend_code_button_label"), QStringLiteral("Copiar Código"));
@@ -226,11 +228,16 @@ TEST_F(ProfileScreenUi, PresenceLooksFollowTheShownStatus) {
     const char* card_color;
   };
   const Case cases[] = {
-      {"in_game", "Em jogo", "#22c55e", "#22c55e", "Em jogo agora", "#22c55e"},
-      {"online", "Disponível", "#60a5fa", "#3b82f6", "Online no HalvoLauncher", "#60a5fa"},
-      {"away", "Ausente", "#f59e0b", "#f59e0b", "Ausente", "#f59e0b"},
-      {"invisible", "Offline", "#6f6f6f", "#383838", "Offline", "#a3a3a3"},
-      {"Online", "Offline", "#6f6f6f", "#383838", "Offline", "#a3a3a3"},
+      {"in_game", "Em jogo", colors::name<colors::kGreen>, colors::name<colors::kGreen>,
+       "Em jogo agora", colors::name<colors::kGreen>},
+      {"online", "Disponível", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>,
+       "Online no HalvoLauncher", colors::name<colors::kBlueLight>},
+      {"away", "Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>, "Ausente",
+       colors::name<colors::kAmber>},
+      {"invisible", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>,
+       "Offline", colors::name<colors::kIdle>},
+      {"Online", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>,
+       "Offline", colors::name<colors::kIdle>},
   };
   for (const auto& c : cases) {
     win->set_presence_status(c.status);
@@ -306,16 +313,17 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   EXPECT_EQ(text("profile_composer_letter"), QStringLiteral("A"));
 
   // The publish button wakes up with the first character; Enter and the button both post.
-  EXPECT_EQ(h::color_of(item("profile_publish_button")), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("profile_publish_button")), QColor(colors::kLine));
   h::click(item("profile_publish_button"));
   auto* field = item("profile_comment_field");
   auto* input = field->property("input").value<QQuickItem*>();
   input->setProperty("text", QStringLiteral("  olá  "));
   h::hover_away(win->window(), {5, 5});
   h::polish();
-  EXPECT_TRUE(h::wait_until(
-      [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
-  EXPECT_EQ(h::color_of(item("profile_publish_label")), QColor("#ffffff"));
+  EXPECT_TRUE(h::wait_until([&] {
+    return h::color_of(item("profile_publish_button")) == QColor(colors::kBlueSelection);
+  }));
+  EXPECT_EQ(h::color_of(item("profile_publish_label")), QColor(colors::kWhite));
   input->forceActiveFocus();
   QTest::keyClick(win->window(), Qt::Key_Return);
   // No answer yet (or a failed post): the draft stays.
@@ -381,10 +389,11 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   const auto boxes = h::find_items(win->window()->contentItem(), "profile_friend_initial_box");
   ASSERT_EQ(boxes.size(), 4);
   const std::tuple<const char*, const char*, const char*, const char*, const char*> expected[] = {
-      {"Nome bruno", "Em jogo", "#22c55e", "B", "#22c55e"},
-      {"carla", "Online", "#60a5fa", "C", "#3b82f6"},
-      {"Nome davi", "Ausente", "#f59e0b", "U", "#f59e0b"},
-      {"Nome eva", "Offline", "#6f6f6f", "E", "#383838"},
+      {"Nome bruno", "Em jogo", colors::name<colors::kGreen>, "B", colors::name<colors::kGreen>},
+      {"carla", "Online", colors::name<colors::kBlueLight>, "C", colors::name<colors::kBlue>},
+      {"Nome davi", "Ausente", colors::name<colors::kAmber>, "U", colors::name<colors::kAmber>},
+      {"Nome eva", "Offline", colors::name<colors::kMuted>, "E",
+       colors::name<colors::kBorderStrong>},
   };
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(h::color_of(boxes[i], "border.color"), QColor(std::get<4>(expected[i]))) << i;
@@ -421,27 +430,27 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(h::text_of(h::find_item(list[0], "inventory_item_detail")),
             QStringLiteral("ÉPICO • Cosmético"));
-  EXPECT_EQ(h::color_of(list[0], "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(list[0], "border.color"), QColor(colors::kBorder));
 
   h::click(list[1]);
   EXPECT_EQ(calls.back(), "select 1");
   // The handler's answer: the selection shows as the highlight and the detail.
   win->profile().set_selected_inventory_index(1);
   win->profile().set_selected_inventory_item(
-      ui::to_record(item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))));
+      ui::to_record(item_view("i2", "Estandarte", "RARO", QColor(colors::kBlueLight))));
   win->profile().set_inventory_item_selected(true);
   h::polish();
-  EXPECT_EQ(h::color_of(list[1]), QColor("#222222"));
-  EXPECT_EQ(h::color_of(list[1], "border.color"), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(list[1]), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(list[1], "border.color"), QColor(colors::kBlueLight));
   EXPECT_EQ(list[1]->property("border").value<QObject*>()->property("width").toInt(), 2);
   EXPECT_EQ(text("inventory_detail_name"), QStringLiteral("Estandarte"));
   EXPECT_EQ(text("inventory_detail_rarity"), QStringLiteral("RARO"));
-  EXPECT_EQ(h::color_of(item("inventory_detail_rarity")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("inventory_detail_rarity")), QColor(colors::kBlueLight));
   EXPECT_FALSE(exists("inventory_detail_empty"));
 
   // The claim: amber and clickable, inert while it runs, then green and inert.
   EXPECT_EQ(text("founder_pack_label"), QStringLiteral("RESGATAR PACOTE"));
-  EXPECT_EQ(h::color_of(item("founder_pack_button")), QColor("#f59e0b"));
+  EXPECT_EQ(h::color_of(item("founder_pack_button")), QColor(colors::kAmber));
   h::click(item("founder_pack_button"));
   win->profile().set_starter_pack_message("Resgatando Pacote de Fundador...");
   h::polish();
@@ -451,10 +460,10 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   win->profile().set_starter_pack_message("Pacote de Fundador resgatado com sucesso!");
   h::polish();
   EXPECT_EQ(text("founder_pack_label"), QStringLiteral("PACOTE RESGATADO"));
-  EXPECT_EQ(h::color_of(item("founder_pack_button"), "border.color"), QColor("#22c55e"));
+  EXPECT_EQ(h::color_of(item("founder_pack_button"), "border.color"), QColor(colors::kGreen));
   h::click(item("founder_pack_button"));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "claim"), 1);
-  EXPECT_EQ(h::color_of(item("inventory_message")), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(item("inventory_message")), QColor(colors::kMuted));
   // The message is the title column's third line.
   EXPECT_GT(h::scene_rect(item("inventory_message")).top(),
             h::scene_rect(item("inventory_subtitle")).bottom() - 1);
@@ -512,8 +521,8 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   EXPECT_EQ(field_text("profile_edit_name"), QStringLiteral("Alice Ramos"));
   EXPECT_EQ(field_text("profile_edit_bio"), QStringLiteral("Exploradora de mundos abertos."));
   EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Brasil"));
-  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor("#1d4ed8"));
-  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor(colors::kBlueDark));
+  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor(colors::kHover));
   // 16.113: the title, captions and button labels are named by their texts.
   for (auto [name, label] : {std::pair{"profile_edit_title", "EDITAR PERFIL"},
                              {"profile_edit_name_label", "NOME DE EXIBIÇÃO (PERSONA NAME)"},
@@ -536,8 +545,10 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
     const char* fill;
     const char* border;
     const char* label;
-  } hovered[] = {{"country_chip_2", "#222222", "#383838", "#d9d9d9"},
-                 {"country_chip_0", "#1d4ed8", "#3b82f6", "#ffffff"}};
+  } hovered[] = {{"country_chip_2", colors::name<colors::kLine>,
+                  colors::name<colors::kBorderStrong>, colors::name<colors::kLight>},
+                 {"country_chip_0", colors::name<colors::kBlueDark>, colors::name<colors::kBlue>,
+                  colors::name<colors::kWhite>}};
   for (const auto& c : hovered) {
     auto* chip = item(c.chip);
     EXPECT_EQ(chip->property("fade").toInt(), 120) << c.chip;
@@ -550,18 +561,18 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   }
   h::click(item("country_chip_2"));
   EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Portugal"));
+  EXPECT_TRUE(h::wait_until(
+      [&] { return h::color_of(item("country_chip_2")) == QColor(colors::kBlueDark); }));
   EXPECT_TRUE(
-      h::wait_until([&] { return h::color_of(item("country_chip_2")) == QColor("#1d4ed8"); }));
-  EXPECT_TRUE(
-      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor(colors::kHover); }));
   item("profile_edit_country")
       ->property("input")
       .value<QQuickItem*>()
       ->setProperty("text", QStringLiteral("brasil"));
   h::polish();
-  EXPECT_EQ(h::color_of(item("country_chip_0"), "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(item("country_chip_0"), "border.color"), QColor(colors::kBorderStrong));
   EXPECT_TRUE(
-      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor(colors::kHover); }));
   item("profile_edit_name")
       ->property("input")
       .value<QQuickItem*>()
@@ -574,20 +585,22 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
 
   // With a photo: "REMOVER FOTO", which removes and closes.
   QImage photo(64, 64, QImage::Format_ARGB32);
-  photo.fill(QColor("#3b82f6"));
+  photo.fill(QColor(colors::kBlue));
   win->set_user_avatar(photo);
   h::click(item("profile_edit_button"));
   ASSERT_TRUE(exists("remove_photo_button"));
   EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24, 1);
-  EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"), QColor("#80ef4444"));
+  EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"),
+            QColor::fromRgba(colors::kRedA80));
   // Hover tints only the background, fading over 120 ms.
   auto* remove = item("remove_photo_button");
   EXPECT_EQ(remove->property("fade").toInt(), 120);
   EXPECT_EQ(h::color_of(remove).rgba(), QColor(0, 0, 0, 0).rgba());
   h::hover(remove);
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(remove) == QColor("#21ef4444"); }));
-  EXPECT_EQ(h::color_of(remove, "border.color"), QColor("#80ef4444"));
-  EXPECT_EQ(h::color_of(item("remove_photo_label")), QColor("#f87171"));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(remove) == QColor::fromRgba(colors::kRedA21); }));
+  EXPECT_EQ(h::color_of(remove, "border.color"), QColor::fromRgba(colors::kRedA80));
+  EXPECT_EQ(h::color_of(item("remove_photo_label")), QColor(colors::kRedLight));
   h::click(item("remove_photo_button"));
   EXPECT_EQ(removed, 1);
   EXPECT_FALSE(exists("profile_edit_form"));
@@ -637,8 +650,8 @@ TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
   EXPECT_NEAR(h::scene_rect(item("profile_switch_account")).left(), column.left(), 1);
   EXPECT_NEAR(h::scene_rect(item("profile_sign_out")).right(), column.right(), 1);
   EXPECT_NEAR(column.left(), 24, 1);
-  EXPECT_EQ(h::color_of(item("profile_sign_out"), "idleColor"), QColor("#222222"));
-  EXPECT_EQ(h::color_of(item("profile_sign_out"), "hoverColor"), QColor("#7f1d1d"));
+  EXPECT_EQ(h::color_of(item("profile_sign_out"), "idleColor"), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(item("profile_sign_out"), "hoverColor"), QColor(colors::kRedDark));
   EXPECT_EQ(h::scene_rect(item("profile_sign_out")).size(), QSizeF(170, 36));
 }
 
@@ -695,10 +708,11 @@ TEST_F(ProfileScreenUi, HeaderButtonsKeepTheirPaddingsAndTheReportButtonsTintRed
     ASSERT_NE(button, nullptr);
     auto* icon = h::find_item(button, "report_flag_icon");
     EXPECT_EQ(h::color_of(button).alpha(), 0);
-    EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+    EXPECT_EQ(h::color_of(icon), QColor(colors::kMuted));
     h::hover(button);
-    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#21ef4444"); }));
-    EXPECT_EQ(h::color_of(icon), QColor("#f87171"));
+    EXPECT_TRUE(
+        h::wait_until([&] { return h::color_of(button) == QColor::fromRgba(colors::kRedA21); }));
+    EXPECT_EQ(h::color_of(icon), QColor(colors::kRedLight));
     h::hover_away(win->window(), {5, 5});
     EXPECT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
   }
@@ -710,7 +724,8 @@ TEST_F(ProfileScreenUi, TheHeaderCardFillRunsAtOneHundredThirtyFiveDegrees) {
   sign_in_own();
   auto* card = item("profile_header_card");
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(h::color_of(item("profile_header_frame"), "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(item("profile_header_frame"), "border.color"),
+            QColor(colors::kBorderStrong));
   EXPECT_EQ(item("profile_header_frame")->property("radius").toDouble(), 10);
   const QImage shot = h::grab(win->window());
   const QRectF r = h::scene_rect(card);
@@ -732,7 +747,7 @@ TEST_F(ProfileScreenUi, TheHeaderCardFillRunsAtOneHundredThirtyFiveDegrees) {
   // Along a row the colour changes too (a vertical fill would keep it).
   EXPECT_GT(lightness(at(30, y0)), lightness(at(r.width() - 30, y0)) + 6);
   EXPECT_GT(lightness(at(x0, y0)), lightness(at(x0, y0 + d)));
-  // Ends of the line: the top-left is near #222222, the bottom-right near #151515.
+  // Ends of the line: the top-left is near kLine, the bottom-right near kBar.
   EXPECT_NEAR(lightness(at(12, 12)), 3 * 0x22, 6);
   EXPECT_NEAR(lightness(at(r.width() - 12, r.height() - 12)), 3 * 0x15, 6);
 }
@@ -827,8 +842,9 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
   h::polish();
   EXPECT_EQ(screen()->property("new_comment_text").toString(), QStringLiteral("Boa partida!"));
   EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("Boa partida!"));
-  EXPECT_TRUE(h::wait_until(
-      [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
+  EXPECT_TRUE(h::wait_until([&] {
+    return h::color_of(item("profile_publish_button")) == QColor(colors::kBlueSelection);
+  }));
 }
 
 // Values that arrive after the page is shown (as the fill from the backend does) lay the header

@@ -14,9 +14,11 @@
 #include "ui/friend_item.h"
 #include "ui/profile_comment_row.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -67,7 +69,7 @@ class Profile : public ::testing::Test {
 };
 
 // The frameless window carries the product's 256 x 256 icon and 4 px resize handles on its edges;
-// each comment is a card with a 1 px #262626 border and radius 5.
+// each comment is a card with a 1 px kBorder border and radius 5.
 TEST_F(Profile, IconResizeBorderAndCommentCard) {
   const QIcon icon = win->window()->icon();
   ASSERT_FALSE(icon.isNull());
@@ -83,7 +85,7 @@ TEST_F(Profile, IconResizeBorderAndCommentCard) {
   auto* card = item("comment_row");
   ASSERT_NE(card, nullptr);
   EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 5);
-  EXPECT_EQ(h::color_of(card, "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(card, "border.color"), QColor(colors::kBorder));
   EXPECT_EQ(card->property("border").value<QObject*>()->property("width").toInt(), 1);
 }
 
@@ -124,13 +126,14 @@ TEST_F(Profile, PresenceLineAndAvatarBorderFollowTheStatus) {
     const char* colour;
     const char* border;
   } cases[] = {
-      {"in_game", "", "Em jogo", "#22c55e", "#22c55e"},
-      {"in_game", "nebula-drift", "Em jogo: nebula-drift", "#22c55e", "#22c55e"},
-      {"online", "", "Online", "#60a5fa", "#3b82f6"},
-      {"away", "", "Ausente", "#f59e0b", "#f59e0b"},
-      {"ONLINE", "", "Offline", "#6f6f6f", "#383838"},
-      {"", "", "Offline", "#6f6f6f", "#383838"},
-      {"busy", "x", "Offline", "#6f6f6f", "#383838"},
+      {"in_game", "", "Em jogo", colors::name<colors::kGreen>, colors::name<colors::kGreen>},
+      {"in_game", "nebula-drift", "Em jogo: nebula-drift", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>},
+      {"online", "", "Online", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>},
+      {"away", "", "Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>},
+      {"ONLINE", "", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>},
+      {"", "", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>},
+      {"busy", "x", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
@@ -238,8 +241,9 @@ TEST_F(Profile, ComposerSendsTheRawTextAndClearsIt) {
     const char* text;
     const char* background;
     const char* label;
-  } states[] = {
-      {"", "#222222", "#6f6f6f"}, {"   ", "#3b82f6", "#ffffff"}, {"Oi", "#3b82f6", "#ffffff"}};
+  } states[] = {{"", colors::name<colors::kLine>, colors::name<colors::kMuted>},
+                {"   ", colors::name<colors::kBlue>, colors::name<colors::kWhite>},
+                {"Oi", colors::name<colors::kBlue>, colors::name<colors::kWhite>}};
   for (const auto& s : states) {
     field->setProperty("text", QString::fromUtf8(s.text));
     EXPECT_EQ(h::color_of(item("send_button")), QColor(s.background)) << s.text;
@@ -252,7 +256,7 @@ TEST_F(Profile, ComposerSendsTheRawTextAndClearsIt) {
   h::click(item("send_button"));
   EXPECT_EQ(posted, (std::vector<std::string>{"  Boa partida!  "}));
   EXPECT_EQ(field->property("text").toString(), QString());
-  EXPECT_EQ(h::color_of(item("send_button")), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("send_button")), QColor(colors::kLine));
 }
 
 TEST_F(Profile, CommentRowsAndTheEmptyLineFollowTheirProperties) {
@@ -418,8 +422,10 @@ TEST_F(Profile, TheDarkSchemeCoversTheWholeWindow) {
   struct Role {
     const char* name;
     const char* value;
-  } roles[] = {{"window", "#151515"}, {"base", "#1b1b1b"},       {"button", "#222222"},
-               {"text", "#d9d9d9"},   {"windowText", "#d9d9d9"}, {"mid", "#3a3a3a"}};
+  } roles[] = {
+      {"window", colors::name<colors::kBar>},       {"base", colors::name<colors::kHover>},
+      {"button", colors::name<colors::kLine>},      {"text", colors::name<colors::kLight>},
+      {"windowText", colors::name<colors::kLight>}, {"mid", colors::name<colors::kWidgetMid>}};
   for (bool dark_mode : {true, false, true}) {
     SCOPED_TRACE(dark_mode);
     win->set_dark_mode(dark_mode);

@@ -24,6 +24,7 @@
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
 #include "ui/system_info_row.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/game_settings_window.h"
 #include "ui/windows/settings_window.h"
@@ -33,6 +34,7 @@
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -250,50 +252,58 @@ TEST(SettingsLayout, ColoursAtRestAndUnderThePointer) {
   auto* row0 = item(win, "settings_folder_row_0");
   auto* row1 = item(win, "settings_folder_row_1");
   auto in_row = [&](QQuickItem* row, const char* name) { return h::find_item(row, name); };
-  EXPECT_EQ(h::color_of(in_row(row0, "settings_folder_bar_fill")).name(), "#3b82f6");
-  EXPECT_EQ(h::color_of(in_row(row1, "settings_folder_bar_fill")).name(), "#ef4444");
-  EXPECT_EQ(h::color_of(row0->property("border").value<QObject*>()).name(), "#3b82f6");
-  EXPECT_EQ(h::color_of(row1->property("border").value<QObject*>()).name(), "#262626");
+  EXPECT_EQ(h::color_of(in_row(row0, "settings_folder_bar_fill")).name(),
+            colors::name<colors::kBlue>);
+  EXPECT_EQ(h::color_of(in_row(row1, "settings_folder_bar_fill")).name(),
+            colors::name<colors::kRed>);
+  EXPECT_EQ(h::color_of(row0->property("border").value<QObject*>()).name(),
+            colors::name<colors::kBlue>);
+  EXPECT_EQ(h::color_of(row1->property("border").value<QObject*>()).name(),
+            colors::name<colors::kBorder>);
   EXPECT_NEAR(in_row(row1, "settings_folder_bar_fill")->width(), 0.95 * 240, 0.001);
   EXPECT_EQ(h::color_of(
                 in_row(row1, "settings_folder_make_default")->property("border").value<QObject*>())
                 .name(),
-            "#383838");
-  expect_colours(win, {
-                          {"settings_frame", "color", "#151515"},
-                          {"settings_title_bar", "color", "#1b1b1b"},
-                          {"settings_upper_separator", "color", "#2b2b2b"},
-                          {"settings_lower_separator", "color", "#2b2b2b"},
-                          {"settings_footer", "color", "#151515"},
-                          {"settings_server_heading", "color", "#60a5fa"},
-                          {"settings_server_label", "color", "#a3a3a3"},
-                          {"settings_storage_subtitle", "color", "#6f6f6f"},
-                          {"settings_add_folder", "color", "#3b82f6"},
-                          {"settings_browse_root", "color", "#222222"},
-                          {"settings_folder_default_badge", "color", "#1d4ed8"},
-                          {"settings_folder_default_text", "color", "#60a5fa"},
-                          {"settings_folder_free", "color", "#22c55e"},
-                          {"settings_folder_games", "color", "#6f6f6f"},
-                          {"settings_start_with_system_box", "color", "#3b82f6"},
-                          {"settings_auto_update_box", "color", "#151515"},
-                          {"settings_open_wizard", "color", "#2b2b2b"},
-                          {"settings_cancel", "color", "#2b2b2b"},
-                          {"settings_save", "color", "#2563eb"},
-                          {"settings_save_label", "color", "#ffffff"},
-                      });
+            colors::name<colors::kBorderStrong>);
+  expect_colours(win,
+                 {
+                     {"settings_frame", "color", colors::name<colors::kBar>},
+                     {"settings_title_bar", "color", colors::name<colors::kHover>},
+                     {"settings_upper_separator", "color", colors::name<colors::kPressed>},
+                     {"settings_lower_separator", "color", colors::name<colors::kPressed>},
+                     {"settings_footer", "color", colors::name<colors::kBar>},
+                     {"settings_server_heading", "color", colors::name<colors::kBlueLight>},
+                     {"settings_server_label", "color", colors::name<colors::kIdle>},
+                     {"settings_storage_subtitle", "color", colors::name<colors::kMuted>},
+                     {"settings_add_folder", "color", colors::name<colors::kBlue>},
+                     {"settings_browse_root", "color", colors::name<colors::kLine>},
+                     {"settings_folder_default_badge", "color", colors::name<colors::kBlueDark>},
+                     {"settings_folder_default_text", "color", colors::name<colors::kBlueLight>},
+                     {"settings_folder_free", "color", colors::name<colors::kGreen>},
+                     {"settings_folder_games", "color", colors::name<colors::kMuted>},
+                     {"settings_start_with_system_box", "color", colors::name<colors::kBlue>},
+                     {"settings_auto_update_box", "color", colors::name<colors::kBar>},
+                     {"settings_open_wizard", "color", colors::name<colors::kPressed>},
+                     {"settings_cancel", "color", colors::name<colors::kPressed>},
+                     {"settings_save", "color", colors::name<colors::kBlueSelection>},
+                     {"settings_save_label", "color", colors::name<colors::kWhite>},
+                 });
   EXPECT_EQ(
       h::color_of(item(win, "settings_start_with_system_box")->property("border").value<QObject*>())
           .name(),
-      "#60a5fa");
+      colors::name<colors::kBlueLight>);
   EXPECT_EQ(h::color_of(item(win, "settings_auto_update_box")->property("border").value<QObject*>())
                 .name(),
-            "#383838");
+            colors::name<colors::kBorderStrong>);
   // Under the pointer, one element at a time.
   const Colour hovered[] = {
-      {"settings_open_wizard", "color", "#383838"}, {"settings_cancel", "color", "#383838"},
-      {"settings_save", "color", "#3b82f6"},        {"settings_add_folder", "color", "#2563eb"},
-      {"settings_browse_root", "color", "#2b2b2b"}, {"minimize_button", "color", "#222222"},
-      {"close_button", "color", "#ef4444"},
+      {"settings_open_wizard", "color", colors::name<colors::kBorderStrong>},
+      {"settings_cancel", "color", colors::name<colors::kBorderStrong>},
+      {"settings_save", "color", colors::name<colors::kBlue>},
+      {"settings_add_folder", "color", colors::name<colors::kBlueSelection>},
+      {"settings_browse_root", "color", colors::name<colors::kPressed>},
+      {"minimize_button", "color", colors::name<colors::kLine>},
+      {"close_button", "color", colors::name<colors::kRed>},
   };
   for (const auto& c : hovered) {
     h::hover(item(win, c.item));
@@ -464,22 +474,22 @@ TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
   EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").x() - rect(win, "system_info_save").right(), 10);
   EXPECT_DOUBLE_EQ(rect(win, "system_info_save").x() - rect(win, "system_info_refresh").right(),
                    10);
-  // While busy: the three buttons grey on #1b1b1b and deaf to the pointer.
+  // While busy: the three buttons grey on kHover and deaf to the pointer.
   expect_colours(win, {
-                          {"system_info_frame", "color", "#151515"},
-                          {"system_info_upper_separator", "color", "#2b2b2b"},
-                          {"system_info_bottom_bar", "color", "#151515"},
-                          {"system_info_busy_text", "color", "#a3a3a3"},
-                          {"system_info_refresh", "color", "#1b1b1b"},
-                          {"system_info_save", "color", "#1b1b1b"},
-                          {"system_info_copy", "color", "#1b1b1b"},
-                          {"system_info_copy_label", "color", "#6f6f6f"},
+                          {"system_info_frame", "color", colors::name<colors::kBar>},
+                          {"system_info_upper_separator", "color", colors::name<colors::kPressed>},
+                          {"system_info_bottom_bar", "color", colors::name<colors::kBar>},
+                          {"system_info_busy_text", "color", colors::name<colors::kIdle>},
+                          {"system_info_refresh", "color", colors::name<colors::kHover>},
+                          {"system_info_save", "color", colors::name<colors::kHover>},
+                          {"system_info_copy", "color", colors::name<colors::kHover>},
+                          {"system_info_copy_label", "color", colors::name<colors::kMuted>},
                       });
   EXPECT_EQ(
       h::color_of(item(win, "system_info_frame")->property("border").value<QObject*>()).name(),
-      "#383838");
+      colors::name<colors::kBorderStrong>);
   h::hover(item(win, "system_info_copy"));
-  expect_colours(win, {{"system_info_copy", "color", "#1b1b1b"}});
+  expect_colours(win, {{"system_info_copy", "color", colors::name<colors::kHover>}});
   h::hover_away(win);
 
   // Ready: the list at x 0, rows from 20 with 20 margins; header rows 40, entries 28.
@@ -506,23 +516,27 @@ TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
   const QRectF value = h::scene_rect(h::find_item(entry_row, "system_info_value"));
   EXPECT_EQ(label, QRectF(28, 117, 170, 28));
   EXPECT_EQ(value, QRectF(214, 117, 438, 28));
-  EXPECT_EQ(h::color_of(h::find_item(header_row, "system_info_header")).name(), "#60a5fa");
-  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_label")).name(), "#a3a3a3");
-  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_value")).name(), "#d9d9d9");
+  EXPECT_EQ(h::color_of(h::find_item(header_row, "system_info_header")).name(),
+            colors::name<colors::kBlueLight>);
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_label")).name(),
+            colors::name<colors::kIdle>);
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_value")).name(),
+            colors::name<colors::kLight>);
   auto* background = h::find_item(entry_row, "system_info_row_background");
   EXPECT_EQ(h::color_of(background).alpha(), 0);
   h::hover(background);
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(background).name() == "#1b1b1b"; }));
+  EXPECT_TRUE(h::wait_until(
+      [&] { return h::color_of(background).name() == colors::name<colors::kHover>; }));
   h::hover_away(win);
   expect_colours(win, {
-                          {"system_info_refresh", "color", "#222222"},
-                          {"system_info_save", "color", "#222222"},
-                          {"system_info_copy", "color", "#2563eb"},
-                          {"system_info_copy_label", "color", "#ffffff"},
+                          {"system_info_refresh", "color", colors::name<colors::kLine>},
+                          {"system_info_save", "color", colors::name<colors::kLine>},
+                          {"system_info_copy", "color", colors::name<colors::kBlueSelection>},
+                          {"system_info_copy_label", "color", colors::name<colors::kWhite>},
                       });
-  const Colour hovered[] = {{"system_info_refresh", "color", "#2b2b2b"},
-                            {"system_info_save", "color", "#2b2b2b"},
-                            {"system_info_copy", "color", "#3b82f6"}};
+  const Colour hovered[] = {{"system_info_refresh", "color", colors::name<colors::kPressed>},
+                            {"system_info_save", "color", colors::name<colors::kPressed>},
+                            {"system_info_copy", "color", colors::name<colors::kBlue>}};
   for (const auto& c : hovered) {
     h::hover(item(win, c.item));
     expect_colours(win, {c});
@@ -533,7 +547,8 @@ TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
     bool error;
     const char* colour;
   };
-  for (const auto& st : {Status{false, "#22c55e"}, Status{true, "#f87171"}}) {
+  for (const auto& st : {Status{false, colors::name<colors::kGreen>},
+                         Status{true, colors::name<colors::kRedLight>}}) {
     w.set_status_text(st.error ? "Não foi possível salvar: disco cheio" : "Salvo em /tmp/x.txt");
     w.set_status_error(st.error);
     expect_colours(win, {{"system_info_status", "color", st.colour}});
@@ -594,23 +609,23 @@ TEST(AboutLayout, FrameBodyLinksFooterAndColours) {
   EXPECT_NEAR(rect(win, links[0]).x() - 24, 476 - rect(win, links[2]).right(), 1);
   EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
   expect_colours(win, {
-                          {"about_frame", "color", "#151515"},
-                          {"about_upper_separator", "color", "#2b2b2b"},
-                          {"about_lower_separator", "color", "#2b2b2b"},
-                          {"about_footer_bar", "color", "#151515"},
-                          {"about_name", "color", "#ffffff"},
-                          {"about_version", "color", "#a3a3a3"},
-                          {"about_update_status", "color", "#6f6f6f"},
-                          {"about_description", "color", "#d9d9d9"},
-                          {"about_copyright", "color", "#6f6f6f"},
-                          {"about_link_site", "color", "#222222"},
-                          {"about_open_system_info", "color", "#222222"},
-                          {"about_close", "color", "#2563eb"},
+                          {"about_frame", "color", colors::name<colors::kBar>},
+                          {"about_upper_separator", "color", colors::name<colors::kPressed>},
+                          {"about_lower_separator", "color", colors::name<colors::kPressed>},
+                          {"about_footer_bar", "color", colors::name<colors::kBar>},
+                          {"about_name", "color", colors::name<colors::kWhite>},
+                          {"about_version", "color", colors::name<colors::kIdle>},
+                          {"about_update_status", "color", colors::name<colors::kMuted>},
+                          {"about_description", "color", colors::name<colors::kLight>},
+                          {"about_copyright", "color", colors::name<colors::kMuted>},
+                          {"about_link_site", "color", colors::name<colors::kLine>},
+                          {"about_open_system_info", "color", colors::name<colors::kLine>},
+                          {"about_close", "color", colors::name<colors::kBlueSelection>},
                       });
   EXPECT_EQ(h::color_of(item(win, "about_frame")->property("border").value<QObject*>()).name(),
-            "#383838");
+            colors::name<colors::kBorderStrong>);
   h::hover(item(win, "about_link_support"));
-  expect_colours(win, {{"about_link_support", "color", "#2b2b2b"}});
+  expect_colours(win, {{"about_link_support", "color", colors::name<colors::kPressed>}});
   h::hover_away(win);
   EXPECT_FALSE(item(win, "about_update_now")->isVisible());
 
@@ -622,12 +637,12 @@ TEST(AboutLayout, FrameBodyLinksFooterAndColours) {
   EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
   EXPECT_DOUBLE_EQ(rect(win, "about_close").x() - rect(win, "about_update_now").right(), 10);
   EXPECT_NEAR(rect(win, "about_update_now").width(), label_fit(win, "about_update_now", 28, 96), 1);
-  expect_colours(win, {{"about_update_status", "color", "#22c55e"},
-                       {"about_update_now", "color", "#2563eb"},
-                       {"about_close", "color", "#222222"}});
+  expect_colours(win, {{"about_update_status", "color", colors::name<colors::kGreen>},
+                       {"about_update_now", "color", colors::name<colors::kBlueSelection>},
+                       {"about_close", "color", colors::name<colors::kLine>}});
   EXPECT_EQ(item(win, "about_close")->property("border").value<QObject*>()->property("width"), 1);
   h::hover(item(win, "about_update_now"));
-  expect_colours(win, {{"about_update_now", "color", "#3b82f6"}});
+  expect_colours(win, {{"about_update_now", "color", colors::name<colors::kBlue>}});
   h::hover_away(win);
   w.hide();
 }
@@ -660,24 +675,24 @@ TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
   EXPECT_NEAR(rect(win, "updater_hero").y() - rect(win, "updater_header").bottom(),
               rect(win, "updater_block_slot").y() - rect(win, "updater_hero").bottom(), 1);
   expect_colours(win, {
-                          {"updater_frame", "color", "#151515"},
-                          {"updater_badge", "color", "#222222"},
-                          {"updater_badge_text", "color", "#a3a3a3"},
-                          {"updater_header_title", "color", "#60a5fa"},
-                          {"updater_heading", "color", "#ffffff"},
-                          {"updater_status", "color", "#a3a3a3"},
-                          {"updater_progress_label", "color", "#6f6f6f"},
-                          {"updater_percent", "color", "#60a5fa"},
-                          {"updater_bar", "color", "#1b1b1b"},
-                          {"updater_note", "color", "#6f6f6f"},
-                          {"updater_close_icon", "color", "#a3a3a3"},
+                          {"updater_frame", "color", colors::name<colors::kBar>},
+                          {"updater_badge", "color", colors::name<colors::kLine>},
+                          {"updater_badge_text", "color", colors::name<colors::kIdle>},
+                          {"updater_header_title", "color", colors::name<colors::kBlueLight>},
+                          {"updater_heading", "color", colors::name<colors::kWhite>},
+                          {"updater_status", "color", colors::name<colors::kIdle>},
+                          {"updater_progress_label", "color", colors::name<colors::kMuted>},
+                          {"updater_percent", "color", colors::name<colors::kBlueLight>},
+                          {"updater_bar", "color", colors::name<colors::kHover>},
+                          {"updater_note", "color", colors::name<colors::kMuted>},
+                          {"updater_close_icon", "color", colors::name<colors::kIdle>},
                       });
   EXPECT_EQ(h::color_of(item(win, "updater_frame")->property("border").value<QObject*>()).name(),
-            "#262626");
+            colors::name<colors::kBorder>);
   EXPECT_EQ(h::color_of(item(win, "updater_close")).alpha(), 0);
   h::hover(item(win, "updater_close"));
-  expect_colours(
-      win, {{"updater_close", "color", "#ef4444"}, {"updater_close_icon", "color", "#ffffff"}});
+  expect_colours(win, {{"updater_close", "color", colors::name<colors::kRed>},
+                       {"updater_close_icon", "color", colors::name<colors::kWhite>}});
   h::hover_away(win);
 
   // The percentage rounds half away from zero and is not clamped; the fill is.
@@ -709,12 +724,13 @@ TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
   EXPECT_NEAR(rect(win, "updater_retry").x() - 24, 496 - rect(win, "updater_open_launcher").right(),
               1);
   EXPECT_DOUBLE_EQ(rect(win, "updater_block_slot").bottom(), 306);
-  expect_colours(win, {{"updater_error", "color", "#f87171"},
-                       {"updater_retry", "color", "#1d4ed8"},
-                       {"updater_open_launcher", "color", "#222222"},
-                       {"updater_open_launcher_label", "color", "#a3a3a3"}});
-  const Colour hovered[] = {{"updater_retry", "color", "#1d4ed8"},
-                            {"updater_open_launcher", "color", "#383838"}};
+  expect_colours(win, {{"updater_error", "color", colors::name<colors::kRedLight>},
+                       {"updater_retry", "color", colors::name<colors::kBlueDark>},
+                       {"updater_open_launcher", "color", colors::name<colors::kLine>},
+                       {"updater_open_launcher_label", "color", colors::name<colors::kIdle>}});
+  const Colour hovered[] = {
+      {"updater_retry", "color", colors::name<colors::kBlueDark>},
+      {"updater_open_launcher", "color", colors::name<colors::kBorderStrong>}};
   for (const auto& c : hovered) {
     h::hover(item(win, c.item));
     expect_colours(win, {c});
@@ -967,9 +983,13 @@ TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
     int weight;
     bool check;
   };
-  const StepColours states[] = {{1, "", "#16a34a", "#22c55e", "#a3a3a3", 500, true},
-                                {2, "#222222", "#3b82f6", "#60a5fa", "#ffffff", 700, false},
-                                {3, "", "#222222", "#383838", "#6f6f6f", 500, false}};
+  const StepColours states[] = {
+      {1, "", colors::name<colors::kGreenDark>, colors::name<colors::kGreen>,
+       colors::name<colors::kIdle>, 500, true},
+      {2, colors::name<colors::kLine>, colors::name<colors::kBlue>,
+       colors::name<colors::kBlueLight>, colors::name<colors::kWhite>, 700, false},
+      {3, "", colors::name<colors::kLine>, colors::name<colors::kBorderStrong>,
+       colors::name<colors::kMuted>, 500, false}};
   for (const auto& st : states) {
     const std::string n = std::to_string(st.step);
     auto* row = item(win, ("wizard_step_" + n).c_str());
@@ -987,42 +1007,44 @@ TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
     EXPECT_EQ(item(win, ("wizard_step_number_" + n).c_str())->isVisible(), !st.check) << st.step;
   }
   expect_colours(win, {
-                          {"wizard_frame", "color", "#1b1b1b"},
-                          {"wizard_side_panel", "color", "#151515"},
-                          {"wizard_side_divider", "color", "#2b2b2b"},
-                          {"wizard_footer_divider", "color", "#2b2b2b"},
-                          {"wizard_footer", "color", "#151515"},
-                          {"wizard_logo", "color", "#3b82f6"},
-                          {"wizard_product_subtitle", "color", "#60a5fa"},
-                          {"wizard_maker", "color", "#6f6f6f"},
-                          {"wizard_back", "color", "#2b2b2b"},
-                          {"wizard_cancel", "color", "#2b2b2b"},
-                          {"wizard_install", "color", "#22c55e"},
-                          {"wizard_minimize_icon", "color", "#a3a3a3"},
+                          {"wizard_frame", "color", colors::name<colors::kHover>},
+                          {"wizard_side_panel", "color", colors::name<colors::kBar>},
+                          {"wizard_side_divider", "color", colors::name<colors::kPressed>},
+                          {"wizard_footer_divider", "color", colors::name<colors::kPressed>},
+                          {"wizard_footer", "color", colors::name<colors::kBar>},
+                          {"wizard_logo", "color", colors::name<colors::kBlue>},
+                          {"wizard_product_subtitle", "color", colors::name<colors::kBlueLight>},
+                          {"wizard_maker", "color", colors::name<colors::kMuted>},
+                          {"wizard_back", "color", colors::name<colors::kPressed>},
+                          {"wizard_cancel", "color", colors::name<colors::kPressed>},
+                          {"wizard_install", "color", colors::name<colors::kGreen>},
+                          {"wizard_minimize_icon", "color", colors::name<colors::kIdle>},
                       });
   EXPECT_EQ(h::color_of(item(win, "wizard_frame")->property("border").value<QObject*>()).name(),
-            "#383838");
-  const Colour hovered[] = {
-      {"wizard_back", "color", "#383838"},    {"wizard_cancel", "color", "#383838"},
-      {"wizard_install", "color", "#22c55e"}, {"wizard_minimize", "color", "#222222"},
-      {"wizard_close", "color", "#ef4444"},   {"wizard_close_icon", "color", "#ffffff"}};
+            colors::name<colors::kBorderStrong>);
+  const Colour hovered[] = {{"wizard_back", "color", colors::name<colors::kBorderStrong>},
+                            {"wizard_cancel", "color", colors::name<colors::kBorderStrong>},
+                            {"wizard_install", "color", colors::name<colors::kGreen>},
+                            {"wizard_minimize", "color", colors::name<colors::kLine>},
+                            {"wizard_close", "color", colors::name<colors::kRed>},
+                            {"wizard_close_icon", "color", colors::name<colors::kWhite>}};
   for (const auto& c : hovered) {
     h::hover(item(win, c.item));
     expect_colours(win, {c});
     h::hover_away(win);
   }
   w.set_library_folder("");
-  expect_colours(
-      win, {{"wizard_install", "color", "#222222"}, {"wizard_install_label", "color", "#6f6f6f"}});
+  expect_colours(win, {{"wizard_install", "color", colors::name<colors::kLine>},
+                       {"wizard_install_label", "color", colors::name<colors::kMuted>}});
 
   // Step 1: "Próximo" grey until the terms are accepted, then blue.
   w.set_current_step(1);
   w.set_terms_accepted(false);
-  expect_colours(win, {{"wizard_next", "color", "#222222"}});
+  expect_colours(win, {{"wizard_next", "color", colors::name<colors::kLine>}});
   w.set_terms_accepted(true);
-  expect_colours(win, {{"wizard_next", "color", "#2563eb"}});
+  expect_colours(win, {{"wizard_next", "color", colors::name<colors::kBlueSelection>}});
   h::hover(item(win, "wizard_next"));
-  expect_colours(win, {{"wizard_next", "color", "#3b82f6"}});
+  expect_colours(win, {{"wizard_next", "color", colors::name<colors::kBlue>}});
   h::hover_away(win);
   EXPECT_DOUBLE_EQ(rect(win, "wizard_next").right(), 740);
 
@@ -1033,11 +1055,11 @@ TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
   EXPECT_DOUBLE_EQ(rect(win, "wizard_minimize").x(), 722);
   w.set_current_step(4);
   h::polish();
-  expect_colours(win, {{"wizard_finish", "color", "#22c55e"}});
+  expect_colours(win, {{"wizard_finish", "color", colors::name<colors::kGreen>}});
   EXPECT_DOUBLE_EQ(rect(win, "wizard_finish").right(), 740);
   for (int n = 1; n <= 3; ++n)
     EXPECT_TRUE(item(win, ("wizard_step_check_" + std::to_string(n)).c_str())->isVisible()) << n;
-  EXPECT_EQ(h::color_of(item(win, "wizard_step_dot_4")).name(), "#3b82f6");
+  EXPECT_EQ(h::color_of(item(win, "wizard_step_dot_4")).name(), colors::name<colors::kBlue>);
   w.hide();
 }
 
@@ -1074,12 +1096,12 @@ TEST(WizardLayout, Pages) {
   EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").bottom(), 475);
   EXPECT_DOUBLE_EQ(rect(win, "wizard_terms_box").y() - rect(win, "wizard_terms").y(), 6);
   EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").y() - rect(win, "wizard_terms_frame").bottom(), 12);
-  expect_colours(win, {{"wizard_terms_frame", "color", "#151515"},
-                       {"wizard_terms_title", "color", "#d9d9d9"},
-                       {"wizard_terms_body", "color", "#a3a3a3"},
-                       {"wizard_welcome_intro", "color", "#a3a3a3"}});
+  expect_colours(win, {{"wizard_terms_frame", "color", colors::name<colors::kBar>},
+                       {"wizard_terms_title", "color", colors::name<colors::kLight>},
+                       {"wizard_terms_body", "color", colors::name<colors::kIdle>},
+                       {"wizard_welcome_intro", "color", colors::name<colors::kIdle>}});
   h::hover(item(win, "wizard_terms"));
-  expect_colours(win, {{"wizard_terms", "color", "#222222"}});
+  expect_colours(win, {{"wizard_terms", "color", colors::name<colors::kLine>}});
   h::hover_away(win);
 
   w.set_current_step(2);
@@ -1095,9 +1117,10 @@ TEST(WizardLayout, Pages) {
   EXPECT_DOUBLE_EQ(
       rect(win, "wizard_start_with_system_box").y() - rect(win, "wizard_start_with_system").y(),
       12);
-  expect_colours(win, {{"wizard_library_heading", "color", "#6f6f6f"},
-                       {"wizard_install_dir", "color", "#6f6f6f"},
-                       {"wizard_start_with_system_description", "color", "#6f6f6f"}});
+  expect_colours(win,
+                 {{"wizard_library_heading", "color", colors::name<colors::kMuted>},
+                  {"wizard_install_dir", "color", colors::name<colors::kMuted>},
+                  {"wizard_start_with_system_description", "color", colors::name<colors::kMuted>}});
 
   w.set_current_step(3);
   w.set_install_progress(0.5f);
@@ -1106,25 +1129,25 @@ TEST(WizardLayout, Pages) {
   auto* fill = item(win, "wizard_progress_fill");
   ASSERT_TRUE(h::wait_until([&] { return std::abs(fill->width() - 493 * 0.5) < 0.01; }));
   expect_boxes(win, {{"wizard_progress_bar", 239, -1, 493, 10}});
-  EXPECT_EQ(h::color_of(item(win, "wizard_progress_bar")).name(), "#151515");
+  EXPECT_EQ(h::color_of(item(win, "wizard_progress_bar")).name(), colors::name<colors::kBar>);
   EXPECT_EQ(
       h::color_of(item(win, "wizard_progress_bar")->property("border").value<QObject*>()).name(),
-      "#262626");
-  expect_colours(win, {{"wizard_progress_heading", "color", "#ffffff"},
-                       {"wizard_status", "color", "#a3a3a3"}});
+      colors::name<colors::kBorder>);
+  expect_colours(win, {{"wizard_progress_heading", "color", colors::name<colors::kWhite>},
+                       {"wizard_status", "color", colors::name<colors::kIdle>}});
   // The heading, the text and the bar are centred in the page area as a group.
   const double top = rect(win, "wizard_progress_heading").y();
   const double bottom = rect(win, "wizard_progress_bar").bottom();
   EXPECT_NEAR((top + bottom) / 2, (44 + 475) / 2.0, 1);
   w.set_error_text("Falha na instalação: sem permissão");
-  expect_colours(win, {{"wizard_progress_heading", "color", "#f87171"}});
+  expect_colours(win, {{"wizard_progress_heading", "color", colors::name<colors::kRedLight>}});
   EXPECT_DOUBLE_EQ(fill->width(), 493 * 0.5);
 
   w.set_error_text("");
   w.set_current_step(4);
   expect_boxes(win, {{"wizard_summary", 239, -1, 493, 110}, {"wizard_launch", 239, -1, 493, 32}});
-  expect_colours(
-      win, {{"wizard_done_heading", "color", "#22c55e"}, {"wizard_summary", "color", "#151515"}});
+  expect_colours(win, {{"wizard_done_heading", "color", colors::name<colors::kGreen>},
+                       {"wizard_summary", "color", colors::name<colors::kBar>}});
   w.hide();
 }
 
@@ -1172,9 +1195,11 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
       const std::string s = std::to_string(n);
       EXPECT_EQ(h::color_of(row(n)).alpha(), 0) << n;
       EXPECT_EQ(h::color_of(item(win, ("wizard_step_dot_" + s).c_str())).name(),
-                done ? "#16a34a" : "#222222")
+                done ? colors::name<colors::kGreenDark> : colors::name<colors::kLine>)
           << n;
-      EXPECT_EQ(h::color_of(label(n)).name(), done ? "#a3a3a3" : "#6f6f6f") << n;
+      EXPECT_EQ(h::color_of(label(n)).name(),
+                done ? colors::name<colors::kIdle> : colors::name<colors::kMuted>)
+          << n;
       EXPECT_EQ(item(win, ("wizard_step_number_" + s).c_str())->isVisible(), !done) << n;
       EXPECT_EQ(item(win, ("wizard_step_check_" + s).c_str())->isVisible(), done) << n;
     }
@@ -1354,7 +1379,7 @@ TEST(ButtonFades, PerWindow) {
 
 // The title-bar buttons of the five windows and of the game properties window fade linearly over
 // 100 ms, both ways: the background from transparent to its hover colour and the icon from
-// #a3a3a3 to white, and back on leaving.
+// kIdle to white, and back on leaving.
 TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
   auto properties = shown<ui::GameSettingsWindow>();
   auto settings = shown<ui::SettingsWindow>();
@@ -1369,16 +1394,16 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
     const char* icon;
     const char* hover;
   } cases[] = {
-      {settings.window(), "close_button", "close_icon", "#ef4444"},
-      {settings.window(), "minimize_button", "minimize_icon", "#222222"},
-      {info.window(), "close_button", "close_icon", "#ef4444"},
-      {info.window(), "minimize_button", "minimize_icon", "#222222"},
-      {about.window(), "close_button", "close_icon", "#ef4444"},
-      {wizard.window(), "wizard_close", "wizard_close_icon", "#ef4444"},
-      {wizard.window(), "wizard_minimize", "wizard_minimize_icon", "#222222"},
-      {updater.window(), "updater_close", "updater_close_icon", "#ef4444"},
-      {properties.window(), "close_button", "close_icon", "#ef4444"},
-      {properties.window(), "minimize_button", "minimize_icon", "#222222"},
+      {settings.window(), "close_button", "close_icon", colors::name<colors::kRed>},
+      {settings.window(), "minimize_button", "minimize_icon", colors::name<colors::kLine>},
+      {info.window(), "close_button", "close_icon", colors::name<colors::kRed>},
+      {info.window(), "minimize_button", "minimize_icon", colors::name<colors::kLine>},
+      {about.window(), "close_button", "close_icon", colors::name<colors::kRed>},
+      {wizard.window(), "wizard_close", "wizard_close_icon", colors::name<colors::kRed>},
+      {wizard.window(), "wizard_minimize", "wizard_minimize_icon", colors::name<colors::kLine>},
+      {updater.window(), "updater_close", "updater_close_icon", colors::name<colors::kRed>},
+      {properties.window(), "close_button", "close_icon", colors::name<colors::kRed>},
+      {properties.window(), "minimize_button", "minimize_icon", colors::name<colors::kLine>},
   };
   h::AnimationClock clock;
   for (const auto& c : cases) {
@@ -1390,7 +1415,7 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
     h::hover_away(c.window, away);
     clock.step(200);
     ASSERT_EQ(h::color_of(button).alpha(), 0);
-    ASSERT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+    ASSERT_EQ(h::color_of(icon), QColor(colors::kIdle));
     // Towards the hover colours, then back to rest: `to` is the share of the way to the hover
     // colours at each time after the change.
     for (const bool entering : {true, false}) {
@@ -1414,10 +1439,10 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
       clock.step(20);
       if (entering) {
         EXPECT_EQ(h::color_of(button), QColor(c.hover));
-        EXPECT_EQ(h::color_of(icon), QColor("#ffffff"));
+        EXPECT_EQ(h::color_of(icon), QColor(colors::kWhite));
       } else {
         EXPECT_EQ(h::color_of(button).alpha(), 0);
-        EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+        EXPECT_EQ(h::color_of(icon), QColor(colors::kIdle));
       }
     }
   }

@@ -19,10 +19,15 @@
 #include "ui/chat_message_item.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
+
+// Fully transparent: no fill of its own, not a palette colour.
+constexpr const char* kNoFill = "#00000000";
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -161,7 +166,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
     EXPECT_DOUBLE_EQ(card.x() - area.x(), 24 + std::max(c.width - 48 - 620, 0) / 2.0);
     EXPECT_DOUBLE_EQ(card.y() - area.y(), 24 + std::max(H - 48 - 620, 0.0) / 2);
     EXPECT_LE(card.bottom(), area.bottom() - 24 + 0.001);
-    EXPECT_EQ(h::color_of(backdrop), QColor("#e50e0e0e"));
+    EXPECT_EQ(h::color_of(backdrop), QColor::fromRgba(colors::kBackdropAE5));
     // The band above the backdrop shows the page undimmed; below it the page is dimmed.
     const QImage with_panel = h::grab(win->window());
     win->side_panel().set_friends_panel_visible(false);
@@ -258,14 +263,14 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
     const double title_right = h::scene_rect(item("friends_panel_title")).right();
     if (fb) {
       EXPECT_EQ(h::text_of(item("panel_friends_badge_text")), QString::fromUtf8(c.friends_text));
-      EXPECT_EQ(h::color_of(fb), QColor("#213b82f6"));
-      EXPECT_EQ(h::color_of(fb, "border.color"), QColor("#543b82f6"));
+      EXPECT_EQ(h::color_of(fb), QColor::fromRgba(colors::with_alpha(colors::kBlue, 0x21)));
+      EXPECT_EQ(h::color_of(fb, "border.color"), QColor::fromRgba(colors::kBlueA54));
       EXPECT_DOUBLE_EQ(h::scene_rect(fb).x(), title_right + 10);
       EXPECT_DOUBLE_EQ(fb->width(), item("panel_friends_badge_text")->implicitWidth() + 16);
     }
     if (pb) {
       EXPECT_EQ(h::text_of(item("panel_pending_badge_text")), QString::fromUtf8(c.pending_text));
-      EXPECT_EQ(h::color_of(pb, "border.color"), QColor("#66f59e0b"));
+      EXPECT_EQ(h::color_of(pb, "border.color"), QColor::fromRgba(colors::kAmberA66));
       EXPECT_DOUBLE_EQ(h::scene_rect(pb).x(), (fb ? h::scene_rect(fb).right() : title_right) + 10);
     }
   }
@@ -344,44 +349,44 @@ TEST_F(SidePanel, FriendsViewValues) {
     const char* property;
     QVariant expected;
   } cases[] = {
-      {icon_box, "color", QColor("#211d4ed8")},
-      {icon_box, "border.color", QColor("#663b82f6")},
+      {icon_box, "color", QColor::fromRgba(colors::kBlueDarkA21)},
+      {icon_box, "border.color", QColor::fromRgba(colors::kBlueA66)},
       {icon_box, "border.width", 1},
       {icon_box, "radius", 6},
       {icon_box, "width", 28},
-      {item("friends_panel_icon"), "color", QColor("#60a5fa")},
+      {item("friends_panel_icon"), "color", QColor(colors::kBlueLight)},
       {item("friends_panel_icon"), "width", 16},
       {item("friends_panel_icon"), "x", 6},
-      {item("friends_panel_title"), "color", QColor("#ffffff")},
+      {item("friends_panel_title"), "color", QColor(colors::kWhite)},
       {item("friends_panel_title"), "font.pixelSize", 15},
       {item("friends_panel_title"), "font.weight", 900},
       {item("friends_panel_close"), "radius", 6},
       {item("friends_panel_close_label"), "font.pixelSize", 14},
       {item("friends_panel_close_label"), "font.weight", 700},
-      {item("friend_code_card"), "color", QColor("#1b1b1b")},
-      {item("friend_code_card"), "border.color", QColor("#383838")},
+      {item("friend_code_card"), "color", QColor(colors::kHover)},
+      {item("friend_code_card"), "border.color", QColor(colors::kBorderStrong)},
       {item("friend_code_card"), "radius", 8},
       {item("friend_code_card"), "width", 580},
       {item("friend_code_card"), "height", 56},
-      {item("friend_code_label"), "color", QColor("#6f6f6f")},
+      {item("friend_code_label"), "color", QColor(colors::kMuted)},
       {item("friend_code_label"), "font.pixelSize", 10},
       {item("friend_code_label"), "font.weight", 800},
       {item("friend_code_label"), "font.letterSpacing", 0.5},
-      {item("friend_code_text"), "color", QColor("#60a5fa")},
+      {item("friend_code_text"), "color", QColor(colors::kBlueLight)},
       {item("friend_code_text"), "font.pixelSize", 16},
       {item("friend_code_text"), "font.weight", 900},
-      {item("friend_code_user_text"), "color", QColor("#a3a3a3")},
+      {item("friend_code_user_text"), "color", QColor(colors::kIdle)},
       {item("friend_code_user_text"), "font.pixelSize", 12},
       {item("friend_code_user_text"), "font.weight", 600},
-      {item("add_friend_row"), "color", QColor("#151515")},
-      {item("add_friend_row"), "border.color", QColor("#262626")},
+      {item("add_friend_row"), "color", QColor(colors::kBar)},
+      {item("add_friend_row"), "border.color", QColor(colors::kBorder)},
       {item("add_friend_row"), "radius", 8},
       {item("add_friend_row"), "width", 580},
       {item("add_friend_row"), "height", 44},
       {item("add_friend_button"), "radius", 6},
       {item("add_friend_button"), "width", 130},
       {item("add_friend_button"), "height", 32},
-      {item("add_friend_button_label"), "color", QColor("#ffffff")},
+      {item("add_friend_button_label"), "color", QColor(colors::kWhite)},
       {item("add_friend_button_label"), "font.pixelSize", 11},
       {item("add_friend_button_label"), "font.weight", 700},
       {item("friends_scroll"), "width", 580},
@@ -403,8 +408,10 @@ TEST_F(SidePanel, FriendsViewValues) {
     const char* label_idle;
     const char* label_hover;
   } hovers[] = {
-      {"friends_panel_close", "#00000000", "#222222", "#6f6f6f", "#ffffff"},
-      {"add_friend_button", "#2563eb", "#3b82f6", "#ffffff", "#ffffff"},
+      {"friends_panel_close", kNoFill, colors::name<colors::kLine>, colors::name<colors::kMuted>,
+       colors::name<colors::kWhite>},
+      {"add_friend_button", colors::name<colors::kBlueSelection>, colors::name<colors::kBlue>,
+       colors::name<colors::kWhite>, colors::name<colors::kWhite>},
   };
   for (const auto& c : hovers) {
     SCOPED_TRACE(c.button);
@@ -438,12 +445,12 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
     const char* property;
     QVariant expected;
   } empty_cases[] = {
-      {"empty_friends_title", "color", QColor("#6f6f6f")},
+      {"empty_friends_title", "color", QColor(colors::kMuted)},
       {"empty_friends_title", "font.pixelSize", 13},
       {"empty_friends_title", "font.weight", 700},
       {"empty_friends_title", "horizontalAlignment", Qt::AlignHCenter},
       {"empty_friends_title", "width", 580},
-      {"empty_friends_text", "color", QColor("#6f6f6f")},
+      {"empty_friends_text", "color", QColor(colors::kMuted)},
       {"empty_friends_text", "font.pixelSize", 11},
       {"empty_friends_text", "font.weight", 400},
       {"empty_friends_text", "horizontalAlignment", Qt::AlignHCenter},
@@ -481,14 +488,15 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {item("panel_friends_badge"), "radius", 10},
       {item("panel_friends_badge"), "height", 20},
       {item("panel_friends_badge"), "border.width", 1},
-      {item("panel_friends_badge_text"), "color", QColor("#60a5fa")},
+      {item("panel_friends_badge_text"), "color", QColor(colors::kBlueLight)},
       {item("panel_friends_badge_text"), "font.pixelSize", 11},
       {item("panel_friends_badge_text"), "font.weight", 700},
       {item("panel_friends_badge_text"), "height", 20},
       {item("panel_friends_badge_text"), "x", 8},
-      {item("panel_pending_badge"), "color", QColor("#21f59e0b")},
+      {item("panel_pending_badge"), "color",
+       QColor::fromRgba(colors::with_alpha(colors::kAmber, 0x21))},
       {item("panel_pending_badge"), "radius", 10},
-      {item("panel_pending_badge_text"), "color", QColor("#f59e0b")},
+      {item("panel_pending_badge_text"), "color", QColor(colors::kAmber)},
       {item("panel_pending_badge_text"), "font.pixelSize", 11},
       {item("panel_pending_badge_text"), "font.weight", 700},
       {item("copy_friend_code_button"), "radius", 6},
@@ -496,24 +504,24 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {item("copy_friend_code_button"), "height", 32},
       {item("copy_friend_code_slot"), "y", 12},
       {item("copy_friend_code_button_label"), "text", QStringLiteral("Copiar Código")},
-      {item("copy_friend_code_button_label"), "color", QColor("#ffffff")},
+      {item("copy_friend_code_button_label"), "color", QColor(colors::kWhite)},
       {item("copy_friend_code_button_label"), "font.pixelSize", 11},
       {item("copy_friend_code_button_label"), "font.weight", 700},
       {item("friend_request_status_line"), "font.pixelSize", 11},
       {item("friend_request_status_line"), "font.weight", 700},
       {item("friend_request_status_line"), "horizontalAlignment", Qt::AlignHCenter},
-      {item("offline_banner"), "color", QColor("#1b1b1b")},
-      {item("offline_banner"), "border.color", QColor("#383838")},
+      {item("offline_banner"), "color", QColor(colors::kHover)},
+      {item("offline_banner"), "border.color", QColor(colors::kBorderStrong)},
       {item("offline_banner"), "border.width", 1},
       {item("offline_banner"), "radius", 8},
       {item("offline_banner"), "width", 580},
       {item("offline_banner"), "height", 52},
-      {item("offline_banner_title"), "color", QColor("#ffffff")},
+      {item("offline_banner_title"), "color", QColor(colors::kWhite)},
       {item("offline_banner_title"), "font.pixelSize", 12},
       {item("offline_banner_title"), "font.weight", 800},
       {item("offline_banner_title"), "width", 444},
       {item("offline_banner_subtitle"), "width", 444},
-      {item("offline_banner_subtitle"), "color", QColor("#a3a3a3")},
+      {item("offline_banner_subtitle"), "color", QColor(colors::kIdle)},
       {item("offline_banner_subtitle"), "font.pixelSize", 10},
       {item("offline_banner_subtitle"), "font.weight", 400},
       {item("go_online_button"), "x", 470},
@@ -525,14 +533,14 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {item("go_online_button_label"), "font.pixelSize", 11},
       {item("go_online_button_label"), "font.weight", 700},
       {child(rows[0], "friend_row_tag"), "text", QStringLiteral("#10002")},
-      {child(rows[0], "friend_row_tag"), "color", QColor("#60a5fa")},
+      {child(rows[0], "friend_row_tag"), "color", QColor(colors::kBlueLight)},
       {child(rows[0], "friend_row_tag"), "font.pixelSize", 10},
       {child(rows[0], "friend_row_tag"), "font.weight", 700},
-      {child(rows[0], "friend_row_unread"), "color", QColor("#ef4444")},
+      {child(rows[0], "friend_row_unread"), "color", QColor(colors::kRed)},
       {child(rows[0], "friend_row_unread"), "radius", 9},
       {child(rows[0], "friend_row_unread"), "height", 18},
       {child(rows[0], "friend_row_unread_text"), "text", QStringLiteral("1 nova(s)")},
-      {child(rows[0], "friend_row_unread_text"), "color", QColor("#ffffff")},
+      {child(rows[0], "friend_row_unread_text"), "color", QColor(colors::kWhite)},
       {child(rows[0], "friend_row_unread_text"), "font.pixelSize", 9},
       {child(rows[0], "friend_row_unread_text"), "font.weight", 800},
       {child(rows[0], "friend_row_unread_text"), "x", 6},
@@ -552,7 +560,7 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {child(rows[0], "request_block_label"), "font.weight", 800},
       {child(rows[1], "friend_profile_button"), "width", 60},
       {child(rows[1], "friend_profile_button"), "border.width", 1},
-      {child(rows[1], "friend_profile_button_label"), "color", QColor("#60a5fa")},
+      {child(rows[1], "friend_profile_button_label"), "color", QColor(colors::kBlueLight)},
       {child(rows[1], "friend_profile_button_label"), "font.pixelSize", 11},
       {child(rows[1], "friend_profile_button_label"), "font.weight", 700},
       {child(rows[1], "friend_chat_button"), "width", 82},
@@ -565,16 +573,16 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {item("blocked_users_header"), "height", 30},
       {item("blocked_users_header"), "radius", 5},
       {item("blocked_users_header"), "width", 580},
-      {item("blocked_users_header_text"), "color", QColor("#a3a3a3")},
+      {item("blocked_users_header_text"), "color", QColor(colors::kIdle)},
       {item("blocked_users_header_text"), "font.pixelSize", 11},
       {item("blocked_users_header_text"), "font.weight", 700},
       {item("blocked_users_header_text"), "x", 10},
       {item("blocked_users_list"), "spacing", 4},
-      {item("blocked_user_row"), "color", QColor("#151515")},
-      {item("blocked_user_row"), "border.color", QColor("#262626")},
+      {item("blocked_user_row"), "color", QColor(colors::kBar)},
+      {item("blocked_user_row"), "border.color", QColor(colors::kBorder)},
       {item("blocked_user_row"), "border.width", 1},
       {item("blocked_user_row"), "radius", 5},
-      {item("blocked_user_name"), "color", QColor("#d9d9d9")},
+      {item("blocked_user_name"), "color", QColor(colors::kLight)},
       {item("blocked_user_name"), "font.pixelSize", 12},
       {item("blocked_user_name"), "height", 38},
       {item("blocked_user_name"), "x", 10},
@@ -583,7 +591,7 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
       {item("unblock_button"), "width", 92},
       {item("unblock_button"), "height", 26},
       {item("unblock_button"), "radius", 5},
-      {item("unblock_button_label"), "color", QColor("#d9d9d9")},
+      {item("unblock_button_label"), "color", QColor(colors::kLight)},
       {item("unblock_button_label"), "font.pixelSize", 10},
       {item("unblock_button_label"), "font.weight", 700},
   };
@@ -615,14 +623,24 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
     const char* label_idle;
     const char* label_hover;
   } hovers[] = {
-      {item("copy_friend_code_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
-      {item("go_online_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
-      {child(rows[0], "request_accept"), "#16a34a", "#16a34a", "#ffffff", "#ffffff"},
-      {child(rows[0], "request_decline"), "#7f1d1d", "#ef4444", "#ffffff", "#ffffff"},
-      {child(rows[0], "request_block"), "#00000000", "#33ef4444", "#6f6f6f", "#ef4444"},
-      {child(rows[1], "friend_profile_button"), "#1b1b1b", "#222222", "#60a5fa", "#60a5fa"},
-      {child(rows[1], "friend_chat_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
-      {child(rows[1], "friend_remove_button"), "#00000000", "#33ef4444", "#6f6f6f", "#ef4444"},
+      {item("copy_friend_code_button"), colors::name<colors::kBlueDark>,
+       colors::name<colors::kBlueDark>, colors::name<colors::kWhite>, colors::name<colors::kWhite>},
+      {item("go_online_button"), colors::name<colors::kBlueDark>, colors::name<colors::kBlueDark>,
+       colors::name<colors::kWhite>, colors::name<colors::kWhite>},
+      {child(rows[0], "request_accept"), colors::name<colors::kGreenDark>,
+       colors::name<colors::kGreenDark>, colors::name<colors::kWhite>,
+       colors::name<colors::kWhite>},
+      {child(rows[0], "request_decline"), colors::name<colors::kRedDark>,
+       colors::name<colors::kRed>, colors::name<colors::kWhite>, colors::name<colors::kWhite>},
+      {child(rows[0], "request_block"), kNoFill, colors::name<colors::kRedA33>,
+       colors::name<colors::kMuted>, colors::name<colors::kRed>},
+      {child(rows[1], "friend_profile_button"), colors::name<colors::kHover>,
+       colors::name<colors::kLine>, colors::name<colors::kBlueLight>,
+       colors::name<colors::kBlueLight>},
+      {child(rows[1], "friend_chat_button"), colors::name<colors::kBlueDark>,
+       colors::name<colors::kBlueDark>, colors::name<colors::kWhite>, colors::name<colors::kWhite>},
+      {child(rows[1], "friend_remove_button"), kNoFill, colors::name<colors::kRedA33>,
+       colors::name<colors::kMuted>, colors::name<colors::kRed>},
   };
   const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
   for (const auto& c : hovers) {
@@ -640,28 +658,28 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
   }
   // The profile button's border follows the pointer too; the blocked users header lightens.
   EXPECT_EQ(h::color_of(child(rows[1], "friend_profile_button"), "border.color").rgba(),
-            QColor("#383838").rgba());
+            QColor(colors::kBorderStrong).rgba());
   h::hover(child(rows[1], "friend_profile_button"));
   EXPECT_TRUE(h::wait_until([&] {
     return same(h::color_of(child(rows[1], "friend_profile_button"), "border.color"),
-                QColor("#3b82f6"));
+                QColor(colors::kBlue));
   }));
   auto* toggle = item("blocked_users_header");
   EXPECT_EQ(toggle->property("fade").toInt(), 120);
   h::hover(toggle);
-  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor("#1b1b1b")); }));
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor(colors::kHover)); }));
   h::hover_away(win->window(), {600, 300});
-  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor("#00000000")); }));
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor(Qt::transparent)); }));
   // The unblock button, once the list has scrolled to it.
   QMetaObject::invokeMethod(item("friends_scroll"), "positionViewAtEnd");
   h::polish();
   auto* unblock = item("unblock_button");
   h::hover_away(win->window(), {600, 300});
-  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor("#222222")); }));
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor(colors::kLine)); }));
   EXPECT_EQ(unblock->property("fade").toInt(), 120);
   h::hover(unblock);
-  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor("#2b2b2b")); }));
-  EXPECT_EQ(h::color_of(item("unblock_button_label")).rgba(), QColor("#d9d9d9").rgba());
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor(colors::kPressed)); }));
+  EXPECT_EQ(h::color_of(item("unblock_button_label")).rgba(), QColor(colors::kLight).rgba());
 }
 
 TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
@@ -701,7 +719,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(h::text_of(line), QStringLiteral("Enviando pedido de amizade..."));
   EXPECT_EQ(h::accessible_text(line), QStringLiteral("Enviando pedido de amizade..."));
-  EXPECT_EQ(h::color_of(line), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(line), QColor(colors::kBlueLight));
   EXPECT_DOUBLE_EQ(line->width(), 580);
   EXPECT_DOUBLE_EQ(item("friends_scroll")->height(), list_before - line->height() - 14);
   win->side_panel().set_friend_request_status("");
@@ -742,20 +760,24 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
     const char* actions;  // object name of the action component, or nullptr
   };
   const Case cases[] = {
-      {"pending_incoming", "in_game", "Hospedando", "Pedido de amizade recebido", "#f59e0b",
-       "#22c55e", 64, "friend_request_actions"},
-      {"pending_outgoing", "online", "", "Pedido enviado • Aguardando resposta", "#60a5fa",
-       "#3b82f6", 52, nullptr},
-      {"pending_outgoing", "offline", "", "Pedido enviado • Aguardando resposta", "#6f6f6f",
-       "#383838", 52, nullptr},
-      {"accepted", "invisible", "Explorando", "Explorando", "#6f6f6f", "#383838", 52,
-       "friend_actions"},
-      {"accepted", "in_game", "", "Jogando Nebula Drift", "#22c55e", "#22c55e", 52,
-       "friend_actions"},
-      {"accepted", "online", "", "Online", "#60a5fa", "#3b82f6", 52, "friend_actions"},
-      {"accepted", "away", "", "Ausente", "#f59e0b", "#f59e0b", 52, "friend_actions"},
-      {"accepted", "In_game", "", "Offline", "#6f6f6f", "#383838", 52, "friend_actions"},
-      {"", "online", "", "Online", "#60a5fa", "#3b82f6", 52, nullptr},
+      {"pending_incoming", "in_game", "Hospedando", "Pedido de amizade recebido",
+       colors::name<colors::kAmber>, colors::name<colors::kGreen>, 64, "friend_request_actions"},
+      {"pending_outgoing", "online", "", "Pedido enviado • Aguardando resposta",
+       colors::name<colors::kBlueLight>, colors::name<colors::kBlue>, 52, nullptr},
+      {"pending_outgoing", "offline", "", "Pedido enviado • Aguardando resposta",
+       colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>, 52, nullptr},
+      {"accepted", "invisible", "Explorando", "Explorando", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>, 52, "friend_actions"},
+      {"accepted", "in_game", "", "Jogando Nebula Drift", colors::name<colors::kGreen>,
+       colors::name<colors::kGreen>, 52, "friend_actions"},
+      {"accepted", "online", "", "Online", colors::name<colors::kBlueLight>,
+       colors::name<colors::kBlue>, 52, "friend_actions"},
+      {"accepted", "away", "", "Ausente", colors::name<colors::kAmber>,
+       colors::name<colors::kAmber>, 52, "friend_actions"},
+      {"accepted", "In_game", "", "Offline", colors::name<colors::kMuted>,
+       colors::name<colors::kBorderStrong>, 52, "friend_actions"},
+      {"", "online", "", "Online", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>,
+       52, nullptr},
   };
   open();
   ASSERT_NE(item("empty_friends_hint"), nullptr);
@@ -777,7 +799,8 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
         << c.status;
     EXPECT_DOUBLE_EQ(row->height(), c.height) << c.relation;
     EXPECT_EQ(h::color_of(row, "border.color"),
-              QColor(c.relation == "pending_incoming" ? "#45f59e0b" : "#262626"));
+              QColor(c.relation == "pending_incoming" ? colors::name<colors::kAmberA45>
+                                                      : colors::name<colors::kBorder>));
     for (const char* name : {"friend_request_actions", "friend_actions"})
       EXPECT_EQ(child(row, name) != nullptr, c.actions && std::string_view(name) == c.actions)
           << c.relation << " " << name;
@@ -846,7 +869,7 @@ TEST_F(SidePanel, RequestAnswersAndTheTwoClickBlock) {
   EXPECT_TRUE(calls.empty());
   EXPECT_DOUBLE_EQ(a->width(), 118);
   EXPECT_EQ(h::text_of(child(a, "request_block_label")), QStringLiteral("Confirmar bloqueio"));
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(a) == QColor("#7f1d1d"); }));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(a) == QColor(colors::kRedDark); }));
   EXPECT_DOUBLE_EQ(child(rows[0], "friend_request_actions")->width(), 274);
   h::click(b);  // arms beto, disarms ana
   h::polish();
@@ -966,11 +989,12 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
     const char* colour;
     const char* ring;
   };
-  const Case cases[] = {{"in_game", "Em Jogo", "#22c55e", "#22c55e"},
-                        {"online", "Online", "#60a5fa", "#3b82f6"},
-                        {"away", "Ausente", "#f59e0b", "#f59e0b"},
-                        {"offline", "Offline", "#6f6f6f", "#383838"},
-                        {"busy", "Offline", "#6f6f6f", "#383838"}};
+  const Case cases[] = {
+      {"in_game", "Em Jogo", colors::name<colors::kGreen>, colors::name<colors::kGreen>},
+      {"online", "Online", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>},
+      {"away", "Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>},
+      {"offline", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>},
+      {"busy", "Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>}};
   for (const auto& c : cases) {
     win->side_panel().set_chat_friend_status(c.status);
     h::polish();
@@ -1041,13 +1065,13 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
   ASSERT_NE(bubble, nullptr);
   EXPECT_DOUBLE_EQ(bubble->width(), 440);
   EXPECT_DOUBLE_EQ(h::scene_rect(bubble).x(), viewport.x() + 8);
-  EXPECT_EQ(h::color_of(bubble, "border.color"), QColor("#383838"));
+  EXPECT_EQ(h::color_of(bubble, "border.color"), QColor(colors::kBorderStrong));
   EXPECT_GT(child(rows[1], "chat_message_content")->property("lineCount").toInt(), 1);
-  EXPECT_EQ(h::color_of(child(rows[1], "chat_message_time")), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(child(rows[1], "chat_message_time")), QColor(colors::kMuted));
   // The user's short message: blue, at the right end, as wide as its text, the time at the end.
   auto* own = h::find_item(rows[0], QStringLiteral("chat_own_bubble"));
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(h::color_of(own), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(own), QColor(colors::kBlue));
   EXPECT_DOUBLE_EQ(h::scene_rect(own).right(), viewport.right() - 8);
   EXPECT_LT(own->width(), 440);
   EXPECT_EQ(child(rows[0], "chat_message_time")->property("horizontalAlignment").toInt(),

@@ -15,10 +15,12 @@
 #include "support/ui/harness.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
@@ -233,14 +235,14 @@ TEST_F(SocialScreens, MenusAndPanels) {
        "social_menu_launcher",
        "account_menu",
        {{"account_update", "text", "Verificar se há atualizações..."},
-        {"account_update_text", "color", "#d9d9d9"},
+        {"account_update_text", "color", colors::name<colors::kLight>},
         {"account_presence", "text", "Ficar Offline"}}},
       {"brand_button",
        [&] { win->set_update_available(true); },
        "social_menu_launcher_update",
        "account_menu",
        {{"account_update", "text", "Atualizar o HalvoLauncher agora"},
-        {"account_update_text", "color", "#22c55e"}}},
+        {"account_update_text", "color", colors::name<colors::kGreen>}}},
       {"view_menu_button",
        [] {},
        "social_menu_view",
@@ -251,10 +253,10 @@ TEST_F(SocialScreens, MenusAndPanels) {
        "social_menu_friends",
        "friends_menu",
        {{"friends_list_entry", "text", "Ver Lista de Amigos (4 amigos)"},
-        {"presence_away_text", "color", "#f59e0b"},
+        {"presence_away_text", "color", colors::name<colors::kAmber>},
         {"presence_mark", "text", "✓"},
-        {"presence_mark", "color", "#f59e0b"},
-        {"presence_online_text", "color", "#d9d9d9"}}},
+        {"presence_mark", "color", colors::name<colors::kAmber>},
+        {"presence_online_text", "color", colors::name<colors::kLight>}}},
       {"games_menu_button",
        [] {},
        "social_menu_games",
@@ -266,23 +268,28 @@ TEST_F(SocialScreens, MenusAndPanels) {
        "help_menu",
        {{"help_about", "text", "Sobre o HalvoLauncher"}}},
       {"profile_button", [&] { win->set_presence_status("online"); }, "social_menu_user_online",
-       "user_menu", user("Disponível", "#60a5fa", "#3b82f6")},
+       "user_menu",
+       user("Disponível", colors::name<colors::kBlueLight>, colors::name<colors::kBlue>)},
       {"profile_button", [&] { win->set_presence_status("in_game"); }, "social_menu_user_in_game",
-       "user_menu", user("Em jogo (Ausente)", "#22c55e", "#22c55e")},
+       "user_menu",
+       user("Em jogo (Ausente)", colors::name<colors::kGreen>, colors::name<colors::kGreen>)},
       {"profile_button",
        [&] {
          win->set_presence_status("away");
          win->set_presence_choice("away");
        },
-       "social_menu_user_away", "user_menu", user("Ausente", "#f59e0b", "#f59e0b")},
+       "social_menu_user_away", "user_menu",
+       user("Ausente", colors::name<colors::kAmber>, colors::name<colors::kAmber>)},
       {"profile_button", [&] { win->set_presence_status("offline"); }, "social_menu_user_offline",
-       "user_menu", user("Offline", "#6f6f6f", "#383838")},
+       "user_menu",
+       user("Offline", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>)},
       {"profile_button",
        [&] {
          win->set_presence_status("invisible");
          win->set_presence_choice("invisible");
        },
-       "social_menu_user_invisible", "user_menu", user("Invisível", "#6f6f6f", "#383838")},
+       "social_menu_user_invisible", "user_menu",
+       user("Invisível", colors::name<colors::kMuted>, colors::name<colors::kBorderStrong>)},
       {"announcements_button",
        [&] { win->inbox().set_inbox_loading(true); },
        "social_notices_loading",

@@ -16,11 +16,13 @@
 #include "ui/chat_message_item.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/chat_window.h"
 #include "ui/windows/friends_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -90,12 +92,19 @@ TEST(SocialWindowFrames, TitleButtonsHoverPressAndFade) {
     const char* icon_hover;
     bool icon_fades;
   } cases[] = {
-      {friends_window, "open_launcher_button", "#2b2b2b", "#2b2b2b", 120, "#a3a3a3", "#60a5fa",
-       false},
-      {friends_window, "minimize_button", "#222222", "#2b2b2b", 100, "#a3a3a3", "#ffffff", true},
-      {friends_window, "close_button", "#ef4444", "#ef4444", 100, "#a3a3a3", "#ffffff", true},
-      {make_chat, "chat_minimize_button", "#222222", "#2b2b2b", 100, "#a3a3a3", "#ffffff", true},
-      {make_chat, "chat_close_button", "#ef4444", "#ef4444", 100, "#a3a3a3", "#ffffff", true},
+      {friends_window, "open_launcher_button", colors::name<colors::kPressed>,
+       colors::name<colors::kPressed>, 120, colors::name<colors::kIdle>,
+       colors::name<colors::kBlueLight>, false},
+      {friends_window, "minimize_button", colors::name<colors::kLine>,
+       colors::name<colors::kPressed>, 100, colors::name<colors::kIdle>,
+       colors::name<colors::kWhite>, true},
+      {friends_window, "close_button", colors::name<colors::kRed>, colors::name<colors::kRed>, 100,
+       colors::name<colors::kIdle>, colors::name<colors::kWhite>, true},
+      {make_chat, "chat_minimize_button", colors::name<colors::kLine>,
+       colors::name<colors::kPressed>, 100, colors::name<colors::kIdle>,
+       colors::name<colors::kWhite>, true},
+      {make_chat, "chat_close_button", colors::name<colors::kRed>, colors::name<colors::kRed>, 100,
+       colors::name<colors::kIdle>, colors::name<colors::kWhite>, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
@@ -134,16 +143,16 @@ TEST(SocialWindowFrames, SendButtonBorderOnHover) {
   auto* send = h::find_item(s.window, QStringLiteral("send_button"));
   ASSERT_NE(send, nullptr);
   h::hover_away(s.window, {2, 300});
-  EXPECT_EQ(h::color_of(send, "border.color"), QColor("#2563eb"));
-  EXPECT_EQ(h::color_of(send), QColor("#1d4ed8"));
+  EXPECT_EQ(h::color_of(send, "border.color"), QColor(colors::kBlueSelection));
+  EXPECT_EQ(h::color_of(send), QColor(colors::kBlueDark));
   QTest::mouseMove(s.window, send->mapToScene({41, 22}).toPoint());
-  EXPECT_EQ(h::color_of(send, "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(send, "border.color"), QColor(colors::kBlue));
   QTest::mousePress(s.window, Qt::LeftButton, Qt::NoModifier, send->mapToScene({41, 22}).toPoint());
-  EXPECT_EQ(h::color_of(send), QColor("#1d4ed8"));
+  EXPECT_EQ(h::color_of(send), QColor(colors::kBlueDark));
   QTest::mouseRelease(s.window, Qt::LeftButton, Qt::NoModifier,
                       send->mapToScene({41, 22}).toPoint());
   h::hover_away(s.window, {2, 300});
-  EXPECT_EQ(h::color_of(send, "border.color"), QColor("#2563eb"));
+  EXPECT_EQ(h::color_of(send, "border.color"), QColor(colors::kBlueSelection));
 }
 
 // A press on the title area followed by a move past 8 px starts the window move; a press on a

@@ -10,11 +10,13 @@
 #include "ui/chat_message_item.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/chat_window.h"
 #include "ui/windows/friends_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
@@ -90,7 +92,8 @@ TEST_F(FriendsShots, States) {
   // The hosting friend's row shows its green ring.
   auto* avatar = h::find_items(win->window()->contentItem(), "friend_avatar").value(0);
   ASSERT_NE(avatar, nullptr);
-  EXPECT_EQ(h::pixel(img, h::scene_rect(avatar).topLeft() + QPointF(1, 17)), QColor("#22c55e"));
+  EXPECT_EQ(h::pixel(img, h::scene_rect(avatar).topLeft() + QPointF(1, 17)),
+            QColor(colors::kGreen));
   win->set_hosting_world(true);
   win->set_status_message("");
   shot("list_hosting_invite");
@@ -141,7 +144,7 @@ TEST_F(ChatShots, States) {
   const auto img = shot("conversation");
   auto* own = h::find_items(win->window()->contentItem(), "message_bubble").value(1);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(h::pixel(img, h::scene_rect(own).center()), QColor("#1d4ed8"));
+  EXPECT_EQ(h::pixel(img, h::scene_rect(own).center()), QColor(colors::kBlueDark));
   win->set_friend_typing(true);
   shot("typing");
   win->set_friend_typing(false);

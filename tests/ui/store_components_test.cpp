@@ -17,8 +17,10 @@
 
 #include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -65,14 +67,14 @@ TEST(LibraryPlatformChip, SizesAndStates) {
   h::polish();
   auto* word = host.item("platform_chip_text");
   EXPECT_NEAR(h::scene_rect(word).x() - h::scene_rect(host.root()).x(), 8, 0.5);
-  EXPECT_EQ(h::color_of(host.root()), QColor("#222222"));
-  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
-  EXPECT_EQ(h::color_of(word), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(host.root()), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor(colors::kBlue));
+  EXPECT_EQ(h::color_of(word), QColor(colors::kWhite));
   host.set("active", false);
   h::polish();
-  EXPECT_EQ(h::color_of(host.root()), QColor("#151515"));
-  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#383838"));
-  EXPECT_EQ(h::color_of(word), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(host.root()), QColor(colors::kBar));
+  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor(colors::kBorderStrong));
+  EXPECT_EQ(h::color_of(word), QColor(colors::kMuted));
   EXPECT_EQ(h::accessible_text(word), QStringLiteral("LINUX"));
 }
 
@@ -82,11 +84,11 @@ TEST(StoreFilterChip, SizeSelectionAndClick) {
   auto* text = host.item("store_filter_chip_text");
   EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), text->implicitWidth() + 20);
   EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), 24);
-  EXPECT_EQ(h::color_of(host.root()), QColor("#2b2b2b"));
+  EXPECT_EQ(h::color_of(host.root()), QColor(colors::kPressed));
   host.set("selected", true);
   h::polish();
-  EXPECT_EQ(h::color_of(host.root()), QColor(0x3b, 0x82, 0xf6, 0x26));
-  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(host.root()), QColor::fromRgba(colors::kBlueA26));
+  EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor(colors::kBlue));
 }
 
 // The chip's look in each state (selection wins over hover), its exact size for an empty, a
@@ -97,10 +99,10 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     bool selected, hovered;
     QColor background, border;
   } looks[] = {
-      {false, false, QColor("#2b2b2b"), QColor(0, 0, 0, 0)},
-      {false, true, QColor("#2b2b2b"), QColor("#6f6f6f")},
-      {true, false, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
-      {true, true, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
+      {false, false, QColor(colors::kPressed), QColor(0, 0, 0, 0)},
+      {false, true, QColor(colors::kPressed), QColor(colors::kMuted)},
+      {true, false, QColor::fromRgba(colors::kBlueA26), QColor(colors::kBlue)},
+      {true, true, QColor::fromRgba(colors::kBlueA26), QColor(colors::kBlue)},
   };
   for (const QString& label :
        {QString(), QStringLiteral("RPG"),
@@ -132,7 +134,7 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     const QFont font = text->property("font").value<QFont>();
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_EQ(font.weight(), QFont::Normal);
-    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::color_of(text), QColor(colors::kLight));
     EXPECT_EQ(h::accessible_text(text), label);
     auto* area = host.item("store_filter_chip_area");
     EXPECT_EQ(h::scene_rect(area), h::scene_rect(chip));
@@ -188,7 +190,7 @@ TEST(StorePlatformIcons, PresenceOrderSizesAndCentring) {
       EXPECT_DOUBLE_EQ(r.width(), c.size);
       EXPECT_DOUBLE_EQ(r.height(), c.size);
       EXPECT_DOUBLE_EQ(r.y() - row.y(), (c.row_height - c.size) / 2);
-      EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+      EXPECT_EQ(h::color_of(icon), QColor(colors::kIdle));
       EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
       EXPECT_EQ(h::accessible_text(icon), QString());
     }
@@ -217,7 +219,7 @@ bool close_to(QColor got, QColor want) {
          std::abs(got.blue() - want.blue()) <= 3;
 }
 
-// The 135 degree gradient #2b2b2b, #1b1b1b at 0.55, #0e0e0e at t along the box's diagonal.
+// The 135 degree gradient kPressed, kHover at 0.55, kBackdrop at t along the box's diagonal.
 QColor cover_gradient_at(double t) {
   const auto mix = [](int a, int b, double f) {
     return static_cast<int>(std::lround(a + (b - a) * f));
@@ -260,7 +262,7 @@ TEST(StoreGameCoverBox, GradientTitleAndPicture) {
     EXPECT_DOUBLE_EQ(text->y(), (100 - text->height()) / 2);
     EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
     EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::Black);
-    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::color_of(text), QColor(colors::kLight));
     EXPECT_EQ(h::accessible_text(text), title);
   }
   EXPECT_LT(host.item("cover_box_title")->y(), 0);  // the long title is cut at both ends
@@ -311,7 +313,7 @@ TEST(StoreFeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
       continue;
     }
     EXPECT_FALSE(picture->isVisible());
-    // Along the cell's diagonal the gradient runs from #2b2b2b towards #0e0e0e.
+    // Along the cell's diagonal the gradient runs from kPressed towards kBackdrop.
     const QPointF top_left = r.topLeft() + QPointF(4, 4);
     const QPointF bottom_right = r.bottomRight() - QPointF(4, 4);
     EXPECT_GT(h::pixel(shot, top_left).red(), h::pixel(shot, r.center()).red());
@@ -399,22 +401,36 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
   } cases[] = {
       {soon,
        false,
-       {{"coming_soon_badge", "coming_soon_text", 14, 20, 10, 800, "#f59e0b", "#2b2b2b"}}},
+       {{"coming_soon_badge", "coming_soon_text", 14, 20, 10, 800, colors::name<colors::kAmber>,
+         colors::name<colors::kPressed>}}},
       {soon,
        true,
-       {{"coming_soon_badge", "coming_soon_text", 14, 26, 11, 800, "#f59e0b", "#2b2b2b"}}},
+       {{"coming_soon_badge", "coming_soon_text", 14, 26, 11, 800, colors::name<colors::kAmber>,
+         colors::name<colors::kPressed>}}},
       {sale,
        false,
-       {{"discount_badge", "discount_text", 10, 24, 12, 900, "#ffffff", "#16a34a"},
-        {"sale_box", "price_text", -1, 24, 11, 800, "#ffffff", "#2b2b2b"}}},
+       {{"discount_badge", "discount_text", 10, 24, 12, 900, colors::name<colors::kWhite>,
+         colors::name<colors::kGreenDark>},
+        {"sale_box", "price_text", -1, 24, 11, 800, colors::name<colors::kWhite>,
+         colors::name<colors::kPressed>}}},
       {sale,
        true,
-       {{"discount_badge", "discount_text", 10, 34, 15, 900, "#ffffff", "#16a34a"},
-        {"sale_box", "price_text", -1, 34, 13, 800, "#ffffff", "#2b2b2b"}}},
-      {priced, false, {{nullptr, "price_text", -1, -1, 12, 800, "#ffffff", nullptr}}},
-      {priced, true, {{nullptr, "price_text", -1, -1, 15, 800, "#ffffff", nullptr}}},
-      {free, false, {{nullptr, "price_text", -1, -1, 12, 800, "#22c55e", nullptr}}},
-      {free, true, {{nullptr, "price_text", -1, -1, 15, 800, "#22c55e", nullptr}}},
+       {{"discount_badge", "discount_text", 10, 34, 15, 900, colors::name<colors::kWhite>,
+         colors::name<colors::kGreenDark>},
+        {"sale_box", "price_text", -1, 34, 13, 800, colors::name<colors::kWhite>,
+         colors::name<colors::kPressed>}}},
+      {priced,
+       false,
+       {{nullptr, "price_text", -1, -1, 12, 800, colors::name<colors::kWhite>, nullptr}}},
+      {priced,
+       true,
+       {{nullptr, "price_text", -1, -1, 15, 800, colors::name<colors::kWhite>, nullptr}}},
+      {free,
+       false,
+       {{nullptr, "price_text", -1, -1, 12, 800, colors::name<colors::kGreen>, nullptr}}},
+      {free,
+       true,
+       {{nullptr, "price_text", -1, -1, 15, 800, colors::name<colors::kGreen>, nullptr}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases));
@@ -458,7 +474,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
       EXPECT_EQ(old_price->property("font").value<QFont>().pixelSize(), 9);
       EXPECT_EQ(old_price->property("font").value<QFont>().weight(), QFont::Normal);
       EXPECT_FALSE(old_price->property("font").value<QFont>().strikeOut());
-      EXPECT_EQ(h::color_of(old_price), QColor("#6f6f6f"));
+      EXPECT_EQ(h::color_of(old_price), QColor(colors::kMuted));
       EXPECT_EQ(box->property("radius").toDouble(), 0);
       const auto upper = h::scene_rect(old_price);
       EXPECT_DOUBLE_EQ(outer.width(),
@@ -519,15 +535,19 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     EXPECT_EQ(static_cast<int>(font.weight()), 800) << name;
     EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText) << name;
     EXPECT_EQ(h::accessible_text(text), c.label) << name;
-    EXPECT_EQ(h::color_of(text), QColor(c.active ? "#60a5fa" : "#a3a3a3")) << name;
+    EXPECT_EQ(h::color_of(text),
+              QColor(c.active ? colors::name<colors::kBlueLight> : colors::name<colors::kIdle>))
+        << name;
 
     // Hover lights it; leaving keeps an active link lit.
     h::hover(root, {root->width() / 2, c.height - 2});
     h::polish();
-    EXPECT_EQ(h::color_of(text), QColor("#60a5fa")) << name;
+    EXPECT_EQ(h::color_of(text), QColor(colors::kBlueLight)) << name;
     h::hover_away(host.window());
     h::polish();
-    EXPECT_EQ(h::color_of(text), QColor(c.active ? "#60a5fa" : "#a3a3a3")) << name;
+    EXPECT_EQ(h::color_of(text),
+              QColor(c.active ? colors::name<colors::kBlueLight> : colors::name<colors::kIdle>))
+        << name;
 
     // A click anywhere in its height raises clicked.
     QSignalSpy clicked(root, SIGNAL(clicked()));
@@ -562,7 +582,7 @@ const QString kLongTitle =
 }  // namespace
 
 // The poster card of "EM BREVE": 170 wide, the 170 x 255 cover framed at the top, the title 6 px
-// below it (13 px, 800, white), the sub-line 6 px below the title (11 px, #A3A3A3) with the
+// below it (13 px, 800, white), the sub-line 6 px below the title (11 px, kIdle) with the
 // release date, "Em breve" without one, or for a released game its price; one line each, elided.
 TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
   h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), {}, {170, 320});
@@ -599,8 +619,8 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
     EXPECT_DOUBLE_EQ(sub->y(), title->y() + title->height() + 6);
     EXPECT_DOUBLE_EQ(sub->width(), 170);
     EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), sub->y() + sub->height());
-    expect_one_line_texts(
-        {{title, 13, QFont::ExtraBold, "#ffffff"}, {sub, 11, QFont::Normal, "#a3a3a3"}});
+    expect_one_line_texts({{title, 13, QFont::ExtraBold, colors::name<colors::kWhite>},
+                           {sub, 11, QFont::Normal, colors::name<colors::kIdle>}});
   }
   // A long title is elided on screen and whole for accessibility tools.
   host.set("game", QVariantMap{{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
@@ -611,7 +631,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
 
 // The cover (its title placeholder here; the pictures arrive through the store's models, in
 // the storefront's tests) cut to the frame's 8 px radius at all four corners under the frame's
-// line, which is #262626, #383838 at once while the pointer is over the cover (not over the
+// line, which is kBorder, kBorderStrong at once while the pointer is over the cover (not over the
 // texts); only the cover raises `clicked`. An accessibility tool finds the placeholder's text,
 // then the title and the sub-line, and nothing else of the card.
 TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
@@ -643,9 +663,9 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
     const char* over;
     const char* border;
     int clicks;
-  } pointer[] = {{"poster_card_title", "#262626", 0},
-                 {"poster_card_subline", "#262626", 0},
-                 {"poster_card_area", "#383838", 1}};
+  } pointer[] = {{"poster_card_title", colors::name<colors::kBorder>, 0},
+                 {"poster_card_subline", colors::name<colors::kBorder>, 0},
+                 {"poster_card_area", colors::name<colors::kBorderStrong>, 1}};
   for (const auto& p : pointer) {
     SCOPED_TRACE(p.over);
     h::hover(host.item(p.over));
@@ -655,12 +675,12 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
     EXPECT_EQ(clicked.count(), p.clicks);
   }
   h::hover_away(host.window());
-  EXPECT_EQ(h::color_of(frame, "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(frame, "border.color"), QColor(colors::kBorder));
 }
 
 // The release card at content width 1000 (322.67 x 276.90): the 616:353 cover (its placeholder
 // here) with its top corners cut to the card's 8 px radius, then 12 px in from each side the
-// title (14 px, 800, white), 3 px below it the genres (11 px, #A3A3A3) and 3 px below those the
+// title (14 px, 800, white), 3 px below it the genres (11 px, kIdle) and 3 px below those the
 // row of platforms and price, 6 px down, the price at the right edge; the card's 1 px line over
 // the cover.
 TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
@@ -699,8 +719,8 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
     EXPECT_NEAR(h::scene_rect(row).y(), h::scene_rect(genres).bottom() + 3, 1e-9);
     EXPECT_EQ(h::text_of(genres), QString::fromUtf8(c.genres));
     EXPECT_GT(genres->height(), 0);  // an empty genre line keeps its place
-    expect_one_line_texts(
-        {{title, 14, QFont::ExtraBold, "#ffffff"}, {genres, 11, QFont::Normal, "#a3a3a3"}});
+    expect_one_line_texts({{title, 14, QFont::ExtraBold, colors::name<colors::kWhite>},
+                           {genres, 11, QFont::Normal, colors::name<colors::kIdle>}});
     EXPECT_TRUE(title->property("truncated").toBool());
     // The row: both parts 6 px down and as tall as the taller of them; the price's pieces end
     // at the row's right edge whatever the platforms.
@@ -719,7 +739,8 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
     EXPECT_EQ(h::pixel(shot, {cw - 0.5, 0.5}), outside);
     for (const QPointF at : {QPointF(1.5, ch - 1.5), QPointF(cw - 1.5, ch - 1.5)}) {
       const QColor got = h::pixel(shot, at);
-      EXPECT_FALSE(close_to(got, QColor("#1b1b1b"))) << at.x() << " " << got.name().toStdString();
+      EXPECT_FALSE(close_to(got, QColor(colors::kHover)))
+          << at.x() << " " << got.name().toStdString();
       EXPECT_NE(got, outside);
     }
   }
@@ -737,15 +758,15 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   EXPECT_FALSE(h::is_accessible(host.root()));
 }
 
-// Hover: the background fades #1B1B1B -> #222222 over 120 ms, linear, and back on leaving; the
-// line switches #262626 -> #383838 at once. A click anywhere raises `clicked`.
+// Hover: the background fades kHover -> kLine over 120 ms, linear, and back on leaving; the
+// line switches kBorder -> kBorderStrong at once. A click anywhere raises `clicked`.
 TEST(StoreReleaseCard, HoverFadeLineAndClick) {
   h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
                         {{"game", QVariantMap{{"title", "Ashen Crown"}}}}, {400, 321.22});
   auto* card = host.root();
   auto* frame = host.item("release_card_frame");
-  EXPECT_EQ(h::color_of(card), QColor("#1b1b1b"));
-  EXPECT_EQ(h::color_of(frame, "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(card), QColor(colors::kHover));
+  EXPECT_EQ(h::color_of(frame, "border.color"), QColor(colors::kBorder));
   EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 8);
   EXPECT_DOUBLE_EQ(frame->property("radius").toDouble(), 8);
   EXPECT_DOUBLE_EQ(QQmlProperty::read(frame, "border.width").toDouble(), 1);
@@ -758,7 +779,8 @@ TEST(StoreReleaseCard, HoverFadeLineAndClick) {
     bool enter;
     int from, to;
     const char* line;
-  } moves[] = {{true, 0x1b, 0x22, "#383838"}, {false, 0x22, 0x1b, "#262626"}};
+  } moves[] = {{true, 0x1b, 0x22, colors::name<colors::kBorderStrong>},
+               {false, 0x22, 0x1b, colors::name<colors::kBorder>}};
   for (const auto& m : moves) {
     SCOPED_TRACE(m.enter);
     if (m.enter)
@@ -826,9 +848,9 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   auto* title = host.item("store_game_row_title");
   auto* genres = host.item("store_game_row_genres");
   auto* release = host.item("store_game_row_release");
-  expect_one_line_texts({{title, 14, QFont::ExtraBold, "#ffffff"},
-                         {genres, 11, QFont::Normal, "#a3a3a3"},
-                         {release, 11, QFont::Normal, "#a3a3a3"}});
+  expect_one_line_texts({{title, 14, QFont::ExtraBold, colors::name<colors::kWhite>},
+                         {genres, 11, QFont::Normal, colors::name<colors::kIdle>},
+                         {release, 11, QFont::Normal, colors::name<colors::kIdle>}});
   EXPECT_EQ(release->property("horizontalAlignment").toInt(), Qt::AlignRight);
   for (auto* text : {title, genres, release})
     EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText);
@@ -837,18 +859,18 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   EXPECT_EQ(h::accessible_text(release), QStringLiteral("2024-09-12"));
 
   auto* star = host.item("store_game_row_star");
-  EXPECT_EQ(h::color_of(star), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(star), QColor(colors::kMuted));
   EXPECT_EQ(h::color_of(host.root()).alpha(), 0);
   h::hover(host.item("store_game_row_star_area"));
-  EXPECT_EQ(h::color_of(star), QColor("#d9d9d9"));
-  EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()) == QColor("#222222"); }));
+  EXPECT_EQ(h::color_of(star), QColor(colors::kLight));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()) == QColor(colors::kLine); }));
   h::hover_away(host.window());
   EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()).alpha() == 0; }));
   auto game = host.root()->property("game").toMap();
   game["wishlisted"] = true;
   host.set("game", game);
   h::polish();
-  EXPECT_EQ(h::color_of(star), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(star), QColor(colors::kRedLight));
 
   // A star click toggles the wishlist only; a click elsewhere opens the game.
   QSignalSpy toggles(host.root(), SIGNAL(toggle_wishlist(QString)));

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -14,7 +16,7 @@ TEST(StoreInfoField, CaptionThenTheElidedValueInItsColour) {
   struct Case {
     bool highlight;
     QColor colour;
-  } cases[] = {{false, QColor("#D9D9D9")}, {true, QColor("#60A5FA")}};
+  } cases[] = {{false, QColor(colors::kLight)}, {true, QColor(colors::kBlueLight)}};
   for (const auto& c : cases) {
     h::ComponentHost host(QStringLiteral("pages/store/StoreInfoField.qml"),
                           {{"label", "DESENVOLVEDOR"},
@@ -27,7 +29,7 @@ TEST(StoreInfoField, CaptionThenTheElidedValueInItsColour) {
     EXPECT_DOUBLE_EQ(h::scene_rect(caption).width(), 100);
     EXPECT_EQ(caption->property("font").value<QFont>().pixelSize(), 10);
     EXPECT_EQ(caption->property("font").value<QFont>().weight(), QFont::Bold);
-    EXPECT_EQ(h::color_of(caption), QColor("#6F6F6F"));
+    EXPECT_EQ(h::color_of(caption), QColor(colors::kMuted));
     EXPECT_DOUBLE_EQ(h::scene_rect(value).left(), 112);
     EXPECT_DOUBLE_EQ(h::scene_rect(value).width(), 148);
     EXPECT_EQ(value->property("font").value<QFont>().pixelSize(), 11);

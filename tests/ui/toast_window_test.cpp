@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/theme_colors.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -54,22 +56,25 @@ TEST_F(Toast, DefaultsShowAnInvitationInBlue) {
   EXPECT_EQ(h::text_of(item("toast_icon")), QStringLiteral("H"));
   EXPECT_EQ(h::text_of(item("toast_accept_label")), QStringLiteral("ACEITAR"));
   EXPECT_EQ(h::text_of(item("toast_decline_label")), QStringLiteral("RECUSAR"));
-  EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor("#3b82f6"));
-  EXPECT_EQ(h::color_of(item("toast_badge")), QColor("#1d4ed8"));
-  EXPECT_EQ(h::color_of(item("toast_title")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(colors::kBlue));
+  EXPECT_EQ(h::color_of(item("toast_badge")), QColor(colors::kBlueDark));
+  EXPECT_EQ(h::color_of(item("toast_title")), QColor(colors::kBlueLight));
 }
 
 TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
   struct Case {
     const char* kind;
     const char* accent;
-  } cases[] = {{"invite", "#3b82f6"}, {"Invite", "#22c55e"}, {"invite ", "#22c55e"},
-               {"", "#22c55e"},       {"chat", "#22c55e"},   {"error", "#22c55e"}};
+  } cases[] = {{"invite", colors::name<colors::kBlue>},   {"Invite", colors::name<colors::kGreen>},
+               {"invite ", colors::name<colors::kGreen>}, {"", colors::name<colors::kGreen>},
+               {"chat", colors::name<colors::kGreen>},    {"error", colors::name<colors::kGreen>}};
   for (const auto& c : cases) {
     win->set_kind(c.kind);
     EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.accent)) << c.kind;
     EXPECT_EQ(h::color_of(item("toast_title")),
-              QColor(c.accent == std::string("#3b82f6") ? "#60a5fa" : "#22c55e"))
+              QColor(c.accent == std::string(colors::name<colors::kBlue>)
+                         ? colors::name<colors::kBlueLight>
+                         : colors::name<colors::kGreen>))
         << c.kind;
   }
 }
@@ -123,8 +128,8 @@ TEST_F(Toast, DetailAndButtonsAppearBelowTheMessageAndTheButtonsSitAtTheRightEdg
   EXPECT_DOUBLE_EQ(accept.right(), 312);
   EXPECT_DOUBLE_EQ(decline.right() + 8, accept.x());
   EXPECT_DOUBLE_EQ(decline.y(), detail.bottom() + 8);
-  EXPECT_EQ(h::color_of(item("toast_accept")), QColor("#16a34a"));
-  EXPECT_EQ(h::color_of(item("toast_decline")), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("toast_accept")), QColor(colors::kGreenDark));
+  EXPECT_EQ(h::color_of(item("toast_decline")), QColor(colors::kLine));
 
   win->set_detail("");
   h::polish();
@@ -173,10 +178,10 @@ TEST_F(Toast, ButtonsRaiseTheirOwnCallbacks) {
 TEST_F(Toast, HoverChangesTheCloseButtonAndItsCross) {
   auto* close = item("toast_close");
   h::hover(close);
-  ASSERT_TRUE(h::wait_until([&] { return h::color_of(close) == QColor("#2b2b2b"); }));
-  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor("#ffffff"));
+  ASSERT_TRUE(h::wait_until([&] { return h::color_of(close) == QColor(colors::kPressed); }));
+  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor(colors::kWhite));
   h::hover_away(win->window(), {2, 60});
-  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor(colors::kIdle));
 }
 
 }  // namespace

@@ -15,11 +15,13 @@
 #include "ui/engine.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/chat_window.h"
 #include "ui/windows/friends_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace colors = halvolauncher::ui::colors;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -31,24 +33,24 @@ struct Role {
   const char* dark;
 };
 constexpr Role kRoles[] = {
-    {"window", "#151515"},
-    {"windowText", "#ffffff"},
-    {"base", "#151515"},
-    {"alternateBase", "#1b1b1b"},
-    {"text", "#ffffff"},
-    {"button", "#222222"},
-    {"buttonText", "#ffffff"},
-    {"light", "#383838"},
-    {"midlight", "#383838"},
-    {"mid", "#a3a3a3"},
-    {"dark", "#222222"},
-    {"highlight", "#2563eb"},
-    {"highlightedText", "#ffffff"},
-    {"link", "#60a5fa"},
+    {"window", colors::name<colors::kBar>},
+    {"windowText", colors::name<colors::kWhite>},
+    {"base", colors::name<colors::kBar>},
+    {"alternateBase", colors::name<colors::kHover>},
+    {"text", colors::name<colors::kWhite>},
+    {"button", colors::name<colors::kLine>},
+    {"buttonText", colors::name<colors::kWhite>},
+    {"light", colors::name<colors::kBorderStrong>},
+    {"midlight", colors::name<colors::kBorderStrong>},
+    {"mid", colors::name<colors::kIdle>},
+    {"dark", colors::name<colors::kLine>},
+    {"highlight", colors::name<colors::kBlueSelection>},
+    {"highlightedText", colors::name<colors::kWhite>},
+    {"link", colors::name<colors::kBlueLight>},
 };
 
-// A system's light scheme, as an application palette.
-QPalette light_palette() { return QPalette(QColor("#efefef"), QColor("#ffffff")); }
+// A system's light scheme, as an application palette (a light grey, not a palette colour).
+QPalette light_palette() { return QPalette(QColor("#efefef"), QColor(colors::kWhite)); }
 
 // One window under test: its platform window, the name of its scrolling list, and its flag.
 struct Subject {
@@ -135,6 +137,7 @@ TEST(WindowScheme, StandardWidgetsStayDarkThroughTheFlag) {
     // Something else lightens the window's palette: the flag turning true selects dark again.
     auto* p = palette_of(s.window);
     ASSERT_NE(p, nullptr);
+    // Light greys of no palette: any colour off the dark scheme.
     p->setProperty("button", QColor("#f0f0f0"));
     p->setProperty("mid", QColor("#b0b0b0"));
     h::polish();

@@ -1,4 +1,5 @@
 import QtQuick
+import Halvo
 
 // The push button of the dialogs' footers: a rounded face (radius 6, no border) whose colour the
 // user sets and animates over `fade` ms (150 unless set), a touch area over the whole face and a
@@ -8,7 +9,7 @@ Rectangle {
     id: button
     property string text: ""
     property color background: "transparent"
-    property color label_color: enabled ? "#ffffff" : "#6f6f6f"
+    property color label_color: enabled ? Theme.white : Theme.muted
     property alias hovered: area.containsMouse
     property alias pressed: area.pressed
     property int min_width: 150

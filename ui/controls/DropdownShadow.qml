@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Halvo
 
 // A menu panel's drop shadow: the panel's shape blurred and moved down. The opaque panel drawn
 // above covers all but the blur. The header menus keep the defaults (radius 6, 6 px down, 14 px
@@ -8,12 +9,12 @@ Item {
     property real corner_radius: 6
     property real offset_y: 6
     property real blur: 14
-    property color shadow_color: Qt.rgba(0, 0, 0, 0.8)
+    property color shadow_color: Theme.alpha(Theme.shadow, 0.8)
     Rectangle {
         id: shape
         anchors.fill: parent
         radius: parent.corner_radius
-        color: "#000000"
+        color: Theme.shadow
         visible: false
     }
     DropShadow {

@@ -4,7 +4,7 @@ import Halvo
 
 // The shell of the header menus: fades in over 110 ms when created, a blurred drop shadow (6 px
 // down, 14 px blur, black at 80 %; layered translucent rectangles where the scene graph draws no
-// shader effects), a #151515 panel with a #383838 border and radius 6, a touch area that takes
+// shader effects), a Theme.bar panel with a Theme.borderStrong border and radius 6, a touch area that takes
 // clicks on the panel, and a column of entries (6 px padding and 2 px spacing unless the panel
 // sets its own).
 Item {

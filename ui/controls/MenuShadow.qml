@@ -11,7 +11,7 @@ Item {
     property real corner_radius: 6
     property real offset_y: 6
     property real blur: 14
-    property color shadow_color: Qt.rgba(0, 0, 0, 0.8)
+    property color shadow_color: Theme.alpha(Theme.shadow, 0.8)
     property int bands: 3
     property real band_drop: offset_y
     readonly property bool shader_effects: GraphicsInfo.api !== GraphicsInfo.Software
@@ -37,7 +37,7 @@ Item {
             width: shadow.width + index * 4
             height: shadow.height + index * 4
             radius: shadow.corner_radius + index * 2
-            color: Qt.rgba(0, 0, 0, shadow.shadow_color.a / (2 + index * 2))
+            color: Theme.alpha(Theme.shadow, shadow.shadow_color.a / (2 + index * 2))
         }
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import Halvo
 
-// The 28 x 28 close button of the main window's dialogs: a cross that turns white over #2B2B2B
+// The 28 x 28 close button of the main window's dialogs: a cross that turns white over Theme.pressed
 // while hovered.
 ButtonBase {
     id: button

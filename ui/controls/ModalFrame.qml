@@ -29,7 +29,7 @@ Rectangle {
 
     y: 38
     height: area_height - 38
-    color: Qt.rgba(0x0E / 255, 0x0E / 255, 0x0E / 255, 0.94)
+    color: Theme.alpha(Theme.backdrop, 0.94)
 
     ModalFocusGuard { fence: frame }
 
@@ -53,7 +53,7 @@ Rectangle {
             x: Math.max(0, parent.width - frame.card_width) / 2
             width: frame.card_width
             height: parent.height
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
             border.color: Theme.borderStrong
             radius: frame.card_radius

@@ -1,10 +1,11 @@
 import QtQuick
+import Halvo
 
 // Text that is never interpreted as markup and is exposed to accessibility with its current
 // text as its name.
 Text {
     textFormat: Text.PlainText
-    color: "#ffffff"
+    color: Theme.white
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

@@ -53,7 +53,7 @@ ModalFrame {
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
                     radius: 6
-                    color: "#3B82F6"
+                    color: Theme.blue
                     PlainText {
                         anchors.centerIn: parent
                         text: "H"
@@ -85,7 +85,7 @@ ModalFrame {
             Layout.preferredHeight: 1
             Layout.minimumHeight: 1
             Layout.maximumHeight: 1
-            color: "#222222"
+            color: Theme.line
         }
 
         Loader {

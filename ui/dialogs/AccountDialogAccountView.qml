@@ -16,14 +16,8 @@ ColumnLayout {
     signal switch_account()
     signal sign_out()
 
-    readonly property var status_look: ({
-        "in_game": ["#22C55E", "Em jogo", "#22C55E"],
-        "online": ["#3B82F6", "Disponível", "#60A5FA"],
-        "away": ["#F59E0B", "Ausente", "#F59E0B"],
-        "invisible": ["#383838", "Invisível", "#6F6F6F"]
-    })
-    readonly property var look: status_look.hasOwnProperty(user_status) ? status_look[user_status]
-                                                                          : ["#383838", "Offline", "#6F6F6F"]
+    readonly property var look: [Presence.ring(user_status), Presence.ownLabel(user_status, ""),
+                                 Presence.ink(user_status)]
     spacing: 16
 
     RowLayout {
@@ -34,7 +28,7 @@ ColumnLayout {
             Layout.preferredWidth: 52
             Layout.preferredHeight: 52
             radius: 26
-            color: "#3B82F6"
+            color: Theme.blue
             PlainText {
                 anchors.centerIn: parent
                 text: view.user_initial
@@ -97,9 +91,9 @@ ColumnLayout {
         spacing: 10
         Layout.fillWidth: true
         Repeater {
-            model: [{ name: "close_button", label: "Fechar", idle: "#2B2B2B", hover: "#383838" },
-                    { name: "switch_account_button", label: "Trocar de Conta", idle: "#2563EB", hover: "#3B82F6" },
-                    { name: "sign_out_button", label: "Sair da Conta", idle: "#EF4444", hover: "#EF4444" }]
+            model: [{ name: "close_button", label: "Fechar", idle: Theme.pressed, hover: Theme.borderStrong },
+                    { name: "switch_account_button", label: "Trocar de Conta", idle: Theme.blueSelection, hover: Theme.blue },
+                    { name: "sign_out_button", label: "Sair da Conta", idle: Theme.red, hover: Theme.red }]
             delegate: ButtonBase {
                 required property var modelData
                 required property int index

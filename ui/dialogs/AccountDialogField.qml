@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// A labelled field of the account dialog's forms: the label (12 px, #A3A3A3) over a 38 px text
+// A labelled field of the account dialog's forms: the label (12 px, Theme.idle) over a 38 px text
 // field, masked with its show/hide toggle when `password` is set. `text` is what was typed.
 ColumnLayout {
     id: group

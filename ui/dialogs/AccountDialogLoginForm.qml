@@ -40,8 +40,8 @@ ColumnLayout {
         busy: form.busy
         label: "Entrar na Conta"
         busy_label: "Conectando..."
-        base: "#2563EB"
-        hover: "#3B82F6"
+        base: Theme.blueSelection
+        hover: Theme.blue
         onClicked: form.submit()
     }
 }

@@ -57,7 +57,7 @@ ColumnLayout {
         busy: form.busy
         label: "Criar Nova Conta"
         busy_label: "Criando conta..."
-        base: "#22C55E"
+        base: Theme.green
         onClicked: form.submit()
     }
 }

@@ -7,7 +7,7 @@ ButtonBase {
     property bool busy: false
     property string label: ""
     property string busy_label: ""
-    property color base: "#2563EB"
+    property color base: Theme.blueSelection
     property color hover: base
     implicitHeight: 48
     radius: 6

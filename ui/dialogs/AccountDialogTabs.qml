@@ -24,10 +24,10 @@ RowLayout {
             Layout.preferredHeight: 36
             radius: 6
             border.width: 1
-            border.color: active ? "#3B82F6" : Theme.border
+            border.color: active ? Theme.blue : Theme.border
             fade: 120
-            idleColor: active ? "#3B82F6" : "#151515"
-            hoverColor: active ? "#3B82F6" : Theme.line
+            idleColor: active ? Theme.blue : Theme.bar
+            hoverColor: active ? Theme.blue : Theme.line
             pressedColor: hoverColor
             onClicked: tabs.set_mode(modelData.mode)
             PlainText {

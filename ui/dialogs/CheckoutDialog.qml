@@ -94,9 +94,9 @@ ModalFrame {
             objectName: "checkout_summary"
             Layout.fillWidth: true
             Layout.preferredHeight: summary.implicitHeight + 28
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             radius: 8
 
             ColumnLayout {

@@ -8,9 +8,9 @@ Rectangle {
     implicitWidth: Math.max(472, label.implicitWidth + 32)
     implicitHeight: 60
     radius: 8
-    color: "#222222"
+    color: Theme.line
     border.width: 1
-    border.color: "#3b82f6"
+    border.color: Theme.blue
 
     PlainText {
         id: label
@@ -22,7 +22,7 @@ Rectangle {
         text: parent.message !== "" ? parent.message : "Movendo arquivos, aguarde..."
         font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: "#60a5fa"
+        color: Theme.blueLight
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }

@@ -6,13 +6,13 @@ Rectangle {
     implicitWidth: 58
     implicitHeight: 18
     radius: 4
-    color: "#1d4ed8"
+    color: Theme.blueDark
     PlainText {
         objectName: "default_folder_badge_text"
         anchors.centerIn: parent
         text: "PADRÃO"
         font.pixelSize: 10
         font.weight: Font.Bold
-        color: "#60a5fa"
+        color: Theme.blueLight
     }
 }

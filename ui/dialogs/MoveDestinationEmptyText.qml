@@ -6,12 +6,12 @@ Rectangle {
     implicitWidth: 472
     implicitHeight: 60
     radius: 8
-    color: "#1b1b1b"
+    color: Theme.hover
     PlainText {
         objectName: "move_destination_empty_text"
         anchors.centerIn: parent
         text: "Nenhuma outra pasta de biblioteca configurada."
         font.pixelSize: 12
-        color: "#a3a3a3"
+        color: Theme.idle
     }
 }

@@ -17,8 +17,8 @@ Rectangle {
     implicitHeight: 64
     radius: 8
     border.width: 1
-    border.color: area.containsMouse ? "#3b82f6" : "#262626"
-    color: area.containsMouse ? "#222222" : "#1b1b1b"
+    border.color: area.containsMouse ? Theme.blue : Theme.border
+    color: area.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -46,7 +46,7 @@ Rectangle {
                 text: row.label
                 font.pixelSize: 13
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
             Loader {
                 objectName: "default_folder_badge_slot"
@@ -65,7 +65,7 @@ Rectangle {
             Layout.maximumWidth: 320
             text: row.path
             font.pixelSize: 11
-            color: "#a3a3a3"
+            color: Theme.idle
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -84,7 +84,7 @@ Rectangle {
             text: row.free_space !== "" ? row.free_space + " livres" : ""
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            color: "#22c55e"
+            color: Theme.green
             horizontalAlignment: Text.AlignRight
         }
         Rectangle {
@@ -93,14 +93,14 @@ Rectangle {
             Layout.preferredHeight: 24
             Layout.alignment: Qt.AlignLeft
             radius: 4
-            color: "#3b82f6"
+            color: Theme.blue
             PlainText {
                 objectName: "move_destination_pill_text"
                 anchors.centerIn: parent
                 text: "Mover"
                 font.pixelSize: 11
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
         }
     }

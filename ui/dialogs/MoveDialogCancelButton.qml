@@ -6,8 +6,8 @@ ButtonBase {
     implicitWidth: 100
     implicitHeight: 32
     radius: 6
-    idleColor: "#1b1b1b"
-    hoverColor: "#2b2b2b"
+    idleColor: Theme.hover
+    hoverColor: Theme.pressed
     pressedColor: hoverColor
     fade: 120
     PlainText {
@@ -16,6 +16,6 @@ ButtonBase {
         text: "Cancelar"
         font.pixelSize: 12
         font.weight: Font.DemiBold
-        color: "#d9d9d9"
+        color: Theme.light
     }
 }

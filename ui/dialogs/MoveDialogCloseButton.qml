@@ -6,14 +6,14 @@ ButtonBase {
     implicitWidth: 28
     implicitHeight: 28
     radius: 6
-    idleColor: "#1b1b1b"
-    hoverColor: "#2b2b2b"
+    idleColor: Theme.hover
+    hoverColor: Theme.pressed
     pressedColor: hoverColor
     PlainText {
         objectName: "move_dialog_close_label"
         anchors.centerIn: parent
         text: "✕"
         font.pixelSize: 13
-        color: "#a3a3a3"
+        color: Theme.idle
     }
 }

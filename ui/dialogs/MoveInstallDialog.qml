@@ -29,7 +29,7 @@ Item {
         objectName: "move_dialog_frame"
         width: dialog.width
         area_height: dialog.area_height
-        color: Qt.rgba(0x0E / 255, 0x0E / 255, 0x0E / 255, 0.93)
+        color: Theme.alpha(Theme.backdrop, 0.93)
         card_width: 520
         card_radius: 12
         content_height: content.implicitHeight + 48
@@ -68,7 +68,7 @@ Item {
                             objectName: "move_dialog_icon"
                             x: 7; y: 7; width: 14; height: 14
                             svg: dialog.folder_svg
-                            color: "#ffffff"
+                            color: Theme.white
                         }
                     }
 
@@ -83,14 +83,14 @@ Item {
                             text: "Mover Instalação de Jogo"
                             font.pixelSize: 16
                             font.weight: Font.Bold
-                            color: "#ffffff"
+                            color: Theme.white
                         }
                         PlainText {
                             objectName: "move_dialog_game"
                             Layout.fillWidth: true
                             text: dialog.game_name !== "" ? dialog.game_name : "Gerenciador de Armazenamento"
                             font.pixelSize: 12
-                            color: "#22c55e"
+                            color: Theme.green
                             elide: Text.ElideRight
                         }
                     }
@@ -115,9 +115,9 @@ Item {
                 Layout.preferredWidth: 472
                 Layout.preferredHeight: location.implicitHeight + 24
                 radius: 8
-                color: "#151515"
+                color: Theme.bar
                 border.width: 1
-                border.color: "#262626"
+                border.color: Theme.border
                 ColumnLayout {
                     id: location
                     x: 12
@@ -130,14 +130,14 @@ Item {
                         text: "Localização Atual dos Arquivos:"
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
-                        color: "#6f6f6f"
+                        color: Theme.muted
                     }
                     PlainText {
                         objectName: "move_dialog_current_path"
                         Layout.preferredWidth: 448
                         text: dialog.current_path !== "" ? dialog.current_path : "Diretório padrão da biblioteca"
                         font.pixelSize: 12
-                        color: "#d9d9d9"
+                        color: Theme.light
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -150,7 +150,7 @@ Item {
                 text: "Selecione a pasta de biblioteca de destino:"
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: "#ffffff"
+                color: Theme.white
             }
 
             Loader {

@@ -13,8 +13,8 @@ DropdownShell {
     MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out_all_devices()) }
     MenuEntry {
         objectName: "account_presence"
-        readonly property string target: menu.state.presence_choice === "offline" ? "online" : "offline"
-        text: menu.state.presence_choice === "offline" ? "Ficar Online" : "Ficar Offline"
+        readonly property string target: menu.state.presence_choice === Presence.offline ? Presence.online : Presence.offline
+        text: menu.state.presence_choice === Presence.offline ? "Ficar Online" : "Ficar Offline"
         onTriggered: menu.win.set_presence(target)
     }
     MenuSeparator {}

@@ -15,12 +15,8 @@ Item {
     readonly property bool loading: st ? st.side_panel.chat_loading : false
     readonly property int message_count: st && st.side_panel.chat_messages && st.side_panel.chat_messages.count !== undefined ? st.side_panel.chat_messages.count : 0
     // One presence table for the header text.
-    readonly property string status_text: friend_status === "in_game" ? "Em Jogo"
-        : friend_status === "online" ? "Online"
-        : friend_status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: friend_status === "in_game" ? "#22c55e"
-        : friend_status === "online" ? "#60a5fa"
-        : friend_status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property string status_text: Presence.chatPanelLabel(friend_status)
+    readonly property color status_color: Presence.ink(friend_status)
     // The conversation rules shared with the chat window: ring colour, code text, empty notice
     // and send rule.
     readonly property color ring_color: ConversationRules.ringColor(friend_status)
@@ -48,12 +44,12 @@ Item {
                 y: (parent.height - 32) / 2
                 width: 84; height: 32
                 radius: 6
-                idleColor: "#1b1b1b"
-                hoverColor: "#222222"
+                idleColor: Theme.hover
+                hoverColor: Theme.line
                 border.width: 1
-                border.color: "#383838"
+                border.color: Theme.borderStrong
                 label: "← Amigos"
-                label_color: "#d9d9d9"
+                label_color: Theme.light
                 label_size: 12
                 onClicked: if (panel.overlay) panel.overlay.back_to_friends()
             }
@@ -63,14 +59,14 @@ Item {
                 y: (parent.height - 34) / 2
                 width: 34; height: 34
                 radius: 6
-                color: "#222222"
+                color: Theme.line
                 border.width: 2
                 border.color: panel.ring_color
                 PlainText {
                     objectName: "chat_avatar_letter"
                     anchors.centerIn: parent
                     text: panel.overlay ? panel.overlay.chat_friend_initial : ""
-                    color: "#ffffff"
+                    color: Theme.white
                     font.pixelSize: 13
                     font.weight: Font.Black
                 }
@@ -86,7 +82,7 @@ Item {
                     PlainText {
                         objectName: "chat_friend_name"
                         text: panel.overlay ? panel.overlay.chat_friend_name : ""
-                        color: "#ffffff"
+                        color: Theme.white
                         font.pixelSize: 14
                         font.weight: Font.ExtraBold
                     }
@@ -98,7 +94,7 @@ Item {
                         sourceComponent: PlainText {
                             objectName: "chat_friend_code_tag"
                             text: panel.code_text
-                            color: "#60a5fa"
+                            color: Theme.blueLight
                             font.pixelSize: 11
                             font.weight: Font.Bold
                         }
@@ -119,11 +115,11 @@ Item {
                 width: 28; height: 28
                 radius: 6
                 idleColor: "transparent"
-                hoverColor: "#222222"
+                hoverColor: Theme.line
                 label: "✕"
                 label_size: 14
-                label_color: "#6f6f6f"
-                label_hover_color: "#ffffff"
+                label_color: Theme.muted
+                label_hover_color: Theme.white
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
@@ -132,7 +128,7 @@ Item {
             objectName: "chat_header_separator"
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#222222"
+            color: Theme.line
         }
 
         ListView {
@@ -183,7 +179,7 @@ Item {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: "Carregando histórico de conversa..."
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 12
                         }
                     }
@@ -206,7 +202,7 @@ Item {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: ConversationRules.emptyTitle(panel.overlay ? panel.overlay.chat_friend_name : "")
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 13
                             font.weight: Font.Bold
                         }
@@ -216,7 +212,7 @@ Item {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: "Envie uma mensagem abaixo para combinar jogatinas!"
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 11
                         }
                     }
@@ -244,10 +240,10 @@ Item {
             objectName: "chat_input_bar"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            color: "#151515"
+            color: Theme.bar
             radius: 8
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             TextField {
                 id: messageField
                 objectName: "chat_message_field"
@@ -263,8 +259,8 @@ Item {
                 x: parent.width - 8 - 84; y: 8
                 width: 84; height: 36
                 radius: 6
-                idleColor: "#22c55e"
-                hoverColor: "#16a34a"
+                idleColor: Theme.green
+                hoverColor: Theme.greenDark
                 label: "Enviar"
                 label_size: 12
                 onClicked: panel.send()

@@ -22,9 +22,9 @@ Item {
         height: contentText.height + 4 + timeText.height + 16
         x: row.is_me ? row.width - width : 0
         radius: 10
-        color: row.is_me ? "#3b82f6" : "#222222"
+        color: row.is_me ? Theme.blue : Theme.line
         border.width: row.is_me ? 0 : 1
-        border.color: "#383838"
+        border.color: Theme.borderStrong
         PlainText {
             id: contentText
             objectName: "chat_message_content"
@@ -32,7 +32,7 @@ Item {
             width: bubble.width - 24
             wrapMode: Text.Wrap
             text: row.content
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 13
         }
         PlainText {
@@ -43,7 +43,7 @@ Item {
             width: bubble.width - 24
             horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
             text: row.time
-            color: row.is_me ? "#d9d9d9" : "#6f6f6f"
+            color: row.is_me ? Theme.light : Theme.muted
             font.pixelSize: 9
         }
     }

@@ -15,13 +15,13 @@ Row {
     spacing: 6
     Loader {
         objectName: "join_friend_slot"
-        active: bar.status === "in_game" && bar.friend.is_hosting === true
+        active: bar.status === Presence.inGame && bar.friend.is_hosting === true
         visible: active
         sourceComponent: PanelButton {
             objectName: "join_friend_button"
             width: 72; height: 28
             radius: 5
-            idleColor: "#16a34a"
+            idleColor: Theme.greenDark
             label: "Entrar"
             label_weight: Font.ExtraBold
             onClicked: bar.overlay.join_friend(bar.user_id, bar.friend.current_game_id || "")
@@ -29,14 +29,14 @@ Row {
     }
     Loader {
         objectName: "invite_friend_slot"
-        active: bar.hosting_world && bar.status !== "offline"
+        active: bar.hosting_world && bar.status !== Presence.offline
         visible: active
         sourceComponent: PanelButton {
             objectName: "invite_friend_button"
             width: 72; height: 28
             radius: 5
-            idleColor: "#3b82f6"
-            hoverColor: "#60a5fa"
+            idleColor: Theme.blue
+            hoverColor: Theme.blueLight
             label: "Convidar"
             label_weight: Font.ExtraBold
             onClicked: bar.overlay.invite_friend(bar.user_id, bar.friend.username || "")
@@ -46,19 +46,19 @@ Row {
         objectName: "friend_profile_button"
         width: 60; height: 28
         radius: 5
-        idleColor: "#1b1b1b"
-        hoverColor: "#222222"
+        idleColor: Theme.hover
+        hoverColor: Theme.line
         border.width: 1
-        border.color: hovered ? "#3b82f6" : "#383838"
+        border.color: hovered ? Theme.blue : Theme.borderStrong
         label: "Perfil"
-        label_color: "#60a5fa"
+        label_color: Theme.blueLight
         onClicked: if (bar.overlay) bar.overlay.open_profile(bar.user_id)
     }
     PanelButton {
         objectName: "friend_chat_button"
         width: 82; height: 28
         radius: 5
-        idleColor: "#1d4ed8"
+        idleColor: Theme.blueDark
         label: "Conversar"
         onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
     }
@@ -67,10 +67,10 @@ Row {
         width: 26; height: 26
         radius: 4
         idleColor: "transparent"
-        hoverColor: "#33ef4444"
+        hoverColor: Theme.redA33
         label: "✕"
-        label_color: "#6f6f6f"
-        label_hover_color: "#ef4444"
+        label_color: Theme.muted
+        label_hover_color: Theme.red
         label_weight: Font.ExtraBold
         onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)
     }

@@ -20,23 +20,16 @@ Rectangle {
     readonly property string status_line: incoming ? "Pedido de amizade recebido"
         : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta"
         : rich_presence !== "" ? rich_presence
-        : status === "in_game" ? "Jogando " + field("current_game_title")
-        : status === "online" ? "Online"
-        : status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: incoming ? "#f59e0b"
-        : status === "in_game" ? "#22c55e"
-        : status === "online" ? "#60a5fa"
-        : status === "away" ? "#f59e0b" : "#6f6f6f"
-    readonly property color ring_color: status === "in_game" ? "#22c55e"
-        : status === "online" ? "#3b82f6"
-        : status === "away" ? "#f59e0b" : "#383838"
+        : Presence.sidePanelRowLabel(status, field("current_game_title"))
+    readonly property color status_color: incoming ? Theme.amber : Presence.ink(status)
+    readonly property color ring_color: Presence.ring(status)
 
     implicitHeight: incoming ? 64 : 52
     radius: 8
-    color: touch.containsMouse ? "#222222" : "#1b1b1b"
+    color: touch.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     border.width: 1
-    border.color: incoming ? "#45f59e0b" : touch.containsMouse ? "#383838" : "#262626"
+    border.color: incoming ? Theme.amberA45 : touch.containsMouse ? Theme.borderStrong : Theme.border
 
     MouseArea {
         id: touch
@@ -54,14 +47,14 @@ Rectangle {
         width: 36
         height: 36
         radius: 6
-        color: "#222222"
+        color: Theme.line
         border.width: 2
         border.color: row.ring_color
         PlainText {
             objectName: "friend_row_letter"
             anchors.centerIn: parent
             text: row.field("avatar_letter")
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 14
             font.weight: Font.Black
         }
@@ -83,7 +76,7 @@ Rectangle {
                 height: nameLine.height
                 verticalAlignment: Text.AlignVCenter
                 text: row.field("display_name") !== "" ? row.field("display_name") : row.field("username")
-                color: "#ffffff"
+                color: Theme.white
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
             }
@@ -97,7 +90,7 @@ Rectangle {
                     height: nameLine.height
                     verticalAlignment: Text.AlignVCenter
                     text: "#" + row.field("account_id")
-                    color: "#60a5fa"
+                    color: Theme.blueLight
                     font.pixelSize: 10
                     font.weight: Font.Bold
                 }
@@ -112,7 +105,7 @@ Rectangle {
                     width: unread.implicitWidth + 12
                     height: 18
                     radius: 9
-                    color: "#ef4444"
+                    color: Theme.red
                     PlainText {
                         id: unread
                         objectName: "friend_row_unread_text"
@@ -120,7 +113,7 @@ Rectangle {
                         height: 18
                         verticalAlignment: Text.AlignVCenter
                         text: row.field("unread_count") + " nova(s)"
-                        color: "#ffffff"
+                        color: Theme.white
                         font.pixelSize: 9
                         font.weight: Font.ExtraBold
                     }

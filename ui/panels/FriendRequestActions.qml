@@ -14,7 +14,7 @@ Row {
         objectName: "request_accept"
         width: 72; height: 28
         radius: 5
-        idleColor: "#16a34a"
+        idleColor: Theme.greenDark
         label: "Aceitar"
         label_size: 10
         label_weight: Font.ExtraBold
@@ -24,8 +24,8 @@ Row {
         objectName: "request_decline"
         width: 72; height: 28
         radius: 5
-        idleColor: "#7f1d1d"
-        hoverColor: "#ef4444"
+        idleColor: Theme.redDark
+        hoverColor: Theme.red
         label: "Recusar"
         label_size: 10
         label_weight: Font.ExtraBold

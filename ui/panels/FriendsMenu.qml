@@ -49,8 +49,8 @@ DropdownShell {
     MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window()) }
     MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Profile)) }
     MenuSeparator {}
-    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue; current_color: Theme.blueLight }
-    PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: "away"; dot: Theme.amber }
-    PresenceEntry { objectName: "presence_invisible"; text: "Invisível"; owner: menu; key: "invisible"; dot: Theme.idle }
-    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong; current_color: Theme.muted }
+    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: Presence.online; dot: Theme.blue; current_color: Theme.blueLight }
+    PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: Presence.away; dot: Theme.amber }
+    PresenceEntry { objectName: "presence_invisible"; text: "Invisível"; owner: menu; key: Presence.invisible; dot: Theme.idle }
+    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: Presence.offline; dot: Theme.borderStrong; current_color: Theme.muted }
 }

@@ -39,14 +39,14 @@ Item {
                 Rectangle {
                     width: 28; height: 28
                     radius: 6
-                    color: "#211d4ed8"
+                    color: Theme.blueDarkA21
                     border.width: 1
-                    border.color: "#663b82f6"
+                    border.color: Theme.blueA66
                     SvgIcon {
                         objectName: "friends_panel_icon"
                         x: 6; y: 6; width: 16; height: 16
                         svg: Icons.globe
-                        color: "#60a5fa"
+                        color: Theme.blueLight
                     }
                 }
                 PlainText {
@@ -54,7 +54,7 @@ Item {
                     height: 28
                     verticalAlignment: Text.AlignVCenter
                     text: "AMIGOS & CHAT"
-                    color: "#ffffff"
+                    color: Theme.white
                     font.pixelSize: 15
                     font.weight: Font.Black
                 }
@@ -66,8 +66,8 @@ Item {
                     sourceComponent: PanelCountBadge {
                         objectName: "panel_friends_badge"
                         text: panel.st.side_panel.friends_count + " amigos"
-                        tint: "#60a5fa"
-                        base: "#3b82f6"
+                        tint: Theme.blueLight
+                        base: Theme.blue
                         border_alpha: 0.33
                     }
                 }
@@ -79,8 +79,8 @@ Item {
                     sourceComponent: PanelCountBadge {
                         objectName: "panel_pending_badge"
                         text: panel.st.side_panel.pending_requests_count + " pendente(s)"
-                        tint: "#f59e0b"
-                        base: "#f59e0b"
+                        tint: Theme.amber
+                        base: Theme.amber
                         border_alpha: 0.4
                     }
                 }
@@ -91,11 +91,11 @@ Item {
                 width: 28; height: 28
                 radius: 6
                 idleColor: "transparent"
-                hoverColor: "#222222"
+                hoverColor: Theme.line
                 label: "✕"
                 label_size: 14
-                label_color: "#6f6f6f"
-                label_hover_color: "#ffffff"
+                label_color: Theme.muted
+                label_hover_color: Theme.white
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
@@ -105,10 +105,10 @@ Item {
             objectName: "friend_code_card"
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#1b1b1b"
+            color: Theme.hover
             radius: 8
             border.width: 1
-            border.color: "#383838"
+            border.color: Theme.borderStrong
             Column {
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
@@ -116,7 +116,7 @@ Item {
                 PlainText {
                     objectName: "friend_code_label"
                     text: "SEU FRIEND CODE:"
-                    color: "#6f6f6f"
+                    color: Theme.muted
                     font.pixelSize: 10
                     font.weight: Font.ExtraBold
                     font.letterSpacing: 0.5
@@ -128,7 +128,7 @@ Item {
                         objectName: "friend_code_text"
                         anchors.verticalCenter: parent.verticalCenter
                         text: panel.friend_code > 0 ? "#" + panel.friend_code : "Disponível ao logar"
-                        color: "#60a5fa"
+                        color: Theme.blueLight
                         font.pixelSize: 16
                         font.weight: Font.Black
                     }
@@ -136,7 +136,7 @@ Item {
                         objectName: "friend_code_user_text"
                         anchors.verticalCenter: parent.verticalCenter
                         text: "(" + (panel.st ? panel.st.user_name : "") + ")"
-                        color: "#a3a3a3"
+                        color: Theme.idle
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                     }
@@ -152,7 +152,7 @@ Item {
                     objectName: "copy_friend_code_button"
                     width: 110; height: 32
                     radius: 6
-                    idleColor: "#1d4ed8"
+                    idleColor: Theme.blueDark
                     label: "Copiar Código"
                     onClicked: if (panel.overlay) panel.overlay.copy_friend_code()
                 }
@@ -164,10 +164,10 @@ Item {
             objectName: "add_friend_row"
             Layout.fillWidth: true
             Layout.preferredHeight: 44
-            color: "#151515"
+            color: Theme.bar
             radius: 8
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             TextField {
                 id: addField
                 objectName: "add_friend_field"
@@ -183,8 +183,8 @@ Item {
                 x: parent.width - 6 - 130; y: 6
                 width: 130; height: 32
                 radius: 6
-                idleColor: "#2563eb"
-                hoverColor: "#3b82f6"
+                idleColor: Theme.blueSelection
+                hoverColor: Theme.blue
                 label: "+ Adicionar Amigo"
                 onClicked: panel.send_request()
             }
@@ -202,7 +202,7 @@ Item {
                 wrapMode: Text.Wrap
                 text: panel.overlay.friend_action_status
                 Accessible.name: panel.overlay.friend_action_status
-                color: "#60a5fa"
+                color: Theme.blueLight
                 font.pixelSize: 11
                 font.weight: Font.Bold
             }
@@ -213,14 +213,14 @@ Item {
             objectName: "offline_banner_slot"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            active: panel.overlay !== null && panel.overlay.user_status === "offline"
+            active: panel.overlay !== null && panel.overlay.user_status === Presence.offline
             visible: active
             sourceComponent: Rectangle {
                 objectName: "offline_banner"
-                color: "#1b1b1b"
+                color: Theme.hover
                 radius: 8
                 border.width: 1
-                border.color: "#383838"
+                border.color: Theme.borderStrong
                 Column {
                     x: 14
                     width: parent.width - 14 - 12 - 96 - 14
@@ -230,7 +230,7 @@ Item {
                         objectName: "offline_banner_title"
                         width: parent.width
                         text: "Você está no Modo Offline"
-                        color: "#ffffff"
+                        color: Theme.white
                         font.pixelSize: 12
                         font.weight: Font.ExtraBold
                     }
@@ -238,7 +238,7 @@ Item {
                         objectName: "offline_banner_subtitle"
                         width: parent.width
                         text: "A presença social e a lista de amigos estão desativadas."
-                        color: "#a3a3a3"
+                        color: Theme.idle
                         font.pixelSize: 10
                     }
                 }
@@ -248,9 +248,9 @@ Item {
                     x: parent.width - 14 - 96; y: 11
                     width: 96; height: 30
                     radius: 5
-                    idleColor: "#1d4ed8"
+                    idleColor: Theme.blueDark
                     label: "Ficar Online"
-                    onClicked: if (panel.overlay) panel.overlay.change_status("online")
+                    onClicked: if (panel.overlay) panel.overlay.change_status(Presence.online)
                 }
             }
         }
@@ -286,7 +286,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: "Nenhum amigo adicionado ainda."
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 13
                             font.weight: Font.Bold
                         }
@@ -295,7 +295,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: "Compartilhe seu Friend Code acima com seus companheiros de guilda!"
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 11
                         }
                     }
@@ -325,7 +325,7 @@ Item {
                         objectName: "blocked_users_header"
                         radius: 5
                         idleColor: "transparent"
-                        hoverColor: "#1b1b1b"
+                        hoverColor: Theme.hover
                         fade: 120
                         onClicked: panel.overlay.blocked_users_expanded = !panel.overlay.blocked_users_expanded
                         PlainText {
@@ -334,7 +334,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: (panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
                                 + "Usuários bloqueados (" + panel.blocked_rows + ")"
-                            color: "#a3a3a3"
+                            color: Theme.idle
                             font.pixelSize: 11
                             font.weight: Font.Bold
                         }
@@ -356,9 +356,9 @@ Item {
                                 width: parent ? parent.width : 0
                                 height: 38
                                 radius: 5
-                                color: "#151515"
+                                color: Theme.bar
                                 border.width: 1
-                                border.color: "#262626"
+                                border.color: Theme.border
                                 PlainText {
                                     objectName: "blocked_user_name"
                                     x: 10
@@ -367,7 +367,7 @@ Item {
                                     elide: Text.ElideRight
                                     verticalAlignment: Text.AlignVCenter
                                     text: "⛔ " + (model.label || "")
-                                    color: "#d9d9d9"
+                                    color: Theme.light
                                     font.pixelSize: 12
                                 }
                                 PanelButton {
@@ -375,10 +375,10 @@ Item {
                                     x: parent.width - 8 - 92; y: 6
                                     width: 92; height: 26
                                     radius: 5
-                                    idleColor: "#222222"
-                                    hoverColor: "#2b2b2b"
+                                    idleColor: Theme.line
+                                    hoverColor: Theme.pressed
                                     label: "Desbloquear"
-                                    label_color: "#d9d9d9"
+                                    label_color: Theme.light
                                     label_size: 10
                                     onClicked: panel.overlay.unblock_user(model.user_id || "")
                                 }

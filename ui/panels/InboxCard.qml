@@ -11,9 +11,9 @@ Rectangle {
     property string body
     property bool unread: false
     property bool clickable: true
-    property color tint: "#60a5fa"
+    property color tint: Theme.blueLight
     property string icon: Icons.megaphone
-    property color title_color: "#ffffff"
+    property color title_color: Theme.white
     property int column_spacing: 3
     property int two_line_from: 63
     property string body_name: "notice_body"
@@ -24,10 +24,10 @@ Rectangle {
 
     implicitHeight: Math.max(22, column.height) + 16
     radius: 4
-    color: touch.containsMouse && clickable ? "#222222" : "#1b1b1b"
+    color: touch.containsMouse && clickable ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     border.width: 1
-    border.color: unread ? "#543b82f6" : "#383838"
+    border.color: unread ? Theme.blueA54 : Theme.borderStrong
 
     MouseArea {
         id: touch
@@ -74,7 +74,7 @@ Rectangle {
                 objectName: "inbox_card_time"
                 x: parent.width - implicitWidth
                 text: card.time
-                color: "#6f6f6f"
+                color: Theme.muted
                 font.pixelSize: 9
             }
         }
@@ -87,7 +87,7 @@ Rectangle {
             sourceComponent: PlainText {
                 objectName: card.body_name
                 text: card.body
-                color: "#a3a3a3"
+                color: Theme.idle
                 font.pixelSize: 10
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

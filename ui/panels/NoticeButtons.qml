@@ -23,8 +23,8 @@ Item {
         x: row.width - row.accept_width - 8 - row.decline_width; y: 0
         width: row.decline_width; height: 26
         radius: 4
-        idleColor: "#222222"
-        hoverColor: "#383838"
+        idleColor: Theme.line
+        hoverColor: Theme.borderStrong
         fade: 120
         onClicked: row.decline()
         PlainText {
@@ -32,7 +32,7 @@ Item {
             objectName: row.name + "_decline_label"
             anchors.centerIn: parent
             text: row.decline_label
-            color: "#a3a3a3"
+            color: Theme.idle
             font.pixelSize: 10
             font.weight: Font.Bold
         }
@@ -41,8 +41,8 @@ Item {
         objectName: row.name + "_accept"
         x: row.width - row.accept_width; y: 0; width: row.accept_width; height: 26
         radius: 4
-        idleColor: "#16a34a"
-        hoverColor: "#22c55e"
+        idleColor: Theme.greenDark
+        hoverColor: Theme.green
         fade: 120
         onClicked: row.accept()
         PlainText {

@@ -15,9 +15,9 @@ InboxCard {
     body: field("body")
     unread: field("unread") === true
     clickable: true
-    tint: kind === "purchase" ? "#22c55e" : "#60a5fa"
+    tint: kind === "purchase" ? Theme.green : Theme.blueLight
     icon: kind === "purchase" ? Icons.gamepad : kind === "profile_comment" ? Icons.speech : Icons.friends
-    title_color: unread ? "#ffffff" : "#d9d9d9"
+    title_color: unread ? Theme.white : Theme.light
     column_spacing: 2
     two_line_from: 55
     body_name: "notification_body"

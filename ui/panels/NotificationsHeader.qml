@@ -54,7 +54,7 @@ DropdownShell {
                 implicitWidth: clearLabel.implicitWidth + 12
                 implicitHeight: 20
                 radius: 3
-                color: clearArea.containsMouse ? "#222222" : "transparent"
+                color: clearArea.containsMouse ? Theme.line : "transparent"
                 Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
                 PlainText {
                     id: clearLabel
@@ -64,7 +64,7 @@ DropdownShell {
                     height: 20
                     verticalAlignment: Text.AlignVCenter
                     text: "Limpar todas"
-                    color: "#60a5fa"
+                    color: Theme.blueLight
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                 }

@@ -13,11 +13,11 @@ PanelButton {
     width: armed ? 118 : 26
     height: 26
     radius: 4
-    idleColor: armed ? "#7f1d1d" : "transparent"
-    hoverColor: armed ? "#7f1d1d" : "#33ef4444"
+    idleColor: armed ? Theme.redDark : "transparent"
+    hoverColor: armed ? Theme.redDark : Theme.redA33
     label: armed ? "Confirmar bloqueio" : "⛔"
-    label_color: armed ? "#d9d9d9" : "#6f6f6f"
-    label_hover_color: armed ? "#d9d9d9" : "#ef4444"
+    label_color: armed ? Theme.light : Theme.muted
+    label_hover_color: armed ? Theme.light : Theme.red
     label_size: 10
     label_weight: Font.ExtraBold
     onClicked: {

@@ -7,7 +7,7 @@ import Halvo
 ButtonBase {
     id: button
     property string label
-    property color label_color: "#ffffff"
+    property color label_color: Theme.white
     property color label_hover_color: label_color
     property int label_size: 11
     property int label_weight: Font.Bold

@@ -6,8 +6,8 @@ import Halvo
 Rectangle {
     id: badge
     property string text
-    property color tint: "#60a5fa"
-    property color base: "#3b82f6"
+    property color tint: Theme.blueLight
+    property color base: Theme.blue
     property real border_alpha: 0.33
     property alias text_item: label
 

@@ -15,7 +15,7 @@ InboxCard {
     body: field("body")
     unread: field("unread") === true
     clickable: game_id !== ""
-    tint: level === "warning" ? "#f59e0b" : level === "update" ? "#22c55e" : "#60a5fa"
+    tint: level === "warning" ? Theme.amber : level === "update" ? Theme.green : Theme.blueLight
     icon: level === "warning" ? Icons.warning : level === "update" ? Icons.download : Icons.megaphone
     column_spacing: 3
     two_line_from: 63

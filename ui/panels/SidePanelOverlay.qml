@@ -15,7 +15,7 @@ Item {
     readonly property var st: win ? win.state : null
     property string pending_block_user_id: ""
     property bool blocked_users_expanded: false
-    readonly property string user_status: st ? st.presence_status : "offline"
+    readonly property string user_status: st ? st.presence_status : Presence.offline
     readonly property string friend_action_status: st ? st.side_panel.friend_request_status : ""
     readonly property string chat_friend_name: st ? st.side_panel.chat_friend_name : ""
     readonly property string chat_friend_initial: st ? st.side_panel.chat_friend_initial : ""
@@ -49,7 +49,7 @@ Item {
         y: host.band
         width: host.width
         height: Math.max(0, host.height - host.band)
-        color: "#e50e0e0e"
+        color: Theme.backdropAE5
 
         MouseArea {
             objectName: "overlay_backdrop_touch"
@@ -67,9 +67,9 @@ Item {
         width: 620
         height: host.card_height
         radius: 12
-        color: "#151515"
+        color: Theme.bar
         border.width: 1
-        border.color: "#383838"
+        border.color: Theme.borderStrong
 
         Item {
             objectName: "panel_clip"

@@ -22,16 +22,16 @@ Rectangle {
     signal close()
 
     readonly property bool invite: kind === "invite"
-    readonly property color accent: invite ? "#3b82f6" : "#22c55e"
-    readonly property color badge_color: invite ? "#1d4ed8" : "#16a34a"
-    readonly property color title_color: invite ? "#60a5fa" : "#22c55e"
+    readonly property color accent: invite ? Theme.blue : Theme.green
+    readonly property color badge_color: invite ? Theme.blueDark : Theme.greenDark
+    readonly property color title_color: invite ? Theme.blueLight : Theme.green
 
     width: 324
     height: 134
     // Content with its 12 px paddings plus the 3 px countdown track: the least height that shows everything.
     implicitWidth: 324
     implicitHeight: 12 + content.implicitHeight + 12 + 3
-    color: Qt.rgba(0x15 / 255, 0x15 / 255, 0x15 / 255, 0.96)
+    color: Theme.alpha(Theme.bar, 0.96)
     radius: 8
     border.width: 1
     border.color: accent
@@ -83,14 +83,14 @@ Rectangle {
                 x: parent.width - 20; y: 0; width: 20; height: 20
                 radius: 4
                 idleColor: "transparent"
-                hoverColor: "#2b2b2b"
+                hoverColor: Theme.pressed
                 fade: 120
                 onClicked: card.close()
                 SvgIcon {
                     objectName: "toast_close_icon"
                     x: 5; y: 5; width: 10; height: 10
                     svg: Icons.close
-                    color: close_button.hovered ? "#ffffff" : "#a3a3a3"
+                    color: close_button.hovered ? Theme.white : Theme.idle
                 }
             }
         }
@@ -114,7 +114,7 @@ Rectangle {
                 objectName: "toast_detail"
                 width: content.width
                 text: card.detail
-                color: "#a3a3a3"
+                color: Theme.idle
                 font.pixelSize: 10
                 wrapMode: Text.WordWrap
             }
@@ -146,7 +146,7 @@ Rectangle {
         Rectangle {
             y: 3 - height; width: parent.width; height: 16
             radius: 8
-            color: "#222222"
+            color: Theme.line
         }
         Item {
             objectName: "toast_bar"

@@ -10,15 +10,9 @@ DropdownShell {
     required property var win
     readonly property var state: win.state
     readonly property string presence_key: state.presence_status
-    readonly property color presence_frame: presence_key === "in_game" ? Theme.green
-                                          : presence_key === "online" ? Theme.blue
-                                          : presence_key === "away" ? Theme.amber : Theme.borderStrong
-    readonly property color presence_color: presence_key === "in_game" ? Theme.green
-                                          : presence_key === "online" ? Theme.blueLight
-                                          : presence_key === "away" ? Theme.amber : Theme.muted
-    readonly property string presence_text: presence_key === "in_game" ? (state.presence_choice === "away" ? "Em jogo (Ausente)" : "Em jogo")
-                                          : presence_key === "online" ? "Disponível" : presence_key === "away" ? "Ausente"
-                                          : presence_key === "invisible" ? "Invisível" : "Offline"
+    readonly property color presence_frame: Presence.ring(presence_key)
+    readonly property color presence_color: Presence.ink(presence_key)
+    readonly property string presence_text: Presence.ownLabel(presence_key, state.presence_choice)
     // A fixed 200 x 212; a label wider than the 147 px its row leaves it (with a wide system
     // font) is drawn smaller rather than cut.
     panel_width: 200

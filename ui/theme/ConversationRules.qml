@@ -4,7 +4,7 @@ import QtQuick
 // The rules that every conversation view (the chat window, the side panel's chat) shares.
 QtObject {
     // The avatar ring and presence dot colour of a presence key.
-    function ringColor(status) { return Theme.presenceColor(status) }
+    function ringColor(status) { return Presence.ring(status) }
 
     // The start-of-conversation notice exists when nothing loads and no message is shown; a
     // missing model counts as no message.

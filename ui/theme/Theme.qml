@@ -13,6 +13,7 @@ QtObject {
     readonly property color border: ThemeColors.border
     readonly property color borderStrong: ThemeColors.borderStrong
     readonly property color backdrop: ThemeColors.backdrop
+    readonly property color shadow: ThemeColors.shadow
 
     // Text and icons
     readonly property color muted: ThemeColors.muted
@@ -32,6 +33,39 @@ QtObject {
     readonly property color redLight: ThemeColors.redLight
     readonly property color redDark: ThemeColors.redDark
 
+    // Other shades
+    readonly property color purple: ThemeColors.purple
+    readonly property color unrated: ThemeColors.unrated
+    readonly property color widgetMid: ThemeColors.widgetMid
+    readonly property color widgetDark: ThemeColors.widgetDark
+
+    // Translucent variants: nameAxx is name with the alpha byte 0xxx.
+    readonly property color shadowA30: ThemeColors.shadowA30
+    readonly property color shadowA50: ThemeColors.shadowA50
+    readonly property color shadowA99: ThemeColors.shadowA99
+    readonly property color shadowAB8: ThemeColors.shadowAB8
+    readonly property color shadowAC8: ThemeColors.shadowAC8
+    readonly property color backdropAE5: ThemeColors.backdropAE5
+    readonly property color backdropAE6: ThemeColors.backdropAE6
+    readonly property color hoverA87: ThemeColors.hoverA87
+    readonly property color lineA00: ThemeColors.lineA00
+    readonly property color idleA28: ThemeColors.idleA28
+    readonly property color blueA26: ThemeColors.blueA26
+    readonly property color blueA45: ThemeColors.blueA45
+    readonly property color blueA54: ThemeColors.blueA54
+    readonly property color blueA66: ThemeColors.blueA66
+    readonly property color blueA87: ThemeColors.blueA87
+    readonly property color blueDarkA21: ThemeColors.blueDarkA21
+    readonly property color blueDarkA26: ThemeColors.blueDarkA26
+    readonly property color greenA21: ThemeColors.greenA21
+    readonly property color greenA26: ThemeColors.greenA26
+    readonly property color amberA45: ThemeColors.amberA45
+    readonly property color amberA66: ThemeColors.amberA66
+    readonly property color redA21: ThemeColors.redA21
+    readonly property color redA33: ThemeColors.redA33
+    readonly property color redA80: ThemeColors.redA80
+    readonly property color redA87: ThemeColors.redA87
+
     // A colour with an opacity (0..1) in its alpha channel.
     function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -39,14 +73,6 @@ QtObject {
     readonly property int menuRowFade: 100    // top bar menu-row and window buttons
     readonly property int barFade: 120        // tabs, bottom bar, menu entries
     readonly property int menuOpen: 110       // dropdown fade-in
-
-    // Presence colour of the user's own avatar frame (top bar).
-    function presenceColor(key) {
-        if (key === "in_game") return green
-        if (key === "online") return blue
-        if (key === "away") return amber
-        return borderStrong
-    }
 
     // Puts the launcher's dark scheme into a window's palette, the one its standard widgets
     // (scroll bars, fields) draw with, whatever scheme the system or the application has; the same
@@ -57,7 +83,7 @@ QtObject {
         p.text = white; p.placeholderText = muted
         p.button = line; p.buttonText = white; p.brightText = white
         p.light = borderStrong; p.midlight = borderStrong; p.mid = idle; p.dark = line
-        p.shadow = "#000000"
+        p.shadow = shadow
         p.highlight = blueSelection; p.highlightedText = white
         p.toolTipBase = hover; p.toolTipText = white
         p.link = blueLight

@@ -83,7 +83,7 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Versão " + root.state.version + "  •  " + root.state.platform
-                color: "#a3a3a3"
+                color: Theme.idle
                 font.pixelSize: 12
             }
             PlainText {
@@ -91,7 +91,7 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.state.update_status
-                color: root.state.update_available ? "#22c55e" : "#6f6f6f"
+                color: root.state.update_available ? Theme.green : Theme.muted
                 font.pixelSize: 12; font.weight: 600
             }
             Item { width: 1; height: 8 }
@@ -100,7 +100,7 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Cliente oficial da Halvo Studios para baixar, atualizar e jogar os nossos jogos, com amigos, chat e convites."
-                color: "#d9d9d9"
+                color: Theme.light
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
             }
@@ -119,8 +119,8 @@ Window {
                         min_width: 96; label_padding: 28
                         height: 34
                         label_size: 12; label_weight: 600
-                        border.width: 1; border.color: "#383838"
-                        background: hovered ? "#2b2b2b" : "#222222"
+                        border.width: 1; border.color: Theme.borderStrong
+                        background: hovered ? Theme.pressed : Theme.line
                         onClicked: root.state.raise_open_link(modelData[0])
                     }
                 }
@@ -144,7 +144,7 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "© " + new Date().getFullYear() + " Halvo Studios. Todos os direitos reservados."
-                color: "#6f6f6f"
+                color: Theme.muted
                 font.pixelSize: 11
             }
         }
@@ -177,8 +177,8 @@ Window {
                 text: "Informações do Sistema"
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
-                border.width: 1; border.color: "#383838"
-                background: hovered ? "#2b2b2b" : "#222222"
+                border.width: 1; border.color: Theme.borderStrong
+                background: hovered ? Theme.pressed : Theme.line
                 onClicked: root.state.raise_open_system_info()
             }
             Item { Layout.fillWidth: true }
@@ -190,7 +190,7 @@ Window {
                 text: "Atualizar agora"
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
-                background: hovered ? "#3b82f6" : "#2563eb"
+                background: hovered ? Theme.blue : Theme.blueSelection
                 onClicked: root.state.raise_check_for_updates()
             }
             DialogButton {
@@ -200,9 +200,9 @@ Window {
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
                 border.width: root.state.update_available ? 1 : 0
-                border.color: "#383838"
-                background: root.state.update_available ? (hovered ? "#2b2b2b" : "#222222")
-                                                        : (hovered ? "#3b82f6" : "#2563eb")
+                border.color: Theme.borderStrong
+                background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line)
+                                                        : (hovered ? Theme.blue : Theme.blueSelection)
                 onClicked: root.state.raise_close()
             }
         }

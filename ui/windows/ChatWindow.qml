@@ -13,13 +13,8 @@ Window {
     property string report_message_id: ""
 
     readonly property color ring_color: ConversationRules.ringColor(state.friend_status)
-    readonly property string presence_text: state.friend_status === "in_game"
-        ? (state.friend_game !== "" ? "Em jogo: " + state.friend_game : "Em jogo")
-        : state.friend_status === "online" ? "Online"
-        : state.friend_status === "away" ? "Ausente" : "Offline"
-    readonly property color presence_color: state.friend_status === "in_game" ? Theme.green
-        : state.friend_status === "online" ? Theme.blueLight
-        : state.friend_status === "away" ? Theme.amber : Theme.muted
+    readonly property string presence_text: Presence.friendLabelWithGame(state.friend_status, state.friend_game)
+    readonly property color presence_color: Presence.ink(state.friend_status)
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Chat - " + state.friend_name

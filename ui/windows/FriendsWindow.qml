@@ -12,18 +12,9 @@ Window {
     required property FriendsWindowState state
 
     readonly property string shown_name: state.display_name !== "" ? state.display_name : state.username
-    readonly property color presence_color: Theme.presenceColor(state.effective_status)
-    readonly property string presence_text: {
-        const s = state.effective_status
-        if (s === "in_game") return state.persona_status === "away" ? "Em jogo (Ausente)" : "Em jogo"
-        if (s === "online") return "Disponível"
-        if (s === "away") return "Ausente"
-        if (s === "invisible") return "Invisível"
-        return "Offline"
-    }
-    readonly property color presence_text_color: state.effective_status === "in_game" ? Theme.green
-        : state.effective_status === "online" ? Theme.blueLight
-        : state.effective_status === "away" ? Theme.amber : Theme.muted
+    readonly property color presence_color: Presence.ring(state.effective_status)
+    readonly property string presence_text: Presence.ownLabel(state.effective_status, state.persona_status)
+    readonly property color presence_text_color: Presence.ink(state.effective_status)
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Amigos - HalvoLauncher"
@@ -300,13 +291,13 @@ Window {
                     Loader {
                         objectName: "offline_banner_loader"
                         width: parent.width
-                        active: root.state.effective_status === "offline"
+                        active: root.state.effective_status === Presence.offline
                         visible: active
                         sourceComponent: OfflineBanner {
                             objectName: "offline_banner"
                             onGo_online: {
-                                root.state.effective_status = "online"
-                                root.state.raise_set_presence("online")
+                                root.state.effective_status = Presence.online
+                                root.state.raise_set_presence(Presence.online)
                             }
                         }
                     }

@@ -32,7 +32,7 @@ Window {
         Layout.fillWidth: true
         Layout.preferredHeight: 36
         radius: 6
-        color: selected ? "#2b2b2b" : entryArea.containsMouse ? "#1b1b1b" : "transparent"
+        color: selected ? Theme.pressed : entryArea.containsMouse ? Theme.hover : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         MouseArea {
             id: entryArea
@@ -46,20 +46,20 @@ Window {
             objectName: entry.objectName + "_bar"
             y: 9; width: 3; height: 18
             radius: 2
-            color: entry.selected ? "#3b82f6" : "transparent"
+            color: entry.selected ? Theme.blue : "transparent"
         }
         SvgIcon {
             objectName: entry.objectName + "_icon"
             x: 14; y: 11; width: 14; height: 14
             svg: entry.icon
-            color: entry.selected ? "#60a5fa" : "#a3a3a3"
+            color: entry.selected ? Theme.blueLight : Theme.idle
         }
         PlainText {
             objectName: entry.objectName + "_label"
             x: 38; width: 128; height: 36
             verticalAlignment: Text.AlignVCenter
             text: entry.label
-            color: entry.selected ? "#ffffff" : "#d9d9d9"
+            color: entry.selected ? Theme.white : Theme.light
             font.pixelSize: 12
             font.weight: entry.selected ? 700 : 500
         }
@@ -69,8 +69,8 @@ Window {
         objectName: "game_settings_panel"
         anchors.fill: parent
         radius: 12
-        color: "#151515"
-        border.color: "#383838"
+        color: Theme.bar
+        border.color: Theme.borderStrong
         border.width: 1
         clip: true
 
@@ -95,7 +95,7 @@ Window {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 1
-                color: "#2b2b2b"
+                color: Theme.pressed
             }
             RowLayout {
                 objectName: "game_settings_middle"
@@ -109,7 +109,7 @@ Window {
                     Layout.minimumWidth: 190
                     Layout.maximumWidth: 190
                     Layout.fillHeight: true
-                    color: "#151515"
+                    color: Theme.bar
                     ColumnLayout {
                         x: 12; y: 12
                         width: parent.width - 24
@@ -146,7 +146,7 @@ Window {
                 Rectangle {
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
-                    color: "#2b2b2b"
+                    color: Theme.pressed
                 }
                 Item {
                     objectName: "game_settings_content"
@@ -184,7 +184,7 @@ Window {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 1
-                color: "#2b2b2b"
+                color: Theme.pressed
             }
             Rectangle {
                 objectName: "game_settings_footer"
@@ -193,7 +193,7 @@ Window {
                 Layout.preferredHeight: 60
                 Layout.minimumHeight: 60
                 Layout.maximumHeight: 60
-                color: "#151515"
+                color: Theme.bar
                 CornerSquares {
                     round_bottom_left: true
                     round_bottom_right: true
@@ -211,7 +211,7 @@ Window {
                         Layout.fillHeight: true
                         verticalAlignment: Text.AlignVCenter
                         text: root.state.status_message
-                        color: "#22c55e"
+                        color: Theme.green
                         font.pixelSize: 11
                     }
                     FormButton {
@@ -241,9 +241,9 @@ Window {
             x: -12; width: parent.width + 24; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#00000000" }
-                GradientStop { position: 0.5; color: "#3b82f6" }
-                GradientStop { position: 1; color: "#00000000" }
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1; color: "transparent" }
             }
         }
         }

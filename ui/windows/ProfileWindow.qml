@@ -10,29 +10,29 @@ Window {
     id: root
     required property ProfileWindowState state
 
-    readonly property color dark_base: "#151515"
+    readonly property color dark_base: Theme.bar
     // The dark scheme covers the whole window: every control inherits the window's palette (the
     // scroll bars among them). It holds from the start; dark_mode turning true keeps it and
     // turning false changes nothing, so the window needs no watch on it.
 
-    palette.window: "#151515"
-    palette.base: "#1b1b1b"
-    palette.alternateBase: "#222222"
-    palette.button: "#222222"
-    palette.light: "#383838"
-    palette.midlight: "#2b2b2b"
-    palette.mid: "#3a3a3a"
-    palette.dark: "#5a5a5a"
-    palette.shadow: "#000000"
-    palette.windowText: "#d9d9d9"
-    palette.text: "#d9d9d9"
-    palette.buttonText: "#d9d9d9"
-    palette.brightText: "#ffffff"
-    palette.placeholderText: "#6f6f6f"
-    palette.highlight: "#3b82f6"
-    palette.highlightedText: "#ffffff"
-    palette.toolTipBase: "#222222"
-    palette.toolTipText: "#d9d9d9"
+    palette.window: Theme.bar
+    palette.base: Theme.hover
+    palette.alternateBase: Theme.line
+    palette.button: Theme.line
+    palette.light: Theme.borderStrong
+    palette.midlight: Theme.pressed
+    palette.mid: Theme.widgetMid
+    palette.dark: Theme.widgetDark
+    palette.shadow: Theme.shadow
+    palette.windowText: Theme.light
+    palette.text: Theme.light
+    palette.buttonText: Theme.light
+    palette.brightText: Theme.white
+    palette.placeholderText: Theme.muted
+    palette.highlight: Theme.blue
+    palette.highlightedText: Theme.white
+    palette.toolTipBase: Theme.line
+    palette.toolTipText: Theme.light
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Perfil - " + state.display_name
@@ -47,10 +47,10 @@ Window {
         id: frame
         objectName: "profile_frame"
         anchors.fill: parent
-        color: "#151515"
+        color: Theme.bar
         radius: 10
         border.width: 1
-        border.color: "#262626"
+        border.color: Theme.border
         clip: true
 
         Rectangle {
@@ -59,7 +59,7 @@ Window {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0.0; color: "transparent" }
-                GradientStop { position: 0.5; color: "#3b82f6" }
+                GradientStop { position: 0.5; color: Theme.blue }
                 GradientStop { position: 1.0; color: "transparent" }
             }
         }
@@ -79,7 +79,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 38
                 Layout.maximumHeight: 38
-                color: "#151515"
+                color: Theme.bar
 
                 WindowDragArea {
                     objectName: "title_drag_area"
@@ -98,7 +98,7 @@ Window {
                             Layout.preferredWidth: 14
                             Layout.preferredHeight: 14
                             svg: Icons.user
-                            color: "#60a5fa"
+                            color: Theme.blueLight
                         }
                         PlainText {
                             objectName: "title_text"
@@ -106,7 +106,7 @@ Window {
                             text: "Perfil Halvo - " + root.state.display_name
                             font.pixelSize: 12
                             font.weight: 700
-                            color: "#d9d9d9"
+                            color: Theme.light
                             verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.NoWrap
                             elide: Text.ElideNone
@@ -121,24 +121,24 @@ Window {
                             icon: Icons.gamepad
                             icon_size: 12
                             icon_x: 7; icon_y: 6
-                            background_color: hovered ? "#2b2b2b" : "transparent"
+                            background_color: hovered ? Theme.pressed : "transparent"
                             background_ms: 120
-                            icon_color: hovered ? "#60a5fa" : "#a3a3a3"
+                            icon_color: hovered ? Theme.blueLight : Theme.idle
                             icon_ms: 0
                             onClicked: root.state.raise_open_in_launcher()
                         }
                         ProfileBarButton {
                             objectName: "minimize_button"
                             icon: Icons.minimize
-                            background_color: pressed ? "#2b2b2b" : (hovered ? "#222222" : "transparent")
-                            icon_color: hovered ? "#ffffff" : "#a3a3a3"
+                            background_color: pressed ? Theme.pressed : (hovered ? Theme.line : "transparent")
+                            icon_color: hovered ? Theme.white : Theme.idle
                             onClicked: minimizeForwarder.raise()
                         }
                         ProfileBarButton {
                             objectName: "close_button"
                             icon: Icons.close
-                            background_color: pressed || hovered ? "#ef4444" : "transparent"
-                            icon_color: hovered ? "#ffffff" : "#a3a3a3"
+                            background_color: pressed || hovered ? Theme.red : "transparent"
+                            icon_color: hovered ? Theme.white : Theme.idle
                             onClicked: closeForwarder.raise()
                         }
                     }
@@ -159,7 +159,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 1
                 Layout.maximumHeight: 1
-                color: "#222222"
+                color: Theme.line
             }
 
             ProfileHeader {
@@ -184,7 +184,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 1
                 Layout.maximumHeight: 1
-                color: "#222222"
+                color: Theme.line
             }
 
             // ---- scroll area ----
@@ -273,7 +273,7 @@ Window {
                                 text: "COMENTÁRIOS DO PERFIL (" + root.state.comment_count + ")"
                                 font.pixelSize: 11
                                 font.weight: 800
-                                color: "#a3a3a3"
+                                color: Theme.idle
                             }
 
                             RowLayout {
@@ -311,7 +311,7 @@ Window {
                                     Layout.maximumWidth: 70
                                     Layout.preferredHeight: 32
                                     radius: 4
-                                    color: ready ? "#3b82f6" : "#222222"
+                                    color: ready ? Theme.blue : Theme.line
                                     MouseArea {
                                         objectName: "send_touch"
                                         anchors.fill: parent
@@ -325,7 +325,7 @@ Window {
                                         text: "Enviar"
                                         font.pixelSize: 10
                                         font.weight: 800
-                                        color: sendButton.ready ? "#ffffff" : "#6f6f6f"
+                                        color: sendButton.ready ? Theme.white : Theme.muted
                                     }
                                 }
                             }
@@ -342,7 +342,7 @@ Window {
                                     verticalAlignment: Text.AlignTop
                                     text: "Nenhum comentário publicado ainda."
                                     font.pixelSize: 10
-                                    color: "#6f6f6f"
+                                    color: Theme.muted
                                     wrapMode: Text.NoWrap
                                 }
                             }

@@ -21,19 +21,19 @@ Window {
     minimumHeight: 620; maximumHeight: 620
 
     component SectionTitle: PlainText {
-        color: "#60a5fa"
+        color: Theme.blueLight
         font.pixelSize: 11; font.weight: 800
         font.letterSpacing: 0.5
     }
     component FieldLabel: PlainText {
-        color: "#a3a3a3"
+        color: Theme.idle
         font.pixelSize: 12
         elide: Text.ElideRight
     }
     component Divider: Rectangle {
         Layout.fillWidth: true
         implicitHeight: 1
-        color: "#222222"
+        color: Theme.line
     }
     component CheckRow: Item {
         id: check_row
@@ -45,8 +45,8 @@ Window {
             objectName: check_row.objectName + "_box"
             y: 6
             width: 20; height: 20; radius: 4
-            color: check_row.checked ? "#3b82f6" : "#151515"
-            border.color: check_row.checked ? "#60a5fa" : "#383838"
+            color: check_row.checked ? Theme.blue : Theme.bar
+            border.color: check_row.checked ? Theme.blueLight : Theme.borderStrong
             border.width: 1
             // The check mark.
             SvgIcon {
@@ -184,7 +184,7 @@ Window {
                             objectName: "settings_storage_subtitle"
                             Layout.fillWidth: true
                             text: "Gerencie discos e diretórios para instalação dos jogos"
-                            color: "#6f6f6f"
+                            color: Theme.muted
                             font.pixelSize: 11
                         }
                     }
@@ -194,7 +194,7 @@ Window {
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: 145; Layout.preferredHeight: 30
                         text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
-                        background: hovered ? "#2563eb" : "#3b82f6"
+                        background: hovered ? Theme.blueSelection : Theme.blue
                         onClicked: root.state.raise_add_library_folder()
                     }
                 }
@@ -223,9 +223,9 @@ Window {
                             Layout.preferredWidth: 110; Layout.preferredHeight: 36
                             Layout.minimumWidth: 110; Layout.maximumWidth: 110
                             text: "Procurar..."; min_width: 110
-                            label_size: 12; label_weight: 600; label_color: "#d9d9d9"
-                            border.width: 1; border.color: "#383838"
-                            background: hovered ? "#2b2b2b" : "#222222"
+                            label_size: 12; label_weight: 600; label_color: Theme.light
+                            border.width: 1; border.color: Theme.borderStrong
+                            background: hovered ? Theme.pressed : Theme.line
                             onClicked: root.state.raise_browse_root_folder()
                         }
                     }
@@ -252,8 +252,8 @@ Window {
                         Layout.minimumHeight: 64; Layout.maximumHeight: 64
                         implicitHeight: 64
                         radius: 8
-                        color: "#1b1b1b"
-                        border.color: is_default ? "#3b82f6" : "#262626"
+                        color: Theme.hover
+                        border.color: is_default ? Theme.blue : Theme.border
                         // 240 wide unless the label and its badge need more.
                         Column {
                             objectName: "settings_folder_left"
@@ -274,12 +274,12 @@ Window {
                                     visible: folder_row.is_default
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 58; height: 18; radius: 4
-                                    color: "#1d4ed8"
+                                    color: Theme.blueDark
                                     PlainText {
                                         objectName: "settings_folder_default_text"
                                         anchors.centerIn: parent
                                         text: "PADRÃO"
-                                        color: "#60a5fa"
+                                        color: Theme.blueLight
                                         font.pixelSize: 10; font.weight: 700
                                     }
                                 }
@@ -288,20 +288,20 @@ Window {
                                 objectName: "settings_folder_path"
                                 width: Math.min(parent.width, 340)
                                 text: folder_row.path
-                                color: "#a3a3a3"
+                                color: Theme.idle
                                 font.pixelSize: 11
                                 elide: Text.ElideRight
                             }
                             Rectangle {
                                 objectName: "settings_folder_bar"
                                 width: 240; height: 4; radius: 2
-                                color: "#151515"
+                                color: Theme.bar
                                 clip: true
                                 Rectangle {
                                     objectName: "settings_folder_bar_fill"
                                     height: parent.height; radius: 2
                                     width: parent.width * Math.max(0, Math.min(1, folder_row.used_fraction))
-                                    color: folder_row.used_fraction > 0.9 ? "#ef4444" : "#3b82f6"
+                                    color: folder_row.used_fraction > 0.9 ? Theme.red : Theme.blue
                                 }
                             }
                         }
@@ -318,14 +318,14 @@ Window {
                                     objectName: "settings_folder_free"
                                     anchors.right: parent.right
                                     text: folder_row.free_space !== "" ? folder_row.free_space + " livres" : ""
-                                    color: "#22c55e"
+                                    color: Theme.green
                                     font.pixelSize: 11; font.weight: 600
                                 }
                                 PlainText {
                                     objectName: "settings_folder_games"
                                     anchors.right: parent.right
                                     text: folder_row.games_text !== "" ? folder_row.games_text : "Nenhum jogo instalado"
-                                    color: "#6f6f6f"
+                                    color: Theme.muted
                                     font.pixelSize: 10
                                 }
                             }
@@ -337,17 +337,17 @@ Window {
                                     fade: 120
                                     visible: !folder_row.is_default
                                     text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
-                                    label_size: 11; label_weight: 600; label_color: "#d9d9d9"
-                                    border.width: 1; border.color: "#383838"
-                                    background: hovered ? "#2b2b2b" : "#222222"
+                                    label_size: 11; label_weight: 600; label_color: Theme.light
+                                    border.width: 1; border.color: Theme.borderStrong
+                                    background: hovered ? Theme.pressed : Theme.line
                                     onClicked: root.state.raise_set_default_library_folder(folder_row.path)
                                 }
                                 DialogButton {
                                     objectName: "settings_folder_open"
                                     fade: 120
                                     text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
-                                    label_size: 11; label_weight: 400; label_color: "#a3a3a3"
-                                    background: hovered ? "#222222" : "#1b1b1b"
+                                    label_size: 11; label_weight: 400; label_color: Theme.idle
+                                    background: hovered ? Theme.line : Theme.hover
                                     onClicked: root.state.raise_open_folder(folder_row.path)
                                 }
                                 DialogButton {
@@ -355,8 +355,8 @@ Window {
                                     fade: 120
                                     visible: !folder_row.is_default && folder_row.game_count === 0
                                     text: "✕"; min_width: 28; width: 28; height: 28; radius: 4
-                                    label_size: 11; label_weight: 700; label_color: "#ef4444"
-                                    background: hovered ? "#222222" : "#1b1b1b"
+                                    label_size: 11; label_weight: 700; label_color: Theme.red
+                                    background: hovered ? Theme.line : Theme.hover
                                     onClicked: root.state.raise_remove_library_folder(folder_row.path)
                                 }
                             }

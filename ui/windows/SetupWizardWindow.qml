@@ -29,15 +29,15 @@ Window {
         implicitWidth: 42 + step_label.implicitWidth
         implicitHeight: 40
         radius: 6
-        color: is_current ? "#222222" : "transparent"
+        color: is_current ? Theme.line : "transparent"
         Rectangle {
             id: dot
             objectName: "wizard_step_dot_" + step_item.step_number
             x: 10; y: 9
             width: 22; height: 22; radius: 11
             border.width: 1
-            color: step_item.is_done ? "#16a34a" : step_item.is_current ? "#3b82f6" : "#222222"
-            border.color: step_item.is_done ? "#22c55e" : step_item.is_current ? "#60a5fa" : "#383838"
+            color: step_item.is_done ? Theme.greenDark : step_item.is_current ? Theme.blue : Theme.line
+            border.color: step_item.is_done ? Theme.green : step_item.is_current ? Theme.blueLight : Theme.borderStrong
             SvgIcon {
                 objectName: "wizard_step_check_" + step_item.step_number
                 visible: step_item.is_done
@@ -50,7 +50,7 @@ Window {
                 visible: !step_item.is_done
                 anchors.centerIn: parent
                 text: String(step_item.step_number)
-                color: step_item.is_current ? "#ffffff" : "#6f6f6f"
+                color: step_item.is_current ? Theme.white : Theme.muted
                 font.pixelSize: 11; font.weight: 800
                 Accessible.ignored: true
             }
@@ -61,13 +61,13 @@ Window {
             x: 42; width: parent.width - 42; height: 40
             verticalAlignment: Text.AlignVCenter
             text: step_item.label
-            color: step_item.is_current ? "#ffffff" : step_item.is_done ? "#a3a3a3" : "#6f6f6f"
+            color: step_item.is_current ? Theme.white : step_item.is_done ? Theme.idle : Theme.muted
             font.pixelSize: 13
             font.weight: step_item.is_current ? 700 : 500
         }
     }
     component SetupSectionHeading: PlainText {
-        color: "#6f6f6f"
+        color: Theme.muted
         font.pixelSize: 11; font.weight: 800
         font.letterSpacing: 0.6
     }
@@ -79,14 +79,14 @@ Window {
         signal toggled()
         implicitHeight: description === "" ? 32 : 44
         radius: 6
-        color: option_area.containsMouse ? "#222222" : "transparent"
+        color: option_area.containsMouse ? Theme.line : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         Rectangle {
             objectName: option.objectName + "_box"
             x: 8; anchors.verticalCenter: parent.verticalCenter
             width: 20; height: 20; radius: 4
-            color: option.checked ? "#3b82f6" : "#151515"
-            border.color: option.checked ? "#60a5fa" : "#383838"
+            color: option.checked ? Theme.blue : Theme.bar
+            border.color: option.checked ? Theme.blueLight : Theme.borderStrong
             border.width: 1
             SvgIcon {
                 objectName: option.objectName + "_mark"
@@ -107,7 +107,7 @@ Window {
             PlainText {
                 objectName: option.objectName + "_description"
                 visible: option.description !== ""
-                text: option.description; color: "#6f6f6f"; font.pixelSize: 11
+                text: option.description; color: Theme.muted; font.pixelSize: 11
                 width: parent.width; elide: Text.ElideRight
             }
         }
@@ -135,7 +135,7 @@ Window {
             objectName: "wizard_side_panel"
             radius: 12
             width: 210; height: parent.height
-            color: "#151515"
+            color: Theme.bar
             CornerSquares {
                 round_top_left: true
                 round_bottom_left: true
@@ -155,7 +155,7 @@ Window {
                     Rectangle {
                         objectName: "wizard_logo"
                         width: 34; height: 34; radius: 8
-                        color: "#3b82f6"
+                        color: Theme.blue
                         PlainText {
                             objectName: "wizard_logo_letter"
                             anchors.centerIn: parent
@@ -171,7 +171,7 @@ Window {
                         }
                         PlainText {
                             objectName: "wizard_product_subtitle"
-                            text: "Instalação"; color: "#60a5fa"; font.pixelSize: 11
+                            text: "Instalação"; color: Theme.blueLight; font.pixelSize: 11
                         }
                     }
                 }
@@ -184,14 +184,14 @@ Window {
                 PlainText {
                     objectName: "wizard_maker"
                     Layout.fillWidth: true
-                    text: "Halvo Studios"; color: "#6f6f6f"; font.pixelSize: 10
+                    text: "Halvo Studios"; color: Theme.muted; font.pixelSize: 10
                 }
             }
         }
         Rectangle {
             objectName: "wizard_side_divider"
             x: side.width; width: 1; height: parent.height
-            color: "#2b2b2b"
+            color: Theme.pressed
         }
 
         Item {
@@ -209,15 +209,15 @@ Window {
                     objectName: "wizard_minimize"
                     width: 26; height: 26; radius: 4
                     idleColor: "transparent"
-                    hoverColor: "#222222"
-                    pressedColor: "#2b2b2b"
+                    hoverColor: Theme.line
+                    pressedColor: Theme.pressed
                     fade: 100
                     onClicked: root.state.raise_minimize()
                     SvgIcon {
                         objectName: "wizard_minimize_icon"
                         x: 7.5; y: 7.5; width: 11; height: 11
                         svg: Icons.minimize
-                        color: minimize_button.hovered ? "#ffffff" : "#a3a3a3"
+                        color: minimize_button.hovered ? Theme.white : Theme.idle
                         Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
                     }
                 }
@@ -227,15 +227,15 @@ Window {
                     visible: root.step !== 3
                     width: 26; height: 26; radius: 4
                     idleColor: "transparent"
-                    hoverColor: "#ef4444"
-                    pressedColor: "#ef4444"
+                    hoverColor: Theme.red
+                    pressedColor: Theme.red
                     fade: 100
                     onClicked: root.state.raise_cancel()
                     SvgIcon {
                         objectName: "wizard_close_icon"
                         x: 7.5; y: 7.5; width: 11; height: 11
                         svg: Icons.close
-                        color: close_button.hovered ? "#ffffff" : "#a3a3a3"
+                        color: close_button.hovered ? Theme.white : Theme.idle
                         Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
                     }
                 }
@@ -263,14 +263,14 @@ Window {
                         objectName: "wizard_welcome_intro"
                         Layout.fillWidth: true
                         text: "Em poucos passos o HalvoLauncher fica pronto para baixar, atualizar e jogar os jogos da Halvo Studios. Leia os termos abaixo para continuar."
-                        color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
+                        color: Theme.idle; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
                         objectName: "wizard_terms_frame"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 6
-                        color: "#151515"; border.color: "#262626"
+                        color: Theme.bar; border.color: Theme.border
                         clip: true
                         Flickable {
                             anchors.fill: parent; anchors.margins: 14
@@ -284,7 +284,7 @@ Window {
                                 PlainText {
                                     objectName: "wizard_terms_title"
                                     text: "TERMOS E REGRAS DE UTILIZAÇÃO"
-                                    color: "#d9d9d9"; font.pixelSize: 12; font.weight: 800
+                                    color: Theme.light; font.pixelSize: 12; font.weight: 800
                                 }
                                 PlainText {
                                     objectName: "wizard_terms_body"
@@ -293,7 +293,7 @@ Window {
                                           "2. INTEGRIDADE DOS ARQUIVOS: é proibido modificar, fazer engenharia reversa ou adulterar os arquivos de programa dos jogos para obter vantagens indevidas ou contornar mecanismos de segurança.\n\n" +
                                           "3. ATUALIZAÇÕES: o launcher verifica novas versões do cliente e dos jogos; no próximo passo você escolhe se as atualizações do launcher são instaladas automaticamente.\n\n" +
                                           "4. ARMAZENAMENTO LOCAL: os jogos são instalados na pasta que você escolher no próximo passo."
-                                    color: "#a3a3a3"; font.pixelSize: 12; wrapMode: Text.WordWrap
+                                    color: Theme.idle; font.pixelSize: 12; wrapMode: Text.WordWrap
                                 }
                             }
                         }
@@ -321,7 +321,7 @@ Window {
                     PlainText {
                         objectName: "wizard_options_subtitle"
                         text: "Tudo isso pode ser alterado depois em Configurações."
-                        color: "#a3a3a3"; font.pixelSize: 13
+                        color: Theme.idle; font.pixelSize: 13
                     }
                     Item { width: 1; height: 8 }
                     SetupSectionHeading { objectName: "wizard_library_heading"; text: "BIBLIOTECA DE JOGOS" }
@@ -338,9 +338,9 @@ Window {
                             id: browse
                             objectName: "wizard_browse"
                             text: "Procurar..."; min_width: 110; width: 110; height: 36
-                            label_size: 13; label_weight: 600; label_color: "#d9d9d9"
-                            border.width: 1; border.color: "#383838"
-                            background: hovered ? "#2b2b2b" : "#222222"
+                            label_size: 13; label_weight: 600; label_color: Theme.light
+                            border.width: 1; border.color: Theme.borderStrong
+                            background: hovered ? Theme.pressed : Theme.line
                             onClicked: root.state.raise_browse_library_folder()
                         }
                     }
@@ -348,7 +348,7 @@ Window {
                         objectName: "wizard_install_dir"
                         width: parent.width
                         text: "O HalvoLauncher será instalado em: " + root.state.launcher_install_dir
-                        color: "#6f6f6f"; font.pixelSize: 11; elide: Text.ElideRight
+                        color: Theme.muted; font.pixelSize: 11; elide: Text.ElideRight
                     }
                     Item { width: 1; height: 6 }
                     SetupSectionHeading { objectName: "wizard_shortcuts_heading"; text: "ATALHOS" }
@@ -400,7 +400,7 @@ Window {
                             objectName: "wizard_progress_heading"
                             width: parent.width
                             text: parent.parent.failed ? "Não foi possível concluir a instalação" : "Instalando o HalvoLauncher..."
-                            color: parent.parent.failed ? "#f87171" : "#ffffff"
+                            color: parent.parent.failed ? Theme.redLight : Theme.white
                             font.pixelSize: 22; font.weight: 800
                             wrapMode: Text.WordWrap
                         }
@@ -408,14 +408,14 @@ Window {
                             objectName: "wizard_status"
                             width: parent.width
                             text: parent.parent.failed ? root.state.error_text : root.state.status_text
-                            color: "#a3a3a3"; font.pixelSize: 13
+                            color: Theme.idle; font.pixelSize: 13
                             wrapMode: Text.WordWrap
                         }
                         Rectangle {
                             objectName: "wizard_progress_bar"
                             width: parent.width; height: 10; radius: 5
-                            color: "#151515"
-                            border.width: 1; border.color: "#262626"
+                            color: Theme.bar
+                            border.width: 1; border.color: Theme.border
                             clip: true
                             Rectangle {
                                 objectName: "wizard_progress_fill"
@@ -423,8 +423,8 @@ Window {
                                 width: parent.width * Math.max(0, Math.min(1, root.state.install_progress))
                                 gradient: Gradient {
                                     orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: root.state.error_text.length > 0 ? "#ef4444" : "#3b82f6" }
-                                    GradientStop { position: 1; color: root.state.error_text.length > 0 ? "#ef4444" : "#22c55e" }
+                                    GradientStop { position: 0; color: root.state.error_text.length > 0 ? Theme.red : Theme.blue }
+                                    GradientStop { position: 1; color: root.state.error_text.length > 0 ? Theme.red : Theme.green }
                                 }
                                 Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                             }
@@ -448,7 +448,7 @@ Window {
                         }
                         PlainText {
                             objectName: "wizard_done_heading"
-                            text: "Tudo pronto!"; color: "#22c55e"
+                            text: "Tudo pronto!"; color: Theme.green
                             font.pixelSize: 22; font.weight: 800
                         }
                     }
@@ -456,14 +456,14 @@ Window {
                         objectName: "wizard_done_subtitle"
                         width: parent.width
                         text: "O HalvoLauncher foi instalado e configurado. Entre com sua conta para ver sua biblioteca."
-                        color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
+                        color: Theme.idle; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
                         objectName: "wizard_summary"
                         width: parent.width
                         height: 110
                         radius: 6
-                        color: "#151515"; border.color: "#262626"
+                        color: Theme.bar; border.color: Theme.border
                         Column {
                             id: summary
                             x: 14; y: 14
@@ -474,17 +474,17 @@ Window {
                                 objectName: "wizard_summary_library"
                                 width: parent.width
                                 text: "Biblioteca: " + root.state.library_folder
-                                color: "#d9d9d9"; font.pixelSize: 12; elide: Text.ElideMiddle
+                                color: Theme.light; font.pixelSize: 12; elide: Text.ElideMiddle
                             }
                             PlainText {
                                 objectName: "wizard_summary_start_with_system"
                                 text: "Iniciar com o computador: " + (root.state.start_with_system ? "sim" : "não")
-                                color: "#d9d9d9"; font.pixelSize: 12
+                                color: Theme.light; font.pixelSize: 12
                             }
                             PlainText {
                                 objectName: "wizard_summary_auto_update"
                                 text: "Atualização automática: " + (root.state.auto_update ? "sim" : "não")
-                                color: "#d9d9d9"; font.pixelSize: 12
+                                color: Theme.light; font.pixelSize: 12
                             }
                         }
                     }
@@ -504,7 +504,7 @@ Window {
             anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: footer.top
             height: 1
-            color: "#2b2b2b"
+            color: Theme.pressed
         }
         Rectangle {
             id: footer

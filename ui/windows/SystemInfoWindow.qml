@@ -68,7 +68,7 @@ Window {
                             objectName: "system_info_busy_text"
                             anchors.centerIn: parent
                             text: "Coletando informações..."
-                            color: "#a3a3a3"
+                            color: Theme.idle
                             font.pixelSize: 13
                         }
                     }
@@ -106,7 +106,7 @@ Window {
                                 y: 40 - height - 6
                                 width: parent.width - 16
                                 text: report_row.is_header ? report_row.label : ""
-                                color: "#60a5fa"
+                                color: Theme.blueLight
                                 font.pixelSize: 11; font.weight: 800
                                 font.letterSpacing: 0.5
                             }
@@ -129,7 +129,7 @@ Window {
                                     x: 8; width: 170; height: 28
                                     verticalAlignment: Text.AlignVCenter
                                     text: report_row.label
-                                    color: "#a3a3a3"
+                                    color: Theme.idle
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
                                 }
@@ -138,7 +138,7 @@ Window {
                                     x: 194; width: parent.width - 8 - 194; height: 28
                                     verticalAlignment: Text.AlignVCenter
                                     text: report_row.value
-                                    color: "#d9d9d9"
+                                    color: Theme.light
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
                                 }
@@ -189,7 +189,7 @@ Window {
                         Layout.fillWidth: true
                         text: root.state.status_text
                         // A failed save is shown in red, never in the success green.
-                        color: root.state.status_error ? "#f87171" : "#22c55e"
+                        color: root.state.status_error ? Theme.redLight : Theme.green
                         font.pixelSize: 11
                         elide: Text.ElideRight
                     }
@@ -201,7 +201,7 @@ Window {
                         Layout.preferredHeight: 34
                         label_size: 12; label_weight: 600
                         enabled: !root.state.busy
-                        border.width: 1; border.color: "#383838"
+                        border.width: 1; border.color: Theme.borderStrong
                         background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
                         onClicked: root.state.raise_refresh()
                     }
@@ -213,7 +213,7 @@ Window {
                         Layout.preferredHeight: 34
                         label_size: 12; label_weight: 600
                         enabled: !root.state.busy
-                        border.width: 1; border.color: "#383838"
+                        border.width: 1; border.color: Theme.borderStrong
                         background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
                         onClicked: root.state.raise_save_report()
                     }

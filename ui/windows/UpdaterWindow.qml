@@ -72,7 +72,7 @@ Window {
                         height: 28
                         verticalAlignment: Text.AlignVCenter
                         text: "HALVOLAUNCHER"
-                        color: "#60a5fa"
+                        color: Theme.blueLight
                         font.pixelSize: 13; font.weight: 800
                         font.letterSpacing: 1
                     }
@@ -89,7 +89,7 @@ Window {
                             x: 6; height: 20
                             verticalAlignment: Text.AlignVCenter
                             text: root.state.new_version === "" ? "ATUALIZAÇÃO" : "VERSÃO " + root.state.new_version
-                            color: "#a3a3a3"
+                            color: Theme.idle
                             font.pixelSize: 10; font.weight: 700
                         }
                     }
@@ -143,7 +143,7 @@ Window {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.state.status_text
-                    color: "#a3a3a3"
+                    color: Theme.idle
                     font.pixelSize: 12
                     wrapMode: Text.NoWrap
                 }
@@ -174,7 +174,7 @@ Window {
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     text: "Progresso do download"
-                    color: "#6f6f6f"
+                    color: Theme.muted
                     font.pixelSize: 11; font.weight: 600
                 }
                 PlainText {
@@ -186,7 +186,7 @@ Window {
                     // Rounded half away from zero, not clamped.
                     text: (root.state.progress < 0 ? -Math.round(-root.state.progress * 100)
                                                    : Math.round(root.state.progress * 100)) + "%"
-                    color: "#60a5fa"
+                    color: Theme.blueLight
                     font.pixelSize: 12; font.weight: 700
                 }
             }
@@ -230,7 +230,7 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.state.error_message
-                color: "#f87171"
+                color: Theme.redLight
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
             }
@@ -252,7 +252,7 @@ Window {
                     text: "ABRIR LAUNCHER"
                     min_width: 120; label_padding: 0; cursor_shape: Qt.ArrowCursor
                     height: 34
-                    label_size: 11; label_weight: 700; label_color: "#a3a3a3"
+                    label_size: 11; label_weight: 700; label_color: Theme.idle
                     background: hovered ? Theme.borderStrong : Theme.line
                     onClicked: root.state.raise_open_launcher()
                 }

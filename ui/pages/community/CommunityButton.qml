@@ -2,8 +2,8 @@ import QtQuick
 import Halvo
 
 // A button of the community page: 30 high, radius 6, its label (11 px, 800) centred with 12 px
-// on each side. Primary is blue (#2563EB, #3B82F6 under the pointer, border #3B82F6), secondary
-// grey (#222222, #2B2B2B, border #383838); a disabled primary button is #222222 with a #6F6F6F
+// on each side. Primary is blue (Theme.blueSelection, Theme.blue under the pointer, border Theme.blue), secondary
+// grey (Theme.line, Theme.pressed, border Theme.borderStrong); a disabled primary button is Theme.line with a Theme.muted
 // label and ignores the pointer. Only the label is exposed to accessibility.
 ButtonBase {
     id: button
@@ -16,9 +16,9 @@ ButtonBase {
     implicitHeight: 30
     radius: 6
     border.width: 1
-    border.color: primary ? "#3b82f6" : "#383838"
-    idleColor: !active ? "#222222" : primary ? "#2563eb" : "#222222"
-    hoverColor: primary ? "#3b82f6" : "#2b2b2b"
+    border.color: primary ? Theme.blue : Theme.borderStrong
+    idleColor: !active ? Theme.line : primary ? Theme.blueSelection : Theme.line
+    hoverColor: primary ? Theme.blue : Theme.pressed
     fade: 120
     area.enabled: active
     area.cursorShape: active ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -28,7 +28,7 @@ ButtonBase {
         objectName: button.objectName ? button.objectName + "_label" : ""
         anchors.centerIn: parent
         text: button.label
-        color: button.active ? "#ffffff" : "#6f6f6f"
+        color: button.active ? Theme.white : Theme.muted
         font.pixelSize: 11
         font.weight: Font.ExtraBold
     }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// A card of the community page: #1B1B1B with a #262626 border, its title (12 px, 800, #A3A3A3)
+// A card of the community page: Theme.hover with a Theme.border border, its title (12 px, 800, Theme.idle)
 // and its rows in a column with 16 px padding and 12 px spacing. The card's implicit width is
 // the widest minimum width of its rows plus the padding, so a narrow page scrolls sideways
 // instead of cutting them.
@@ -13,10 +13,10 @@ Rectangle {
     default property alias content: body.data
     property real min_content_width: 0
 
-    color: "#1b1b1b"
+    color: Theme.hover
     radius: 8
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     implicitWidth: Math.max(titleText.implicitWidth, min_content_width) + 32
     implicitHeight: body.implicitHeight + 32
 
@@ -32,7 +32,7 @@ Rectangle {
             objectName: card.objectName ? card.objectName + "_title" : ""
             Layout.fillWidth: true
             text: card.title
-            color: "#a3a3a3"
+            color: Theme.idle
             font.pixelSize: 12
             font.weight: Font.ExtraBold
         }

@@ -13,18 +13,15 @@ Rectangle {
 
     readonly property string status: friend && friend.status !== undefined ? friend.status : ""
     readonly property string rich_presence: friend && friend.rich_presence ? friend.rich_presence : ""
-    // This page's own presence table; keys are compared exactly.
-    readonly property color presence_color: status === "in_game" ? "#22c55e"
-        : status === "online" ? "#3b82f6"
-        : status === "away" ? "#f59e0b" : "#383838"
-    readonly property string presence_text: status === "in_game" ? (rich_presence !== "" ? rich_presence : "Em jogo")
-        : status === "online" ? "Disponível"
-        : status === "away" ? "Ausente" : "Offline"
+    // The ring colour draws the text too; in a game the rich presence, when any, is the text.
+    readonly property color presence_color: Presence.ring(status)
+    readonly property string presence_text: status === Presence.inGame && rich_presence !== "" ? rich_presence
+        : Presence.profileLabel(status)
 
     implicitWidth: 10 + 32 + 12 + 12 + message.implicitWidth + 10
     implicitHeight: 48
     radius: 6
-    color: touch.containsMouse ? "#222222" : "#1b1b1b"
+    color: touch.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -43,14 +40,14 @@ Rectangle {
         width: 32
         height: 32
         radius: 6
-        color: "#222222"
+        color: Theme.line
         border.width: 2
         border.color: row.presence_color
         PlainText {
             objectName: "community_friend_letter"
             anchors.centerIn: parent
             text: row.friend && row.friend.avatar_letter ? row.friend.avatar_letter : "U"
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 14
             font.weight: Font.Black
         }
@@ -66,7 +63,7 @@ Rectangle {
             elide: Text.ElideRight
             text: !row.friend ? "" : row.friend.display_name ? row.friend.display_name
                 : (row.friend.username ? row.friend.username : "")
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 13
             font.weight: Font.Bold
         }

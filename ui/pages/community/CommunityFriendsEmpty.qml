@@ -17,7 +17,7 @@ Item {
         height: empty.height
         verticalAlignment: Text.AlignVCenter
         text: "Você ainda não adicionou amigos."
-        color: "#6f6f6f"
+        color: Theme.muted
         font.pixelSize: 12
     }
     CommunityButton {

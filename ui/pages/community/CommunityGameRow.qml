@@ -16,7 +16,7 @@ Rectangle {
     implicitWidth: 12 + 12 + status.implicitWidth + 12
     implicitHeight: 48
     radius: 6
-    color: touch.containsMouse ? "#222222" : "#1b1b1b"
+    color: touch.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -37,7 +37,7 @@ Rectangle {
             width: parent.width
             elide: Text.ElideRight
             text: row.field("title")
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 13
             font.weight: Font.Bold
         }
@@ -46,7 +46,7 @@ Rectangle {
             width: parent.width
             elide: Text.ElideRight
             text: row.field("tagline")
-            color: "#a3a3a3"
+            color: Theme.idle
             font.pixelSize: 11
         }
     }
@@ -57,7 +57,7 @@ Rectangle {
         height: row.height
         verticalAlignment: Text.AlignVCenter
         text: row.owned ? "NA BIBLIOTECA" : row.field("price_text")
-        color: row.owned ? "#22c55e" : "#60a5fa"
+        color: row.owned ? Theme.green : Theme.blueLight
         font.pixelSize: 11
         font.weight: Font.ExtraBold
     }

@@ -15,7 +15,7 @@ Item {
         width: 22
         height: 22
         svg: Icons.globe
-        color: "#60a5fa"
+        color: Theme.blueLight
     }
     Column {
         id: titles
@@ -25,14 +25,14 @@ Item {
         PlainText {
             objectName: "community_title"
             text: "COMUNIDADE"
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 20
             font.weight: Font.Black
         }
         PlainText {
             objectName: "community_subtitle"
             text: "Encontre jogadores, veja o que seus amigos estão jogando e visite perfis."
-            color: "#a3a3a3"
+            color: Theme.idle
             font.pixelSize: 12
         }
     }

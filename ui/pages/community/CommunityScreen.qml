@@ -41,7 +41,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#151515"
+        color: Theme.bar
     }
 
     Flickable {

@@ -20,7 +20,7 @@ CommunityCard {
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: "Faça login para ver seus amigos, visitar perfis e comentar."
-            color: "#d9d9d9"
+            color: Theme.light
             font.pixelSize: 12
         }
         CommunityButton {

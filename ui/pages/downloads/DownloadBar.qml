@@ -43,7 +43,7 @@ Item {
         clip: true  // a long name is cut at the pill's edge
         border.width: 1
         border.color: pill.busy ? Theme.alpha(Theme.blueDark, 135 / 255)
-                    : pill.downloads_page_open ? Theme.alpha(Theme.blue, 135 / 255) : Theme.border
+                    : pill.downloads_page_open ? Theme.blueA87 : Theme.border
         color: pill.downloads_page_open || pill.hovered ? Theme.line : Theme.bar
         Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
 

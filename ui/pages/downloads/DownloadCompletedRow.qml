@@ -13,9 +13,9 @@ Rectangle {
 
     implicitWidth: left.implicitWidth + button.width + 32
     implicitHeight: 58
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 6
 
     RowLayout {
@@ -29,7 +29,7 @@ Rectangle {
             Layout.preferredHeight: 18
             Layout.alignment: Qt.AlignVCenter
             svg: Icons.check
-            color: "#22c55e"
+            color: Theme.green
         }
         ColumnLayout {
             spacing: 2
@@ -39,13 +39,13 @@ Rectangle {
                 text: row.title
                 font.pixelSize: 14
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
             PlainText {
                 objectName: "completed_download_status"
                 text: "Atualizado e pronto para jogar"
                 font.pixelSize: 11
-                color: "#22c55e"
+                color: Theme.green
             }
         }
     }
@@ -58,7 +58,7 @@ Rectangle {
         width: label.implicitWidth + 24
         height: 28
         radius: 4
-        idleColor: "#16a34a"
+        idleColor: Theme.greenDark
         onClicked: row.play_game(row.game_id)
         PlainText {
             id: label
@@ -68,7 +68,7 @@ Rectangle {
             text: "JOGAR"
             font.pixelSize: 11
             font.weight: Font.Bold
-            color: "#ffffff"
+            color: Theme.white
             verticalAlignment: Text.AlignVCenter
         }
     }

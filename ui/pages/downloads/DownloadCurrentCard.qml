@@ -31,7 +31,7 @@ ColumnLayout {
         font.pixelSize: 12
         font.weight: Font.ExtraBold
         font.letterSpacing: 0.5
-        color: "#a3a3a3"
+        color: Theme.idle
     }
 
     Rectangle {
@@ -39,9 +39,9 @@ ColumnLayout {
         objectName: "current_download_box"
         Layout.fillWidth: true
         Layout.preferredHeight: inner.implicitHeight + 40
-        color: "#1b1b1b"
+        color: Theme.hover
         border.width: 1
-        border.color: "#383838"
+        border.color: Theme.borderStrong
         radius: 8
 
         ColumnLayout {
@@ -66,15 +66,15 @@ ColumnLayout {
                         Layout.preferredWidth: 48
                         Layout.preferredHeight: 48
                         Layout.alignment: Qt.AlignTop
-                        color: "#222222"
+                        color: Theme.line
                         border.width: 1
-                        border.color: "#383838"
+                        border.color: Theme.borderStrong
                         radius: 6
                         SvgIcon {
                             objectName: "current_download_icon"
                             x: 12; y: 12; width: 24; height: 24
                             svg: Icons.gamepad
-                            color: "#60a5fa"
+                            color: Theme.blueLight
                         }
                     }
 
@@ -89,7 +89,7 @@ ColumnLayout {
                             text: section.page ? section.page.game_title_text : ""
                             font.pixelSize: 17
                             font.weight: Font.ExtraBold
-                            color: "#ffffff"
+                            color: Theme.white
                             elide: Text.ElideRight
                         }
                         PlainText {
@@ -97,7 +97,7 @@ ColumnLayout {
                             Layout.fillWidth: true
                             text: section.page ? section.page.status_title_text : ""
                             font.pixelSize: 12
-                            color: "#60a5fa"
+                            color: Theme.blueLight
                             elide: Text.ElideRight
                         }
                         Loader {
@@ -110,7 +110,7 @@ ColumnLayout {
                                 objectName: "current_download_message"
                                 text: section.page.status_message_text
                                 font.pixelSize: 11
-                                color: "#6f6f6f"
+                                color: Theme.muted
                                 elide: Text.ElideRight
                             }
                         }
@@ -125,9 +125,9 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignVCenter
                     radius: 4
                     border.width: 1
-                    border.color: hovered ? "#87ef4444" : "#383838"
-                    idleColor: "#1b1b1b"
-                    hoverColor: "#21ef4444"
+                    border.color: hovered ? Theme.redA87 : Theme.borderStrong
+                    idleColor: Theme.hover
+                    hoverColor: Theme.redA21
                     pressedColor: hoverColor
                     fade: 120
                     Accessible.role: Accessible.Button
@@ -138,7 +138,7 @@ ColumnLayout {
                         objectName: "current_download_cancel_icon"
                         x: 12; y: 11; width: 10; height: 10
                         svg: Icons.close
-                        color: cancel.hovered ? "#ef4444" : "#a3a3a3"
+                        color: cancel.hovered ? Theme.red : Theme.idle
                     }
                     PlainText {
                         id: cancelLabel
@@ -148,7 +148,7 @@ ColumnLayout {
                         text: "CANCELAR"
                         font.pixelSize: 11
                         font.weight: Font.Bold
-                        color: cancel.hovered ? "#ef4444" : "#a3a3a3"
+                        color: cancel.hovered ? Theme.red : Theme.idle
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
@@ -164,7 +164,7 @@ ColumnLayout {
                     objectName: "current_download_track"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 8
-                    color: "#222222"
+                    color: Theme.line
                     radius: 4
                     clip: true
                     Rectangle {
@@ -172,7 +172,7 @@ ColumnLayout {
                         width: track.width * section.progress
                         height: 8
                         radius: 4
-                        color: section.paused ? "#f59e0b" : "#1d4ed8"
+                        color: section.paused ? Theme.amber : Theme.blueDark
                     }
                 }
 
@@ -184,14 +184,14 @@ ColumnLayout {
                         text: section.percent_text
                         font.pixelSize: 12
                         font.weight: Font.Bold
-                        color: "#d9d9d9"
+                        color: Theme.light
                     }
                     Item { Layout.fillWidth: true }
                     PlainText {
                         objectName: "current_download_bytes"
                         text: section.bytes_text
                         font.pixelSize: 12
-                        color: "#a3a3a3"
+                        color: Theme.idle
                     }
                 }
             }

@@ -15,9 +15,9 @@ ButtonBase {
     implicitHeight: 32
     radius: 4
     border.width: 1
-    border.color: "#873b82f6"
-    idleColor: "#151515"
-    hoverColor: "#222222"
+    border.color: Theme.blueA87
+    idleColor: Theme.bar
+    hoverColor: Theme.line
     pressedColor: hoverColor
     fade: 120
 
@@ -25,7 +25,7 @@ ButtonBase {
         objectName: "download_pause_icon"
         x: 14; y: 10; width: 12; height: 12
         svg: button.paused ? button.play_glyph : button.pause_glyph
-        color: "#60a5fa"
+        color: Theme.blueLight
     }
     PlainText {
         id: label
@@ -35,7 +35,7 @@ ButtonBase {
         text: button.paused ? "RETOMAR DOWNLOAD" : "PAUSAR DOWNLOAD"
         font.pixelSize: 11
         font.weight: Font.Bold
-        color: "#ffffff"
+        color: Theme.white
         verticalAlignment: Text.AlignVCenter
     }
 }

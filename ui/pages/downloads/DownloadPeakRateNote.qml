@@ -6,6 +6,6 @@ PlainText {
     property string rate_text: ""
     text: "• Pico: " + rate_text
     font.pixelSize: 11
-    color: "#6f6f6f"
+    color: Theme.muted
     verticalAlignment: Text.AlignVCenter
 }

@@ -15,9 +15,9 @@ Rectangle {
 
     implicitWidth: left.implicitWidth + right.implicitWidth + 32
     implicitHeight: 58
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 6
 
     RowLayout {
@@ -31,7 +31,7 @@ Rectangle {
             Layout.preferredHeight: 20
             Layout.alignment: Qt.AlignVCenter
             svg: Icons.gamepad
-            color: "#6f6f6f"
+            color: Theme.muted
         }
         ColumnLayout {
             spacing: 2
@@ -41,13 +41,13 @@ Rectangle {
                 text: row.title
                 font.pixelSize: 14
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
             PlainText {
                 objectName: "download_queue_status"
                 text: row.status !== "" ? row.status : "Na fila de download"
                 font.pixelSize: 11
-                color: "#6f6f6f"
+                color: Theme.muted
             }
         }
     }
@@ -62,7 +62,7 @@ Rectangle {
             Layout.fillHeight: true
             text: row.detail
             font.pixelSize: 12
-            color: "#a3a3a3"
+            color: Theme.idle
             verticalAlignment: Text.AlignVCenter
         }
         ButtonBase {
@@ -72,8 +72,8 @@ Rectangle {
             Layout.preferredHeight: 28
             Layout.alignment: Qt.AlignTop
             radius: 4
-            idleColor: "#222222"
-            hoverColor: "#1d4ed8"
+            idleColor: Theme.line
+            hoverColor: Theme.blueDark
             pressedColor: hoverColor
             fade: 120
             onClicked: row.start_download(row.game_id)
@@ -85,7 +85,7 @@ Rectangle {
                 text: "BAIXAR AGORA"
                 font.pixelSize: 10
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
                 verticalAlignment: Text.AlignVCenter
             }
         }

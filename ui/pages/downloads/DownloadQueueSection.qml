@@ -18,7 +18,7 @@ ColumnLayout {
         font.pixelSize: 12
         font.weight: Font.ExtraBold
         font.letterSpacing: 0.5
-        color: "#a3a3a3"
+        color: Theme.idle
     }
 
     Repeater {

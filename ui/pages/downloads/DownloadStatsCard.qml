@@ -23,9 +23,9 @@ Rectangle {
                                                 : active ? (page.time_left_text !== "" ? page.time_left_text : "Calculando...")
                                                          : "--"
 
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
     implicitWidth: content.implicitWidth + 40
     // The narrowest the card can be without cutting a text: the wider of the header row (tile,
@@ -61,15 +61,15 @@ Rectangle {
                     Layout.preferredWidth: 36
                     Layout.preferredHeight: 36
                     Layout.alignment: Qt.AlignVCenter
-                    color: "#261d4ed8"
+                    color: Theme.blueDarkA26
                     border.width: 1
-                    border.color: "#663b82f6"
+                    border.color: Theme.blueA66
                     radius: 6
                     SvgIcon {
                         objectName: "download_stats_icon"
                         x: 9; y: 9; width: 18; height: 18
                         svg: Icons.download
-                        color: "#60a5fa"
+                        color: Theme.blueLight
                     }
                 }
 
@@ -84,14 +84,14 @@ Rectangle {
                         font.pixelSize: 16
                         font.weight: Font.Black
                         font.letterSpacing: 0.5
-                        color: "#ffffff"
+                        color: Theme.white
                     }
                     PlainText {
                         id: state_line
                         objectName: "download_stats_state"
                         text: card.state_text
                         font.pixelSize: 12
-                        color: card.active ? "#60a5fa" : "#a3a3a3"
+                        color: card.active ? Theme.blueLight : Theme.idle
                     }
                 }
             }
@@ -118,7 +118,7 @@ Rectangle {
             objectName: "download_stats_divider"
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#222222"
+            color: Theme.line
         }
 
         // A plain row rather than a layout: each column's width is set here, so the spare width
@@ -148,7 +148,7 @@ Rectangle {
                     id: networkLabel
                     objectName: "download_stat_network_label"
                     text: "TAXA DE REDE"
-                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 RowLayout {
                     id: networkRow
@@ -158,7 +158,7 @@ Rectangle {
                         objectName: "download_stat_network_value"
                         text: card.network_value
                         font.pixelSize: 18; font.weight: Font.Black
-                        color: card.active ? "#60a5fa" : "#d9d9d9"
+                        color: card.active ? Theme.blueLight : Theme.light
                     }
                     Loader {
                         objectName: "peak_rate_slot"
@@ -175,7 +175,7 @@ Rectangle {
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_1"; width: 1; height: stats.height; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_1"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: disk_column
@@ -188,17 +188,17 @@ Rectangle {
                     id: diskLabel
                     objectName: "download_stat_disk_label"
                     text: "TAXA DE DISCO"
-                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: diskValue
                     objectName: "download_stat_disk_value"
                     text: card.disk_value
-                    font.pixelSize: 18; font.weight: Font.Black; color: "#d9d9d9"
+                    font.pixelSize: 18; font.weight: Font.Black; color: Theme.light
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_2"; width: 1; height: stats.height; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_2"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: progress_column
@@ -211,17 +211,17 @@ Rectangle {
                     id: progressLabel
                     objectName: "download_stat_progress_label"
                     text: "PROGRESSO TOTAL"
-                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: progressValue
                     objectName: "download_stat_progress_value"
                     text: card.progress_value
-                    font.pixelSize: 18; font.weight: Font.Black; color: "#d9d9d9"
+                    font.pixelSize: 18; font.weight: Font.Black; color: Theme.light
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_3"; width: 1; height: stats.height; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_3"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: time_column
@@ -234,14 +234,14 @@ Rectangle {
                     id: timeLabel
                     objectName: "download_stat_time_label"
                     text: "TEMPO RESTANTE"
-                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: timeValue
                     objectName: "download_stat_time_value"
                     text: card.time_value
                     font.pixelSize: 18; font.weight: Font.Black
-                    color: card.paused ? "#f59e0b" : "#d9d9d9"
+                    color: card.paused ? Theme.amber : Theme.light
                 }
             }
         }

@@ -11,9 +11,9 @@ Rectangle {
 
     implicitWidth: Math.max(48, title.implicitWidth, subtitle.implicitWidth, label.implicitWidth + 32)
     implicitHeight: 180
-    color: "#151515"
+    color: Theme.bar
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     ColumnLayout {
@@ -27,13 +27,13 @@ Rectangle {
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             Layout.alignment: Qt.AlignHCenter
-            color: "#222222"
+            color: Theme.line
             radius: 24
             SvgIcon {
                 objectName: "downloads_empty_icon"
                 x: 13; y: 13; width: 22; height: 22
                 svg: Icons.check
-                color: "#22c55e"
+                color: Theme.green
             }
         }
         PlainText {
@@ -43,7 +43,7 @@ Rectangle {
             text: "Nenhum download ou atualização na fila"
             font.pixelSize: 15
             font.weight: Font.Bold
-            color: "#ffffff"
+            color: Theme.white
             horizontalAlignment: Text.AlignHCenter
         }
         PlainText {
@@ -52,7 +52,7 @@ Rectangle {
             Layout.fillWidth: true
             text: "Todos os seus jogos estão atualizados e prontos para jogar."
             font.pixelSize: 12
-            color: "#6f6f6f"
+            color: Theme.muted
             horizontalAlignment: Text.AlignHCenter
         }
         ButtonBase {
@@ -60,7 +60,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 32
             radius: 4
-            idleColor: "#1d4ed8"
+            idleColor: Theme.blueDark
             onClicked: card.page.open_library()
             PlainText {
                 id: label
@@ -69,7 +69,7 @@ Rectangle {
                 text: "VER MINHA BIBLIOTECA"
                 font.pixelSize: 11
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
         }
     }

@@ -75,7 +75,7 @@ Item {
     Rectangle {
         objectName: "downloads_page_background"
         anchors.fill: parent
-        color: "#151515"
+        color: Theme.bar
     }
 
     Controls.ScrollView {

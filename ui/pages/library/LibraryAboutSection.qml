@@ -9,10 +9,10 @@ Rectangle {
     property string description: ""
 
     implicitHeight: column.implicitHeight + 32
-    color: "#151515"
+    color: Theme.bar
     radius: 8
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
 
     ColumnLayout {
         id: column
@@ -31,13 +31,13 @@ Rectangle {
                 Layout.preferredHeight: 14
                 Layout.alignment: Qt.AlignVCenter
                 svg: Icons.sparkles
-                color: "#F59E0B"
+                color: Theme.amber
             }
             PlainText {
                 objectName: "library_about_title"
                 Layout.alignment: Qt.AlignVCenter
                 text: "SOBRE O JOGO"
-                color: "#A3A3A3"
+                color: Theme.idle
                 font.pixelSize: 11
                 font.weight: 800
             }
@@ -47,7 +47,7 @@ Rectangle {
             objectName: "library_about_text"
             Layout.fillWidth: true
             text: about.description
-            color: "#D9D9D9"
+            color: Theme.light
             font.pixelSize: 13
             font.weight: 400
             wrapMode: Text.WordWrap

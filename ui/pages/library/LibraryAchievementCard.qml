@@ -21,10 +21,10 @@ Rectangle {
     Layout.minimumHeight: implicitHeight
     Layout.maximumHeight: implicitHeight
     Layout.minimumWidth: 72 + name_text.Layout.minimumWidth + status_column.implicitWidth
-    color: "#1B1B1B"
+    color: Theme.hover
     radius: 6
     border.width: 1
-    border.color: unlocked ? "#383838" : "#262626"
+    border.color: unlocked ? Theme.borderStrong : Theme.border
 
     ImageProbe { id: icon_probe; source_image: card.row ? card.row.icon : undefined }
 
@@ -41,7 +41,7 @@ Rectangle {
             Layout.minimumWidth: 36
             Layout.maximumWidth: 36
             Layout.preferredHeight: 36
-            color: "#222222"
+            color: Theme.line
             radius: 4
 
             Loader {
@@ -66,7 +66,7 @@ Rectangle {
                         width: 18
                         height: 18
                         svg: Icons.trophy
-                        color: card.unlocked ? "#F59E0B" : "#6F6F6F"
+                        color: card.unlocked ? Theme.amber : Theme.muted
                         Accessible.ignored: true
                     }
                 }
@@ -82,7 +82,7 @@ Rectangle {
                 objectName: "library_achievement_name"
                 Layout.fillWidth: true
                 text: card.row && card.row.name !== undefined ? card.row.name : ""
-                color: card.unlocked ? "#FFFFFF" : "#A3A3A3"
+                color: card.unlocked ? Theme.white : Theme.idle
                 font.pixelSize: 12
                 font.weight: 700
                 elide: Text.ElideRight
@@ -91,7 +91,7 @@ Rectangle {
                 objectName: "library_achievement_description"
                 Layout.fillWidth: true
                 text: card.row && card.row.description !== undefined ? card.row.description : ""
-                color: "#6F6F6F"
+                color: Theme.muted
                 font.pixelSize: 11
                 font.weight: 400
                 elide: Text.ElideRight
@@ -107,7 +107,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
                 text: card.unlocked ? (card.row.unlocked_text !== undefined
                                        ? card.row.unlocked_text : "") : "Bloqueada"
-                color: card.unlocked ? "#22C55E" : "#6F6F6F"
+                color: card.unlocked ? Theme.green : Theme.muted
                 font.pixelSize: 11
                 font.weight: 600
                 horizontalAlignment: Text.AlignRight
@@ -116,7 +116,7 @@ Rectangle {
                 objectName: "library_achievement_percent"
                 Layout.alignment: Qt.AlignRight
                 text: card.row && card.row.percent_text !== undefined ? card.row.percent_text : ""
-                color: "#6F6F6F"
+                color: Theme.muted
                 font.pixelSize: 10
                 font.weight: 400
                 horizontalAlignment: Text.AlignRight

@@ -22,10 +22,10 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 32
     Layout.minimumWidth: column.Layout.minimumWidth + 32
-    color: "#151515"
+    color: Theme.bar
     radius: 8
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
 
     ColumnLayout {
         id: column
@@ -44,13 +44,13 @@ Rectangle {
                 Layout.preferredHeight: 14
                 Layout.alignment: Qt.AlignVCenter
                 svg: Icons.trophy
-                color: "#F59E0B"
+                color: Theme.amber
             }
             PlainText {
                 objectName: "library_achievements_title"
                 Layout.alignment: Qt.AlignVCenter
                 text: "CONQUISTAS"
-                color: "#A3A3A3"
+                color: Theme.idle
                 font.pixelSize: 11
                 font.weight: 800
             }
@@ -59,7 +59,7 @@ Rectangle {
                 objectName: "library_achievements_progress_text"
                 Layout.alignment: Qt.AlignVCenter
                 text: section.progress_text
-                color: "#D9D9D9"
+                color: Theme.light
                 font.pixelSize: 12
                 font.weight: 700
             }
@@ -68,14 +68,14 @@ Rectangle {
             objectName: "library_achievements_track"
             Layout.fillWidth: true
             Layout.preferredHeight: 6
-            color: "#222222"
+            color: Theme.line
             radius: 3
 
             Rectangle {
                 objectName: "library_achievements_fill"
                 height: 6
                 radius: 3
-                color: "#F59E0B"
+                color: Theme.amber
                 width: parent.width * Math.max(0, Math.min(1, section.ratio))
                 Behavior on width {
                     NumberAnimation {

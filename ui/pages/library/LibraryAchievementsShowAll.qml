@@ -17,7 +17,7 @@ Rectangle {
     Layout.minimumHeight: 30
     Layout.maximumHeight: 30
     radius: 6
-    color: hovered ? "#222222" : "#00222222"
+    color: hovered ? Theme.line : Theme.lineA00
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -33,7 +33,7 @@ Rectangle {
         objectName: "library_achievements_show_all_label"
         anchors.centerIn: parent
         text: link.expanded ? "Mostrar menos" : "Ver todas as " + link.row_count + " conquistas"
-        color: "#60A5FA"
+        color: Theme.blueLight
         font.pixelSize: 12
         font.weight: 600
     }

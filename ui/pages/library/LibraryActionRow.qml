@@ -25,9 +25,9 @@ RowLayout {
         implicitWidth: 180
         label: "Abrir Pasta Local"
         icon: LibraryIcons.folder
-        icon_color: "#A3A3A3"
-        base_color: "#1B1B1B"
-        hover_color: "#222222"
+        icon_color: Theme.idle
+        base_color: Theme.hover
+        hover_color: Theme.line
         onClicked: row.open_game_folder()
     }
     Loader {
@@ -40,9 +40,9 @@ RowLayout {
             implicitWidth: 170
             label: "Verificar Integridade"
             icon: LibraryIcons.shield
-            icon_color: "#60A5FA"
-            base_color: "#222222"
-            hover_color: "#2B2B2B"
+            icon_color: Theme.blueLight
+            base_color: Theme.line
+            hover_color: Theme.pressed
             onClicked: row.recheck_selected_game()
         }
     }
@@ -56,11 +56,11 @@ RowLayout {
             implicitWidth: 130
             label: "Mover Jogo..."
             icon: Icons.refresh
-            border.color: "#22C55E"
-            icon_color: "#22C55E"
-            label_color: "#22C55E"
-            base_color: "#1B1B1B"
-            hover_color: "#222222"
+            border.color: Theme.green
+            icon_color: Theme.green
+            label_color: Theme.green
+            base_color: Theme.hover
+            hover_color: Theme.line
             onClicked: row.open_move_install_dialog(row.state ? row.state.library.selected_game_id : "")
         }
     }
@@ -76,11 +76,11 @@ RowLayout {
             icon: Icons.close
             icon_size: 11
             icon_y: 11.5
-            border.color: "#7F1D1D"
-            icon_color: "#F87171"
-            label_color: "#F87171"
-            base_color: "#1B1B1B"
-            hover_color: "#222222"
+            border.color: Theme.redDark
+            icon_color: Theme.redLight
+            label_color: Theme.redLight
+            base_color: Theme.hover
+            hover_color: Theme.line
             onClicked: row.uninstall_game()
         }
     }

@@ -14,7 +14,7 @@ Rectangle {
     Layout.minimumHeight: 48
     Layout.maximumHeight: 48
     radius: 6
-    color: "#EF4444"
+    color: Theme.red
 
     MouseArea {
         objectName: "library_cancel_area"
@@ -27,7 +27,7 @@ Rectangle {
         objectName: "library_cancel_label"
         anchors.centerIn: parent
         text: "CANCELAR"
-        color: "#FFFFFF"
+        color: Theme.white
         font.pixelSize: 15
         font.weight: 700
     }

@@ -10,10 +10,10 @@ Rectangle {
     property string icon: ""
     property real icon_size: 12
     property real icon_y: 11
-    property color icon_color: "#A3A3A3"
-    property color label_color: "#D9D9D9"
-    property color base_color: "#1B1B1B"
-    property color hover_color: "#222222"
+    property color icon_color: Theme.idle
+    property color label_color: Theme.light
+    property color base_color: Theme.hover
+    property color hover_color: Theme.line
     readonly property bool hovered: area.containsMouse
     signal clicked()
 
@@ -26,7 +26,7 @@ Rectangle {
     Layout.maximumHeight: 34
     radius: 6
     border.width: 1
-    border.color: "#383838"
+    border.color: Theme.borderStrong
     color: hovered ? hover_color : base_color
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 

@@ -14,5 +14,5 @@ SvgIcon {
     Layout.minimumHeight: 58
     Layout.maximumHeight: 58
     svg: Icons.gamepad
-    color: "#A3A3A3"
+    color: Theme.idle
 }

@@ -35,7 +35,7 @@ Item {
         width: 52
         height: 52
         svg: Icons.gamepad
-        color: "#60a5fa"
+        color: Theme.blueLight
     }
     PlainText {
         id: title
@@ -46,7 +46,7 @@ Item {
         text: "SUA BIBLIOTECA ESTÁ VAZIA"
         font.pixelSize: 20
         font.weight: 900
-        color: "#ffffff"
+        color: Theme.white
         horizontalAlignment: Text.AlignHCenter
     }
     PlainText {
@@ -57,7 +57,7 @@ Item {
         width: empty.width - 80
         text: empty.description_text
         font.pixelSize: 13
-        color: "#a3a3a3"
+        color: Theme.idle
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }
@@ -75,7 +75,7 @@ Item {
             width: 200
             height: 40
             radius: 6
-            color: area.containsMouse ? "#3b82f6" : "#2563eb"
+            color: area.containsMouse ? Theme.blue : Theme.blueSelection
             Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
             MouseArea {
@@ -96,7 +96,7 @@ Item {
                 text: "EXPLORAR A LOJA"
                 font.pixelSize: 12
                 font.weight: 800
-                color: "#ffffff"
+                color: Theme.white
                 verticalAlignment: Text.AlignVCenter
             }
             SvgIcon {
@@ -106,7 +106,7 @@ Item {
                 width: 14
                 height: 14
                 svg: Icons.cart
-                color: "#ffffff"
+                color: Theme.white
             }
         }
     }

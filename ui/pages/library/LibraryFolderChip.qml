@@ -15,10 +15,10 @@ Rectangle {
     Layout.maximumWidth: implicitWidth
     Layout.minimumHeight: 34
     Layout.maximumHeight: 34
-    color: "#151515"
+    color: Theme.bar
     radius: 6
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
 
     SvgIcon {
         objectName: "library_folder_chip_icon"
@@ -27,7 +27,7 @@ Rectangle {
         width: 12
         height: 12
         svg: LibraryIcons.folder
-        color: "#6F6F6F"
+        color: Theme.muted
     }
     PlainText {
         id: caption
@@ -35,7 +35,7 @@ Rectangle {
         x: 28
         height: parent.height
         text: chip.label
-        color: "#A3A3A3"
+        color: Theme.idle
         font.pixelSize: 11
         font.weight: 400
         verticalAlignment: Text.AlignVCenter

@@ -17,7 +17,7 @@ Rectangle {
     implicitHeight: banner_height
     Layout.minimumHeight: banner_height
     Layout.maximumHeight: banner_height
-    color: "#0E0E0E"
+    color: Theme.backdrop
     radius: 12
 
     ImageProbe { id: logo_probe; source_image: art.logo_image }
@@ -34,9 +34,9 @@ Rectangle {
         anchors.fill: parent
         radius: 12
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#00000000" }
-            GradientStop { position: 0.4; color: "#00000000" }
-            GradientStop { position: 1.0; color: "#C8000000" }
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.4; color: "transparent" }
+            GradientStop { position: 1.0; color: Theme.shadowAC8 }
         }
     }
     Loader {
@@ -83,7 +83,7 @@ Rectangle {
                 x: 28
                 y: art.banner_height - implicitHeight - 22 - name_box.y
                 text: art.name
-                color: "#FFFFFF"
+                color: Theme.white
                 font.pixelSize: 40
                 font.weight: 900
             }

@@ -52,7 +52,7 @@ Item {
         width: panel.width; height: panel.height
         corner_radius: 8
         blur: 16
-        shadow_color: Qt.rgba(0, 0, 0, 222 / 255)
+        shadow_color: Theme.alpha(Theme.shadow, 222 / 255)
         bands: 4
     }
 
@@ -63,9 +63,9 @@ Item {
         y: menu.page ? menu.page.context_menu_y : 0
         width: 220
         height: menu.panel_height
-        color: "#151515"
+        color: Theme.bar
         border.width: 1
-        border.color: "#383838"
+        border.color: Theme.borderStrong
         radius: 8
         clip: true
 
@@ -92,21 +92,21 @@ Item {
                     text: menu.page ? menu.page.context_menu_game_title : ""
                     font.pixelSize: 11
                     font.weight: 800
-                    color: "#a3a3a3"
+                    color: Theme.idle
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
             }
-            Rectangle { objectName: "library_menu_separator"; width: 208; height: 1; color: "#222222" }
+            Rectangle { objectName: "library_menu_separator"; width: 208; height: 1; color: Theme.line }
             Item { width: 208; height: 2 }
 
             LibraryGameContextMenuEntry {
                 objectName: "library_menu_play"
                 text: menu.installed ? "Jogar Agora" : "Instalar Jogo"
                 icon: menu.installed ? menu.play_icon : Icons.download
-                icon_color: menu.installed ? "#22c55e" : "#60a5fa"
-                text_color: "#ffffff"
+                icon_color: menu.installed ? Theme.green : Theme.blueLight
+                text_color: Theme.white
                 text_weight: 600
                 onTriggered: menu.act((p) => p.play_game())
             }
@@ -124,7 +124,7 @@ Item {
                     objectName: "library_menu_verify"
                     text: "Verificar Integridade"
                     icon: menu.shield_icon
-                    icon_color: "#60a5fa"
+                    icon_color: Theme.blueLight
                     onTriggered: menu.act((p) => p.recheck_selected_game())
                 }
             }
@@ -136,8 +136,8 @@ Item {
                     objectName: "library_menu_move"
                     text: "Mover Instalação..."
                     icon: Icons.refresh
-                    icon_color: "#22c55e"
-                    text_color: "#22c55e"
+                    icon_color: Theme.green
+                    text_color: Theme.green
                     onTriggered: menu.act((p, id) => p.open_move_install_dialog(id))
                 }
             }
@@ -160,7 +160,7 @@ Item {
                 objectName: "library_menu_second_separator"
                 active: menu.installed
                 visible: active
-                sourceComponent: Rectangle { width: 208; height: 1; color: "#222222" }
+                sourceComponent: Rectangle { width: 208; height: 1; color: Theme.line }
             }
             Loader {
                 objectName: "library_menu_second_spacer"
@@ -176,10 +176,10 @@ Item {
                     objectName: "library_menu_uninstall"
                     text: "Desinstalar Jogo"
                     icon: Icons.close
-                    icon_color: "#ef4444"
-                    text_color: "#f87171"
+                    icon_color: Theme.red
+                    text_color: Theme.redLight
                     text_weight: 600
-                    hover_color: "#1b1b1b"
+                    hover_color: Theme.hover
                     icon_size: 11
                     icon_y: 8.5
                     text_x: 27

@@ -7,10 +7,10 @@ Rectangle {
     id: entry
     property string text
     property string icon
-    property color icon_color: "#a3a3a3"
-    property color text_color: "#d9d9d9"
+    property color icon_color: Theme.idle
+    property color text_color: Theme.light
     property int text_weight: 500
-    property color hover_color: "#222222"
+    property color hover_color: Theme.line
     property real icon_size: 12
     property real icon_y: 8
     property real text_x: 28
@@ -20,7 +20,7 @@ Rectangle {
     width: 208
     height: 28
     radius: 4
-    color: area.containsMouse ? hover_color : "#00000000"
+    color: area.containsMouse ? hover_color : "transparent"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {

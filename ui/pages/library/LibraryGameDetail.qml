@@ -65,7 +65,7 @@ Item {
             objectName: "library_detail_header"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            color: "#151515"
+            color: Theme.bar
 
             Row {
                 x: 24
@@ -76,7 +76,7 @@ Item {
                     objectName: "library_detail_title"
                     height: 52
                     text: detail.st ? detail.st.selected_game_name : ""
-                    color: "#FFFFFF"
+                    color: Theme.white
                     font.pixelSize: 18
                     font.weight: 800
                     verticalAlignment: Text.AlignVCenter
@@ -87,13 +87,13 @@ Item {
                     width: 60
                     height: 24
                     radius: 4
-                    color: "#222222"
+                    color: Theme.line
 
                     PlainText {
                         objectName: "library_detail_version"
                         anchors.centerIn: parent
                         text: detail.version
-                        color: "#A3A3A3"
+                        color: Theme.idle
                         font.pixelSize: 11
                         font.weight: 600
                     }
@@ -107,7 +107,7 @@ Item {
                 width: 140
                 height: 34
                 radius: 4
-                color: refresh_area.containsMouse ? "#2B2B2B" : "#222222"
+                color: refresh_area.containsMouse ? Theme.pressed : Theme.line
                 Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
                 MouseArea {
@@ -122,7 +122,7 @@ Item {
                     objectName: "library_refresh_label"
                     anchors.centerIn: parent
                     text: "Verificar Updates"
-                    color: "#D9D9D9"
+                    color: Theme.light
                     font.pixelSize: 12
                     font.weight: 400
                 }
@@ -134,8 +134,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#151515" }
-                GradientStop { position: 1.0; color: "#0E0E0E" }
+                GradientStop { position: 0.0; color: Theme.bar }
+                GradientStop { position: 1.0; color: Theme.backdrop }
             }
 
             Flickable {
@@ -199,7 +199,7 @@ Item {
                                 objectName: "library_description"
                                 Layout.fillWidth: true
                                 text: detail.description
-                                color: "#A3A3A3"
+                                color: Theme.idle
                                 font.pixelSize: 14
                                 font.weight: 400
                                 wrapMode: Text.WordWrap
@@ -239,7 +239,7 @@ Item {
                                     x: compatibility.places[0].x
                                     y: compatibility.places[0].y + (24 - height) / 2
                                     text: "Compatibilidade:"
-                                    color: "#6F6F6F"
+                                    color: Theme.muted
                                     font.pixelSize: 12
                                     font.weight: 600
                                 }
@@ -280,10 +280,10 @@ Item {
                                     y: compatibility.places[4].y
                                     width: 10 + 12 + 6 + playtime_text.implicitWidth + 10
                                     height: 24
-                                    color: "#1B1B1B"
+                                    color: Theme.hover
                                     radius: 4
                                     border.width: 1
-                                    border.color: "#383838"
+                                    border.color: Theme.borderStrong
 
                                     SvgIcon {
                                         objectName: "library_playtime_icon"
@@ -292,7 +292,7 @@ Item {
                                         width: 12
                                         height: 12
                                         svg: LibraryIcons.clock
-                                        color: "#A3A3A3"
+                                        color: Theme.idle
                                     }
                                     PlainText {
                                         id: playtime_text
@@ -300,7 +300,7 @@ Item {
                                         x: 28
                                         height: 24
                                         text: detail.playtime
-                                        color: "#A3A3A3"
+                                        color: Theme.idle
                                         font.pixelSize: 11
                                         font.weight: 600
                                         verticalAlignment: Text.AlignVCenter
@@ -355,12 +355,12 @@ Item {
                                     ctx.beginPath()
                                     ctx.roundedRect(0.5, 0.5, w - 1, h - 1, r, r)
                                     const g = ctx.createLinearGradient(0, 0, w, h)
-                                    g.addColorStop(0, "#1B1B1B")
-                                    g.addColorStop(1, "#151515")
+                                    g.addColorStop(0, Theme.hover)
+                                    g.addColorStop(1, Theme.bar)
                                     ctx.fillStyle = g
                                     ctx.fill()
                                     ctx.lineWidth = 1
-                                    ctx.strokeStyle = "#262626"
+                                    ctx.strokeStyle = Theme.border
                                     ctx.stroke()
                                 }
                             }
@@ -393,14 +393,14 @@ Item {
                                     Rectangle {
                                         id: status_chip
                                         objectName: "library_status_chip"
-                                        readonly property color ink: detail.installed ? "#22C55E" : "#60A5FA"
+                                        readonly property color ink: detail.installed ? Theme.green : Theme.blueLight
                                         width: 10 + 10 + 6 + status_chip_text.implicitWidth + 10
                                         x: Math.max(0, (parent.width - width) / 2)
                                         height: 24
                                         radius: 12
                                         border.width: 1
-                                        border.color: detail.installed ? "#22C55E" : "#3B82F6"
-                                        color: detail.installed ? "#2622C55E" : "#263B82F6"
+                                        border.color: detail.installed ? Theme.green : Theme.blue
+                                        color: detail.installed ? Theme.greenA26 : Theme.blueA26
 
                                         SvgIcon {
                                             objectName: "library_status_chip_icon"
@@ -428,7 +428,7 @@ Item {
                                     objectName: "library_studio_line"
                                     Layout.fillWidth: true
                                     text: detail.studio_line
-                                    color: "#6F6F6F"
+                                    color: Theme.muted
                                     font.pixelSize: 11
                                     font.weight: 400
                                     horizontalAlignment: Text.AlignHCenter
@@ -457,10 +457,10 @@ Item {
                                 objectName: "library_install_card"
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: install_column.implicitHeight + 32
-                                color: "#151515"
+                                color: Theme.bar
                                 radius: 8
                                 border.width: 1
-                                border.color: "#262626"
+                                border.color: Theme.border
 
                                 ColumnLayout {
                                     id: install_column
@@ -476,12 +476,12 @@ Item {
                                             Layout.preferredWidth: 14
                                             Layout.preferredHeight: 14
                                             svg: LibraryIcons.shield
-                                            color: "#60A5FA"
+                                            color: Theme.blueLight
                                         }
                                         PlainText {
                                             objectName: "library_install_title"
                                             text: "INSTALAÇÃO"
-                                            color: "#A3A3A3"
+                                            color: Theme.idle
                                             font.pixelSize: 11
                                             font.weight: 800
                                         }
@@ -497,7 +497,7 @@ Item {
                                             Layout.preferredWidth: 1
                                             label: "Situação"
                                             value: detail.installed ? "Instalado" : "Não instalado"
-                                            value_color: detail.installed ? "#22C55E" : "#F87171"
+                                            value_color: detail.installed ? Theme.green : Theme.redLight
                                         }
                                         LibraryInfoBox {
                                             objectName: "library_info_version"
@@ -505,7 +505,7 @@ Item {
                                             Layout.preferredWidth: 1
                                             label: "Versão"
                                             value: detail.version !== "" ? detail.version : "—"
-                                            value_color: "#60A5FA"
+                                            value_color: Theme.blueLight
                                         }
                                         LibraryInfoBox {
                                             objectName: "library_info_folder"
@@ -513,7 +513,7 @@ Item {
                                             Layout.preferredWidth: 1
                                             label: "Pasta da biblioteca"
                                             value: detail.library_label !== "" ? detail.library_label : "—"
-                                            value_color: "#D9D9D9"
+                                            value_color: Theme.light
                                         }
                                     }
                                 }
@@ -553,10 +553,10 @@ Item {
                                 objectName: "library_hub_card"
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: hub_column.implicitHeight + 32
-                                color: "#151515"
+                                color: Theme.bar
                                 radius: 8
                                 border.width: 1
-                                border.color: "#262626"
+                                border.color: Theme.border
 
                                 ColumnLayout {
                                     id: hub_column
@@ -568,7 +568,7 @@ Item {
                                     PlainText {
                                         objectName: "library_hub_title"
                                         text: "CENTRAL DO JOGO"
-                                        color: "#A3A3A3"
+                                        color: Theme.idle
                                         font.pixelSize: 11
                                         font.weight: 800
                                     }
@@ -576,14 +576,14 @@ Item {
                                         objectName: "library_hub_store"
                                         label: "Página na Loja Halvo"
                                         icon: Icons.cart
-                                        icon_color: "#60A5FA"
+                                        icon_color: Theme.blueLight
                                         onClicked: detail.open_store_page()
                                     }
                                     LibraryHubLink {
                                         objectName: "library_hub_community"
                                         label: "Hub da Comunidade"
                                         icon: Icons.globe
-                                        icon_color: "#A855F7"
+                                        icon_color: Theme.purple
                                         onClicked: detail.navigate(Page.Community)
                                     }
                                 }
@@ -592,10 +592,10 @@ Item {
                                 objectName: "library_stats_card"
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: stats_column.implicitHeight + 32
-                                color: "#151515"
+                                color: Theme.bar
                                 radius: 8
                                 border.width: 1
-                                border.color: "#262626"
+                                border.color: Theme.border
 
                                 ColumnLayout {
                                     id: stats_column
@@ -611,12 +611,12 @@ Item {
                                             Layout.preferredWidth: 14
                                             Layout.preferredHeight: 14
                                             svg: Icons.trophy
-                                            color: "#F59E0B"
+                                            color: Theme.amber
                                         }
                                         PlainText {
                                             objectName: "library_stats_title"
                                             text: "SUAS ESTATÍSTICAS"
-                                            color: "#A3A3A3"
+                                            color: Theme.idle
                                             font.pixelSize: 11
                                             font.weight: 800
                                         }
@@ -627,7 +627,7 @@ Item {
                                         PlainText {
                                             objectName: "library_stats_label"
                                             text: "Tempo Registrado:"
-                                            color: "#A3A3A3"
+                                            color: Theme.idle
                                             font.pixelSize: 12
                                             font.weight: 400
                                         }
@@ -635,7 +635,7 @@ Item {
                                         PlainText {
                                             objectName: "library_stats_playtime"
                                             text: detail.playtime
-                                            color: "#FFFFFF"
+                                            color: Theme.white
                                             font.pixelSize: 12
                                             font.weight: 700
                                         }
@@ -665,7 +665,7 @@ Item {
             objectName: "library_detail_footer"
             Layout.fillWidth: true
             Layout.preferredHeight: 96
-            color: "#151515"
+            color: Theme.bar
 
             Loader {
                 active: detail.progress_visible
@@ -704,7 +704,7 @@ Item {
                             objectName: "library_status_title"
                             Layout.fillWidth: true
                             text: detail.st ? detail.st.library.game_status_title : ""
-                            color: "#FFFFFF"
+                            color: Theme.white
                             font.pixelSize: 15
                             font.weight: 600
                             horizontalAlignment: Text.AlignLeft
@@ -739,12 +739,12 @@ Item {
                             Layout.preferredHeight: 48
                             radius: 6
                             color: {
-                                if (!detail.action_enabled) return "#222222"
+                                if (!detail.action_enabled) return Theme.line
                                 switch (detail.action_kind) {
-                                case "play": return "#22C55E"
-                                case "download": return action_area.containsMouse ? "#3B82F6" : "#2563EB"
-                                case "cancel": return "#EF4444"
-                                default: return action_area.containsMouse ? "#383838" : "#2B2B2B"
+                                case "play": return Theme.green
+                                case "download": return action_area.containsMouse ? Theme.blue : Theme.blueSelection
+                                case "cancel": return Theme.red
+                                default: return action_area.containsMouse ? Theme.borderStrong : Theme.pressed
                                 }
                             }
                             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Linear } }
@@ -763,7 +763,7 @@ Item {
                                 objectName: "library_action_label"
                                 anchors.centerIn: parent
                                 text: detail.st ? detail.st.library.game_action_label : ""
-                                color: detail.action_enabled ? "#FFFFFF" : "#6F6F6F"
+                                color: detail.action_enabled ? Theme.white : Theme.muted
                                 font.pixelSize: 15
                                 font.weight: 700
                             }

@@ -21,9 +21,9 @@ Rectangle {
     width: 208
     height: 48
     radius: 6
-    border.color: "#3b82f6"
+    border.color: Theme.blue
     border.width: selected ? 1 : 0
-    color: selected ? "#222222" : area.containsMouse ? "#1b1b1b" : "#00000000"
+    color: selected ? Theme.line : area.containsMouse ? Theme.hover : "transparent"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     function open_menu() {
@@ -65,7 +65,7 @@ Rectangle {
         width: 32
         height: 32
         radius: 4
-        color: "#2b2b2b"
+        color: Theme.pressed
 
         ImageProbe { id: probe; source_image: row.entry ? row.entry.image : undefined }
         Loader {
@@ -90,7 +90,7 @@ Rectangle {
                 text: row.title
                 font.pixelSize: 8
                 font.weight: 800
-                color: "#a3a3a3"
+                color: Theme.idle
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -113,7 +113,7 @@ Rectangle {
             text: row.title
             font.pixelSize: 14
             font.weight: row.selected ? 700 : 500
-            color: row.selected ? "#ffffff" : "#d9d9d9"
+            color: row.selected ? Theme.white : Theme.light
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -124,7 +124,7 @@ Rectangle {
             width: column.width
             text: row.status
             font.pixelSize: 11
-            color: row.available ? "#6f6f6f" : "#f87171"
+            color: row.available ? Theme.muted : Theme.redLight
             elide: Text.ElideRight
         }
     }

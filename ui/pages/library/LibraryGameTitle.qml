@@ -5,7 +5,7 @@ import Halvo
 // at the width of the main column.
 PlainText {
     objectName: "library_game_title"
-    color: "#FFFFFF"
+    color: Theme.white
     font.pixelSize: 36
     font.weight: 900
     wrapMode: Text.WordWrap

@@ -3,12 +3,12 @@ import QtQuick.Layouts
 import Halvo
 
 // A link button of the "CENTRAL DO JOGO" card: a tinted icon and a label at the left, an arrow
-// at the right; the background fades to #222222 in 120 ms under the pointer.
+// at the right; the background fades to Theme.line in 120 ms under the pointer.
 Rectangle {
     id: link
     property string label: ""
     property string icon: ""
-    property color icon_color: "#60A5FA"
+    property color icon_color: Theme.blueLight
     readonly property bool hovered: area.containsMouse
     signal clicked()
 
@@ -19,8 +19,8 @@ Rectangle {
     Layout.maximumHeight: 36
     radius: 6
     border.width: 1
-    border.color: "#262626"
-    color: hovered ? "#222222" : "#1B1B1B"
+    border.color: Theme.border
+    color: hovered ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -46,7 +46,7 @@ Rectangle {
         x: 32
         height: 36
         text: link.label
-        color: "#D9D9D9"
+        color: Theme.light
         font.pixelSize: 12
         font.weight: 600
         verticalAlignment: Text.AlignVCenter
@@ -58,6 +58,6 @@ Rectangle {
         width: 10
         height: 10
         svg: LibraryIcons.arrow_right
-        color: "#6F6F6F"
+        color: Theme.muted
     }
 }

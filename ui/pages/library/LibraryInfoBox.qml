@@ -8,16 +8,16 @@ Rectangle {
     id: box
     property string label: ""
     property string value: ""
-    property color value_color: "#D9D9D9"
+    property color value_color: Theme.light
 
     implicitHeight: 56
     implicitWidth: Math.max(label_text.implicitWidth, value_text.implicitWidth) + 16
     Layout.minimumHeight: 56
     Layout.maximumHeight: 56
-    color: "#1B1B1B"
+    color: Theme.hover
     radius: 6
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
 
     Column {
         x: 8
@@ -30,7 +30,7 @@ Rectangle {
             objectName: "library_info_box_label"
             width: parent.width
             text: box.label
-            color: "#6F6F6F"
+            color: Theme.muted
             font.pixelSize: 11
             font.weight: 400
             elide: Text.ElideRight

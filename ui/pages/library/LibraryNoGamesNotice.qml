@@ -18,7 +18,7 @@ Item {
         width: 208
         text: "Nenhum jogo na conta"
         font.pixelSize: 11
-        color: "#6f6f6f"
+        color: Theme.muted
         horizontalAlignment: Text.AlignHCenter
     }
 
@@ -29,7 +29,7 @@ Item {
         width: 208
         height: 32
         radius: 4
-        color: area.containsMouse ? "#3b82f6" : "#2563eb"
+        color: area.containsMouse ? Theme.blue : Theme.blueSelection
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
         MouseArea {
@@ -51,7 +51,7 @@ Item {
             text: "IR PARA LOJA"
             font.pixelSize: 10
             font.weight: 800
-            color: "#ffffff"
+            color: Theme.white
             verticalAlignment: Text.AlignVCenter
         }
         SvgIcon {
@@ -61,7 +61,7 @@ Item {
             width: 11
             height: 11
             svg: Icons.cart
-            color: "#ffffff"
+            color: Theme.white
         }
     }
 }

@@ -61,14 +61,14 @@ Item {
         objectName: "library_page_background"
         width: lib_page.window_width
         height: lib_page.content_height
-        color: "#151515"
+        color: Theme.bar
 
         Rectangle {
             id: sidebar
             objectName: "library_sidebar"
             width: 240
             height: lib_page.content_height
-            color: "#151515"
+            color: Theme.bar
 
             // The heading, the notice and the rows scroll together once they outgrow the page.
             ListView {
@@ -93,7 +93,7 @@ Item {
                         text: "SUA BIBLIOTECA"
                         font.pixelSize: 11
                         font.weight: 800
-                        color: "#6f6f6f"
+                        color: Theme.muted
                     }
                     Loader {
                         objectName: "library_no_games_slot"

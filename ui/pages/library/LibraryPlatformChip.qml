@@ -15,9 +15,9 @@ Rectangle {
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: 24
-    color: active ? "#222222" : "#151515"
+    color: active ? Theme.line : Theme.bar
     border.width: 1
-    border.color: active ? Theme.blue : "#383838"
+    border.color: active ? Theme.blue : Theme.borderStrong
     radius: 4
 
     RowLayout {

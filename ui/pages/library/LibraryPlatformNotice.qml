@@ -12,10 +12,10 @@ Rectangle {
     implicitWidth: caption.implicitWidth + 50
     Layout.minimumHeight: 38
     Layout.maximumHeight: 38
-    color: "#1B1B1B"
+    color: Theme.hover
     radius: 6
     border.width: 1
-    border.color: "#EF4444"
+    border.color: Theme.red
 
     SvgIcon {
         objectName: "library_platform_notice_icon"
@@ -24,7 +24,7 @@ Rectangle {
         width: 14
         height: 14
         svg: Icons.warning
-        color: "#EF4444"
+        color: Theme.red
     }
     PlainText {
         id: caption
@@ -34,7 +34,7 @@ Rectangle {
         height: 38
         text: "A versão deste jogo para o seu sistema (" + notice.platform_name
               + ") ainda não foi lançada."
-        color: "#F87171"
+        color: Theme.redLight
         font.pixelSize: 13
         font.weight: 600
         verticalAlignment: Text.AlignVCenter

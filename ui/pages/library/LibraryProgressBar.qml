@@ -17,7 +17,7 @@ Item {
         width: Math.max(0, bar.width - 48)
         height: 8
         radius: 4
-        color: "#222222"
+        color: Theme.line
         clip: true
 
         Rectangle {
@@ -27,8 +27,8 @@ Item {
             radius: 4
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0.0; color: "#3B82F6" }
-                GradientStop { position: 1.0; color: "#22C55E" }
+                GradientStop { position: 0.0; color: Theme.blue }
+                GradientStop { position: 1.0; color: Theme.green }
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Halvo
 
 // A thin scroll bar for a Flickable, shown only while the content is larger than the view in
 // its direction; its handle can be dragged.
@@ -28,7 +29,7 @@ Item {
         width: bar.vertical ? 4 : length
         height: bar.vertical ? length : 4
         radius: 2
-        color: drag_area.pressed || drag_area.containsMouse ? "#6F6F6F" : "#383838"
+        color: drag_area.pressed || drag_area.containsMouse ? Theme.muted : Theme.borderStrong
 
         MouseArea {
             id: drag_area

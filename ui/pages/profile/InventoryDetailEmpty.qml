@@ -13,14 +13,14 @@ Item {
             objectName: "inventory_detail_empty_icon"
             Layout.preferredWidth: 24; Layout.preferredHeight: 24
             svg: Icons.search
-            color: "#6f6f6f"
+            color: Theme.muted
         }
         PlainText {
             objectName: "inventory_detail_empty_text"
             Layout.fillWidth: true
             text: "Selecione um item"
             font.pixelSize: 11
-            color: "#6f6f6f"
+            color: Theme.muted
             horizontalAlignment: Text.AlignHCenter
         }
         Item { Layout.fillHeight: true }

@@ -14,10 +14,10 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     radius: 5
     border.width: 1
-    color: claimed ? "#2122c55e" : "#f59e0b"
-    border.color: claimed ? "#22c55e" : "#f59e0b"
+    color: claimed ? Theme.greenA21 : Theme.amber
+    border.color: claimed ? Theme.green : Theme.amber
     opacity: busy && !claimed ? 0.6 : 1
-    readonly property color fg: claimed ? "#22c55e" : "#0e0e0e"
+    readonly property color fg: claimed ? Theme.green : Theme.backdrop
 
     MouseArea {
         objectName: "founder_pack_area"

@@ -18,7 +18,7 @@ Item {
             text: detail.item.name || ""
             font.pixelSize: 13
             font.weight: Font.ExtraBold
-            color: "#ffffff"
+            color: Theme.white
         }
         PlainText {
             objectName: "inventory_detail_rarity"
@@ -26,14 +26,14 @@ Item {
             text: detail.item.rarity_label || ""
             font.pixelSize: 10
             font.weight: Font.ExtraBold
-            color: detail.item.rarity_color || "#a3a3a3"
+            color: detail.item.rarity_color || Theme.idle
         }
         PlainText {
             objectName: "inventory_detail_description"
             Layout.fillWidth: true
             text: detail.item.description || ""
             font.pixelSize: 11
-            color: "#a3a3a3"
+            color: Theme.idle
             wrapMode: Text.Wrap
         }
         Item { Layout.fillHeight: true }

@@ -12,7 +12,7 @@ Rectangle {
     property bool selected: false
     signal select(int index)
 
-    readonly property color rarity_color: item ? item.rarity_color : "#a3a3a3"
+    readonly property color rarity_color: item ? item.rarity_color : Theme.idle
     function icon_of(key) {
         if (key === "trophy") return Icons.trophy
         if (key === "flame") return Icons.flame
@@ -22,9 +22,9 @@ Rectangle {
 
     height: 48
     radius: 6
-    color: selected ? "#222222" : area.containsMouse ? "#1b1b1b" : "#151515"
+    color: selected ? Theme.line : area.containsMouse ? Theme.hover : Theme.bar
     border.width: selected ? 2 : 1
-    border.color: selected ? rarity_color : "#262626"
+    border.color: selected ? rarity_color : Theme.border
 
     MouseArea {
         id: area
@@ -43,7 +43,7 @@ Rectangle {
             objectName: "inventory_item_tile"
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
-            color: row.item ? row.item.rarity_tint : "#28a3a3a3"
+            color: row.item ? row.item.rarity_tint : Theme.idleA28
             border.width: 1
             border.color: row.rarity_color
             radius: 5
@@ -63,7 +63,7 @@ Rectangle {
                 text: row.item ? row.item.name : ""
                 font.pixelSize: 12
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
             }
             PlainText {
                 objectName: "inventory_item_detail"

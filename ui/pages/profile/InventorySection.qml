@@ -12,9 +12,9 @@ Rectangle {
     readonly property string claim_message: st ? st.profile.starter_pack_message : ""
 
     implicitHeight: header.height + 14 + 180 + 32
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     RowLayout {
@@ -30,13 +30,13 @@ Rectangle {
                 text: "INVENTÁRIO & ITENS DA CONTA (" + (card.st ? card.st.profile.inventory_count : 0) + ")"
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                color: "#a3a3a3"
+                color: Theme.idle
             }
             PlainText {
                 objectName: "inventory_subtitle"
                 text: "Cosméticos e itens colecionáveis vinculados permanentemente à conta"
                 font.pixelSize: 11
-                color: "#6f6f6f"
+                color: Theme.muted
             }
             Loader {
                 objectName: "inventory_message_slot"
@@ -46,7 +46,7 @@ Rectangle {
                     objectName: "inventory_message"
                     text: card.claim_message
                     font.pixelSize: 11
-                    color: "#6f6f6f"
+                    color: Theme.muted
                 }
             }
         }
@@ -79,9 +79,9 @@ Rectangle {
             Layout.preferredWidth: Math.max(50, (card.width - 32 - 14) * 2 / 3)
             Layout.minimumWidth: 50
             Layout.preferredHeight: 180
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             radius: 6
             clip: true
 
@@ -114,9 +114,9 @@ Rectangle {
             objectName: "inventory_detail_pane"
             Layout.fillWidth: true
             Layout.preferredHeight: 180
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             radius: 6
 
             Loader {

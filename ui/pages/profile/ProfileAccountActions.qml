@@ -17,9 +17,9 @@ Item {
         width: 170; height: 36
         radius: 6
         border.width: 1
-        border.color: "#3b82f6"
-        idleColor: "#1b1b1b"
-        hoverColor: "#222222"
+        border.color: Theme.blue
+        idleColor: Theme.hover
+        hoverColor: Theme.line
         fade: 120
         onClicked: actions.switch_account()
         // Centred on the half pixel the 36 px height gives the 13 px icon.
@@ -27,11 +27,11 @@ Item {
             anchors.centerIn: parent
             anchors.alignWhenCentered: false
             spacing: 6
-            SvgIcon { objectName: "profile_switch_account_icon"; Layout.preferredWidth: 13; Layout.preferredHeight: 13; svg: Icons.refresh; color: "#60a5fa" }
+            SvgIcon { objectName: "profile_switch_account_icon"; Layout.preferredWidth: 13; Layout.preferredHeight: 13; svg: Icons.refresh; color: Theme.blueLight }
             PlainText {
                 objectName: "profile_switch_account_label"
                 text: "TROCAR DE CONTA"
-                font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#60a5fa"
+                font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.blueLight
             }
         }
     }
@@ -41,16 +41,16 @@ Item {
         width: 170; height: 36
         radius: 6
         border.width: 1
-        border.color: "#ef4444"
-        idleColor: "#222222"
-        hoverColor: "#7f1d1d"
+        border.color: Theme.red
+        idleColor: Theme.line
+        hoverColor: Theme.redDark
         fade: 120
         onClicked: actions.sign_out()
         PlainText {
             objectName: "profile_sign_out_label"
             anchors.centerIn: parent
             text: "DESCONECTAR CONTA"
-            font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#f87171"
+            font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.redLight
         }
     }
 }

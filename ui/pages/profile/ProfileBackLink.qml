@@ -9,9 +9,9 @@ Rectangle {
     signal back()
 
     implicitHeight: 42
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#383838"
+    border.color: Theme.borderStrong
     radius: 8
 
     RowLayout {
@@ -25,7 +25,7 @@ Rectangle {
             Layout.preferredHeight: 42
             text: "Você está visualizando o perfil público de @" + link.username
             font.pixelSize: 12
-            color: "#a3a3a3"
+            color: Theme.idle
             verticalAlignment: Text.AlignVCenter
         }
         ButtonBase {
@@ -34,21 +34,21 @@ Rectangle {
             Layout.preferredHeight: 28
             Layout.preferredWidth: label.implicitWidth + 42
             radius: 4
-            idleColor: "#2563eb"
-            hoverColor: "#3b82f6"
+            idleColor: Theme.blueSelection
+            hoverColor: Theme.blue
             fade: 120
             onClicked: link.back()
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 6
-                SvgIcon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.arrow_left; color: "#ffffff" }
+                SvgIcon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.arrow_left; color: Theme.white }
                 PlainText {
                     id: label
                     objectName: "profile_back_label"
                     text: "Voltar ao Meu Perfil"
                     font.pixelSize: 11
                     font.weight: Font.Bold
-                    color: "#ffffff"
+                    color: Theme.white
                 }
             }
         }

@@ -7,12 +7,12 @@ ButtonBase {
     width: 24; height: 24
     radius: 4
     idleColor: "transparent"
-    hoverColor: "#21ef4444"
+    hoverColor: Theme.redA21
     fade: 120
     SvgIcon {
         objectName: "profile_comment_delete_icon"
         x: 6; y: 6; width: 12; height: 12
         svg: Icons.trash
-        color: button.hovered ? "#ef4444" : "#6f6f6f"
+        color: button.hovered ? Theme.red : Theme.muted
     }
 }

@@ -16,17 +16,17 @@ Rectangle {
     readonly property string shown_name: comment ? (comment.author_display_name !== "" ? comment.author_display_name : comment.author_username) : ""
 
     implicitHeight: Math.max(36, header.implicitHeight + 4 + content_text.implicitHeight) + 24
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 6
 
     Rectangle {
         objectName: "profile_comment_avatar"
         x: 12; y: 12; width: 36; height: 36
-        color: "#222222"
+        color: Theme.line
         border.width: 1.5
-        border.color: "#3b82f6"
+        border.color: Theme.blue
         radius: 5
         PlainText {
             objectName: "profile_comment_letter"
@@ -34,7 +34,7 @@ Rectangle {
             text: row.comment ? row.comment.author_avatar_letter : ""
             font.pixelSize: 14
             font.weight: Font.ExtraBold
-            color: "#ffffff"
+            color: Theme.white
         }
     }
 
@@ -63,7 +63,7 @@ Rectangle {
                         text: row.shown_name
                         font.pixelSize: 12
                         font.weight: Font.ExtraBold
-                        color: name_area.containsMouse ? "#60a5fa" : "#ffffff"
+                        color: name_area.containsMouse ? Theme.blueLight : Theme.white
                     }
                     MouseArea {
                         id: name_area
@@ -78,19 +78,19 @@ Rectangle {
                     objectName: "profile_comment_handle"
                     text: "@" + (row.comment ? row.comment.author_username : "")
                     font.pixelSize: 11
-                    color: "#6f6f6f"
+                    color: Theme.muted
                 }
                 PlainText {
                     objectName: "profile_comment_time"
                     text: "• " + (row.comment ? row.comment.created_label : "")
                     font.pixelSize: 10
-                    color: "#6f6f6f"
+                    color: Theme.muted
                 }
             }
             Item { Layout.fillWidth: true }
             ReportFlagButton {
                 objectName: "profile_comment_report"
-                hoverColor: "#21ef4444"
+                hoverColor: Theme.redA21
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
                 onReport_clicked: row.report_comment(row.comment.id)
@@ -115,7 +115,7 @@ Rectangle {
             Layout.fillWidth: true
             text: row.comment ? row.comment.content : ""
             font.pixelSize: 12
-            color: "#d9d9d9"
+            color: Theme.light
             wrapMode: Text.Wrap
         }
     }

@@ -13,9 +13,9 @@ Rectangle {
     readonly property bool can_post: screen !== null && screen !== undefined && screen.new_comment_text !== ""
 
     implicitHeight: layout.implicitHeight + 36
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     ColumnLayout {
@@ -26,13 +26,13 @@ Rectangle {
 
         RowLayout {
             spacing: 8
-            SvgIcon { objectName: "profile_comments_title_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: "#60a5fa" }
+            SvgIcon { objectName: "profile_comments_title_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: Theme.blueLight }
             PlainText {
                 objectName: "profile_comments_title"
                 text: "COMENTÁRIOS DO PERFIL (" + (card.st ? card.st.profile.profile_comment_count : 0) + ")"
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                color: "#ffffff"
+                color: Theme.white
             }
         }
 
@@ -40,9 +40,9 @@ Rectangle {
             objectName: "profile_composer"
             Layout.fillWidth: true
             Layout.preferredHeight: composer.implicitHeight + 24
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
-            border.color: "#383838"
+            border.color: Theme.borderStrong
             radius: 6
 
             ColumnLayout {
@@ -57,9 +57,9 @@ Rectangle {
                     Rectangle {
                         Layout.preferredWidth: 34
                         Layout.preferredHeight: 34
-                        color: "#222222"
+                        color: Theme.line
                         border.width: 1
-                        border.color: "#3b82f6"
+                        border.color: Theme.blue
                         radius: 4
                         PlainText {
                             objectName: "profile_composer_letter"
@@ -67,7 +67,7 @@ Rectangle {
                             text: card.st ? card.st.user_initial : "H"
                             font.pixelSize: 14
                             font.weight: Font.ExtraBold
-                            color: "#ffffff"
+                            color: Theme.white
                         }
                     }
                     TextField {
@@ -92,14 +92,14 @@ Rectangle {
                         width: publish_row.implicitWidth + 28
                         radius: 4
                         border.width: 1
-                        border.color: card.can_post ? "#3b82f6" : "#383838"
-                        idleColor: card.can_post ? "#2563eb" : "#222222"
-                        hoverColor: card.can_post ? "#3b82f6" : "#222222"
+                        border.color: card.can_post ? Theme.blue : Theme.borderStrong
+                        idleColor: card.can_post ? Theme.blueSelection : Theme.line
+                        hoverColor: card.can_post ? Theme.blue : Theme.line
                         fade: 120
                         area.enabled: card.can_post
                         area.cursorShape: card.can_post ? Qt.PointingHandCursor : Qt.ArrowCursor
                         onClicked: card.screen.post_comment()
-                        readonly property color fg: card.can_post ? "#ffffff" : "#6f6f6f"
+                        readonly property color fg: card.can_post ? Theme.white : Theme.muted
                         RowLayout {
                             id: publish_row
                             anchors.centerIn: parent

@@ -4,13 +4,13 @@ import Halvo
 // The comments card's placeholder while the profile has no comments.
 Rectangle {
     implicitHeight: 70
-    color: "#151515"
+    color: Theme.bar
     radius: 6
     PlainText {
         objectName: "profile_comments_empty_text"
         anchors.centerIn: parent
         text: "Nenhum comentário publicado ainda neste perfil. Seja o primeiro!"
         font.pixelSize: 11
-        color: "#6f6f6f"
+        color: Theme.muted
     }
 }

@@ -8,9 +8,9 @@ Rectangle {
     property string country: ""
     implicitHeight: 22
     implicitWidth: row.implicitWidth + 16
-    color: "#222222"
+    color: Theme.line
     border.width: 1
-    border.color: "#453b82f6"
+    border.color: Theme.blueA45
     radius: 4
 
     RowLayout {
@@ -30,7 +30,7 @@ Rectangle {
             text: chip.country
             font.pixelSize: 11
             font.weight: Font.Bold
-            color: "#60a5fa"
+            color: Theme.blueLight
         }
     }
 }

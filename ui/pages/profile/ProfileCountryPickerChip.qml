@@ -12,9 +12,9 @@ ButtonBase {
     implicitWidth: label.implicitWidth + 16
     radius: 4
     border.width: 1
-    border.color: selected ? "#3b82f6" : "#383838"
-    idleColor: selected ? "#1d4ed8" : "#1b1b1b"
-    hoverColor: selected ? "#1d4ed8" : "#222222"
+    border.color: selected ? Theme.blue : Theme.borderStrong
+    idleColor: selected ? Theme.blueDark : Theme.hover
+    hoverColor: selected ? Theme.blueDark : Theme.line
     fade: 120
     onClicked: chosen(country)
 
@@ -25,6 +25,6 @@ ButtonBase {
         text: chip.country
         font.pixelSize: 10
         font.weight: Font.Bold
-        color: chip.selected ? "#ffffff" : "#d9d9d9"
+        color: chip.selected ? Theme.white : Theme.light
     }
 }

@@ -17,7 +17,7 @@ Item {
         objectName: "profile_edit_backdrop"
         width: form.screen ? form.screen.window_width : form.width
         height: form.height
-        color: "#e60e0e0e"
+        color: Theme.backdropAE6
         MouseArea { anchors.fill: parent; hoverEnabled: true }
     }
 
@@ -40,9 +40,9 @@ Item {
             width: 500
             height: container.card_height
             x: Math.max(0, container.width - 500) / 2
-            color: "#151515"
+            color: Theme.bar
             border.width: 1
-            border.color: "#383838"
+            border.color: Theme.borderStrong
             radius: 10
             clip: true
 
@@ -59,13 +59,13 @@ Item {
                     Layout.minimumHeight: implicitHeight
                     RowLayout {
                         spacing: 8
-                        SvgIcon { objectName: "profile_edit_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.edit; color: "#60a5fa" }
+                        SvgIcon { objectName: "profile_edit_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.edit; color: Theme.blueLight }
                         PlainText {
                             objectName: "profile_edit_title"
                             text: "EDITAR PERFIL"
                             font.pixelSize: 14
                             font.weight: Font.ExtraBold
-                            color: "#ffffff"
+                            color: Theme.white
                         }
                     }
                     Item { Layout.fillWidth: true }
@@ -75,13 +75,13 @@ Item {
                         Layout.preferredWidth: 24; Layout.preferredHeight: 24
                         radius: 4
                         idleColor: "transparent"
-                        hoverColor: "#21ef4444"
+                        hoverColor: Theme.redA21
                         fade: 120
                         onClicked: form.screen.profile_editing = false
-                        SvgIcon { objectName: "profile_edit_close_icon"; x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? "#ef4444" : "#a3a3a3" }
+                        SvgIcon { objectName: "profile_edit_close_icon"; x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? Theme.red : Theme.idle }
                     }
                 }
-                Rectangle { Layout.preferredWidth: 452; Layout.preferredHeight: 1; Layout.minimumHeight: 1; Layout.maximumHeight: 1; color: "#222222" }
+                Rectangle { Layout.preferredWidth: 452; Layout.preferredHeight: 1; Layout.minimumHeight: 1; Layout.maximumHeight: 1; color: Theme.line }
 
                 ColumnLayout {
                     spacing: 6
@@ -92,7 +92,7 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "NOME DE EXIBIÇÃO (PERSONA NAME)"
-                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     TextField {
                         id: name_field
@@ -115,7 +115,7 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "PAÍS / REGIÃO"
-                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     ProfileCountryPicker {
                         objectName: "profile_country_picker"
@@ -144,7 +144,7 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "SOBRE VOCÊ (SUMÁRIO / BIO DO PERFIL)"
-                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     TextField {
                         objectName: "profile_edit_bio"
@@ -190,14 +190,14 @@ Item {
                         Layout.preferredWidth: 110; Layout.minimumWidth: 110; Layout.maximumWidth: 110; Layout.preferredHeight: 36
                         radius: 6
                         border.width: 1
-                        border.color: "#383838"
-                        idleColor: "#222222"
+                        border.color: Theme.borderStrong
+                        idleColor: Theme.line
                         onClicked: form.screen.profile_editing = false
                         PlainText {
                             objectName: "profile_edit_cancel_label"
                             anchors.centerIn: parent
                             text: "CANCELAR"
-                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
+                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                         }
                     }
                     ButtonBase {
@@ -206,8 +206,8 @@ Item {
                         Accessible.name: "SALVAR ALTERAÇÕES"
                         Layout.preferredWidth: 170; Layout.minimumWidth: 170; Layout.maximumWidth: 170; Layout.preferredHeight: 36
                         radius: 6
-                        idleColor: "#2563eb"
-                        hoverColor: "#3b82f6"
+                        idleColor: Theme.blueSelection
+                        hoverColor: Theme.blue
                         fade: 120
                         onClicked: {
                             const s = form.screen
@@ -218,7 +218,7 @@ Item {
                             objectName: "profile_edit_save_label"
                             anchors.centerIn: parent
                             text: "SALVAR ALTERAÇÕES"
-                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#ffffff"
+                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.white
                         }
                     }
                 }

@@ -14,23 +14,23 @@ ButtonBase {
     signal open_profile(string user_id)
 
     // In game, online and away each have their colour and text; any other key shows as offline.
-    readonly property color ring: status === "in_game" ? "#22c55e" : status === "online" ? "#3b82f6" : status === "away" ? "#f59e0b" : "#383838"
-    readonly property color text_color: status === "in_game" ? "#22c55e" : status === "online" ? "#60a5fa" : status === "away" ? "#f59e0b" : "#6f6f6f"
-    readonly property string presence: status === "in_game" ? "Em jogo" : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
+    readonly property color ring: Presence.ring(status)
+    readonly property color text_color: Presence.ink(status)
+    readonly property string presence: Presence.friendLabel(status)
 
     implicitHeight: 38
     radius: 5
     border.width: 1
-    border.color: "#262626"
-    idleColor: "#1b1b1b"
-    hoverColor: "#222222"
+    border.color: Theme.border
+    idleColor: Theme.hover
+    hoverColor: Theme.line
     fade: 120
     onClicked: open_profile(user_id)
 
     Rectangle {
         objectName: "profile_friend_initial_box"
         x: 8; y: 7; width: 24; height: 24
-        color: "#222222"
+        color: Theme.line
         border.width: 1
         border.color: row.ring
         radius: 4
@@ -40,7 +40,7 @@ ButtonBase {
             text: row.avatar_letter !== "" ? row.avatar_letter : "U"
             font.pixelSize: 10
             font.weight: Font.ExtraBold
-            color: "#ffffff"
+            color: Theme.white
         }
     }
     ColumnLayout {
@@ -54,7 +54,7 @@ ButtonBase {
             text: row.display_name !== "" ? row.display_name : row.username
             font.pixelSize: 11
             font.weight: Font.Bold
-            color: "#ffffff"
+            color: Theme.white
         }
         PlainText {
             objectName: "profile_friend_presence"

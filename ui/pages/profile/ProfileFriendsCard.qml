@@ -12,9 +12,9 @@ Rectangle {
     signal open_friends_window()
 
     implicitHeight: layout.implicitHeight + 28
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     ColumnLayout {
@@ -30,7 +30,7 @@ Rectangle {
                 text: "AMIGOS (" + (card.state ? card.state.profile.profile_friends_count : 0) + ")"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
-                color: "#a3a3a3"
+                color: Theme.idle
             }
             Loader {
                 objectName: "friends_see_all_slot"
@@ -46,7 +46,7 @@ Rectangle {
                         text: "Ver todos"
                         font.pixelSize: 10
                         font.weight: Font.Bold
-                        color: see_all_area.containsMouse ? "#60a5fa" : "#6f6f6f"
+                        color: see_all_area.containsMouse ? Theme.blueLight : Theme.muted
                     }
                     MouseArea {
                         id: see_all_area
@@ -68,7 +68,7 @@ Rectangle {
                 objectName: "profile_friends_empty"
                 text: "Nenhum amigo adicionado ainda."
                 font.pixelSize: 11
-                color: "#6f6f6f"
+                color: Theme.muted
             }
         }
         Repeater {

@@ -8,8 +8,8 @@ ButtonBase {
     id: button
     property string label: ""
     property string icon: ""
-    property color icon_color: "#ffffff"
-    property color label_color: "#ffffff"
+    property color icon_color: Theme.white
+    property color label_color: Theme.white
     property color border_idle: "transparent"
     property color border_hover: border_idle
     property int border_size: 0

@@ -16,7 +16,7 @@ Item {
 
     implicitHeight: layout.implicitHeight + 40
     readonly property real radius: 10
-    readonly property color border_color: "#383838"
+    readonly property color border_color: Theme.borderStrong
     // The 135-degree gradient's line runs from the top-left corner's projection to the bottom-right
     // one's through the centre, at 45 degrees whatever the card's proportions.
     readonly property real gradient_reach: (width + height) / 4
@@ -38,8 +38,8 @@ Item {
             fillGradient: LinearGradient {
                 x1: card.gradient_start.x; y1: card.gradient_start.y
                 x2: card.gradient_end.x; y2: card.gradient_end.y
-                GradientStop { position: 0; color: "#222222" }
-                GradientStop { position: 1; color: "#151515" }
+                GradientStop { position: 0; color: Theme.line }
+                GradientStop { position: 1; color: Theme.bar }
             }
             startX: 1 + fill.r; startY: 1
             PathLine { x: fill.right - fill.r; y: 1 }
@@ -77,10 +77,10 @@ Item {
                 Layout.preferredWidth: 84
                 Layout.preferredHeight: 84
                 Layout.alignment: Qt.AlignTop
-                color: "#222222"
+                color: Theme.line
                 radius: 8
                 border.width: 3
-                border.color: card.page ? card.page.presence_color(card.status) : "#383838"
+                border.color: card.page ? card.page.presence_color(card.status) : Theme.borderStrong
 
                 Loader {
                     objectName: "profile_avatar_initial_slot"
@@ -93,7 +93,7 @@ Item {
                             text: card.screen ? card.screen.shown_initial : ""
                             font.pixelSize: 32
                             font.weight: Font.Black
-                            color: "#ffffff"
+                            color: Theme.white
                         }
                     }
                 }
@@ -127,7 +127,7 @@ Item {
                     active: card.own && (avatar_area.containsMouse || (card.st !== null && card.st.profile.avatar_uploading))
                     sourceComponent: Rectangle {
                         objectName: "profile_avatar_overlay"
-                        color: "#99000000"
+                        color: Theme.shadowA99
                         radius: 8
                         PlainText {
                             objectName: "profile_avatar_overlay_label"
@@ -135,7 +135,7 @@ Item {
                             text: card.st && card.st.profile.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
                             font.pixelSize: 10
                             font.weight: Font.ExtraBold
-                            color: "#ffffff"
+                            color: Theme.white
                             horizontalAlignment: Text.AlignHCenter
                         }
                     }
@@ -147,7 +147,7 @@ Item {
                     radius: 7
                     color: avatar.border.color
                     border.width: 2
-                    border.color: "#262626"
+                    border.color: Theme.border
                 }
             }
 
@@ -164,7 +164,7 @@ Item {
                         text: card.screen ? (card.screen.shown_display_name !== "" ? card.screen.shown_display_name : card.screen.shown_username) : ""
                         font.pixelSize: 22
                         font.weight: Font.ExtraBold
-                        color: "#ffffff"
+                        color: Theme.white
                         verticalAlignment: Text.AlignVCenter
                     }
                     Loader {
@@ -184,7 +184,7 @@ Item {
                         text: "@" + (card.screen ? card.screen.shown_username : "")
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
-                        color: "#a3a3a3"
+                        color: Theme.idle
                     }
                     Loader {
                         objectName: "profile_account_code_slot"
@@ -194,30 +194,30 @@ Item {
                             objectName: "profile_account_code"
                             text: "•  Código: #" + card.screen.shown_account_id
                             font.pixelSize: 12
-                            color: "#6f6f6f"
+                            color: Theme.muted
                         }
                     }
                     Rectangle {
                         objectName: "profile_presence_dot"
                         Layout.preferredWidth: 8; Layout.preferredHeight: 8
                         radius: 4
-                        color: card.page ? card.page.presence_color(card.status) : "#383838"
+                        color: card.page ? card.page.presence_color(card.status) : Theme.borderStrong
                     }
                     PlainText {
                         objectName: "profile_presence_text"
                         text: card.page ? card.page.presence_text(card.status) : "Offline"
                         font.pixelSize: 11
                         font.weight: Font.Bold
-                        color: card.page ? card.page.presence_text_color(card.status) : "#6f6f6f"
+                        color: card.page ? card.page.presence_text_color(card.status) : Theme.muted
                     }
                 }
                 Rectangle {
                     objectName: "profile_bio_box"
                     Layout.fillWidth: true
                     Layout.preferredHeight: bio_text.implicitHeight + 16
-                    color: "#871b1b1b"
+                    color: Theme.hoverA87
                     border.width: 1
-                    border.color: "#383838"
+                    border.color: Theme.borderStrong
                     radius: 6
                     // The width follows the card, not the layout's result: a height that
                     // follows a width the same layout pass sets makes Qt Quick Layouts stop
@@ -230,7 +230,7 @@ Item {
                         text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
                         font.pixelSize: 12
                         font.italic: card.bio === ""
-                        color: card.bio !== "" ? "#d9d9d9" : "#6f6f6f"
+                        color: card.bio !== "" ? Theme.light : Theme.muted
                         wrapMode: Text.Wrap
                     }
                 }
@@ -241,7 +241,7 @@ Item {
             objectName: "profile_header_divider"
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#2b2b2b"
+            color: Theme.pressed
         }
 
         RowLayout {
@@ -256,13 +256,13 @@ Item {
                     objectName: "profile_edit_button"
                     label: "EDITAR PERFIL"
                     icon: Icons.edit
-                    icon_color: "#60a5fa"
-                    idleColor: "#222222"
-                    hoverColor: "#2b2b2b"
+                    icon_color: Theme.blueLight
+                    idleColor: Theme.line
+                    hoverColor: Theme.pressed
                     fade: 120
                     border_size: 1
-                    border_idle: "#383838"
-                    border_hover: "#3b82f6"
+                    border_idle: Theme.borderStrong
+                    border_hover: Theme.blue
                     onClicked: card.screen.start_editing()
                 }
             }
@@ -274,7 +274,7 @@ Item {
                     objectName: "profile_message_button"
                     label: "ENVIAR MENSAGEM"
                     icon: Icons.message
-                    idleColor: "#1d4ed8"
+                    idleColor: Theme.blueDark
                     onClicked: card.screen.open_chat(card.st.profile.profile_user_id)
                 }
             }
@@ -286,7 +286,7 @@ Item {
                     spacing: 4
                     ReportFlagButton {
                         objectName: "profile_report_button"
-                        hoverColor: "#21ef4444"
+                        hoverColor: Theme.redA21
                         Layout.preferredWidth: 24
                         Layout.preferredHeight: 24
                         onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile.profile_user_id : "")
@@ -295,7 +295,7 @@ Item {
                         objectName: "profile_report_caption"
                         text: "Denunciar perfil"
                         font.pixelSize: 10
-                        color: "#6f6f6f"
+                        color: Theme.muted
                     }
                 }
             }
@@ -307,13 +307,13 @@ Item {
                     objectName: "profile_friend_code_button"
                     label: card.screen && card.screen.shown_account_id > 0 ? "#" + card.screen.shown_account_id : "Copiar Código"
                     icon: Icons.globe
-                    icon_color: "#60a5fa"
-                    label_color: "#60a5fa"
-                    idleColor: "#1b1b1b"
-                    hoverColor: "#2b2b2b"
+                    icon_color: Theme.blueLight
+                    label_color: Theme.blueLight
+                    idleColor: Theme.hover
+                    hoverColor: Theme.pressed
                     fade: 120
                     border_size: 1
-                    border_idle: "#383838"
+                    border_idle: Theme.borderStrong
                     side_padding: 12
                     gap: 6
                     onClicked: card.screen.copy_friend_code()

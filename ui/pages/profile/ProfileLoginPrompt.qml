@@ -22,7 +22,7 @@ Item {
                 x: Math.max(prompt.window_width - 56, 0) / 2
                 width: 56; height: 56
                 svg: Icons.user
-                color: "#6f6f6f"
+                color: Theme.muted
             }
         }
         PlainText {
@@ -31,7 +31,7 @@ Item {
             text: "FAÇA LOGIN PARA VISUALIZAR SEU PERFIL"
             font.pixelSize: 16
             font.weight: Font.ExtraBold
-            color: "#ffffff"
+            color: Theme.white
             horizontalAlignment: Text.AlignHCenter
         }
         PlainText {
@@ -39,7 +39,7 @@ Item {
             Layout.preferredWidth: prompt.window_width
             text: "Acesse suas estatísticas de jogo, insígnias de fundador, inventário de itens e status online."
             font.pixelSize: 12
-            color: "#a3a3a3"
+            color: Theme.idle
             horizontalAlignment: Text.AlignHCenter
         }
         Item {
@@ -51,8 +51,8 @@ Item {
                 x: Math.max(prompt.window_width - 180, 0) / 2
                 width: 180; height: 38
                 radius: 6
-                idleColor: "#2563eb"
-                hoverColor: "#3b82f6"
+                idleColor: Theme.blueSelection
+                hoverColor: Theme.blue
                 fade: 120
                 onClicked: prompt.open_account_dialog()
                 PlainText {
@@ -61,7 +61,7 @@ Item {
                     text: "ENTRAR OU REGISTRAR"
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold
-                    color: "#ffffff"
+                    color: Theme.white
                 }
             }
         }

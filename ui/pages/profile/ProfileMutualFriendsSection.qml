@@ -10,9 +10,9 @@ Rectangle {
     signal open_profile(string user_id)
 
     implicitHeight: layout.implicitHeight + 28
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#383838"
+    border.color: Theme.borderStrong
     radius: 8
 
     ColumnLayout {
@@ -25,7 +25,7 @@ Rectangle {
             text: "AMIGOS EM COMUM (" + (card.state ? card.state.profile.profile_mutual_count : 0) + ")"
             font.pixelSize: 11
             font.weight: Font.ExtraBold
-            color: "#60a5fa"
+            color: Theme.blueLight
         }
         Loader {
             objectName: "mutual_friends_empty_slot"
@@ -36,7 +36,7 @@ Rectangle {
                 objectName: "mutual_friends_empty"
                 text: "Nenhum amigo em comum."
                 font.pixelSize: 11
-                color: "#6f6f6f"
+                color: Theme.muted
             }
         }
         Repeater {

@@ -20,24 +20,9 @@ Item {
     property bool avatar_hovered: false
 
     // The header's presence look by the shown status key.
-    function presence_color(key) {
-        if (key === "in_game") return "#22c55e"
-        if (key === "online") return "#3b82f6"
-        if (key === "away") return "#f59e0b"
-        return "#383838"
-    }
-    function presence_text_color(key) {
-        if (key === "in_game") return "#22c55e"
-        if (key === "online") return "#60a5fa"
-        if (key === "away") return "#f59e0b"
-        return "#6f6f6f"
-    }
-    function presence_text(key) {
-        if (key === "in_game") return "Em jogo"
-        if (key === "online") return "Disponível"
-        if (key === "away") return "Ausente"
-        return "Offline"
-    }
+    function presence_color(key) { return Presence.ring(key) }
+    function presence_text_color(key) { return Presence.ink(key) }
+    function presence_text(key) { return Presence.profileLabel(key) }
 
     Controls.ScrollView {
         id: scroll

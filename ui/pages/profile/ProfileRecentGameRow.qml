@@ -19,9 +19,9 @@ Item {
             Layout.minimumWidth: 30
             Layout.maximumWidth: 30
             Layout.preferredHeight: 30
-            color: "#222222"
+            color: Theme.line
             radius: 6
-            SvgIcon { objectName: "recent_game_icon"; x: 8; y: 8; width: 14; height: 14; svg: Icons.gamepad; color: "#60a5fa" }
+            SvgIcon { objectName: "recent_game_icon"; x: 8; y: 8; width: 14; height: 14; svg: Icons.gamepad; color: Theme.blueLight }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -32,7 +32,7 @@ Item {
                 text: row.title
                 font.pixelSize: 12
                 font.weight: Font.Bold
-                color: "#ffffff"
+                color: Theme.white
                 elide: Text.ElideRight
             }
             PlainText {
@@ -40,7 +40,7 @@ Item {
                 Layout.fillWidth: true
                 text: row.playtime + " registradas  •  " + row.last_played
                 font.pixelSize: 10
-                color: "#6f6f6f"
+                color: Theme.muted
                 elide: Text.ElideRight
             }
         }

@@ -10,9 +10,9 @@ Rectangle {
     readonly property string total: state ? state.profile.profile_playtime_text : ""
 
     implicitHeight: layout.implicitHeight + 28
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     ColumnLayout {
@@ -30,7 +30,7 @@ Rectangle {
                 text: "JOGOS RECENTES"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
-                color: "#a3a3a3"
+                color: Theme.idle
             }
             Loader {
                 objectName: "recent_games_total_slot"
@@ -42,7 +42,7 @@ Rectangle {
                     objectName: "recent_games_total"
                     text: card.total + " no total"
                     font.pixelSize: 10
-                    color: "#6f6f6f"
+                    color: Theme.muted
                 }
             }
         }
@@ -55,7 +55,7 @@ Rectangle {
                 objectName: "recent_games_empty"
                 text: "Nenhum jogo jogado ainda."
                 font.pixelSize: 11
-                color: "#6f6f6f"
+                color: Theme.muted
             }
         }
         Repeater {

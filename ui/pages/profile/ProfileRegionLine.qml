@@ -21,6 +21,6 @@ RowLayout {
         Layout.fillWidth: true
         text: "Região: " + line.country
         font.pixelSize: 11
-        color: "#a3a3a3"
+        color: Theme.idle
     }
 }

@@ -6,9 +6,9 @@ ButtonBase {
     width: 130; height: 36
     radius: 6
     border.width: 1
-    border.color: "#80ef4444"
+    border.color: Theme.redA80
     idleColor: "transparent"
-    hoverColor: "#21ef4444"
+    hoverColor: Theme.redA21
     fade: 120
     PlainText {
         objectName: "remove_photo_label"
@@ -16,6 +16,6 @@ ButtonBase {
         text: "REMOVER FOTO"
         font.pixelSize: 11
         font.weight: Font.ExtraBold
-        color: "#f87171"
+        color: Theme.redLight
     }
 }

@@ -126,7 +126,7 @@ Item {
         Rectangle {
             objectName: "profile_screen_background"
             anchors.fill: parent
-            color: "#151515"
+            color: Theme.bar
 
             Loader {
                 objectName: "profile_login_prompt_slot"

@@ -7,14 +7,14 @@ Rectangle {
     id: card
     property string status: ""
     property string country: ""
-    readonly property color dot_color: status === "in_game" ? "#22c55e" : status === "online" ? "#3b82f6" : status === "away" ? "#f59e0b" : "#383838"
-    readonly property color label_color: status === "in_game" ? "#22c55e" : status === "online" ? "#60a5fa" : status === "away" ? "#f59e0b" : "#a3a3a3"
-    readonly property string label: status === "in_game" ? "Em jogo agora" : status === "online" ? "Online no HalvoLauncher" : status === "away" ? "Ausente" : "Offline"
+    readonly property color dot_color: Presence.ring(status)
+    readonly property color label_color: Presence.statusCardInk(status)
+    readonly property string label: Presence.statusCardLabel(status)
 
     implicitHeight: layout.implicitHeight + 28
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     ColumnLayout {
@@ -27,7 +27,7 @@ Rectangle {
             text: "STATUS ATUAL"
             font.pixelSize: 11
             font.weight: Font.ExtraBold
-            color: "#a3a3a3"
+            color: Theme.idle
         }
         RowLayout {
             objectName: "profile_status_presence_row"

@@ -7,12 +7,12 @@ import Halvo
 Rectangle {
     id: block
     property string rating: ""
-    property color rating_color: "#444444"
+    property color rating_color: Theme.unrated
     property string descriptors: ""
 
-    color: "#1B1B1B"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
     implicitHeight: Math.max(44, column.implicitHeight) + 28
 
@@ -30,7 +30,7 @@ Rectangle {
             text: block.rating
             font.pixelSize: 17
             font.weight: Font.Black
-            color: "#ffffff"
+            color: Theme.white
         }
     }
     ColumnLayout {
@@ -47,7 +47,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             font.pixelSize: 11
             font.weight: Font.ExtraBold
-            color: "#ffffff"
+            color: Theme.white
         }
         PlainText {
             objectName: "age_rating_descriptors"
@@ -56,14 +56,14 @@ Rectangle {
             text: block.descriptors
             wrapMode: Text.WordWrap
             font.pixelSize: 11
-            color: "#A3A3A3"
+            color: Theme.idle
         }
         PlainText {
             objectName: "age_rating_note"
             Layout.fillWidth: true
             text: "Autoclassificação do estúdio (ClassInd)"
             font.pixelSize: 10
-            color: "#6F6F6F"
+            color: Theme.muted
         }
     }
 }

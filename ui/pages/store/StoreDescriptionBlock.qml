@@ -22,7 +22,7 @@ Item {
         y: block.top_padding
         text: "•"
         font.pixelSize: 13
-        color: "#A3A3A3"
+        color: Theme.idle
     }
     PlainText {
         id: body
@@ -35,6 +35,6 @@ Item {
         font.pixelSize: block.heading ? 11 : 13
         font.weight: block.heading ? Font.Black : Font.Normal
         font.letterSpacing: block.heading ? 1 : 0
-        color: block.heading ? "#A3A3A3" : "#D9D9D9"
+        color: block.heading ? Theme.idle : Theme.light
     }
 }

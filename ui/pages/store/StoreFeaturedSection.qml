@@ -17,8 +17,8 @@ Item {
     readonly property real info_panel_width: Math.max(0, width - media_width)
     readonly property bool many: state.store.featured_count > 1
     // The arrows' circles: black at 0x90 alpha, 0xc0 under the pointer.
-    readonly property color arrow_idle: Qt.rgba(0, 0, 0, 0x90 / 255)
-    readonly property color arrow_hover: Qt.rgba(0, 0, 0, 0xc0 / 255)
+    readonly property color arrow_idle: Theme.alpha(Theme.shadow, 0x90 / 255)
+    readonly property color arrow_hover: Theme.alpha(Theme.shadow, 0xc0 / 255)
     readonly property bool has_logo: logo_probe.source_width > 0
     readonly property bool has_banner: cover.image_width > 0
 
@@ -43,7 +43,7 @@ Item {
             height: section.media_height
             color: Theme.hover
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             radius: 10
             clip: true
 
@@ -66,8 +66,8 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
-                        GradientStop { position: 0.45; color: "#00000000" }
-                        GradientStop { position: 1.0; color: "#b8000000" }
+                        GradientStop { position: 0.45; color: "transparent" }
+                        GradientStop { position: 1.0; color: Theme.shadowAB8 }
                     }
                 }
                 Loader {
@@ -222,7 +222,7 @@ Item {
                         objectName: "featured_view_button"
                         x: Math.max(0, parent.width - 96)
                         width: 96; height: 32; radius: 5
-                        idleColor: "#2563eb"
+                        idleColor: Theme.blueSelection
                         hoverColor: Theme.blue
                         onClicked: section.page.open_game(section.game)
                         PlainText {

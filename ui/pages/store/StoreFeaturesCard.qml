@@ -8,9 +8,9 @@ Rectangle {
     id: card
     property var features: []
 
-    color: "#1B1B1B"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
     implicitHeight: lines.implicitHeight + 28
 
@@ -37,14 +37,14 @@ Rectangle {
                     Layout.preferredWidth: 14
                     Layout.preferredHeight: 14
                     image: modelData.icon
-                    tint: "#60A5FA"
+                    tint: Theme.blueLight
                 }
                 PlainText {
                     objectName: "feature_label"
                     Layout.fillWidth: true
                     text: modelData.label || ""
                     font.pixelSize: 12
-                    color: "#D9D9D9"
+                    color: Theme.light
                 }
             }
         }

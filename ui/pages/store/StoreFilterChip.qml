@@ -13,7 +13,7 @@ Rectangle {
     implicitHeight: 24
     radius: 12
     border.width: 1
-    color: selected ? Theme.alpha(Theme.blue, 0x26 / 255) : "#2b2b2b"
+    color: selected ? Theme.blueA26 : Theme.pressed
     border.color: selected ? Theme.blue : area.containsMouse ? Theme.muted : "transparent"
 
     MouseArea {

@@ -31,9 +31,9 @@ Item {
             fillGradient: LinearGradient {
                 x1: box.width / 2 - box.gradient_reach; y1: box.height / 2 - box.gradient_reach
                 x2: box.width / 2 + box.gradient_reach; y2: box.height / 2 + box.gradient_reach
-                GradientStop { position: 0; color: "#2b2b2b" }
-                GradientStop { position: 0.55; color: "#1b1b1b" }
-                GradientStop { position: 1; color: "#0e0e0e" }
+                GradientStop { position: 0; color: Theme.pressed }
+                GradientStop { position: 0.55; color: Theme.hover }
+                GradientStop { position: 1; color: Theme.backdrop }
             }
             startX: fill.r; startY: 0
             PathLine { x: box.width - fill.r; y: 0 }

@@ -110,7 +110,7 @@ Item {
                         objectName: "store_game_crumb_separator"
                         text: "›"
                         font.pixelSize: 12
-                        color: "#6F6F6F"
+                        color: Theme.muted
                     }
                     PlainText {
                         id: crumb_title
@@ -120,7 +120,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 12
-                        color: "#A3A3A3"
+                        color: Theme.idle
                     }
                 }
                 PlainText {
@@ -131,7 +131,7 @@ Item {
                     maximumLineCount: 1
                     font.pixelSize: 28
                     font.weight: Font.Black
-                    color: "#FFFFFF"
+                    color: Theme.white
                 }
             }
 
@@ -150,7 +150,7 @@ Item {
                         objectName: "store_game_media_frame"
                         width: gamePage.main_column_width
                         height: gamePage.media_height
-                        color: "#0E0E0E"
+                        color: Theme.backdrop
                         radius: 8
                         StoreGameCoverBox {
                             objectName: "store_game_media_image"
@@ -222,7 +222,7 @@ Item {
                         text: gamePage.game.tagline
                         wrapMode: Text.WordWrap
                         font.pixelSize: 12
-                        color: "#D9D9D9"
+                        color: Theme.light
                     }
                     Column {
                         objectName: "store_game_info_list"
@@ -271,7 +271,7 @@ Item {
                         text: gamePage.game.genres_text
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
-                        color: "#60A5FA"
+                        color: Theme.blueLight
                     }
                     PlainText {
                         objectName: "store_game_tags"
@@ -280,7 +280,7 @@ Item {
                         text: gamePage.game.tags
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
-                        color: "#A3A3A3"
+                        color: Theme.idle
                     }
                 }
             }
@@ -291,10 +291,10 @@ Item {
                 objectName: "store_game_purchase_bar"
                 width: gamePage.section_width
                 height: 76
-                color: "#1B1B1B"
+                color: Theme.hover
                 radius: 8
                 border.width: 1
-                border.color: gamePage.game.coming_soon ? "#66F59E0B" : "#262626"
+                border.color: gamePage.game.coming_soon ? Theme.amberA66 : Theme.border
 
                 readonly property real wishlist_width: wishlist_label.implicitWidth + 28
                 readonly property real panel_width: purchase_panel.item ? purchase_panel.item.implicitWidth : 0
@@ -315,7 +315,7 @@ Item {
                         maximumLineCount: 1
                         font.pixelSize: 17
                         font.weight: Font.Black
-                        color: "#FFFFFF"
+                        color: Theme.white
                     }
                     RowLayout {
                         objectName: "store_game_availability"
@@ -327,7 +327,7 @@ Item {
                                   ? "Adicione à lista de desejos para ser avisado quando lançar."
                                   : "Disponível para:"
                             font.pixelSize: 11
-                            color: "#A3A3A3"
+                            color: Theme.idle
                         }
                         StorePlatformIcons {
                             objectName: "store_game_availability_icons"
@@ -350,8 +350,8 @@ Item {
                         height: 34
                         radius: 5
                         border.width: 1
-                        border.color: gamePage.game.wishlisted ? "#F87171" : "#383838"
-                        color: wishlist_area.containsMouse ? "#2B2B2B" : "#222222"
+                        border.color: gamePage.game.wishlisted ? Theme.redLight : Theme.borderStrong
+                        color: wishlist_area.containsMouse ? Theme.pressed : Theme.line
                         MouseArea {
                             id: wishlist_area
                             objectName: "store_game_wishlist_area"
@@ -372,7 +372,7 @@ Item {
                             text: gamePage.game.wishlisted ? "♥ Na lista de desejos" : "♡ Lista de desejos"
                             font.pixelSize: 11
                             font.weight: Font.Bold
-                            color: "#D9D9D9"
+                            color: Theme.light
                         }
                     }
                 }
@@ -416,7 +416,7 @@ Item {
                             objectName: "store_game_about_divider"
                             width: gamePage.main_column_width
                             height: 1
-                            color: "#262626"
+                            color: Theme.border
                         }
                         // The lower row's long lists (description, requirements, languages) are
                         // made over the frames after the page's first one, so a long record
@@ -473,7 +473,7 @@ Item {
                             objectName: "store_game_reviews_divider"
                             width: gamePage.main_column_width
                             height: 1
-                            color: "#262626"
+                            color: Theme.border
                         }
                         Item {
                             objectName: "store_game_review_row"
@@ -489,7 +489,7 @@ Item {
                                 font.pixelSize: 12
                                 text: gamePage.game.review_summary !== "" ? gamePage.game.review_summary
                                       : "Ainda não há avaliações. Quem tem o jogo e jogou pelo menos 15 minutos pode avaliar."
-                                color: gamePage.game.review_summary !== "" ? "#60A5FA" : "#A3A3A3"
+                                color: gamePage.game.review_summary !== "" ? Theme.blueLight : Theme.idle
                             }
                             Rectangle {
                                 id: review_button
@@ -500,8 +500,8 @@ Item {
                                 height: 30
                                 radius: 5
                                 border.width: 1
-                                border.color: "#383838"
-                                color: review_area.containsMouse ? "#2B2B2B" : "#222222"
+                                border.color: Theme.borderStrong
+                                color: review_area.containsMouse ? Theme.pressed : Theme.line
                                 MouseArea {
                                     id: review_area
                                     objectName: "store_game_review_area"
@@ -518,7 +518,7 @@ Item {
                                     text: "Ler e escrever avaliações"
                                     font.pixelSize: 11
                                     font.weight: Font.Bold
-                                    color: "#D9D9D9"
+                                    color: Theme.light
                                 }
                             }
                         }
@@ -565,10 +565,10 @@ Item {
                         objectName: "store_game_platforms_box"
                         width: gamePage.side_column_width
                         height: platforms.implicitHeight + 28
-                        color: "#1B1B1B"
+                        color: Theme.hover
                         radius: 8
                         border.width: 1
-                        border.color: "#262626"
+                        border.color: Theme.border
                         ColumnLayout {
                             id: platforms
                             x: 14
@@ -598,7 +598,7 @@ Item {
                                     Layout.alignment: Qt.AlignVCenter
                                     text: gamePage.platform_text
                                     font.pixelSize: 12
-                                    color: "#D9D9D9"
+                                    color: Theme.light
                                 }
                             }
                         }

@@ -11,10 +11,10 @@ Rectangle {
     signal toggle_wishlist(string game_id)
 
     height: 86
-    color: area.containsMouse || starArea.containsMouse ? "#222222" : "transparent"
+    color: area.containsMouse || starArea.containsMouse ? Theme.line : "transparent"
     Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
 
-    Rectangle { x: 0; y: 85; width: row.width; height: 1; color: "#262626" }
+    Rectangle { x: 0; y: 85; width: row.width; height: 1; color: Theme.border }
 
     MouseArea {
         id: area

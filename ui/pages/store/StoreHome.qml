@@ -193,7 +193,7 @@ Item {
             height: home.filtered_count === 0 ? 70 : 86 * home.filtered_count
             color: Theme.hover
             border.width: 1
-            border.color: "#262626"
+            border.color: Theme.border
             radius: 8
         }
         // Over the rows: a hovered row's fill and the last separator stop at the rounded corners,

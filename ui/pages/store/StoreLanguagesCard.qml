@@ -8,9 +8,9 @@ Rectangle {
     id: card
     property var languages: []
 
-    color: "#1B1B1B"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
     implicitHeight: lines.implicitHeight + 28
 
@@ -41,7 +41,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: modelData
                     font.pixelSize: 10
-                    color: "#6F6F6F"
+                    color: Theme.muted
                 }
             }
         }
@@ -60,7 +60,7 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 11
-                    color: "#D9D9D9"
+                    color: Theme.light
                 }
                 Repeater {
                     model: [language.modelData.interface === true, language.modelData.audio === true,
@@ -74,7 +74,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData ? "✔" : ""
                         font.pixelSize: 11
-                        color: "#22C55E"
+                        color: Theme.green
                     }
                 }
             }

@@ -9,9 +9,9 @@ Rectangle {
     property var links: []
     signal open_link(string url)
 
-    color: "#1B1B1B"
+    color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
     implicitHeight: lines.implicitHeight + 28
 
@@ -48,7 +48,7 @@ Rectangle {
                     text: (line.modelData.label || "") + " ↗"
                     font.pixelSize: 12
                     font.weight: area.containsMouse ? Font.Bold : Font.Normal
-                    color: "#60A5FA"
+                    color: Theme.blueLight
                 }
             }
         }

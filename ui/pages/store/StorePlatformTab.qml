@@ -12,7 +12,7 @@ Rectangle {
     width: 70
     height: 24
     radius: 4
-    color: key === selected_key ? "#2563EB" : "#2B2B2B"
+    color: key === selected_key ? Theme.blueSelection : Theme.pressed
 
     MouseArea {
         objectName: "store_platform_tab_area"
@@ -27,6 +27,6 @@ Rectangle {
         text: tab.key === "windows" ? "Windows" : "Linux"
         font.pixelSize: 11
         font.weight: Font.Bold
-        color: "#ffffff"
+        color: Theme.white
     }
 }

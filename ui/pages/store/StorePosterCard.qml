@@ -35,7 +35,7 @@ Item {
             anchors.fill: parent
             color: "transparent"
             border.width: 1
-            border.color: area.containsMouse ? "#383838" : "#262626"
+            border.color: area.containsMouse ? Theme.borderStrong : Theme.border
             radius: 8
         }
         MouseArea {

@@ -35,7 +35,7 @@ Item {
                 width: soon.implicitWidth + 14
                 height: tag.large ? 26 : 20
                 radius: 3
-                color: "#2b2b2b"
+                color: Theme.pressed
                 PlainText {
                     id: soon
                     objectName: "coming_soon_text"
@@ -64,7 +64,7 @@ Item {
                     x: (parent.width - width) / 2
                     y: (parent.height - height) / 2
                     text: "-" + (tag.game.discount_percent || 0) + "%"
-                    color: "#ffffff"
+                    color: Theme.white
                     font.pixelSize: tag.large ? 15 : 12
                     font.weight: Font.Black
                 }
@@ -78,7 +78,7 @@ Item {
                 objectName: "sale_box"
                 width: Math.max(old_price.implicitWidth, new_price.implicitWidth) + 14
                 height: tag.large ? 34 : 24
-                color: "#2b2b2b"
+                color: Theme.pressed
                 Column {
                     x: 7
                     width: parent.width - 14
@@ -98,7 +98,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignRight
                         text: tag.game.price_text || ""
-                        color: "#ffffff"
+                        color: Theme.white
                         font.pixelSize: tag.large ? 13 : 11
                         font.weight: Font.ExtraBold
                     }
@@ -115,7 +115,7 @@ Item {
                 height: tag.height
                 verticalAlignment: Text.AlignVCenter
                 text: tag.free ? "Gratuito" : (tag.game.price_text || "")
-                color: tag.free ? Theme.green : "#ffffff"
+                color: tag.free ? Theme.green : Theme.white
                 font.pixelSize: tag.large ? 15 : 12
                 font.weight: Font.ExtraBold
             }

@@ -34,7 +34,7 @@ Item {
         width: 14 + tag.width + 12 + button.width + 6
         height: 46
         radius: 6
-        color: "#0E0E0E"
+        color: Theme.backdrop
 
         StorePriceTag {
             id: tag
@@ -54,7 +54,7 @@ Item {
             width: label.implicitWidth + 32
             height: 34
             radius: 5
-            color: area.containsMouse ? "#22C55E" : "#16A34A"
+            color: area.containsMouse ? Theme.green : Theme.greenDark
             MouseArea {
                 id: area
                 objectName: "store_purchase_area"
@@ -71,7 +71,7 @@ Item {
                 text: panel.action_text
                 font.pixelSize: 12
                 font.weight: Font.Black
-                color: "#ffffff"
+                color: Theme.white
             }
         }
     }

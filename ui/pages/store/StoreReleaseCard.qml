@@ -9,7 +9,7 @@ Rectangle {
     signal clicked()
     readonly property real cover_height: width * 353 / 616
 
-    color: area.containsMouse ? "#222222" : Theme.hover
+    color: area.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     radius: 8
     clip: true
@@ -92,7 +92,7 @@ Rectangle {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: area.containsMouse ? "#383838" : "#262626"
+        border.color: area.containsMouse ? Theme.borderStrong : Theme.border
         radius: 8
     }
 }

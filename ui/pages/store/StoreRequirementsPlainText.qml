@@ -26,7 +26,7 @@ RowLayout {
                 text: modelData === "min" ? "MÍNIMOS" : "RECOMENDADOS"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
-                color: "#D9D9D9"
+                color: Theme.light
             }
             PlainText {
                 objectName: "requirements_plain_text"
@@ -34,7 +34,7 @@ RowLayout {
                 text: modelData === "min" ? plain.minimum_text : plain.recommended_text
                 wrapMode: Text.WordWrap
                 font.pixelSize: 11
-                color: "#D9D9D9"
+                color: Theme.light
             }
         }
     }

@@ -25,7 +25,7 @@ ColumnLayout {
         objectName: "store_requirements_divider"
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: "#262626"
+        color: Theme.border
     }
     StorePlatformTabs {
         objectName: "store_platform_tabs"

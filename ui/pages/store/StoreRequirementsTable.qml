@@ -29,7 +29,7 @@ RowLayout {
                 text: column.modelData === "min" ? "MÍNIMOS" : "RECOMENDADOS"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
-                color: "#D9D9D9"
+                color: Theme.light
             }
             Repeater {
                 model: column.rows
@@ -43,7 +43,7 @@ RowLayout {
                         Layout.alignment: Qt.AlignTop
                         text: (modelData.label || "") + ":"
                         font.pixelSize: 11
-                        color: "#6F6F6F"
+                        color: Theme.muted
                     }
                     PlainText {
                         objectName: "requirements_value"
@@ -51,7 +51,7 @@ RowLayout {
                         text: modelData.value || ""
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
-                        color: "#D9D9D9"
+                        color: Theme.light
                     }
                 }
             }

@@ -9,9 +9,9 @@ import Halvo
 Item {
     id: cut
     property real radius: 8
-    property color outside: "#151515"
+    property color outside: Theme.bar
     property real border_width: 1
-    property color border_color: "#262626"
+    property color border_color: Theme.border
 
     readonly property real r: Math.max(0, Math.min(radius, width / 2, height / 2))
 

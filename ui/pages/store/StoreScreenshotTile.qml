@@ -21,7 +21,7 @@ Item {
         color: "transparent"
         radius: 4
         border.width: 2
-        border.color: tile.selected ? "#3B82F6" : "#00000000"
+        border.color: tile.selected ? Theme.blue : "transparent"
         Item {
             anchors.fill: parent
             clip: true

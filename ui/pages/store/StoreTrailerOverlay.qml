@@ -15,7 +15,7 @@ Rectangle {
 
     width: media_width
     height: media_height
-    color: hovered ? "#30000000" : "#50000000"
+    color: hovered ? Theme.shadowA30 : Theme.shadowA50
 
     MouseArea {
         id: area
@@ -33,7 +33,7 @@ Rectangle {
         width: 64
         height: 64
         radius: 32
-        color: overlay.hovered ? "#3B82F6" : "#2563EB"
+        color: overlay.hovered ? Theme.blue : Theme.blueSelection
         SvgIcon {
             objectName: "store_trailer_play_icon"
             x: 22
@@ -41,7 +41,7 @@ Rectangle {
             width: 24
             height: 24
             svg: Icons.play_triangle
-            color: "#ffffff"
+            color: Theme.white
         }
     }
     PlainText {
@@ -51,6 +51,6 @@ Rectangle {
         text: "Assistir ao trailer no YouTube"
         font.pixelSize: 12
         font.weight: Font.Bold
-        color: "#ffffff"
+        color: Theme.white
     }
 }

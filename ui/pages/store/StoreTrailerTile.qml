@@ -15,7 +15,7 @@ Rectangle {
     color: "transparent"
     radius: 4
     border.width: 2
-    border.color: selected ? "#3B82F6" : "#00000000"
+    border.color: selected ? Theme.blue : "transparent"
 
     Item {
         anchors.fill: parent
@@ -36,7 +36,7 @@ Rectangle {
             width: 16
             height: 16
             svg: Icons.play_triangle
-            color: "#ffffff"
+            color: Theme.white
         }
         MouseArea {
             objectName: "store_trailer_tile_area"

@@ -86,7 +86,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#151515"
+        color: Theme.bar
 
         Rectangle {
             id: header
@@ -94,7 +94,7 @@ Item {
             width: storefront.window_width
             height: 44
             color: Theme.backdrop
-            Rectangle { y: 43; width: parent.width; height: 1; color: "#262626" }
+            Rectangle { y: 43; width: parent.width; height: 1; color: Theme.border }
 
             RowLayout {
                 anchors.fill: parent

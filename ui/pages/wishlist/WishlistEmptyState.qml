@@ -9,7 +9,7 @@ Rectangle {
     implicitHeight: 140
     color: Theme.hover
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
     radius: 8
 
     Column {

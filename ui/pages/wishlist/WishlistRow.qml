@@ -29,9 +29,9 @@ Item {
         objectName: "wishlist_row_card"
         width: row.width
         height: row.height
-        color: area.containsMouse ? "#222222" : Theme.hover
+        color: area.containsMouse ? Theme.line : Theme.hover
         border.width: 1
-        border.color: "#262626"
+        border.color: Theme.border
         radius: 8
 
         MouseArea {
@@ -117,9 +117,9 @@ Item {
                     width: 170
                     height: 26
                     radius: 4
-                    color: removeArea.containsMouse ? "#7f1d1d" : "transparent"
+                    color: removeArea.containsMouse ? Theme.redDark : "transparent"
                     border.width: 1
-                    border.color: "#383838"
+                    border.color: Theme.borderStrong
                     MouseArea {
                         id: removeArea
                         objectName: "wishlist_row_remove_area"

@@ -23,12 +23,10 @@ Rectangle {
     signal join_friend(string user_id, string game_id)
     signal invite_friend(string user_id, string user_name)
 
-    readonly property color presence_color: Theme.presenceColor(status)
+    readonly property color presence_color: Presence.ring(status)
     readonly property string status_text: rich_presence !== "" ? rich_presence
-        : status === "in_game" ? (current_game_title !== "" ? "Jogando: " + current_game_title : "Em jogo")
-        : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: status === "in_game" ? Theme.green
-        : status === "online" ? Theme.blueLight : status === "away" ? Theme.amber : Theme.muted
+        : Presence.friendsWindowRowLabel(status, current_game_title)
+    readonly property color status_color: Presence.ink(status)
 
     implicitHeight: 52
     radius: 6
@@ -82,7 +80,7 @@ Rectangle {
                 text: row.display_name !== "" ? row.display_name : row.username
                 font.pixelSize: 13
                 font.weight: 700
-                color: row.status === "offline" ? Theme.idle : Theme.white
+                color: row.status === Presence.offline ? Theme.idle : Theme.white
             }
             PlainText {
                 objectName: "friend_status"
@@ -101,7 +99,7 @@ Rectangle {
         spacing: 8
         Loader {
             objectName: "friend_join_loader"
-            active: row.status === "in_game" && row.is_hosting
+            active: row.status === Presence.inGame && row.is_hosting
             visible: active
             y: 14
             sourceComponent: ButtonBase {
@@ -115,7 +113,7 @@ Rectangle {
         }
         Loader {
             objectName: "friend_invite_loader"
-            active: row.hosting_world && row.status !== "offline"
+            active: row.hosting_world && row.status !== Presence.offline
             visible: active
             y: 14
             sourceComponent: ButtonBase {

@@ -12,10 +12,10 @@ Item {
     height: 130
 
     readonly property var entries: [
-        { label: "Disponível", key: "online", dot: Theme.blue, lit: Theme.blueLight },
-        { label: "Ausente", key: "away", dot: Theme.amber, lit: Theme.amber },
-        { label: "Invisível", key: "invisible", dot: Theme.borderStrong, lit: Theme.idle },
-        { label: "Offline", key: "offline", dot: Theme.borderStrong, lit: Theme.muted }
+        { label: "Disponível", key: Presence.online, dot: Theme.blue, lit: Theme.blueLight },
+        { label: "Ausente", key: Presence.away, dot: Theme.amber, lit: Theme.amber },
+        { label: "Invisível", key: Presence.invisible, dot: Theme.borderStrong, lit: Theme.idle },
+        { label: "Offline", key: Presence.offline, dot: Theme.borderStrong, lit: Theme.muted }
     ]
 
     MenuShadow {
@@ -24,7 +24,7 @@ Item {
         corner_radius: 6
         offset_y: 0
         blur: 16
-        shadow_color: Qt.rgba(0, 0, 0, 0.67)
+        shadow_color: Theme.alpha(Theme.shadow, 0.67)
         bands: 4
         band_drop: 0
     }

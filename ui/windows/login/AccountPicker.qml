@@ -101,10 +101,10 @@ Item {
             Layout.minimumWidth: addRow.implicitWidth
             radius: 6
             border.width: 1
-            border.color: "#3B82F6"
+            border.color: Theme.blue
             fade: 150
             idleColor: "transparent"
-            hoverColor: Qt.rgba(0x1D / 255, 0x4E / 255, 0xD8 / 255, 0.13)
+            hoverColor: Theme.alpha(Theme.blueDark, 0.13)
             pressedColor: hoverColor
             area.cursorShape: Qt.ArrowCursor
             onClicked: picker.add_account_clicked()
@@ -127,7 +127,7 @@ Item {
             Layout.maximumHeight: 34
             radius: 6
             fade: 150
-            idleColor: "#1B1B1B"
+            idleColor: Theme.hover
             hoverColor: Theme.line
             pressedColor: hoverColor
             area.cursorShape: Qt.ArrowCursor

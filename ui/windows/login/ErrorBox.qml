@@ -8,7 +8,7 @@ Rectangle {
     property string text: ""
     implicitHeight: label.implicitHeight + 16
     radius: 6
-    color: Qt.rgba(0xEF / 255, 0x44 / 255, 0x44 / 255, 0x21 / 255)
+    color: Theme.redA21
     border.width: 1
     border.color: Theme.red
     PlainText {

@@ -84,7 +84,7 @@ ColumnLayout {
                 Layout.preferredHeight: 34
                 Layout.minimumWidth: tabLabel.implicitWidth
                 radius: 6
-                color: active ? "#3B82F6" : "#1B1B1B"
+                color: active ? Theme.blue : Theme.hover
                 MouseArea {
                     anchors.fill: parent
                     onClicked: card.tab_clicked(modelData.tab)

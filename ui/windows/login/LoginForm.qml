@@ -57,7 +57,7 @@ ColumnLayout {
         Layout.preferredHeight: 42
         radius: 6
         fade: 120
-        idleColor: form.busy ? Theme.line : "#1D4ED8"
+        idleColor: form.busy ? Theme.line : Theme.blueDark
         hoverColor: idleColor
         pressedColor: hoverColor
         area.enabled: !form.busy

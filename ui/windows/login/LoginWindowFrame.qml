@@ -14,7 +14,7 @@ Rectangle {
     signal close()
 
     width: frame_width
-    color: "#151515"
+    color: Theme.bar
     radius: 12
     clip: true
     border.width: 1
@@ -29,7 +29,7 @@ Rectangle {
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 0.5; color: "#3B82F6" }
+            GradientStop { position: 0.5; color: Theme.blue }
             GradientStop { position: 1.0; color: "transparent" }
         }
     }

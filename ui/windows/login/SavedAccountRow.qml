@@ -21,8 +21,8 @@ Rectangle {
     height: 60
     radius: 8
     border.width: 1
-    color: rowArea.containsMouse ? Theme.line : "#1B1B1B"
-    border.color: rowArea.containsMouse ? "#3B82F6" : Theme.border
+    color: rowArea.containsMouse ? Theme.line : Theme.hover
+    border.color: rowArea.containsMouse ? Theme.blue : Theme.border
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
@@ -43,7 +43,7 @@ Rectangle {
             Layout.preferredWidth: 38
             Layout.preferredHeight: 38
             radius: 19
-            color: "#3B82F6"
+            color: Theme.blue
             PlainText {
                 objectName: "avatar_letter"
                 anchors.centerIn: parent
@@ -85,7 +85,7 @@ Rectangle {
         height: 28
         radius: 6
         border.width: 1
-        color: removeArea.containsMouse ? Qt.rgba(0xEF / 255, 0x44 / 255, 0x44 / 255, 0.2) : "transparent"
+        color: removeArea.containsMouse ? Theme.alpha(Theme.red, 0.2) : "transparent"
         border.color: removeArea.containsMouse ? Theme.red : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         MouseArea {

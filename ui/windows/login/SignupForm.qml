@@ -88,7 +88,7 @@ ColumnLayout {
         Layout.preferredHeight: 42
         radius: 6
         fade: 120
-        idleColor: form.busy ? Theme.line : "#16A34A"
+        idleColor: form.busy ? Theme.line : Theme.greenDark
         hoverColor: idleColor
         pressedColor: hoverColor
         area.enabled: !form.busy

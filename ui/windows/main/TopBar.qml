@@ -18,7 +18,7 @@ Item {
     property string user_initial: "H"
     property string user_display_name: ""
     property string user_name: ""
-    property string presence_status: "offline"
+    property string presence_status: Presence.offline
     property int wallet_balance_cents: 0
     property string wallet_text: "R$ 0,00"
     // The tab under the pointer (0-3), -1 for none; the header dropdowns follow it.
@@ -270,7 +270,7 @@ Item {
                                 color: Theme.line
                                 radius: 4
                                 border.width: 1.5
-                                border.color: Theme.presenceColor(bar.presence_status)
+                                border.color: Presence.ring(bar.presence_status)
                                 Item {
                                     objectName: "avatar_clip"
                                     anchors.fill: parent

@@ -19,6 +19,6 @@ Item {
         objectName: "comment_delete_icon"
         x: 3; y: 3; width: 10; height: 10
         svg: Icons.trash
-        color: "#ef4444"
+        color: Theme.red
     }
 }

@@ -16,10 +16,10 @@ Rectangle {
     // The narrowest the card can be (the window widens its content to it): its paddings and tile
     // with the header's cells or the longest word of the text, which word wrapping cannot break.
     Layout.minimumWidth: 52 + Math.max(header.implicitWidth, longest_word.implicitWidth)
-    color: "#1b1b1b"
+    color: Theme.hover
     radius: 5
     border.width: 1
-    border.color: "#262626"
+    border.color: Theme.border
 
     // Measures the text's longest word: one word per line, never shown.
     Text {
@@ -33,9 +33,9 @@ Rectangle {
         x: 8; y: 8
         width: 28; height: 28
         radius: 4
-        color: "#222222"
+        color: Theme.line
         border.width: 1
-        border.color: "#3b82f6"
+        border.color: Theme.blue
         PlainText {
             objectName: "comment_letter"
             x: (28 - width) / 2
@@ -43,7 +43,7 @@ Rectangle {
             text: row.comment.author_avatar_letter || ""
             font.pixelSize: 11
             font.weight: 800
-            color: "#ffffff"
+            color: Theme.white
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
@@ -66,13 +66,13 @@ Rectangle {
                     text: row.author_name
                     font.pixelSize: 11
                     font.weight: 700
-                    color: "#60a5fa"
+                    color: Theme.blueLight
                 }
                 PlainText {
                     objectName: "comment_age"
                     text: row.comment.created_at || ""
                     font.pixelSize: 9
-                    color: "#6f6f6f"
+                    color: Theme.muted
                 }
             }
             Item { Layout.fillWidth: true }
@@ -94,7 +94,7 @@ Rectangle {
             Layout.fillWidth: true
             text: row.comment.content || ""
             font.pixelSize: 11
-            color: "#d9d9d9"
+            color: Theme.light
             wrapMode: Text.WordWrap
         }
     }

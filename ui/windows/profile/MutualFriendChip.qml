@@ -14,9 +14,9 @@ Rectangle {
 
     implicitWidth: name.implicitWidth + 38
     implicitHeight: 32
-    color: "#1b1b1b"
+    color: Theme.hover
     border.width: 1
-    border.color: "#383838"
+    border.color: Theme.borderStrong
     radius: 4
 
     MouseArea {
@@ -35,7 +35,7 @@ Rectangle {
             y: 7
             width: 18; height: 18
             radius: 3
-            color: "#222222"
+            color: Theme.line
             PlainText {
                 objectName: "chip_letter"
                 x: (18 - width) / 2
@@ -43,7 +43,7 @@ Rectangle {
                 text: chip.avatar_letter === "" ? "U" : chip.avatar_letter
                 font.pixelSize: 9
                 font.weight: 800
-                color: "#ffffff"
+                color: Theme.white
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -55,7 +55,7 @@ Rectangle {
             text: chip.display_name !== "" ? chip.display_name : chip.username
             font.pixelSize: 10
             font.weight: 700
-            color: "#ffffff"
+            color: Theme.white
             verticalAlignment: Text.AlignVCenter
         }
     }

@@ -24,7 +24,7 @@ Item {
         text: "AMIGOS EM COMUM (" + strip.count + ")"
         font.pixelSize: 11
         font.weight: 800
-        color: "#60a5fa"
+        color: Theme.blueLight
     }
     Item {
         y: heading.height + 6

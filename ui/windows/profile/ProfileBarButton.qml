@@ -10,7 +10,7 @@ Rectangle {
     property real icon_x: 8
     property real icon_y: 7
     property color background_color: "transparent"
-    property color icon_color: "#a3a3a3"
+    property color icon_color: Theme.idle
     property int background_ms: 100
     property int icon_ms: 100
     readonly property bool hovered: touch.containsMouse

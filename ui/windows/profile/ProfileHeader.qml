@@ -10,22 +10,18 @@ Rectangle {
     property string username: ""
     property string user_initial: "U"
     property int account_id: 0
-    property string status: "offline"
+    property string status: Presence.offline
     property string current_game_id: ""
     property string country: "Brasil"
     property string bio: ""
 
-    readonly property color presence_border: status === "in_game" ? "#22c55e"
-        : status === "online" ? "#3b82f6" : status === "away" ? "#f59e0b" : "#383838"
-    readonly property color presence_color: status === "in_game" ? "#22c55e"
-        : status === "online" ? "#60a5fa" : status === "away" ? "#f59e0b" : "#6f6f6f"
-    readonly property string presence_text: status === "in_game"
-        ? (current_game_id === "" ? "Em jogo" : "Em jogo: " + current_game_id)
-        : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
+    readonly property color presence_border: Presence.ring(status)
+    readonly property color presence_color: Presence.ink(status)
+    readonly property string presence_text: Presence.friendLabelWithGame(status, current_game_id)
     readonly property string handle_text: "@" + username
         + (account_id >= 1 ? " • #" + account_id : "")
 
-    color: "#1b1b1b"
+    color: Theme.hover
     implicitHeight: content.implicitHeight + 28
 
     ColumnLayout {
@@ -45,7 +41,7 @@ Rectangle {
                 Layout.preferredHeight: 56
                 Layout.alignment: Qt.AlignTop
                 radius: 6
-                color: "#222222"
+                color: Theme.line
                 border.width: 2
                 border.color: header.presence_border
                 PlainText {
@@ -55,7 +51,7 @@ Rectangle {
                     text: header.user_initial
                     font.pixelSize: 22
                     font.weight: 800
-                    color: "#ffffff"
+                    color: Theme.white
                     verticalAlignment: Text.AlignVCenter
                 }
             }
@@ -73,7 +69,7 @@ Rectangle {
                         text: header.display_name
                         font.pixelSize: 16
                         font.weight: 800
-                        color: "#ffffff"
+                        color: Theme.white
                         wrapMode: Text.NoWrap
                         elide: Text.ElideNone
                     }
@@ -89,7 +85,7 @@ Rectangle {
                             text: "• " + header.country
                             font.pixelSize: 11
                             font.weight: 600
-                            color: "#60a5fa"
+                            color: Theme.blueLight
                             verticalAlignment: Text.AlignVCenter
                         }
                     }
@@ -98,7 +94,7 @@ Rectangle {
                     objectName: "header_handle"
                     text: header.handle_text
                     font.pixelSize: 11
-                    color: "#a3a3a3"
+                    color: Theme.idle
                 }
                 PlainText {
                     objectName: "header_presence"
@@ -119,7 +115,7 @@ Rectangle {
             sourceComponent: Rectangle {
                 objectName: "bio_card"
                 radius: 4
-                color: "#151515"
+                color: Theme.bar
                 implicitHeight: bioText.implicitHeight + 12
                 PlainText {
                     id: bioText
@@ -128,7 +124,7 @@ Rectangle {
                     width: header.width - 44
                     text: header.bio
                     font.pixelSize: 11
-                    color: "#d9d9d9"
+                    color: Theme.light
                     wrapMode: Text.WordWrap
                 }
             }

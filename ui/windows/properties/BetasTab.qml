@@ -41,7 +41,7 @@ Item {
                 objectName: "betas_description"
                 Layout.fillWidth: true
                 text: "Escolha a versão que você quer jogar. Betas recebem novidades antes, mas podem ter problemas."
-                color: "#6f6f6f"
+                color: Theme.muted
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
             }
@@ -65,7 +65,7 @@ Item {
                 objectName: "betas_divider"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 1
-                color: "#222222"
+                color: Theme.line
             }
             SectionHeading {
                 objectName: "betas_private_heading"
@@ -105,7 +105,7 @@ Item {
                 visible: page.settings.betas_message !== ""
                 Layout.fillWidth: true
                 text: page.settings.betas_message
-                color: "#d9d9d9"
+                color: Theme.light
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
             }

@@ -1,8 +1,8 @@
 import QtQuick
 import Halvo
 
-// The 34 px button of the properties forms: outlined (#222222, #2B2B2B under the pointer,
-// #383838 border) or filled (#2563EB, #3B82F6 under the pointer); disabled it is #1B1B1B with a
+// The 34 px button of the properties forms: outlined (Theme.line, Theme.pressed under the pointer,
+// Theme.borderStrong border) or filled (Theme.blueSelection, Theme.blue under the pointer); disabled it is Theme.hover with a
 // grey label, the arrow cursor and no clicks. At least 96 wide, else the label + 28. Only the
 // label is seen by accessibility.
 Rectangle {
@@ -17,10 +17,10 @@ Rectangle {
     height: 34
     radius: 6
     border.width: filled ? 0 : 1
-    border.color: "#383838"
-    color: !enabled ? "#1b1b1b"
-         : filled ? (hovered ? "#3b82f6" : "#2563eb")
-         : (hovered ? "#2b2b2b" : "#222222")
+    border.color: Theme.borderStrong
+    color: !enabled ? Theme.hover
+         : filled ? (hovered ? Theme.blue : Theme.blueSelection)
+         : (hovered ? Theme.pressed : Theme.line)
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -41,7 +41,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: button.text
-        color: button.enabled ? "#ffffff" : "#6f6f6f"
+        color: button.enabled ? Theme.white : Theme.muted
         font.pixelSize: 12
         font.weight: 600
     }

@@ -44,7 +44,7 @@ Item {
             objectName: "launch_options_help"
             Layout.fillWidth: true
             text: "Texto simples é adicionado como argumentos do jogo. Com %command%, o texto vira um modelo: NOME=valor antes define variáveis de ambiente, um programa antes inicia o jogo através dele (ex: gamemoderun, mangohud) e o que vem depois são argumentos."
-            color: "#6f6f6f"
+            color: Theme.muted
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }
@@ -57,7 +57,7 @@ Item {
                 objectName: "launch_options_error"
                 width: parent ? parent.width : 0
                 text: page.settings.launch_options_error
-                color: "#f87171"
+                color: Theme.redLight
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
             }
@@ -66,7 +66,7 @@ Item {
             objectName: "general_divider"
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#222222"
+            color: Theme.line
         }
         SectionHeading {
             objectName: "general_console_heading"
@@ -93,8 +93,8 @@ Item {
                 height: 20
                 radius: 4
                 border.width: 1
-                border.color: page.settings.show_console ? "#60a5fa" : "#383838"
-                color: page.settings.show_console ? "#3b82f6" : "#151515"
+                border.color: page.settings.show_console ? Theme.blueLight : Theme.borderStrong
+                color: page.settings.show_console ? Theme.blue : Theme.bar
                 Loader {
                     objectName: "console_tick_slot"
                     active: page.settings.show_console
@@ -106,7 +106,7 @@ Item {
                         objectName: "console_tick"
                         width: 12
                         height: 12
-                        color: "#ffffff"
+                        color: Theme.white
                         svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round">\n  <polyline points="20 6 9 17 4 12"/>\n</svg>'
                     }
                 }
@@ -127,7 +127,7 @@ Item {
             text: page.settings.is_windows
                   ? "Com o console desligado, nenhuma janela extra aparece e a saída do jogo é salva no log abaixo."
                   : "No Linux, o terminal acompanha o log do jogo até ele fechar. A saída é sempre salva no log abaixo."
-            color: "#6f6f6f"
+            color: Theme.muted
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }
@@ -142,7 +142,7 @@ Item {
                 Layout.preferredHeight: 34
                 verticalAlignment: Text.AlignVCenter
                 text: page.settings.log_path
-                color: "#a3a3a3"
+                color: Theme.idle
                 font.pixelSize: 11
                 elide: Text.ElideRight
             }

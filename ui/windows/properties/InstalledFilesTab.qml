@@ -27,7 +27,7 @@ Item {
             visible: !page.installed
             Layout.fillWidth: true
             text: "Este jogo não está instalado. Instale-o pela Biblioteca para ver e gerenciar os arquivos."
-            color: "#a3a3a3"
+            color: Theme.idle
             font.pixelSize: 12
             wrapMode: Text.WordWrap
         }
@@ -85,7 +85,7 @@ Item {
             visible: page.installed
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#222222"
+            color: Theme.line
         }
         SectionHeading {
             objectName: "maintenance_heading"
@@ -119,7 +119,7 @@ Item {
             visible: page.installed && page.settings.blocked_reason !== ""
             Layout.fillWidth: true
             text: page.settings.blocked_reason
-            color: "#f59e0b"
+            color: Theme.amber
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }

@@ -26,7 +26,7 @@ Item {
             objectName: "maintenance_title"
             width: parent.width
             text: row.title
-            color: "#ffffff"
+            color: Theme.white
             font.pixelSize: 12
             font.weight: 600
         }
@@ -36,7 +36,7 @@ Item {
             y: titleText.implicitHeight + 2
             width: parent.width
             text: row.description
-            color: "#6f6f6f"
+            color: Theme.muted
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }
