@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Lints every QML file under ui/ with qmllint (the levels of .qmllint.ini) against the module
-# "Halvo" as the build produced it, and fails, naming file:line and the warning, on each warning
-# that tools/qmllint-baseline.txt does not hold. A baseline entry is the file, the message, the
-# marked text and the whole line without its indentation, so a line that only moves, or is only
-# re-indented, keeps its entry; an entry no warning matches any more is reported, not failed.
+# Checks the QML under ui/ and fails (exit 1), naming each file, on:
+# - a qmllint warning (the levels of .qmllint.ini, against the module "Halvo" as the build
+#   produced it) that tools/qmllint-baseline.txt does not hold, named file:line:column. A
+#   baseline entry is the file, the message, the marked text and the whole line without its
+#   indentation, so a line that only moves, or is only re-indented, keeps its entry; an entry no
+#   warning matches any more is reported, not failed;
+# - a file that qmlformat (.qmlformat.ini) would change, but those tools/qmlformat-exclude.txt
+#   names; tools/format-qml.sh formats them.
 #
-#   tools/check-qml.sh                    check (run after the build: it reads the module's qmldir,
+#   tools/check-qml.sh                    check (after the build: it reads the module's qmldir,
 #                                         qmltypes and resource lists under build/default)
 #   tools/check-qml.sh --update-baseline  write the baseline from the tree's warnings, by category
 #
@@ -24,8 +27,9 @@ esac
 qt_bins=$(qtpaths6 -query QT_HOST_BINS 2>/dev/null || echo /usr/lib/qt6/bin)
 qt_qml=$(qtpaths6 -query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)
 qmllint=$qt_bins/qmllint
-if [ ! -x "$qmllint" ]; then
-  echo "check-qml: no qmllint in $qt_bins (Debian package qt6-declarative-dev-tools)" >&2
+qmlformat=$qt_bins/qmlformat
+if [ ! -x "$qmllint" ] || [ ! -x "$qmlformat" ]; then
+  echo "check-qml: no qmllint or qmlformat in $qt_bins (Debian package qt6-declarative-dev-tools)" >&2
   exit 1
 fi
 build=${HALVO_BUILD_DIR:-build/default}
@@ -82,7 +86,21 @@ if [ $update -eq 1 ]; then
   for p in "${pids[@]}"; do wait "$p"; done
 fi
 
-python3 - "$root" "$work" "$baseline" "$update" <<'PY'
+# Each file as tools/format-qml.sh writes it (qmlformat with .qmlformat.ini), but those that
+# tools/qmlformat-exclude.txt names.
+mapfile -t excluded < <(grep -v -e '^#' -e '^$' tools/qmlformat-exclude.txt | sed 's/[[:space:]].*//')
+formatted=()
+for f in "${files[@]}"; do
+  for x in "${excluded[@]}"; do [ "$f" = "$x" ] && continue 2; done
+  formatted+=("$f")
+done
+unformatted=()
+[ $update -eq 1 ] || mapfile -t unformatted < <(printf '%s\0' "${formatted[@]}" |
+  xargs -0 -r -P 4 -n 1 sh -c '"$0" "$1" 2>/dev/null | cmp -s - "$1" || echo "$1"' "$qmlformat" |
+  LC_ALL=C sort)
+
+status=0
+python3 - "$root" "$work" "$baseline" "$update" <<'PY' || status=1
 import collections, glob, json, os, re, sys
 
 root, work, baseline, update = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
@@ -159,3 +177,9 @@ if new:
             print(f"    {text.strip()}", file=sys.stderr)
     sys.exit(1)
 PY
+if [ ${#unformatted[@]} -gt 0 ]; then
+  echo "check-qml: qmlformat would change these files (run tools/format-qml.sh):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  status=1
+fi
+exit $status
