@@ -7,7 +7,7 @@
 // `fill_mode` Stretch, Cover (scaled keeping the aspect ratio until it covers the item, the
 // overflow cut off, centred) or Fit (scaled to fit inside, centred); `align_left` puts a picture
 // narrower than the item at its left edge instead of centring it. An empty image draws nothing.
-// QML uses it through components/ClippedImage.qml, which adds the accessible graphic role. UI
+// QML uses it through controls/ClippedImage.qml, which adds the accessible graphic role. UI
 // thread only.
 
 #include <QColor>

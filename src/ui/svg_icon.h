@@ -5,7 +5,7 @@
 // The icons are documents whose strokes (and fills) are written in white, "#ffffff"; the item
 // draws the document with every "#ffffff" replaced by `color`, so a tint is a re-rendered vector
 // image at the item's size (crisp at any scale, fine in the software renderer). Rotation and
-// opacity animations work as on any item. QML uses it through components/SvgIcon.qml, which adds
+// opacity animations work as on any item. QML uses it through controls/SvgIcon.qml, which adds
 // the accessible graphic role. UI thread only.
 
 #include <QColor>

@@ -913,12 +913,12 @@ Rectangle {
     }
     Row {
         x: 16; y: 200; spacing: 16
-        GameCoverBox { objectName: "box_bare"; width: 100; height: 100 }
-        GameCoverBox { objectName: "box_title"; width: 100; height: 100; title: "Nebula Drift" }
-        GameCoverBox { objectName: "box_long"; width: 100; height: 100; title_font_size: 11; title: "Um título muito longo que quebra em várias linhas dentro da caixa" }
-        GameCoverBox { objectName: "box_picture"; width: 100; height: 100; title: "Nebula Drift" }
-        GameCoverBox { objectName: "box_fallback"; width: 100; height: 100; title: "Nebula Drift" }
-        GameCoverBox { objectName: "box_rounded"; width: 100; height: 100; corner_radius: 12; title: "Nebula Drift" }
+        StoreGameCoverBox { objectName: "box_bare"; width: 100; height: 100 }
+        StoreGameCoverBox { objectName: "box_title"; width: 100; height: 100; title: "Nebula Drift" }
+        StoreGameCoverBox { objectName: "box_long"; width: 100; height: 100; title_font_size: 11; title: "Um título muito longo que quebra em várias linhas dentro da caixa" }
+        StoreGameCoverBox { objectName: "box_picture"; width: 100; height: 100; title: "Nebula Drift" }
+        StoreGameCoverBox { objectName: "box_fallback"; width: 100; height: 100; title: "Nebula Drift" }
+        StoreGameCoverBox { objectName: "box_rounded"; width: 100; height: 100; corner_radius: 12; title: "Nebula Drift" }
     }
 }
 )",

@@ -298,7 +298,7 @@ TEST(ChatMessageRow, BubbleWidths) {
     const QVariantMap message{
         {"content", c.content},   {"id", c.id},     {"sender_id", "b"}, {"sender_initial", "B"},
         {"sender_name", "Bruno"}, {"time", c.time}, {"is_me", c.is_me}};
-    h::ComponentHost host(QStringLiteral("components/ChatMessageRow.qml"), {{"message", message}},
+    h::ComponentHost host(QStringLiteral("windows/chat/ChatMessageRow.qml"), {{"message", message}},
                           {c.row_width, 300});
     ASSERT_NE(host.root(), nullptr);
     h::settle();

@@ -92,7 +92,7 @@ TEST(RowModel, FilterFollowsPredicateAndSourceChanges) {
 }
 
 TEST(Primitives, SvgIconTintsAndRendersWithoutShaders) {
-  h::ComponentHost host(QStringLiteral("components/SvgIcon.qml"), {}, {24, 24});
+  h::ComponentHost host(QStringLiteral("controls/SvgIcon.qml"), {}, {24, 24});
   auto* icon = host.root();
   ASSERT_NE(icon, nullptr);
   icon->setProperty(
@@ -108,7 +108,7 @@ TEST(Primitives, SvgIconTintsAndRendersWithoutShaders) {
 }
 
 TEST(Primitives, PlainTextShowsMarkupLiterallyAndNamesItself) {
-  h::ComponentHost host(QStringLiteral("components/PlainText.qml"), {{"text", "<b>x</b> &amp;"}});
+  h::ComponentHost host(QStringLiteral("controls/PlainText.qml"), {{"text", "<b>x</b> &amp;"}});
   EXPECT_EQ(host.root()->property("textFormat").toInt(), 0);
   EXPECT_EQ(h::accessible_role(host.root()), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(host.root()), QStringLiteral("<b>x</b> &amp;"));
@@ -120,7 +120,7 @@ TEST(Primitives, PlainTextShowsMarkupLiterallyAndNamesItself) {
 // the show/hide toggle instead of the clear button while focused with text, masks again when the
 // focus leaves, and offers neither cut nor copy while masked.
 TEST(Primitives, PasswordFieldMasksAndNeverReportsItsValue) {
-  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+  h::ComponentHost host(QStringLiteral("controls/TextField.qml"),
                         {{"input_type", "password"}, {"placeholder_text", "Senha"}}, {200, 200});
   auto* field = host.root();
   auto* input = host.item("text_field_input");
@@ -217,7 +217,7 @@ TEST(Primitives, ThemeAndWidgetPaletteShareOneColourTable) {
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
-  h::ComponentHost host(QStringLiteral("components/WindowTitleBar.qml"), {{"title", "Sobre"}},
+  h::ComponentHost host(QStringLiteral("controls/WindowTitleBar.qml"), {{"title", "Sobre"}},
                         {500, 56});
   auto* bar = host.root();
   QSignalSpy closes(bar, SIGNAL(close()));
@@ -255,7 +255,7 @@ TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
 }
 
 TEST(Components, ReportDialogCardReasonsAndCancel) {
-  h::ComponentHost host(QStringLiteral("components/ReportDialog.qml"), {}, {1000, 500});
+  h::ComponentHost host(QStringLiteral("dialogs/ReportDialog.qml"), {}, {1000, 500});
   auto* dialog = host.root();
   QSignalSpy report(dialog, SIGNAL(report(QString)));
   QSignalSpy cancel(dialog, SIGNAL(cancel()));
@@ -309,7 +309,7 @@ TEST(Components, ReportDialogCardReasonsAndCancel) {
 }
 
 TEST(Components, ReportFlagButtonIconColourAndClick) {
-  h::ComponentHost host(QStringLiteral("components/ReportFlagButton.qml"), {}, {20, 20});
+  h::ComponentHost host(QStringLiteral("controls/ReportFlagButton.qml"), {}, {20, 20});
   auto* icon = host.item("report_flag_icon");
   QSignalSpy clicked(host.root(), SIGNAL(report_clicked()));
   EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
@@ -322,7 +322,7 @@ TEST(Components, ReportFlagButtonIconColourAndClick) {
 }
 
 TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
-  h::ComponentHost host(QStringLiteral("components/InputBox.qml"),
+  h::ComponentHost host(QStringLiteral("controls/InputBox.qml"),
                         {{"placeholder", "XXXXX-XXXXX-XXXXX"}}, {200, 34});
   auto* box = host.root();
   auto* input = host.item("input_box_input");
@@ -360,7 +360,7 @@ TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
 // The box's input as accessibility sees it: an editable text with the two actions, which go
 // through the box's own handlers (a set value is an edit; a range is in characters).
 TEST(Components, InputBoxAccessibleValueAndActions) {
-  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "Código"}},
+  h::ComponentHost host(QStringLiteral("controls/InputBox.qml"), {{"placeholder", "Código"}},
                         {200, 34});
   auto* box = host.root();
   auto* input = host.item("input_box_input");
@@ -403,7 +403,7 @@ TEST(Components, InputBoxAccessibleValueAndActions) {
 // The forms' text field: the placeholder while empty, the text both ways, edits and Enter, the
 // read-only and disabled states, at the size and font its host gives.
 TEST(Components, TextFieldTextPlaceholderEditsAndEnter) {
-  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+  h::ComponentHost host(QStringLiteral("controls/TextField.qml"),
                         {{"placeholder_text", "Digite seu usuário ou e-mail"}, {"font_size", 12}},
                         {300, 38});
   auto* field = host.root();
@@ -485,7 +485,7 @@ TEST(Components, TextFieldTextPlaceholderEditsAndEnter) {
 // the text, with the enabled and read-only states, and the two actions going through the
 // field's own handlers (a set value is an edit; a range is in characters).
 TEST(Components, TextFieldAccessibleStatesAndActions) {
-  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+  h::ComponentHost host(QStringLiteral("controls/TextField.qml"),
                         {{"placeholder_text", "Ex: ShadowHunter"}}, {300, 38});
   auto* field = host.root();
   auto* input = host.item("text_field_input");
@@ -534,7 +534,7 @@ TEST(Components, TextFieldAccessibleStatesAndActions) {
 // on the field: copy and paste round-trip through the clipboard, cut removes the selection.
 TEST(Components, TextFieldEditingMenu) {
   // A tall field, so that the menu opens inside the window.
-  h::ComponentHost host(QStringLiteral("components/TextField.qml"), {}, {400, 400});
+  h::ComponentHost host(QStringLiteral("controls/TextField.qml"), {}, {400, 400});
   auto* field = host.root();
   auto* input = host.item("text_field_input");
   // The menu is made when it is first asked for.
@@ -607,7 +607,7 @@ TEST(Components, TextFieldEditingMenu) {
 
 TEST(Components, InfoRowColumns) {
   h::ComponentHost host(
-      QStringLiteral("components/InfoRow.qml"),
+      QStringLiteral("windows/properties/InfoRow.qml"),
       {{"label", "Tamanho em disco muito longo demais"}, {"value", QString(300, 'v')}}, {400, 26});
   auto* label = host.item("info_label");
   auto* value = host.item("info_value");
@@ -620,7 +620,7 @@ TEST(Components, InfoRowColumns) {
 }
 
 TEST(Components, OptionCardStatesAndDescription) {
-  h::ComponentHost host(QStringLiteral("components/OptionCard.qml"),
+  h::ComponentHost host(QStringLiteral("windows/properties/OptionCard.qml"),
                         {{"title", "v1.0.3"}, {"description", "Estável"}}, {300, 44});
   auto* card = host.root();
   QSignalSpy clicked(card, SIGNAL(clicked()));
@@ -650,7 +650,7 @@ TEST(Components, OptionCardStatesAndDescription) {
 }
 
 TEST(Components, LoginWindowFrameTitleBar) {
-  h::ComponentHost host(QStringLiteral("components/LoginWindowFrame.qml"), {}, {480, 300});
+  h::ComponentHost host(QStringLiteral("windows/login/LoginWindowFrame.qml"), {}, {480, 300});
   auto row = h::scene_rect(host.item("login_title_row"));
   EXPECT_DOUBLE_EQ(row.width(), 432);
   auto min = h::scene_rect(host.item("login_minimize"));
@@ -673,7 +673,7 @@ TEST(Components, LoginWindowFrameTitleBar) {
 // The window moves only once the pressed pointer has gone more than 8 px in either direction;
 // a release ends the move, and a move without a press never starts one.
 TEST(Components, WindowDragAreaStartsTheMovePast8Px) {
-  h::ComponentHost host(QStringLiteral("components/WindowDragArea.qml"), {}, {200, 100});
+  h::ComponentHost host(QStringLiteral("controls/WindowDragArea.qml"), {}, {200, 100});
   auto* area = host.root();
   auto move_to = [&](QPoint at) {
     QTest::mouseMove(host.window(), area->mapToScene(at).toPoint());
@@ -696,7 +696,7 @@ TEST(Components, WindowDragAreaStartsTheMovePast8Px) {
 }
 
 TEST(Components, AccountPickerColumn) {
-  h::ComponentHost host(QStringLiteral("components/AccountPicker.qml"), {}, {432, 560});
+  h::ComponentHost host(QStringLiteral("windows/login/AccountPicker.qml"), {}, {432, 560});
   auto header = h::scene_rect(host.item("picker_header"));
   auto list = h::scene_rect(host.item("account_list"));
   auto button = h::scene_rect(host.item("add_account_button"));
@@ -724,7 +724,7 @@ TEST(Components, AccountPickerColumn) {
 // changes animated), clicks while enabled only, the grey label and the arrow while disabled, and
 // only the label seen by accessibility.
 TEST(Components, DialogButtonStatesAndClicks) {
-  h::ComponentHost host(QStringLiteral("components/DialogButton.qml"),
+  h::ComponentHost host(QStringLiteral("controls/DialogButton.qml"),
                         {{"objectName", "ok"}, {"text", "Concluir"}, {"background", "#3b82f6"}},
                         {150, 38});
   auto* button = host.root();

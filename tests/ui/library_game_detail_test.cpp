@@ -115,7 +115,7 @@ class LibraryGameDetailUi : public ::testing::Test {
     main.on_open_move_install_dialog([this](std::string id) { raised.push_back("move:" + id); });
     main.on_uninstall_game([this] { raised.push_back("uninstall"); });
     main.on_cancel_download([this] { raised.push_back("cancel"); });
-    host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),
+    host.emplace(QStringLiteral("pages/library/LibraryGameDetail.qml"),
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
                  QSizeF(1100, 860));
     ASSERT_NE(host->root(), nullptr);
@@ -773,7 +773,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     lib::register_services(*services, ctx);
     lib::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
-    host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),
+    host.emplace(QStringLiteral("pages/library/LibraryGameDetail.qml"),
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
                  QSizeF(1100, 860));
     ASSERT_NE(host->root(), nullptr);

@@ -654,7 +654,7 @@ TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge)
   EXPECT_NEAR(with_badge - item("friends_button")->width(), badge + 8, 0.5);
 
   // Loaded alone in a bar narrower than the buttons allow, the box keeps its 320 minimum.
-  h::ComponentHost narrow(QStringLiteral("components/BottomBar.qml"), {}, {420, 50});
+  h::ComponentHost narrow(QStringLiteral("windows/main/BottomBar.qml"), {}, {420, 50});
   ASSERT_NE(narrow.root(), nullptr);
   EXPECT_GE(narrow.item("download_bar")->width(), 320);
 }

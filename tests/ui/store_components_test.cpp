@@ -42,14 +42,14 @@ void expect_one_line_texts(std::initializer_list<OneLineText> texts) {
   }
 }
 
-TEST(PlatformChip, SizesAndStates) {
+TEST(LibraryPlatformChip, SizesAndStates) {
   struct Case {
     QString text;
     bool has_icon;
     double extra;  // width beyond the word's own
   } cases[] = {{"WINDOWS", false, 16}, {"LINUX", true, 11 + 6 + 16}, {"", true, 11 + 6 + 16}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("components/PlatformChip.qml"),
+    h::ComponentHost host(QStringLiteral("pages/library/LibraryPlatformChip.qml"),
                           {{"text", c.text}, {"has_icon", c.has_icon}}, {200, 24});
     ASSERT_NE(host.root(), nullptr);
     auto* word = host.item("platform_chip_text");
@@ -59,7 +59,8 @@ TEST(PlatformChip, SizesAndStates) {
     EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), 24);
     EXPECT_EQ(h::find_item(host.root(), "platform_chip_icon") != nullptr, c.has_icon);
   }
-  h::ComponentHost host(QStringLiteral("components/PlatformChip.qml"), {{"text", "LINUX"}}, {0, 0});
+  h::ComponentHost host(QStringLiteral("pages/library/LibraryPlatformChip.qml"),
+                        {{"text", "LINUX"}}, {0, 0});
   host.root()->setWidth(host.root()->implicitWidth());
   h::settle();
   auto* word = host.item("platform_chip_text");
@@ -76,7 +77,7 @@ TEST(PlatformChip, SizesAndStates) {
 }
 
 TEST(StoreFilterChip, SizeSelectionAndClick) {
-  h::ComponentHost host(QStringLiteral("components/StoreFilterChip.qml"), {{"label", "RPG"}},
+  h::ComponentHost host(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", "RPG"}},
                         {0, 0});
   auto* text = host.item("store_filter_chip_text");
   EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), text->implicitWidth() + 20);
@@ -108,11 +109,11 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     // The chip's own size, then the chip shown at that size.
     QSizeF natural;
     {
-      h::ComponentHost probe(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+      h::ComponentHost probe(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", label}},
                              {0, 0});
       natural = {probe.root()->implicitWidth(), probe.root()->implicitHeight()};
     }
-    h::ComponentHost host(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+    h::ComponentHost host(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", label}},
                           natural);
     auto* chip = host.root();
     auto* text = host.item("store_filter_chip_text");
@@ -158,7 +159,7 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
 // The platform marks: only the supported ones exist, Windows first, packed from the left 6 px
 // apart at `icon_size` square, centred in a taller row, grey, graphics without a name; the row
 // asks for exactly their width and nothing without a mark.
-TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
+TEST(StorePlatformIcons, PresenceOrderSizesAndCentring) {
   struct Case {
     bool windows, linux_;
     double size, row_height;
@@ -172,7 +173,7 @@ TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
     SCOPED_TRACE(std::to_string(&c - cases));
     QVariantMap props{{"supports_windows", c.windows}, {"supports_linux", c.linux_}};
     if (c.size != 13) props.insert("icon_size", c.size);
-    h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"), props,
+    h::ComponentHost host(QStringLiteral("pages/store/StorePlatformIcons.qml"), props,
                           {100, c.row_height});
     EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), c.width);
     const auto row = h::scene_rect(host.root());
@@ -193,7 +194,7 @@ TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
     }
   }
   // A flag turned off removes its mark and moves the other to the left edge.
-  h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/StorePlatformIcons.qml"),
                         {{"supports_windows", true}, {"supports_linux", true}}, {100, 13});
   host.set("supports_windows", false);
   h::settle();
@@ -230,8 +231,9 @@ QColor cover_gradient_at(double t) {
 // The cover box: the diagonal gradient behind everything (equal along the other diagonal), the
 // title 8 px inside, wrapped and centred, cut equally at both ends when taller than the box; a
 // picture covers the box, hides the title and is a graphic without a name.
-TEST(GameCoverBox, GradientTitleAndPicture) {
-  h::ComponentHost host(QStringLiteral("components/GameCoverBox.qml"), {{"title", ""}}, {100, 100});
+TEST(StoreGameCoverBox, GradientTitleAndPicture) {
+  h::ComponentHost host(QStringLiteral("pages/store/StoreGameCoverBox.qml"), {{"title", ""}},
+                        {100, 100});
   const QImage shot = h::grab(host.window());
   const struct {
     QPointF at;
@@ -279,11 +281,11 @@ TEST(GameCoverBox, GradientTitleAndPicture) {
 // The featured grid: cells of ((W x 0.38 - 42) / 2) x 9 / 16 high in two columns 6 px apart,
 // the grid 2 H + 6 high; a cell with its screenshot shows it as a nameless graphic, the others
 // only the bare gradient (no title text).
-TEST(FeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
+TEST(StoreFeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
   const double W = 1232;
   const double H = (W * 0.38 - 42) * 0.5 * 9 / 16;
   const QVariantMap game{{"screenshot_1_image", solid(320, 180, Qt::blue)}};
-  h::ComponentHost host(QStringLiteral("components/FeaturedScreenshotGrid.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/StoreFeaturedScreenshotGrid.qml"),
                         {{"content_width", W}}, {400, 2 * H + 6});
   EXPECT_NEAR(host.root()->implicitHeight(), 2 * H + 6, 1e-3);
   const double column = (400 - 6) / 2.0;
@@ -328,7 +330,7 @@ TEST(StoreEmptyState, Texts) {
                {false, QString::fromUtf8("Resposta inválida da loja"),
                 QString::fromUtf8("Resposta inválida da loja")}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("components/AllGamesEmptyState.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/StoreAllGamesEmptyState.qml"),
                           {{"loaded", c.loaded}, {"error_text", c.error}}, {600, 70});
     EXPECT_EQ(h::text_of(host.root()), c.text);
     EXPECT_EQ(h::accessible_text(host.root()), c.text);
@@ -353,7 +355,7 @@ TEST(StorePriceTag, Variants) {
       {{{"price_cents", 7990}, {"price_text", "R$ 79,90"}, {"coming_soon", true}}, "", true, false},
   };
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"), {{"game", c.game}},
+    h::ComponentHost host(QStringLiteral("pages/store/StorePriceTag.qml"), {{"game", c.game}},
                           {160, 30});
     // Each piece exists only while its condition holds.
     EXPECT_EQ(h::find_item(host.root(), "coming_soon_badge") != nullptr, c.soon);
@@ -416,7 +418,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases));
-    h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/StorePriceTag.qml"),
                           {{"game", c.game}, {"large", c.large}}, {200, 40});
     const auto tag = h::scene_rect(host.root());
     double right = tag.right();
@@ -472,7 +474,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
     }
   }
   // Start alignment packs the row against the left edge.
-  h::ComponentHost start(QStringLiteral("components/StorePriceTag.qml"),
+  h::ComponentHost start(QStringLiteral("pages/store/StorePriceTag.qml"),
                          {{"game", sale}, {"alignment", int(Qt::AlignLeft)}}, {200, 40});
   EXPECT_DOUBLE_EQ(h::scene_rect(start.item("discount_badge")).x(),
                    h::scene_rect(start.root()).x());
@@ -498,7 +500,7 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     bool active;
   } cases[] = {{"Loja", 44, false}, {"← Voltar", 60, false}, {"Lista de desejos (3)", 44, true}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("components/StoreTabButton.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/StoreTabButton.qml"),
                           {{"label", c.label}, {"active", c.active}}, {200, 70});
     auto* root = host.root();
     ASSERT_NE(root, nullptr);
@@ -532,7 +534,7 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     h::click(root, {root->width() / 2, c.height - 2});
     EXPECT_EQ(clicked.count(), 1) << name;
   }
-  h::ComponentHost empty(QStringLiteral("components/StoreTabButton.qml"), {{"label", ""}}, {0, 0});
+  h::ComponentHost empty(QStringLiteral("pages/store/StoreTabButton.qml"), {{"label", ""}}, {0, 0});
   empty.root()->setWidth(empty.root()->implicitWidth());
   EXPECT_DOUBLE_EQ(empty.root()->implicitWidth(), 0);
   EXPECT_DOUBLE_EQ(empty.item("store_tab_area")->width(), 0);
@@ -563,7 +565,7 @@ const QString kLongTitle =
 // below it (13 px, 800, white), the sub-line 6 px below the title (11 px, #A3A3A3) with the
 // release date, "Em breve" without one, or for a released game its price; one line each, elided.
 TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
-  h::ComponentHost host(QStringLiteral("components/StorePosterCard.qml"), {}, {170, 320});
+  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), {}, {170, 320});
   const struct {
     bool coming_soon;
     const char* release_date;
@@ -613,7 +615,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
 // texts); only the cover raises `clicked`. An accessibility tool finds the placeholder's text,
 // then the title and the sub-line, and nothing else of the card.
 TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
-  h::ComponentHost host(QStringLiteral("components/StorePosterCard.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"),
                         {{"game", QVariantMap{{"title", "Tides of Iron"},
                                               {"coming_soon", true},
                                               {"release_date", "2026-03-01"}}}},
@@ -664,7 +666,7 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
 TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   const double cw = (1000.0 - 32) / 3;
   const double ch = cw * 353 / 616;
-  h::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"), {}, {cw, ch + 92});
+  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), {}, {cw, ch + 92});
   const struct {
     const char* genres;
     bool windows, linux;
@@ -738,7 +740,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
 // Hover: the background fades #1B1B1B -> #222222 over 120 ms, linear, and back on leaving; the
 // line switches #262626 -> #383838 at once. A click anywhere raises `clicked`.
 TEST(StoreReleaseCard, HoverFadeLineAndClick) {
-  h::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
                         {{"game", QVariantMap{{"title", "Ashen Crown"}}}}, {400, 321.22});
   auto* card = host.root();
   auto* frame = host.item("release_card_frame");
@@ -787,7 +789,7 @@ namespace {
 // texts' fonts and colours; the star's tint by state and the hover fill.
 TEST(StoreGameRow, CellsTextsStarAndHover) {
   const double w = 1000;
-  h::ComponentHost host(QStringLiteral("components/StoreGameRow.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/StoreGameRow.qml"),
                         {{"game", QVariantMap{{"id", "nebula-drift"},
                                               {"title", "Nebula Drift"},
                                               {"genres_text", "Aventura · Ação"},

@@ -16,7 +16,7 @@ TEST(StoreInfoField, CaptionThenTheElidedValueInItsColour) {
     QColor colour;
   } cases[] = {{false, QColor("#D9D9D9")}, {true, QColor("#60A5FA")}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("components/StoreInfoField.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/StoreInfoField.qml"),
                           {{"label", "DESENVOLVEDOR"},
                            {"value", "<b>Estúdio</b> com um nome muito, muito longo mesmo"},
                            {"highlight", c.highlight}},

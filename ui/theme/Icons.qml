@@ -3,6 +3,9 @@ import QtQuick
 
 // Inline SVG icons: view box 0 0 24 24, no fill, white strokes (tinted by SvgIcon).
 QtObject {
+    // The launcher's picture (window icon, sign-in header).
+    readonly property url launcher: "qrc:/qt/qml/Halvo/icons/halvo_launcher.png"
+
     function svg(body, width, joins) {
         return '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="'
             + (width === undefined ? 2 : width) + '" stroke-linecap="round"'

@@ -43,7 +43,7 @@ Window {
             objectName: "picker_page"
             anchors.fill: parent
             active: root.picker_shown
-            source: "../components/AccountPicker.qml"
+            source: QmlFiles.url("AccountPicker")
             onLoaded: {
                 const picker = item
                 picker.objectName = "account_picker"

@@ -20,7 +20,7 @@ Window {
     readonly property real content_side_margin: root.width > 1280 ? (root.width - 1280) / 2 : 0
     readonly property real page_area_height: content.item ? content.item.page_area_height : 0
     // The window icon (set by the window host): the rounded blue square with the "H".
-    readonly property url window_icon: Qt.resolvedUrl("../icons/halvo_launcher.png")
+    readonly property url window_icon: Icons.launcher
 
     flags: Qt.Window | Qt.FramelessWindowHint
     width: 1040
@@ -84,7 +84,7 @@ Window {
             anchors.fill: parent
             active: root.shown_once
             // By address: the content's components are read only once it is made.
-            Component.onCompleted: setSource(Qt.resolvedUrl("../components/MainWindowContent.qml"),
+            Component.onCompleted: setSource(QmlFiles.url("MainWindowContent"),
                                              { objectName: "window_content_body", win: root })
         }
     }

@@ -36,7 +36,7 @@ Window {
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Perfil - " + state.display_name
-    readonly property url window_icon: Qt.resolvedUrl("../icons/halvo_launcher.png")
+    readonly property url window_icon: Icons.launcher
     color: "transparent"
     width: 460
     height: 580

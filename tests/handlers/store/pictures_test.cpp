@@ -325,7 +325,7 @@ TEST_F(StorePictures, TheReleaseCardShowsItsOwnSharpCopyOverTheRowsSmallOne) {
   QImage small(142, 66, QImage::Format_RGBA8888);
   small.fill(Qt::blue);
   row.thumbnail_image = small;
-  halvotest::ui::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"),
+  halvotest::ui::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
                                     {{"game", hl::ui::row_map(row)}}, {400, 321.2});
   ASSERT_NE(host.root(), nullptr);
   auto* image = host.item("cover_box_image");

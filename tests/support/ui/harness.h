@@ -32,7 +32,7 @@ int run_screenshot_tests(int argc, char** argv);
 // the default on X, installs its own animation driver.
 int run_basic_loop_screenshot_tests(int argc, char** argv);
 
-// A component of the "Halvo" module ("components/TopBar.qml") in a window of its own.
+// A component of the "Halvo" module ("windows/main/TopBar.qml") in a window of its own.
 class ComponentHost {
  public:
   // Loads the component with its initial (required) properties and gives it the size, at (0, 0)

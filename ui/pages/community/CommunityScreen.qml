@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Halvo
+
+// The community page (page 2): the header, then the sign-in prompt while signed out, the search
+// and friends cards while signed in, and the store's games while the catalog has any. The
+// content column is at most 1232 wide and centred; the page fades in when it is created and
+// relays every action of its cards to the main window.
+Item {
+    id: screen
+    required property var win
+    readonly property var st: win ? win.state : null
+    property string search_query: ""
+    readonly property real side_padding: 24 + (win ? win.content_side_margin : 0)
+    readonly property bool logged_in: st ? st.logged_in : false
+    readonly property int game_count: st && st.store_games && st.store_games.count !== undefined
+        ? st.store_games.count : 0
+
+    // The typed text goes out as it is ("@name", "#code", a user id, even blanks).
+    function submit_search() {
+        if (search_query === "") return
+        open_profile(search_query)
+        search_query = ""
+    }
+    function open_profile(user_id) { if (win) win.open_profile(user_id) }
+    function open_chat(user_id) { if (st) st.raise_open_chat(user_id) }
+    function open_store_game(game_id) {
+        if (!st) return
+        st.raise_navigate(0)
+        st.raise_open_store_game(game_id)
+    }
+    function open_account_dialog() { if (st) st.raise_open_account_dialog() }
+    function open_friends_window() { if (st) st.raise_open_friends_window() }
+
+    opacity: 0
+    NumberAnimation on opacity {
+        from: 0; to: 1; duration: 160; running: true
+        easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#151515"
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "community_scroll"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: Math.max(width, column.implicitWidth + 2 * screen.side_padding)
+        contentHeight: Math.max(height, column.implicitHeight + 48)
+        // The scroll bars stay out of the accessibility tree: the heading and the areas are what
+        // a screen reader reads.
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AsNeeded
+            Accessible.ignored: true
+        }
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AsNeeded
+            Accessible.ignored: true
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "community_column"
+            x: screen.side_padding
+            y: 24
+            width: scroller.contentWidth - 2 * screen.side_padding
+            spacing: 16
+
+            CommunityHeader {
+                objectName: "community_header"
+                Layout.fillWidth: true
+            }
+            Loader {
+                objectName: "community_sign_in_slot"
+                Layout.fillWidth: true
+                active: !screen.logged_in
+                visible: active
+                sourceComponent: CommunitySignInPrompt {
+                    objectName: "community_sign_in"
+                    onSign_in: screen.open_account_dialog()
+                }
+            }
+            Loader {
+                objectName: "find_players_slot"
+                Layout.fillWidth: true
+                active: screen.logged_in
+                visible: active
+                sourceComponent: CommunityFindPlayersSection {
+                    objectName: "find_players"
+                    page: screen
+                }
+            }
+            Loader {
+                objectName: "community_friends_slot"
+                Layout.fillWidth: true
+                active: screen.logged_in
+                visible: active
+                sourceComponent: CommunityFriendsSection {
+                    objectName: "community_friends"
+                    friends: screen.st ? screen.st.friends : null
+                    onOpen_profile: (user_id) => screen.open_profile(user_id)
+                    onOpen_chat: (user_id) => screen.open_chat(user_id)
+                    onOpen_friends_window: screen.open_friends_window()
+                }
+            }
+            Loader {
+                objectName: "community_games_slot"
+                Layout.fillWidth: true
+                active: screen.game_count > 0
+                visible: active
+                sourceComponent: CommunityGamesSection {
+                    objectName: "community_games"
+                    games: screen.st ? screen.st.store_games : null
+                    onOpen_store_game: (game_id) => screen.open_store_game(game_id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Halvo
+
+// The own profile's inventory: the title with the count, the claim's progress or outcome, the
+// founder pack button, the item list (delegates for the visible rows only) and the detail pane.
+Rectangle {
+    id: card
+    property var screen
+    readonly property var st: screen ? screen.state : null
+    readonly property string claim_message: st ? st.starter_pack_message : ""
+
+    implicitHeight: header.height + 14 + 180 + 32
+    color: "#1b1b1b"
+    border.width: 1
+    border.color: "#262626"
+    radius: 8
+
+    RowLayout {
+        id: header
+        x: 16; y: 16
+        width: card.width - 32
+        spacing: 0
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            spacing: 2
+            PlainText {
+                objectName: "inventory_title"
+                text: "INVENTÁRIO & ITENS DA CONTA (" + (card.st ? card.st.inventory_count : 0) + ")"
+                font.pixelSize: 13
+                font.weight: Font.ExtraBold
+                color: "#a3a3a3"
+            }
+            PlainText {
+                objectName: "inventory_subtitle"
+                text: "Cosméticos e itens colecionáveis vinculados permanentemente à conta"
+                font.pixelSize: 11
+                color: "#6f6f6f"
+            }
+            Loader {
+                objectName: "inventory_message_slot"
+                active: card.claim_message !== ""
+                visible: active
+                sourceComponent: PlainText {
+                    objectName: "inventory_message"
+                    text: card.claim_message
+                    font.pixelSize: 11
+                    color: "#6f6f6f"
+                }
+            }
+        }
+        Item { Layout.fillWidth: true }
+        Loader {
+            objectName: "founder_pack_button_slot"
+            active: card.screen ? card.screen.is_own : false
+            visible: active
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredHeight: 30
+            sourceComponent: InventoryFounderPackClaimButton {
+                objectName: "founder_pack_button"
+                claimed: card.st ? card.st.starter_pack_claimed : false
+                busy: card.claim_message === "Resgatando Pacote de Fundador..."
+                onClaim: card.screen.claim_starter_pack()
+            }
+        }
+    }
+
+    RowLayout {
+        objectName: "inventory_body"
+        x: 16
+        y: header.y + header.height + 14
+        width: card.width - 32
+        height: 180
+        spacing: 14
+
+        Rectangle {
+            objectName: "inventory_list_frame"
+            Layout.preferredWidth: Math.max(50, (card.width - 32 - 14) * 2 / 3)
+            Layout.minimumWidth: 50
+            Layout.preferredHeight: 180
+            color: "#151515"
+            border.width: 1
+            border.color: "#262626"
+            radius: 6
+            clip: true
+
+            ListView {
+                id: list
+                objectName: "inventory_list"
+                anchors.fill: parent
+                anchors.margins: 1
+                topMargin: 9
+                bottomMargin: 9
+                spacing: 8
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: card.st ? card.st.inventory_items : null
+                Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
+                delegate: InventoryItemRow {
+                    required property var model
+                    required property int index
+                    objectName: "inventory_item_row"
+                    x: 9
+                    width: list.width - 18
+                    item: model
+                    row_index: index
+                    selected: card.st ? card.st.selected_inventory_index === index : false
+                    onSelect: (i) => card.screen.select_inventory_item(i)
+                }
+            }
+        }
+        Rectangle {
+            objectName: "inventory_detail_pane"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 180
+            color: "#151515"
+            border.width: 1
+            border.color: "#262626"
+            radius: 6
+
+            Loader {
+                objectName: "inventory_detail_empty_slot"
+                anchors.fill: parent
+                active: !card.st || !card.st.inventory_item_selected
+                sourceComponent: InventoryDetailEmpty { objectName: "inventory_detail_empty" }
+            }
+            Loader {
+                objectName: "inventory_detail_slot"
+                anchors.fill: parent
+                active: card.st !== null && card.st.inventory_item_selected
+                sourceComponent: InventoryItemDetail {
+                    objectName: "inventory_detail"
+                    item: card.st.selected_inventory_item
+                }
+            }
+        }
+    }
+}

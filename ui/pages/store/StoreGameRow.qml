@@ -1,0 +1,105 @@
+import QtQuick
+import Halvo
+
+// One line of the all-games list: picture, title with genres and platforms, release text, price
+// and the wishlist star. A click opens the game; a click on the star toggles the wishlist.
+Rectangle {
+    id: row
+    property var game: ({})
+    property int index: 0
+    signal open_game(var game)
+    signal toggle_wishlist(string game_id)
+
+    height: 86
+    color: area.containsMouse || starArea.containsMouse ? "#222222" : "transparent"
+    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+
+    Rectangle { x: 0; y: 85; width: row.width; height: 1; color: "#262626" }
+
+    MouseArea {
+        id: area
+        objectName: "store_game_row_area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.open_game(row.game)
+    }
+
+    StoreGameCoverBox {
+        objectName: "store_game_row_picture"
+        x: 10; y: 10; width: 116; height: 66
+        corner_radius: 4
+        image: row.game.thumbnail_image
+        fallback_image: row.game.banner_image
+        title: row.game.title || ""
+        title_font_size: 11
+    }
+
+    Column {
+        objectName: "store_game_row_titles"
+        x: 140; width: Math.max(0, row.width - 512)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+        PlainText {
+            objectName: "store_game_row_title"
+            width: parent.width
+            text: row.game.title || ""
+            font.pixelSize: 14
+            font.weight: Font.ExtraBold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainText {
+            objectName: "store_game_row_genres"
+            width: parent.width
+            text: row.game.genres_text || ""
+            color: Theme.idle
+            font.pixelSize: 11
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        StorePlatformIcons {
+            supports_windows: row.game.supports_windows === true
+            supports_linux: row.game.supports_linux === true
+        }
+    }
+
+    PlainText {
+        objectName: "store_game_row_release"
+        x: row.width - 358; y: 10; width: 170; height: 66
+        text: row.game.coming_soon && !row.game.release_date ? "Em breve" : (row.game.release_date || "")
+        color: Theme.idle
+        font.pixelSize: 11
+        horizontalAlignment: Text.AlignRight
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    StorePriceTag {
+        objectName: "store_game_row_price"
+        x: row.width - 174; width: 120
+        y: 10 + Math.max(0, (66 - height) / 2)
+        height: Math.min(66, implicitHeight)
+        game: row.game
+    }
+
+    Item {
+        objectName: "store_game_row_star_cell"
+        x: row.width - 40; y: 10; width: 30; height: 66
+        MouseArea {
+            id: starArea
+            objectName: "store_game_row_star_area"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: row.toggle_wishlist(row.game.id || "")
+        }
+        SvgIcon {
+            objectName: "store_game_row_star"
+            x: 7.5; y: 25.5; width: 15; height: 15
+            svg: Icons.star
+            color: row.game.wishlisted ? Theme.redLight : starArea.containsMouse ? Theme.light : Theme.muted
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import Halvo
+
+// A game of the "EM BREVE" row: the 170 x 255 portrait cover (cover, else banner) in a thin
+// rounded frame that lights up under the pointer, the title below it and a grey sub-line with the
+// release date ("Em breve" without one) or, for a released game, the price. Only the cover takes
+// the pointer.
+Item {
+    id: card
+    property var game: ({})
+    signal clicked()
+
+    width: 170
+    implicitWidth: 170
+    implicitHeight: sub_line.y + sub_line.height
+
+    Item {
+        id: frame
+        width: 170
+        height: 255
+
+        // The cover cut to the frame's rounded edge (the box clips its picture to the radius).
+        StoreGameCoverBox {
+            objectName: "poster_card_cover"
+            width: 170
+            height: 255
+            image: card.game.cover_image
+            fallback_image: card.game.banner_image
+            title: card.game.title || ""
+            corner_radius: 8
+        }
+        // The frame's 1 px line over the cover's edge.
+        Rectangle {
+            objectName: "poster_card_frame"
+            anchors.fill: parent
+            color: "transparent"
+            border.width: 1
+            border.color: area.containsMouse ? "#383838" : "#262626"
+            radius: 8
+        }
+        MouseArea {
+            id: area
+            objectName: "poster_card_area"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.clicked()
+        }
+    }
+    PlainText {
+        id: title
+        objectName: "poster_card_title"
+        y: frame.height + 6
+        width: 170
+        text: card.game.title || ""
+        font.pixelSize: 13
+        font.weight: Font.ExtraBold
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    PlainText {
+        id: sub_line
+        objectName: "poster_card_subline"
+        y: title.y + title.height + 6
+        width: 170
+        text: card.game.coming_soon === true
+              ? ((card.game.release_date || "") !== "" ? card.game.release_date : "Em breve")
+              : (card.game.price_text || "")
+        color: Theme.idle
+        font.pixelSize: 11
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The store game page's "REQUISITOS DE SISTEMA": the platform tabs while both platforms have
+// minimum rows, the requirement rows of the selected platform while either has, else the
+// free-text requirements.
+ColumnLayout {
+    id: section
+    property QtObject game
+    property string platform: "windows"
+    signal platform_picked(string key)
+    readonly property int windows_rows: section.game ? (section.game.windows_min_requirements || []).length : 0
+    readonly property int linux_rows: section.game ? (section.game.linux_min_requirements || []).length : 0
+    readonly property bool windows_selected: platform === "windows"
+
+    spacing: 8
+
+    StoreSectionTitle {
+        objectName: "store_requirements_title"
+        Layout.fillWidth: true
+        text: "REQUISITOS DE SISTEMA"
+    }
+    Rectangle {
+        objectName: "store_requirements_divider"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: "#262626"
+    }
+    StorePlatformTabs {
+        objectName: "store_platform_tabs"
+        visible: section.windows_rows > 0 && section.linux_rows > 0
+        selected_key: section.platform
+        onPicked: (key) => section.platform_picked(key)
+    }
+    Loader {
+        objectName: "requirements_table"
+        active: section.windows_rows > 0 || section.linux_rows > 0
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: StoreRequirementsTable {
+            minimum_rows: section.windows_selected ? section.game.windows_min_requirements
+                                                   : section.game.linux_min_requirements
+            recommended_rows: section.windows_selected ? section.game.windows_rec_requirements
+                                                       : section.game.linux_rec_requirements
+        }
+    }
+    Loader {
+        objectName: "requirements_plain"
+        active: section.windows_rows === 0 && section.linux_rows === 0
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: StoreRequirementsPlainText {
+            minimum_text: section.game.requirements_min || ""
+            recommended_text: section.game.requirements_recommended || ""
+        }
+    }
+}

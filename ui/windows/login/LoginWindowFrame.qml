@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The card of the login window: a rounded dark panel, clipped, with a blue accent line along
+// its top edge, a move area over its top 52 px and a title bar with the logo, the product name,
+// the "AUTENTICAÇÃO" badge, a drag area and the window buttons. Children go into the 432 px
+// wide page area below the title bar (24 px padding, 14 px under the title bar).
+Rectangle {
+    id: frame
+    property int frame_width: 480
+    default property alias content: contentArea.data
+    signal minimize()
+    signal close()
+
+    width: frame_width
+    color: "#151515"
+    radius: 12
+    clip: true
+    border.width: 1
+    border.color: Theme.border
+
+    Rectangle {
+        objectName: "login_accent_line"
+        x: 0
+        y: 0
+        width: frame.width
+        height: 2
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.5; color: "#3B82F6" }
+            GradientStop { position: 1.0; color: "transparent" }
+        }
+    }
+
+    WindowDragArea {
+        objectName: "login_top_drag_area"
+        x: 0
+        y: 0
+        width: frame.width
+        height: 52
+    }
+
+    RowLayout {
+        id: titleRow
+        objectName: "login_title_row"
+        x: 24
+        y: 24
+        width: frame.width - 48
+        height: 28
+        spacing: 0
+
+        RowLayout {
+            id: brand
+            objectName: "login_brand"
+            spacing: 8
+            Layout.alignment: Qt.AlignVCenter
+            // The product's PNG logo, shown 22 x 22 whatever its natural size.
+            GraphicImage {
+                objectName: "login_logo"
+                source: Icons.launcher
+                Layout.preferredWidth: 22
+                Layout.minimumWidth: 22
+                Layout.maximumWidth: 22
+                Layout.preferredHeight: 22
+            }
+            PlainText {
+                objectName: "login_product_name"
+                text: "HALVOLAUNCHER"
+                font.pixelSize: 13
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 1
+                color: Theme.blueLight
+                Layout.preferredHeight: 28
+                verticalAlignment: Text.AlignVCenter
+            }
+            Rectangle {
+                objectName: "login_badge"
+                color: Theme.line
+                border.width: 1
+                border.color: Theme.borderStrong
+                radius: 4
+                Layout.preferredWidth: badgeText.implicitWidth + 12
+                Layout.preferredHeight: 20
+                PlainText {
+                    id: badgeText
+                    objectName: "login_badge_text"
+                    x: 6
+                    height: 20
+                    text: "AUTENTICAÇÃO"
+                    color: Theme.idle
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+
+        WindowDragArea {
+            objectName: "login_drag_area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: 0
+        }
+
+        RowLayout {
+            objectName: "login_window_buttons"
+            spacing: 4
+            Layout.minimumWidth: 56
+            Layout.preferredWidth: 56
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            ButtonBase {
+                id: minButton
+                objectName: "login_minimize"
+                Layout.preferredWidth: 26; Layout.preferredHeight: 26
+                radius: 4
+                border.width: 0
+                fade: 100
+                hoverColor: Theme.line
+                pressedColor: Theme.pressed
+                onClicked: frame.minimize()
+                SvgIcon {
+                    objectName: "login_minimize_icon"
+                    x: 7.5; y: 7.5; width: 11; height: 11
+                    svg: Icons.minimize
+                    color: minButton.hovered ? Theme.white : Theme.idle
+                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+                }
+            }
+            ButtonBase {
+                id: closeButton
+                objectName: "login_close"
+                Layout.preferredWidth: 26; Layout.preferredHeight: 26
+                radius: 4
+                border.width: 0
+                fade: 100
+                hoverColor: Theme.red
+                pressedColor: Theme.red
+                onClicked: frame.close()
+                SvgIcon {
+                    objectName: "login_close_icon"
+                    x: 7.5; y: 7.5; width: 11; height: 11
+                    svg: Icons.close
+                    color: closeButton.hovered ? Theme.white : Theme.idle
+                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: contentArea
+        objectName: "login_content"
+        x: 24
+        y: titleRow.y + titleRow.height + 14
+        width: frame.width - 48
+        height: Math.max(0, frame.height - y - 24)
+    }
+}

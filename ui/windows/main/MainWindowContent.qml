@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The main window's content: top bar, page area (pages, dialogs and side panel), bottom bar, and
+// the menu layers over everything. The window makes it on its first show, by address, so that
+// none of these components is read while the window has never been shown.
+Item {
+    id: body
+    required property var win
+    readonly property var state: win.state
+    readonly property Item top_bar: topBar
+    readonly property real page_area_height: pageArea.height
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TopBar {
+            id: topBar
+            objectName: "top_bar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 72
+            Component.onCompleted: open_menu = body.win.open_menu
+            onOpen_menuChanged: body.win.open_menu = open_menu
+            Connections {
+                target: body.win
+                function onOpen_menuChanged() { topBar.open_menu = body.win.open_menu }
+            }
+            current_page: body.state.current_page
+            logged_in: body.state.logged_in
+            maximized: body.state.maximized
+            unread_announcements: body.state.announcements_unread
+            unread_notifications: body.state.notifications_unread
+            user_avatar: body.state.user_avatar
+            user_avatar_width: body.state.user_avatar_width
+            user_initial: body.state.user_initial
+            user_display_name: body.state.user_display_name
+            user_name: body.state.user_name
+            presence_status: body.state.presence_status
+            wallet_balance_cents: body.state.wallet_balance_cents
+            wallet_text: body.state.wallet_text
+            onNavigate: (page) => body.state.raise_navigate(page)
+            onMinimize: body.state.raise_minimize()
+            onToggle_maximize: body.state.raise_toggle_maximize()
+            onClose: body.state.raise_close()
+            onOpen_account_dialog: body.state.raise_open_account_dialog()
+            onTitle_bar_pressed: body.state.raise_title_bar_pressed()
+        }
+
+        Item {
+            id: pageArea
+            objectName: "page_area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 0
+
+            Item {
+                id: pageClip
+                objectName: "page_clip"
+                anchors.fill: parent
+                clip: true
+
+                Loader { objectName: "library_page"; anchors.fill: parent; active: body.state.current_page === 1
+                    Component.onCompleted: setSource(QmlFiles.url("LibraryPage"), {
+                        objectName: "library_page_body", state: body.state, window_width: body.win.width,
+                        content_height: body.page_area_height })
+                    onLoaded: {
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.content_height = Qt.binding(() => body.page_area_height)
+                    } }
+                // The pages and the side panel are loaded by address, so their components (and
+                // the standard controls some of them use) are read only once they are shown.
+                Loader { objectName: "store_page"; anchors.fill: parent; active: body.state.current_page === 0
+                    Component.onCompleted: setSource(QmlFiles.url("StorefrontPage"), {
+                        objectName: "store_page_body", state: body.state, window_width: body.win.width,
+                        side_margin: body.win.content_side_margin, content_height: body.page_area_height })
+                    onLoaded: {
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.side_margin = Qt.binding(() => body.win.content_side_margin)
+                        item.content_height = Qt.binding(() => body.page_area_height)
+                    } }
+                Loader { objectName: "community_page"; anchors.fill: parent; active: body.state.current_page === 2
+                    Component.onCompleted: setSource(QmlFiles.url("CommunityScreen"), {
+                        objectName: "community_page_body", win: body.win }) }
+                Loader { objectName: "profile_page"; anchors.fill: parent; active: body.state.current_page === 3
+                    Component.onCompleted: setSource(QmlFiles.url("ProfileScreen"), {
+                        objectName: "profile_page_body", state: body.state, window_width: body.win.width,
+                        available_height: body.page_area_height,
+                        content_side_margin: body.win.content_side_margin })
+                    onLoaded: {
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.available_height = Qt.binding(() => body.page_area_height)
+                        item.content_side_margin = Qt.binding(() => body.win.content_side_margin)
+                    } }
+                Loader { objectName: "downloads_page"; anchors.fill: parent; active: body.state.current_page === 4
+                    Component.onCompleted: setSource(QmlFiles.url("DownloadsPage"), {
+                        objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
+                    onLoaded: item.window_width = Qt.binding(() => body.win.width) }
+
+                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account_dialog_visible
+                    sourceComponent: Item {
+                        objectName: "account_dialog_body"
+                        AccountDialog {
+                            objectName: "account_dialog_frame"
+                            width: parent.width
+                            area_height: body.page_area_height
+                            mode: body.state.account_dialog_mode
+                            logged_in: body.state.logged_in
+                            busy: body.state.account_dialog_busy
+                            message: body.state.account_dialog_message
+                            invite_code: body.state.signup_invite_code
+                            onInvite_codeChanged: body.state.signup_invite_code = invite_code
+                            user_initial: body.state.user_initial
+                            user_display_name: body.state.user_display_name
+                            user_name: body.state.user_name
+                            user_email: body.state.user_email
+                            user_status: body.state.presence_status
+                            onClose: body.state.raise_close_account_dialog()
+                            onLogin: (login, password) => body.state.raise_login(login, password)
+                            onRegister: (username, email, password) => body.state.raise_register(username, email, password)
+                            onSet_mode: (mode) => body.state.raise_set_account_dialog_mode(mode)
+                            onSwitch_account: body.state.raise_switch_account()
+                            onSign_out: body.state.raise_sign_out()
+                        }
+                    } }
+                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.checkout_visible
+                    sourceComponent: Item {
+                        objectName: "checkout_dialog_body"
+                        CheckoutDialog {
+                            objectName: "checkout_dialog_frame"
+                            width: parent.width
+                            area_height: body.page_area_height
+                            game_id: body.state.checkout_game_id
+                            game_title: body.state.checkout_title
+                            game_tagline: body.state.checkout_tagline
+                            price_text: body.state.checkout_price_text
+                            price_cents: body.state.checkout_price_cents
+                            wallet_text: body.state.wallet_text
+                            wallet_balance_cents: body.state.wallet_balance_cents
+                            busy: body.state.checkout_busy
+                            done: body.state.checkout_done
+                            error_text: body.state.checkout_message
+                            onClose: body.state.raise_close_checkout()
+                            onAcquire_game: (id) => body.state.raise_acquire_game(id)
+                            onAdd_wallet_funds: (id) => body.state.raise_add_wallet_funds(id)
+                            onSelect_game: (id) => body.state.raise_select_game(id)
+                            onNavigate: (page) => body.state.raise_navigate(page)
+                            onOpen_library: (id) => {
+                                const state = body.state
+                                state.raise_close_checkout()
+                                state.raise_select_game(id)
+                                state.raise_navigate(1)
+                            }
+                        }
+                    } }
+                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.redeem_dialog_visible
+                    sourceComponent: Item {
+                        objectName: "activate_product_dialog_body"
+                        ActivateProductDialog {
+                            objectName: "activate_product_dialog_frame"
+                            width: parent.width
+                            area_height: body.page_area_height
+                            busy: body.state.redeem_busy
+                            code_text: body.state.redeem_code_text
+                            onCode_edited: (text) => body.state.redeem_code_text = text
+                            error_text: body.state.redeem_error
+                            success_text: body.state.redeem_success_text
+                            wallet_text: body.state.wallet_text
+                            onClose: body.state.raise_close_redeem_dialog()
+                            onRedeem: (code) => body.state.raise_redeem_code(code)
+                            onOpen_support: body.state.raise_open_support()
+                        }
+                    } }
+                Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.friends_panel_visible
+                    Component.onCompleted: setSource(QmlFiles.url("SidePanelOverlay"), {
+                        objectName: "friends_side_panel_body", win: body.win }) }
+                Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: body.state.move_install_dialog_visible
+                    Component.onCompleted: setSource(QmlFiles.url("MoveInstallDialog"), {
+                        objectName: "move_install_dialog_body", state: body.state,
+                        area_height: body.page_area_height })
+                    onLoaded: {
+                        item.area_height = Qt.binding(() => body.page_area_height)
+                        item.request_close.connect(() => body.state.raise_close_move_install_dialog())
+                        item.request_move.connect((id, path) => body.state.raise_move_install(id, path))
+                    } }
+
+                Loader {
+                    objectName: "notice_card_slot"
+                    active: body.state.notice_visible
+                    x: pageClip.width - width - 16
+                    y: 16
+                    sourceComponent: NoticeCard { objectName: "notice_card"; state: body.state }
+                }
+            }
+        }
+
+        BottomBar {
+            id: bottomBar
+            objectName: "bottom_bar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            downloads_page_open: body.state.current_page === 4
+            download_active: body.state.download_active
+            download_paused: body.state.download_paused
+            download_progress: body.state.download_progress
+            download_network_rate: body.state.download_network_rate
+            download_game_name: body.state.download_game_name
+            friends_count: body.state.friends_count
+            onAdd_game_clicked: {
+                body.state.current_page = 0
+                body.state.raise_close_store_game()
+            }
+            onDownloads_clicked: {
+                body.state.current_page = 4
+                body.state.raise_open_downloads_page()
+            }
+            onFriends_clicked: body.state.raise_open_friends_window()
+        }
+    }
+
+    // Overlay layer: the menus over the whole window.
+    Rectangle {
+        objectName: "overlay_layer"
+        anchors.fill: parent
+        color: "transparent"
+        Loader {
+            objectName: "header_menu_item"
+            anchors.fill: parent
+            active: body.win.open_menu > 0
+            sourceComponent: HeaderMenuItem { objectName: "menu_layer"; win: body.win }
+        }
+        Loader {
+            objectName: "store_nav_menu"
+            anchors.fill: parent
+            active: body.win.open_menu === 0 && body.state.logged_in
+            sourceComponent: StoreNavMenu { objectName: "store_nav"; win: body.win }
+        }
+    }
+}
