@@ -171,7 +171,8 @@ if new:
         # Of equal warnings beyond the baseline's count, the last ones in the file are named.
         shown += sorted((p, l, c, m) for k, p, l, c, m in current if k == key)[-extra:]
     for path, line, column, message in sorted(shown):
-        print(f"{path}:{line}:{column}: {message}", file=sys.stderr)
+        where = f"{path}:{line}:{column}" if line > 0 else path
+        print(f"{where}: {message}", file=sys.stderr)
         text = source_lines(path)[line - 1] if 0 < line <= len(source_lines(path)) else ""
         if text.strip():
             print(f"    {text.strip()}", file=sys.stderr)
