@@ -10,6 +10,7 @@
 #
 #   tools/check-qml.sh                    check (after the build: it reads the module's qmldir,
 #                                         qmltypes and resource lists under build/default)
+#   tools/check-qml.sh --lint-only        check the warnings only
 #   tools/check-qml.sh --update-baseline  write the baseline from the tree's warnings, by category
 #
 # HALVO_BUILD_DIR names another build folder than build/default.
@@ -18,11 +19,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 baseline=tools/qmllint-baseline.txt
 update=0
-case "${1:-}" in
-  "") ;;
-  --update-baseline) update=1 ;;
-  *) echo "usage: tools/check-qml.sh [--update-baseline]" >&2; exit 2 ;;
-esac
+format_check=1
+for arg in "$@"; do
+  case "$arg" in
+    --update-baseline) update=1 format_check=0 ;;
+    --lint-only) format_check=0 ;;
+    *) echo "usage: tools/check-qml.sh [--lint-only | --update-baseline]" >&2; exit 2 ;;
+  esac
+done
 
 qt_bins=$(qtpaths6 -query QT_HOST_BINS 2>/dev/null || echo /usr/lib/qt6/bin)
 qt_qml=$(qtpaths6 -query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)
@@ -95,7 +99,7 @@ for f in "${files[@]}"; do
   formatted+=("$f")
 done
 unformatted=()
-[ $update -eq 1 ] || mapfile -t unformatted < <(printf '%s\0' "${formatted[@]}" |
+[ $format_check -eq 0 ] || mapfile -t unformatted < <(printf '%s\0' "${formatted[@]}" |
   xargs -0 -r -P 4 -n 1 sh -c '"$0" "$1" 2>/dev/null | cmp -s - "$1" || echo "$1"' "$qmlformat" |
   LC_ALL=C sort)
 
