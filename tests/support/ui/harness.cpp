@@ -249,6 +249,30 @@ void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
       }
     ADD_FAILURE() << "animations still running after " << timeout_ms << " ms:" << still;
   }
+  // A view moved past its bounds returns into them on its own time line after the next touch,
+  // seen by no property: at rest once a new frame leaves every view where it was.
+  const auto positions = [&] {
+    std::vector<QPointF> out;
+    if (window == nullptr) return out;
+    std::vector<QObject*> objects;
+    collect_objects(window->contentItem(), objects);
+    for (auto* o : objects)
+      if (o->inherits("QQuickFlickable"))
+        out.emplace_back(o->property("contentX").toDouble(), o->property("contentY").toDouble());
+    return out;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  for (auto before = positions(); window != nullptr && window->isExposed() && !before.empty();) {
+    wait_for_frame(window, timeout_ms);
+    auto after = positions();
+    if (after == before) break;
+    if (clock.elapsed() > timeout_ms) {
+      ADD_FAILURE() << "a view still moving after " << timeout_ms << " ms";
+      break;
+    }
+    before = std::move(after);
+  }
   polish(window, timeout_ms);
 }
 

@@ -68,7 +68,7 @@ QQuickItem* find_item(QQuickWindow* window, const QString& name);
 bool show_and_expose(QQuickWindow* window);
 // Processes events until done() is true or the time is up.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
-// Lets bindings, loaders and animations settle (events for a short moment).
+// Runs events for a fixed moment. A test that checks a result waits on it with the waits below.
 void settle(int ms = 30);
 // Runs the events queued so far (posted calls, deferred deletes), without waiting for more.
 void process_events();
