@@ -588,7 +588,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
 TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_EQ(find("library_game_art"), nullptr);
   EXPECT_EQ(text("library_game_title"), "Nebula Drift");
-  EXPECT_EQ(color("library_game_title"), QColor("#FFFFFF"));
+  EXPECT_EQ(color("library_game_title"), QColor(colors::kWhite));
   main.library().set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
   h::polish();
   ASSERT_NE(find("library_game_art"), nullptr);
@@ -616,7 +616,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(art.bottom() - name.bottom(), 22, 0.5);
   EXPECT_EQ(text("library_game_art_name"), "Nebula Drift");
   // A wide logo: limited by 45 % of the banner width, at the box's left and bottom edges.
-  main.library().set_selected_game_logo(picture(900, 100, QColor("#FFFFFF")));
+  main.library().set_selected_game_logo(picture(900, 100, QColor(colors::kWhite)));
   h::polish();
   EXPECT_EQ(find("library_game_art_name"), nullptr);
   const QRectF box = rect("library_game_art_logo");
@@ -628,7 +628,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(logo.height(), 50, 0.5);
   EXPECT_NEAR(logo.bottom(), box.bottom(), 0.5);
   // A tall logo: limited by the box height, at its left edge.
-  main.library().set_selected_game_logo(picture(100, 400, QColor("#FFFFFF")));
+  main.library().set_selected_game_logo(picture(100, 400, QColor(colors::kWhite)));
   h::polish();
   const QRectF tall = rect("library_game_art_logo_image");
   EXPECT_NEAR(tall.height(), 110, 0.5);

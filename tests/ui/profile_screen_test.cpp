@@ -418,9 +418,9 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   win->profile().on_select_inventory_item(
       [&](int i) { calls.push_back("select " + std::to_string(i)); });
   win->profile().on_claim_starter_pack([&] { calls.push_back("claim"); });
-  win->profile().set_inventory_items(
-      rows<ui::InventoryItemView>({item_view("i1", "Chapéu", "ÉPICO", QColor("#a855f7")),
-                                   item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))}));
+  win->profile().set_inventory_items(rows<ui::InventoryItemView>(
+      {item_view("i1", "Chapéu", "ÉPICO", QColor(colors::kPurple)),
+       item_view("i2", "Estandarte", "RARO", QColor(colors::kBlueLight))}));
   win->profile().set_inventory_count(2);
   h::polish();
   EXPECT_EQ(text("inventory_title"), QStringLiteral("INVENTÁRIO & ITENS DA CONTA (2)"));

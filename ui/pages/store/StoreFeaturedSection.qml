@@ -273,7 +273,7 @@ Item {
                     width: index === section.state.store.featured_index ? 24 : 12
                     height: 6
                     radius: 3
-                    idleColor: index === section.state.store.featured_index ? Theme.blue : "#2b2b2b"
+                    idleColor: index === section.state.store.featured_index ? Theme.blue : Theme.pressed
                     Behavior on width { NumberAnimation { duration: 160; easing.type: Easing.Linear } }
                     onClicked: section.state.store.raise_featured_select(index)
                 }
