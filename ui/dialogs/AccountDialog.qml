@@ -41,41 +41,26 @@ ModalFrame {
         width: 392
         spacing: 16
 
-        RowLayout {
+        DialogHeader {
             objectName: "account_dialog_header"
-            spacing: 0
-            Layout.fillWidth: true
             Layout.preferredHeight: 28
-            RowLayout {
-                spacing: 8
-                Rectangle {
-                    objectName: "account_dialog_badge"
-                    Layout.preferredWidth: 24
-                    Layout.preferredHeight: 24
-                    radius: 6
-                    color: "#3B82F6"
-                    PlainText {
-                        anchors.centerIn: parent
-                        text: "H"
-                        color: Theme.white
-                        font.pixelSize: 13
-                        font.weight: Font.Black
-                    }
-                }
-                PlainText {
-                    objectName: "account_dialog_title"
-                    text: dialog.is_mode(2) ? "PERFIL HALVO" : dialog.is_mode(1) ? "CRIAR CONTA" : "INICIAR SESSÃO"
-                    color: Theme.white
-                    font.pixelSize: 16
-                    font.weight: Font.ExtraBold
-                }
-            }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "account_dialog_close"
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
+            gap: 8
+            badge_name: "account_dialog_badge"
+            badge_size: 24
+            badge_color: "#3B82F6"
+            title_name: "account_dialog_title"
+            title: dialog.is_mode(2) ? "PERFIL HALVO" : dialog.is_mode(1) ? "CRIAR CONTA" : "INICIAR SESSÃO"
+            title_color: Theme.white
+            title_size: 16
+            title_weight: Font.ExtraBold
+            close_name: "account_dialog_close"
+            onClose: dialog.close()
+            PlainText {
+                anchors.centerIn: parent
+                text: "H"
+                color: Theme.white
+                font.pixelSize: 13
+                font.weight: Font.Black
             }
         }
 

@@ -34,43 +34,23 @@ ModalFrame {
         width: 412
         spacing: 14
 
-        RowLayout {
+        DialogHeader {
             objectName: "redeem_header"
-            spacing: 0
-            Layout.fillWidth: true
             Layout.minimumHeight: 28
-            RowLayout {
-                spacing: 10
-                Rectangle {
-                    objectName: "redeem_icon_badge"
-                    Layout.preferredWidth: 26
-                    Layout.preferredHeight: 26
-                    radius: 6
-                    color: Theme.alpha(Theme.blue, 0.13)
-                    border.width: 1
-                    border.color: Theme.blue
-                    SvgIcon {
-                        x: 6; y: 6; width: 14; height: 14
-                        svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
-                        color: Theme.blueLight
-                    }
-                }
-                PlainText {
-                    objectName: "redeem_title"
-                    text: "ATIVAR UM PRODUTO"
-                    font.pixelSize: 14
-                    font.weight: Font.Black
-                    Layout.alignment: Qt.AlignVCenter
-                }
-            }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "redeem_close"
-                radius: 6
-                fade: 100
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
+            badge_name: "redeem_icon_badge"
+            badge_color: Theme.alpha(Theme.blue, 0.13)
+            badge_border_width: 1
+            badge_border_color: Theme.blue
+            title_name: "redeem_title"
+            title: "ATIVAR UM PRODUTO"
+            close_name: "redeem_close"
+            close_radius: 6
+            close_fade: 100
+            onClose: dialog.close()
+            SvgIcon {
+                x: 6; y: 6; width: 14; height: 14
+                svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
+                color: Theme.blueLight
             }
         }
 

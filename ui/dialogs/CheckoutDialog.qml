@@ -43,43 +43,23 @@ ModalFrame {
         width: 432
         spacing: 16
 
-        RowLayout {
+        DialogHeader {
             objectName: "checkout_header"
-            spacing: 0
-            Layout.fillWidth: true
             Layout.minimumHeight: 28
-            RowLayout {
-                spacing: 10
-                Rectangle {
-                    objectName: "checkout_icon_badge"
-                    Layout.preferredWidth: 26
-                    Layout.preferredHeight: 26
-                    radius: 6
-                    color: Theme.alpha(Theme.green, 0.13)
-                    border.width: 1
-                    border.color: Theme.green
-                    SvgIcon {
-                        x: 6; y: 6; width: 14; height: 14
-                        svg: Icons.cart
-                        color: Theme.green
-                    }
-                }
-                PlainText {
-                    objectName: "checkout_title"
-                    text: "CHECKOUT • HALVO STORE"
-                    font.pixelSize: 14
-                    font.weight: Font.Black
-                    Layout.alignment: Qt.AlignVCenter
-                }
-            }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "checkout_close"
-                radius: 6
-                fade: 100
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
+            badge_name: "checkout_icon_badge"
+            badge_color: Theme.alpha(Theme.green, 0.13)
+            badge_border_width: 1
+            badge_border_color: Theme.green
+            title_name: "checkout_title"
+            title: "CHECKOUT • HALVO STORE"
+            close_name: "checkout_close"
+            close_radius: 6
+            close_fade: 100
+            onClose: dialog.close()
+            SvgIcon {
+                x: 6; y: 6; width: 14; height: 14
+                svg: Icons.cart
+                color: Theme.green
             }
         }
 

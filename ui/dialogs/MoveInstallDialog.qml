@@ -103,8 +103,13 @@ Item {
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: MoveDialogCloseButton {
+                    sourceComponent: CloseButton {
                         objectName: "move_dialog_close"
+                        radius: 6
+                        idleColor: "#1b1b1b"
+                        hoverColor: "#2b2b2b"
+                        label_size: 13
+                        label_color: "#a3a3a3"
                         onClicked: dialog.request_close()
                     }
                 }

@@ -2,7 +2,7 @@ import QtQuick
 import Halvo
 
 // The action bar of an accepted friend: "Entrar" while the friend hosts a world, "Convidar"
-// while the user hosts one, then "Perfil", "Conversar", "✕" (removes at once) and the two-click
+// while the user hosts one, then "Perfil", "Conversar", the cross (removes at once) and the two-click
 // block button.
 Row {
     id: bar
@@ -62,13 +62,13 @@ Row {
         label: "Conversar"
         onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
     }
-    PanelButton {
+    CloseButton {
         objectName: "friend_remove_button"
         width: 26; height: 26
         radius: 4
+        fade: 120
         idleColor: "transparent"
         hoverColor: "#33ef4444"
-        label: "✕"
         label_color: "#6f6f6f"
         label_hover_color: "#ef4444"
         label_weight: Font.ExtraBold

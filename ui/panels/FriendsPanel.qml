@@ -85,15 +85,16 @@ Item {
                     }
                 }
             }
-            PanelButton {
+            CloseButton {
                 objectName: "friends_panel_close"
                 x: parent.width - 28
                 width: 28; height: 28
                 radius: 6
+                fade: 120
                 idleColor: "transparent"
                 hoverColor: "#222222"
-                label: "✕"
                 label_size: 14
+                label_weight: Font.Bold
                 label_color: "#6f6f6f"
                 label_hover_color: "#ffffff"
                 onClicked: if (panel.overlay) panel.overlay.close_panel()

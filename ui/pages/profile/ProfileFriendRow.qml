@@ -6,11 +6,11 @@ import Halvo
 // text; a click opens that user's profile.
 ButtonBase {
     id: row
-    property string avatar_letter: ""
-    property string display_name: ""
-    property string username: ""
-    property string status: ""
-    property string user_id: ""
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string status
+    required property string user_id
     signal open_profile(string user_id)
 
     // In game, online and away each have their colour and text; any other key shows as offline.

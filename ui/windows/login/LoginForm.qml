@@ -19,35 +19,19 @@ ColumnLayout {
 
     spacing: 12
 
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "USUÁRIO OU E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: usernameField
-            objectName: "username_field"
-            placeholder_text: "Digite seu usuário ou e-mail"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 38
-            font_size: 12
-        }
+    LabeledField {
+        id: usernameField
+        field_name: "username_field"
+        label: "USUÁRIO OU E-MAIL"
+        placeholder: "Digite seu usuário ou e-mail"
     }
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: passwordField
-            objectName: "password_field"
-            input_type: "password"
-            placeholder_text: "Digite sua senha"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 38
-            font_size: 12
-            onAccepted: form.send()
-        }
+    LabeledField {
+        id: passwordField
+        field_name: "password_field"
+        label: "SENHA"
+        password: true
+        placeholder: "Digite sua senha"
+        onAccepted: form.send()
     }
     Item { Layout.preferredHeight: 4 }
     ButtonBase {
