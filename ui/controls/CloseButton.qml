@@ -3,17 +3,21 @@ import Halvo
 
 // The cross button that closes a panel, a dialog or removes an entry: a rounded face with a
 // centred "✕" whose colour may follow the pointer. The face follows ButtonBase's idle, hover and
-// pressed colours; 28 x 28 unless sized.
+// pressed colours. Unless set, it is the side panel's: 28 x 28, radius 6, transparent and #222222
+// under the pointer (faded over 120 ms), a 14 px bold grey cross that turns white.
 ButtonBase {
     id: button
     property color label_color: "#6f6f6f"
-    property color label_hover_color: label_color
-    property int label_size: 11
-    property int label_weight: Font.Normal
+    property color label_hover_color: "#ffffff"
+    property int label_size: 14
+    property int label_weight: Font.Bold
     property alias label_item: glyph
 
     implicitWidth: 28
     implicitHeight: 28
+    radius: 6
+    fade: 120
+    hoverColor: "#222222"
     PlainText {
         id: glyph
         objectName: button.objectName ? button.objectName + "_label" : ""

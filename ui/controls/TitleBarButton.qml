@@ -16,6 +16,7 @@ ButtonBase {
     property int icon_fade: fade
 
     radius: 4
+    border.width: 0
     SvgIcon {
         objectName: button.icon_name
         x: button.icon_x; y: button.icon_y

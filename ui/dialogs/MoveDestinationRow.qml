@@ -21,12 +21,9 @@ Rectangle {
     color: area.containsMouse ? "#222222" : "#1b1b1b"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "move_destination_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.clicked()
     }
 

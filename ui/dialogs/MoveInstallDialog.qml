@@ -105,11 +105,13 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     sourceComponent: CloseButton {
                         objectName: "move_dialog_close"
-                        radius: 6
+                        fade: 0
                         idleColor: "#1b1b1b"
                         hoverColor: "#2b2b2b"
                         label_size: 13
+                        label_weight: Font.Normal
                         label_color: "#a3a3a3"
+                        label_hover_color: "#a3a3a3"
                         onClicked: dialog.request_close()
                     }
                 }

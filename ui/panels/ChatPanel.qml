@@ -116,15 +116,6 @@ Item {
                 objectName: "chat_close_button"
                 x: parent.width - 28
                 y: (parent.height - 28) / 2
-                width: 28; height: 28
-                radius: 6
-                fade: 120
-                idleColor: "transparent"
-                hoverColor: "#222222"
-                label_size: 14
-                label_weight: Font.Bold
-                label_color: "#6f6f6f"
-                label_hover_color: "#ffffff"
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }

@@ -66,10 +66,8 @@ Row {
         objectName: "friend_remove_button"
         width: 26; height: 26
         radius: 4
-        fade: 120
-        idleColor: "transparent"
         hoverColor: "#33ef4444"
-        label_color: "#6f6f6f"
+        label_size: 11
         label_hover_color: "#ef4444"
         label_weight: Font.ExtraBold
         onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)

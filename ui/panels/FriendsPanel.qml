@@ -88,15 +88,6 @@ Item {
             CloseButton {
                 objectName: "friends_panel_close"
                 x: parent.width - 28
-                width: 28; height: 28
-                radius: 6
-                fade: 120
-                idleColor: "transparent"
-                hoverColor: "#222222"
-                label_size: 14
-                label_weight: Font.Bold
-                label_color: "#6f6f6f"
-                label_hover_color: "#ffffff"
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }

@@ -48,12 +48,9 @@ FramedWindow {
         radius: 6
         color: selected ? "#2b2b2b" : entryArea.containsMouse ? "#1b1b1b" : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-        MouseArea {
+        PointerArea {
             id: entryArea
             objectName: entry.objectName + "_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: entry.clicked()
         }
         Rectangle {

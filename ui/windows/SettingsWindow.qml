@@ -311,11 +311,11 @@ FramedWindow {
                             }
                             CloseButton {
                                 objectName: "settings_folder_remove"
-                                fade: 120
                                 visible: !folder_row.is_default && folder_row.game_count === 0
                                 width: 28; height: 28; radius: 4
-                                label_size: 11; label_weight: 700; label_color: "#ef4444"
-                                idleColor: "#1b1b1b"; hoverColor: "#222222"
+                                label_size: 11; label_weight: 700
+                                label_color: "#ef4444"; label_hover_color: "#ef4444"
+                                idleColor: "#1b1b1b"
                                 onClicked: root.state.raise_remove_library_folder(folder_row.path)
                             }
                         }

@@ -27,12 +27,9 @@ Rectangle {
     color: touch.containsMouse ? "#222222" : "#1b1b1b"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: touch
         objectName: "community_friend_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.open_profile(row.friend ? row.friend.user_id : "")
     }
     Rectangle {

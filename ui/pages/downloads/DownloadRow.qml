@@ -61,12 +61,12 @@ Rectangle {
     // one.
     Loader {
         id: right
-        x: row.width - 16 - width
         sourceComponent: row.completed ? play_side : queue_side
     }
     Component {
         id: play_side
         RowButton {
+            x: row.width - 16 - width
             width: implicitWidth
             height: 28
             padding: 12
@@ -80,6 +80,7 @@ Rectangle {
     Component {
         id: queue_side
         RowLayout {
+            x: row.width - 16 - width
             height: 58
             spacing: 10
             PlainText {

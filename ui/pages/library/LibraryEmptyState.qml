@@ -78,12 +78,9 @@ Item {
             color: area.containsMouse ? "#3b82f6" : "#2563eb"
             Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-            MouseArea {
+            PointerArea {
                 id: area
                 objectName: "library_empty_button_area"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onClicked: empty.navigate(0)
             }
             readonly property real group_x: (200 - (label.implicitWidth + 8 + 14)) / 2

@@ -23,12 +23,9 @@ Rectangle {
     color: hovered ? "#222222" : "#1B1B1B"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "library_hub_link_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: link.clicked()
     }
     SvgIcon {

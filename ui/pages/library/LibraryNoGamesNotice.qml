@@ -32,12 +32,9 @@ Item {
         color: area.containsMouse ? "#3b82f6" : "#2563eb"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "library_no_games_button_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: notice.navigate(0)
         }
         // Label and cart form one group, 6 px apart, centred in the button.

@@ -19,6 +19,8 @@ ButtonBase {
     readonly property string presence: status === "in_game" ? "Em jogo" : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
 
     implicitHeight: 38
+    Layout.fillWidth: true
+    Layout.preferredHeight: 38
     radius: 5
     border.width: 1
     border.color: "#262626"

@@ -37,28 +37,20 @@ ProfileCard {
                     font.weight: Font.Bold
                     color: see_all_area.containsMouse ? "#60a5fa" : "#6f6f6f"
                 }
-                MouseArea {
+                PointerArea {
                     id: see_all_area
                     objectName: "friends_see_all_area"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onClicked: card.open_friends_window()
                 }
             }
         }
     }
-    ProfileCardEmpty {
-        name: "profile_friends_empty"
-        shown: !card.friends || card.friends.count === 0
-        text: "Nenhum amigo adicionado ainda."
-    }
-    Repeater {
+    ProfileCardRows {
         model: card.friends
+        empty_name: "profile_friends_empty"
+        empty_text: "Nenhum amigo adicionado ainda."
         delegate: ProfileFriendRow {
             objectName: "profile_friend_row"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
             onOpen_profile: (id) => card.open_profile(id)
         }
     }

@@ -18,17 +18,12 @@ ProfileCard {
         font.weight: Font.ExtraBold
         color: "#60a5fa"
     }
-    ProfileCardEmpty {
-        name: "mutual_friends_empty"
-        shown: !card.friends || card.friends.count === 0
-        text: "Nenhum amigo em comum."
-    }
-    Repeater {
+    ProfileCardRows {
         model: card.friends
+        empty_name: "mutual_friends_empty"
+        empty_text: "Nenhum amigo em comum."
         delegate: ProfileFriendRow {
             objectName: "mutual_friend_row"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
             onOpen_profile: (id) => card.open_profile(id)
         }
     }

@@ -37,13 +37,11 @@ ProfileCard {
             }
         }
     }
-    ProfileCardEmpty {
-        name: "recent_games_empty"
-        shown: !card.games || card.games.count === 0
-        text: "Nenhum jogo jogado ainda."
-    }
-    Repeater {
+    ProfileCardRows {
+        spacing: 8
         model: card.games
+        empty_name: "recent_games_empty"
+        empty_text: "Nenhum jogo jogado ainda."
         delegate: ProfileRecentGameRow {
             objectName: "recent_game_row"
             Layout.fillWidth: true

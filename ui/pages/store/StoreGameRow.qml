@@ -16,12 +16,9 @@ Rectangle {
 
     Rectangle { x: 0; y: 85; width: row.width; height: 1; color: "#262626" }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "store_game_row_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.open_game(row.game)
     }
 
@@ -87,12 +84,9 @@ Rectangle {
     Item {
         objectName: "store_game_row_star_cell"
         x: row.width - 40; y: 10; width: 30; height: 66
-        MouseArea {
+        PointerArea {
             id: starArea
             objectName: "store_game_row_star_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: row.toggle_wishlist(row.game.id || "")
         }
         SvgIcon {

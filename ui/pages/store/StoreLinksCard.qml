@@ -20,12 +20,9 @@ StoreSideCard {
             objectName: "link_line"
             Layout.fillWidth: true
             Layout.preferredHeight: 20
-            MouseArea {
+            PointerArea {
                 id: area
                 objectName: "link_area"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onClicked: card.open_link(line.modelData.url || "")
             }
             PlainText {

@@ -38,12 +38,9 @@ Item {
             border.color: area.containsMouse ? "#383838" : "#262626"
             radius: 8
         }
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "poster_card_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: card.clicked()
         }
     }

@@ -14,12 +14,9 @@ Rectangle {
     radius: 8
     clip: true
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "release_card_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: card.clicked()
     }
     // The rows hold the all-games row's small thumbnail; the card asks for a copy at its own size.

@@ -34,12 +34,9 @@ Item {
         border.color: "#262626"
         radius: 8
 
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "wishlist_row_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: row.open_game(row.game)
         }
 
@@ -120,12 +117,9 @@ Item {
                     color: removeArea.containsMouse ? "#7f1d1d" : "transparent"
                     border.width: 1
                     border.color: "#383838"
-                    MouseArea {
+                    PointerArea {
                         id: removeArea
                         objectName: "wishlist_row_remove_area"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
                         onClicked: row.toggle_wishlist(row.game.id || "")
                     }
                     PlainText {

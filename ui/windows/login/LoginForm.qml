@@ -34,27 +34,14 @@ ColumnLayout {
         onAccepted: form.send()
     }
     Item { Layout.preferredHeight: 4 }
-    ButtonBase {
+    LoginSubmitButton {
         id: button
         objectName: "submit_button"
-        Layout.fillWidth: true
-        Layout.preferredHeight: 42
-        radius: 6
-        fade: 120
-        idleColor: form.busy ? Theme.line : "#1D4ED8"
-        hoverColor: idleColor
-        pressedColor: hoverColor
-        area.enabled: !form.busy
-        area.cursorShape: Qt.ArrowCursor
+        label_name: "submit_label"
+        busy: form.busy
+        face: "#1D4ED8"
+        text: "ENTRAR NO HALVOLAUNCHER"
+        busy_text: "CONECTANDO..."
         onClicked: form.send()
-        PlainText {
-            objectName: "submit_label"
-            anchors.centerIn: parent
-            text: form.busy ? "CONECTANDO..." : "ENTRAR NO HALVOLAUNCHER"
-            color: form.busy ? Theme.muted : Theme.white
-            font.pixelSize: 12
-            font.weight: Font.ExtraBold
-            font.letterSpacing: 0.5
-        }
     }
 }

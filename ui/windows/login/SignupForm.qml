@@ -54,26 +54,13 @@ ColumnLayout {
         field_height: 36
     }
     Item { Layout.preferredHeight: 2 }
-    ButtonBase {
+    LoginSubmitButton {
         objectName: "signup_button"
-        Layout.fillWidth: true
-        Layout.preferredHeight: 42
-        radius: 6
-        fade: 120
-        idleColor: form.busy ? Theme.line : "#16A34A"
-        hoverColor: idleColor
-        pressedColor: hoverColor
-        area.enabled: !form.busy
-        area.cursorShape: Qt.ArrowCursor
+        label_name: "signup_label"
+        busy: form.busy
+        face: "#16A34A"
+        text: "CRIAR CONTA E ENTRAR"
+        busy_text: "CRIANDO CONTA..."
         onClicked: form.send()
-        PlainText {
-            objectName: "signup_label"
-            anchors.centerIn: parent
-            text: form.busy ? "CRIANDO CONTA..." : "CRIAR CONTA E ENTRAR"
-            color: form.busy ? Theme.muted : Theme.white
-            font.pixelSize: 12
-            font.weight: Font.ExtraBold
-            font.letterSpacing: 0.5
-        }
     }
 }
