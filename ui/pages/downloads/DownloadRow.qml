@@ -17,7 +17,7 @@ Rectangle {
     readonly property string name: completed ? "completed_download" : "download_queue"
     signal action(string game_id)
 
-    implicitWidth: left.implicitWidth + right.width + 32
+    implicitWidth: left.implicitWidth + right.implicitWidth + 32
     implicitHeight: 58
     color: "#1b1b1b"
     border.width: 1
