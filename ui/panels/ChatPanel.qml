@@ -232,35 +232,20 @@ Item {
             }
         }
 
-        Rectangle {
+        PanelInputBar {
+            id: messageField
             objectName: "chat_input_bar"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            color: "#151515"
-            radius: 8
-            border.width: 1
-            border.color: "#262626"
-            TextField {
-                id: messageField
-                objectName: "chat_message_field"
-                x: 12; y: 7
-                width: Math.max(160, parent.width - 12 - 8 - 8 - 84)
-                height: 38
-                placeholder_text: "Digite sua mensagem (Enter para enviar)..."
-                font_size: 13
-                onAccepted: panel.send()
-            }
-            PanelButton {
-                objectName: "chat_send_button"
-                x: parent.width - 8 - 84; y: 8
-                width: 84; height: 36
-                radius: 6
-                idleColor: "#22c55e"
-                hoverColor: "#16a34a"
-                label: "Enviar"
-                label_size: 12
-                onClicked: panel.send()
-            }
+            field_name: "chat_message_field"
+            placeholder: "Digite sua mensagem (Enter para enviar)..."
+            field_y: 7
+            button_name: "chat_send_button"
+            button_label: "Enviar"
+            button_label_size: 12
+            button_color: "#22c55e"
+            button_hover_color: "#16a34a"
+            onSubmit: panel.send()
         }
     }
 }

@@ -59,10 +59,7 @@ FramedWindow {
                 flickableDirection: Flickable.VerticalFlick
                 header: Item { width: 1; height: 20 }
                 footer: Item { width: 1; height: 20 }
-                QQC.ScrollBar.vertical: QQC.ScrollBar {
-                    policy: QQC.ScrollBar.AsNeeded
-                    Accessible.ignored: true
-                }
+                QQC.ScrollBar.vertical: QuietScrollBar {}
                 delegate: Item {
                     id: report_row
                     required property int index

@@ -68,43 +68,15 @@ Item {
         width: empty.width - 80
         height: 40
 
-        Rectangle {
-            id: button
-            objectName: "library_empty_button"
+        LibraryStoreButton {
+            name: "library_empty_button"
             x: Math.max(parent.width - 200, 0) * 0.5
             width: 200
             height: 40
             radius: 6
-            color: area.containsMouse ? "#3b82f6" : "#2563eb"
-            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-
-            PointerArea {
-                id: area
-                objectName: "library_empty_button_area"
-                onClicked: empty.navigate(0)
-            }
-            readonly property real group_x: (200 - (label.implicitWidth + 8 + 14)) / 2
-            PlainText {
-                id: label
-                objectName: "library_empty_button_label"
-                x: button.group_x
-                width: implicitWidth
-                height: 40
-                text: "EXPLORAR A LOJA"
-                font.pixelSize: 12
-                font.weight: 800
-                color: "#ffffff"
-                verticalAlignment: Text.AlignVCenter
-            }
-            SvgIcon {
-                objectName: "library_empty_button_icon"
-                x: label.x + label.width + 8
-                y: 13
-                width: 14
-                height: 14
-                svg: Icons.cart
-                color: "#ffffff"
-            }
+            text: "EXPLORAR A LOJA"
+            icon_y: 13
+            onClicked: empty.navigate(0)
         }
     }
 }
