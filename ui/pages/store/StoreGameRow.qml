@@ -37,23 +37,9 @@ Rectangle {
         x: 140; width: Math.max(0, row.width - 512)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
-        PlainText {
-            objectName: "store_game_row_title"
-            width: parent.width
-            text: row.game.title || ""
-            font.pixelSize: 14
-            font.weight: Font.ExtraBold
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        PlainText {
-            objectName: "store_game_row_genres"
-            width: parent.width
-            text: row.game.genres_text || ""
-            color: Theme.idle
-            font.pixelSize: 11
-            elide: Text.ElideRight
-            maximumLineCount: 1
+        StoreGameNames {
+            name: "store_game_row"
+            game: row.game
         }
         StorePlatformIcons {
             supports_windows: row.game.supports_windows === true
