@@ -6,13 +6,16 @@ import Halvo
 // opens the conversation instead.
 Rectangle {
     id: row
-    required property var friend
-    required property int row_index
+    required property int index
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string status
+    required property string rich_presence
+    required property string user_id
     signal open_profile(string user_id)
     signal send_message()
 
-    readonly property string status: friend && friend.status !== undefined ? friend.status : ""
-    readonly property string rich_presence: friend && friend.rich_presence ? friend.rich_presence : ""
     // This page's own presence table; keys are compared exactly.
     readonly property color presence_color: status === "in_game" ? "#22c55e"
         : status === "online" ? "#3b82f6"
@@ -30,7 +33,7 @@ Rectangle {
     PointerArea {
         id: touch
         objectName: "community_friend_area"
-        onClicked: row.open_profile(row.friend ? row.friend.user_id : "")
+        onClicked: row.open_profile(row.user_id)
     }
     Rectangle {
         id: avatar
@@ -46,7 +49,7 @@ Rectangle {
         PlainText {
             objectName: "community_friend_letter"
             anchors.centerIn: parent
-            text: row.friend && row.friend.avatar_letter ? row.friend.avatar_letter : "U"
+            text: row.avatar_letter ? row.avatar_letter : "U"
             color: "#ffffff"
             font.pixelSize: 14
             font.weight: Font.Black
@@ -61,8 +64,7 @@ Rectangle {
             objectName: "community_friend_name"
             width: parent.width
             elide: Text.ElideRight
-            text: !row.friend ? "" : row.friend.display_name ? row.friend.display_name
-                : (row.friend.username ? row.friend.username : "")
+            text: row.display_name ? row.display_name : row.username
             color: "#ffffff"
             font.pixelSize: 13
             font.weight: Font.Bold
