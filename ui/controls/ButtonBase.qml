@@ -17,12 +17,9 @@ Rectangle {
     color: pressed ? pressedColor : hovered ? hoverColor : idleColor
     Behavior on color { enabled: button.fade > 0; ColorAnimation { duration: button.fade; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: button.objectName ? button.objectName + "_area" : ""
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
 }

@@ -93,55 +93,14 @@ Rectangle {
             Item { Layout.fillHeight: true }
         }
 
-        RowLayout {
+        WindowButtons {
             id: buttonRow
             objectName: "title_buttons"
             Layout.alignment: Qt.AlignVCenter
-            spacing: 4
-            Loader {
-                objectName: "minimize_slot"
-                active: bar.show_minimize
-                visible: active
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                sourceComponent: ButtonBase {
-                    id: minButton
-                    objectName: "minimize_button"
-                    width: 28; height: 28
-                    radius: 4
-                    idleColor: "transparent"
-                    hoverColor: Theme.line
-                    pressedColor: Theme.pressed
-                    fade: bar.fade
-                    onClicked: bar.minimize()
-                    SvgIcon {
-                        objectName: "minimize_icon"
-                        x: 8.5; y: 8.5; width: 11; height: 11
-                        svg: Icons.minimize
-                        color: minButton.hovered ? Theme.white : Theme.idle
-                        Behavior on color { enabled: bar.fade > 0; ColorAnimation { duration: bar.fade; easing.type: Easing.Linear } }
-                    }
-                }
-            }
-            ButtonBase {
-                id: closeButton
-                objectName: "close_button"
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                radius: 4
-                idleColor: "transparent"
-                hoverColor: Theme.red
-                pressedColor: Theme.red
-                fade: bar.fade
-                onClicked: bar.close_clicked()
-                SvgIcon {
-                    objectName: "close_icon"
-                    x: 8.5; y: 8.5; width: 11; height: 11
-                    svg: Icons.close
-                    color: closeButton.hovered ? Theme.white : Theme.idle
-                    Behavior on color { enabled: bar.fade > 0; ColorAnimation { duration: bar.fade; easing.type: Easing.Linear } }
-                }
-            }
+            show_minimize: bar.show_minimize
+            fade: bar.fade
+            onMinimize: bar.minimize()
+            onClose: bar.close_clicked()
         }
     }
 }

@@ -6,11 +6,10 @@ import Halvo
 // title of the mode and the close button, a 1 px divider, then, signed out, the tabs with the sign-in form
 // (mode 0) or the create-account form (mode 1), and signed in, the account view. A backdrop
 // click, the close button and "Fechar" raise close, also while busy.
-ModalFrame {
+ModalDialog {
     id: dialog
     property real mode: AccountDialogMode.SignIn
     property bool logged_in: false
-    property bool busy: false
     property string message: ""
     property string invite_code: ""
     property string user_initial: "H"
@@ -18,7 +17,6 @@ ModalFrame {
     property string user_name: ""
     property string user_email: ""
     property string user_status: ""
-    signal close()
     signal login(string login, string password)
     signal register(string username, string email, string password)
     signal set_mode(int mode)
@@ -28,119 +26,95 @@ ModalFrame {
     function is_mode(n) { return Math.abs(dialog.mode - n) < 1e-6 }
 
     card_width: 440
-    card_radius: 10
-    content_height: column.implicitHeight + 48
     content_minimum_height: 28 + 16 + 1 + 48
-    onBackdrop_clicked: dialog.close()
+    // A backdrop click closes the dialog even while a request runs.
+    busy_holds: false
+    stack_name: "account_dialog_column"
 
-    ColumnLayout {
-        id: column
-        objectName: "account_dialog_column"
-        x: 24
-        y: 24
-        width: 392
-        spacing: 16
+    DialogHeader {
+        objectName: "account_dialog_header"
+        Layout.preferredHeight: 28
+        gap: 8
+        badge_name: "account_dialog_badge"
+        badge_size: 24
+        badge_color: Theme.blue
+        title_name: "account_dialog_title"
+        title: dialog.is_mode(AccountDialogMode.Account) ? "PERFIL HALVO" : dialog.is_mode(AccountDialogMode.SignUp) ? "CRIAR CONTA" : "INICIAR SESSÃO"
+        title_color: Theme.white
+        title_size: 16
+        title_weight: Font.ExtraBold
+        close_name: "account_dialog_close"
+        onClose: dialog.close()
+        PlainText {
+            anchors.centerIn: parent
+            text: "H"
+            color: Theme.white
+            font.pixelSize: 13
+            font.weight: Font.Black
+        }
+    }
 
-        RowLayout {
-            objectName: "account_dialog_header"
-            spacing: 0
-            Layout.fillWidth: true
-            Layout.preferredHeight: 28
-            RowLayout {
-                spacing: 8
-                Rectangle {
-                    objectName: "account_dialog_badge"
-                    Layout.preferredWidth: 24
-                    Layout.preferredHeight: 24
-                    radius: 6
-                    color: Theme.blue
-                    PlainText {
-                        anchors.centerIn: parent
-                        text: "H"
-                        color: Theme.white
-                        font.pixelSize: 13
-                        font.weight: Font.Black
-                    }
-                }
-                PlainText {
-                    objectName: "account_dialog_title"
-                    text: dialog.is_mode(AccountDialogMode.Account) ? "PERFIL HALVO" : dialog.is_mode(AccountDialogMode.SignUp) ? "CRIAR CONTA" : "INICIAR SESSÃO"
-                    color: Theme.white
-                    font.pixelSize: 16
-                    font.weight: Font.ExtraBold
-                }
-            }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "account_dialog_close"
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
-            }
-        }
+    Rectangle {
+        objectName: "account_dialog_divider"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        Layout.minimumHeight: 1
+        Layout.maximumHeight: 1
+        color: Theme.line
+    }
 
-        Rectangle {
-            objectName: "account_dialog_divider"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            Layout.minimumHeight: 1
-            Layout.maximumHeight: 1
-            color: Theme.line
+    Loader {
+        objectName: "account_dialog_tabs"
+        active: !dialog.logged_in
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: active ? 36 : 0
+        sourceComponent: AccountDialogTabs {
+            mode: dialog.mode
+            onSet_mode: (mode) => dialog.set_mode(mode)
         }
-
-        Loader {
-            objectName: "account_dialog_tabs"
-            active: !dialog.logged_in
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: active ? 36 : 0
-            sourceComponent: AccountDialogTabs {
-                mode: dialog.mode
-                onSet_mode: (mode) => dialog.set_mode(mode)
-            }
+    }
+    Loader {
+        objectName: "account_dialog_login_form"
+        active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignIn)
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: AccountDialogLoginForm {
+            busy: dialog.busy
+            message: dialog.message
+            onLogin: (login, password) => dialog.login(login, password)
         }
-        Loader {
-            objectName: "account_dialog_login_form"
-            active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignIn)
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: AccountDialogLoginForm {
-                busy: dialog.busy
-                message: dialog.message
-                onLogin: (login, password) => dialog.login(login, password)
-            }
+    }
+    Loader {
+        objectName: "account_dialog_sign_up_form"
+        active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignUp)
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: AccountDialogSignUpForm {
+            busy: dialog.busy
+            message: dialog.message
+            invite_code: dialog.invite_code
+            onInvite_codeChanged: dialog.invite_code = invite_code
+            onRegister: (username, email, password) => dialog.register(username, email, password)
         }
-        Loader {
-            objectName: "account_dialog_sign_up_form"
-            active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignUp)
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: AccountDialogSignUpForm {
-                busy: dialog.busy
-                message: dialog.message
-                invite_code: dialog.invite_code
-                onInvite_codeChanged: dialog.invite_code = invite_code
-                onRegister: (username, email, password) => dialog.register(username, email, password)
-            }
-        }
-        Loader {
-            objectName: "account_dialog_account_view"
-            active: dialog.logged_in
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: AccountDialogAccountView {
-                user_initial: dialog.user_initial
-                user_display_name: dialog.user_display_name
-                user_name: dialog.user_name
-                user_email: dialog.user_email
-                user_status: dialog.user_status
-                onClose: dialog.close()
-                onSwitch_account: dialog.switch_account()
-                onSign_out: dialog.sign_out()
-            }
+    }
+    Loader {
+        objectName: "account_dialog_account_view"
+        active: dialog.logged_in
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: AccountDialogAccountView {
+            user_initial: dialog.user_initial
+            user_display_name: dialog.user_display_name
+            user_name: dialog.user_name
+            user_email: dialog.user_email
+            user_status: dialog.user_status
+            onClose: dialog.close()
+            onSwitch_account: dialog.switch_account()
+            onSign_out: dialog.sign_out()
         }
     }
 }

@@ -7,168 +7,132 @@ import Halvo
 // the error and success notices, RESGATAR and the footer with the wallet and the support link.
 // While a redemption runs the button and the backdrop ignore clicks; the close button still
 // raises close (the handler keeps the dialog open then). No keys are handled here.
-ModalFrame {
+ModalDialog {
     id: dialog
-    property bool busy: false
     property string code_text: ""
     property string error_text: ""
     property string success_text: ""
     property string wallet_text: ""
-    signal close()
     // Every edit of the code field, for the window's code text (which comes back as code_text).
     signal code_edited(string text)
     signal redeem(string code)
     signal open_support()
 
     card_width: 460
-    card_radius: 10
-    content_height: stack.implicitHeight + 48
-    content_minimum_height: stack.Layout.minimumHeight + 48
-    onBackdrop_clicked: if (!dialog.busy) dialog.close()
+    stack_name: "redeem_stack"
+    spacing: 14
 
-    ColumnLayout {
-        id: stack
-        objectName: "redeem_stack"
-        x: 24
-        y: 24
-        width: 412
-        spacing: 14
-
-        RowLayout {
-            objectName: "redeem_header"
-            spacing: 0
-            Layout.fillWidth: true
-            Layout.minimumHeight: 28
-            RowLayout {
-                spacing: 10
-                Rectangle {
-                    objectName: "redeem_icon_badge"
-                    Layout.preferredWidth: 26
-                    Layout.preferredHeight: 26
-                    radius: 6
-                    color: Theme.alpha(Theme.blue, 0.13)
-                    border.width: 1
-                    border.color: Theme.blue
-                    SvgIcon {
-                        x: 6; y: 6; width: 14; height: 14
-                        svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
-                        color: Theme.blueLight
-                    }
-                }
-                PlainText {
-                    objectName: "redeem_title"
-                    text: "ATIVAR UM PRODUTO"
-                    font.pixelSize: 14
-                    font.weight: Font.Black
-                    Layout.alignment: Qt.AlignVCenter
-                }
-            }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "redeem_close"
-                radius: 6
-                fade: 100
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
-            }
+    DialogHeader {
+        objectName: "redeem_header"
+        Layout.minimumHeight: 28
+        badge_name: "redeem_icon_badge"
+        badge_color: Theme.alpha(Theme.blue, 0.13)
+        badge_border_width: 1
+        badge_border_color: Theme.blue
+        title_name: "redeem_title"
+        title: "ATIVAR UM PRODUTO"
+        close_name: "redeem_close"
+        close_radius: 6
+        close_fade: 100
+        onClose: dialog.close()
+        SvgIcon {
+            x: 6; y: 6; width: 14; height: 14
+            svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
+            color: Theme.blueLight
         }
+    }
 
-        Rectangle {
-            objectName: "redeem_divider"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.line
+    Rectangle {
+        objectName: "redeem_divider"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: Theme.line
+    }
+
+    PlainText {
+        objectName: "redeem_explanation"
+        Layout.fillWidth: true
+        text: "Digite uma key de jogo ou o código de um cartão-presente Halvo. O jogo vai para a sua biblioteca; o saldo, para a sua carteira."
+        font.pixelSize: 12
+        color: Theme.light
+        wrapMode: Text.Wrap
+    }
+
+    TextField {
+        id: codeField
+        objectName: "redeem_code_field"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 36
+        placeholder_text: "XXXXX-XXXXX-XXXXX"
+        text: dialog.code_text
+        onTextChanged: if (text !== dialog.code_text) dialog.code_edited(text)
+    }
+
+    Loader {
+        objectName: "redeem_error_notice"
+        active: dialog.error_text !== ""
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: RedeemErrorNotice {
+            width: 412
+            text: dialog.error_text
         }
+    }
 
+    Loader {
+        objectName: "redeem_success_notice"
+        active: dialog.success_text !== ""
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: RedeemSuccessNotice {
+            width: 412
+            text: dialog.success_text
+        }
+    }
+
+    ButtonBase {
+        objectName: "redeem_button"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 38
+        radius: 6
+        fade: 120
+        idleColor: dialog.busy ? Theme.pressed : Theme.blueSelection
+        hoverColor: dialog.busy ? Theme.pressed : Theme.blue
+        area.enabled: !dialog.busy
+        onClicked: dialog.redeem(codeField.text)
         PlainText {
-            objectName: "redeem_explanation"
-            Layout.fillWidth: true
-            text: "Digite uma key de jogo ou o código de um cartão-presente Halvo. O jogo vai para a sua biblioteca; o saldo, para a sua carteira."
+            objectName: "redeem_button_label"
+            anchors.centerIn: parent
+            text: dialog.busy ? "RESGATANDO..." : "RESGATAR"
             font.pixelSize: 12
-            color: Theme.light
-            wrapMode: Text.Wrap
+            font.weight: Font.ExtraBold
         }
+    }
 
-        TextField {
-            id: codeField
-            objectName: "redeem_code_field"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 36
-            placeholder_text: "XXXXX-XXXXX-XXXXX"
-            text: dialog.code_text
-            onTextChanged: if (text !== dialog.code_text) dialog.code_edited(text)
+    RowLayout {
+        objectName: "redeem_footer"
+        spacing: 0
+        Layout.fillWidth: true
+        PlainText {
+            objectName: "redeem_wallet_line"
+            text: "Saldo da carteira: " + dialog.wallet_text
+            font.pixelSize: 11
+            color: Theme.idle
+            Layout.alignment: Qt.AlignVCenter
         }
-
-        Loader {
-            objectName: "redeem_error_notice"
-            active: dialog.error_text !== ""
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: RedeemErrorNotice {
-                width: 412
-                text: dialog.error_text
-            }
-        }
-
-        Loader {
-            objectName: "redeem_success_notice"
-            active: dialog.success_text !== ""
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: RedeemSuccessNotice {
-                width: 412
-                text: dialog.success_text
-            }
-        }
-
-        ButtonBase {
-            objectName: "redeem_button"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 38
-            radius: 6
-            fade: 120
-            idleColor: dialog.busy ? Theme.pressed : Theme.blueSelection
-            hoverColor: dialog.busy ? Theme.pressed : Theme.blue
-            area.enabled: !dialog.busy
-            onClicked: dialog.redeem(codeField.text)
-            PlainText {
-                objectName: "redeem_button_label"
-                anchors.centerIn: parent
-                text: dialog.busy ? "RESGATANDO..." : "RESGATAR"
-                font.pixelSize: 12
-                font.weight: Font.ExtraBold
-            }
-        }
-
-        RowLayout {
-            objectName: "redeem_footer"
-            spacing: 0
-            Layout.fillWidth: true
-            PlainText {
-                objectName: "redeem_wallet_line"
-                text: "Saldo da carteira: " + dialog.wallet_text
-                font.pixelSize: 11
-                color: Theme.idle
-                Layout.alignment: Qt.AlignVCenter
-            }
-            Item { Layout.fillWidth: true }
-            PlainText {
-                objectName: "redeem_support_link"
-                text: "Problemas com um código?"
-                font.pixelSize: 11
-                color: supportArea.containsMouse ? Theme.blueLight : Theme.blue
-                Layout.alignment: Qt.AlignVCenter
-                MouseArea {
-                    id: supportArea
-                    objectName: "redeem_support_area"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: dialog.open_support()
-                }
+        Item { Layout.fillWidth: true }
+        PlainText {
+            objectName: "redeem_support_link"
+            text: "Problemas com um código?"
+            font.pixelSize: 11
+            color: supportArea.containsMouse ? Theme.blueLight : Theme.blue
+            Layout.alignment: Qt.AlignVCenter
+            PointerArea {
+                id: supportArea
+                objectName: "redeem_support_area"
+                onClicked: dialog.open_support()
             }
         }
     }

@@ -7,7 +7,7 @@ import Halvo
 // the tagline, the wallet balance), then the confirmation block or, after an acquisition, the
 // success block. A backdrop click closes unless an acquisition runs; the close button always
 // closes. Every text arrives finished from the handlers; the dialog keeps no state.
-ModalFrame {
+ModalDialog {
     id: dialog
     property string game_id: ""
     property string game_title: ""
@@ -16,11 +16,9 @@ ModalFrame {
     property int price_cents: 0
     property string wallet_text: ""
     property int wallet_balance_cents: 0
-    property bool busy: false
     property bool done: false
     property string error_text: ""
     readonly property bool free: dialog.price_cents === 0
-    signal close()
     signal acquire_game(string game_id)
     signal add_wallet_funds(string game_id)
     signal select_game(string game_id)
@@ -30,197 +28,165 @@ ModalFrame {
     signal open_library(string game_id)
 
     card_width: 480
-    card_radius: 10
-    content_height: stack.implicitHeight + 48
-    content_minimum_height: stack.Layout.minimumHeight + 48
-    onBackdrop_clicked: if (!dialog.busy) dialog.close()
+    stack_name: "checkout_stack"
 
-    ColumnLayout {
-        id: stack
-        objectName: "checkout_stack"
-        x: 24
-        y: 24
-        width: 432
-        spacing: 16
+    DialogHeader {
+        objectName: "checkout_header"
+        Layout.minimumHeight: 28
+        badge_name: "checkout_icon_badge"
+        badge_color: Theme.alpha(Theme.green, 0.13)
+        badge_border_width: 1
+        badge_border_color: Theme.green
+        title_name: "checkout_title"
+        title: "CHECKOUT • HALVO STORE"
+        close_name: "checkout_close"
+        close_radius: 6
+        close_fade: 100
+        onClose: dialog.close()
+        SvgIcon {
+            x: 6; y: 6; width: 14; height: 14
+            svg: Icons.cart
+            color: Theme.green
+        }
+    }
 
-        RowLayout {
-            objectName: "checkout_header"
-            spacing: 0
-            Layout.fillWidth: true
-            Layout.minimumHeight: 28
+    Rectangle {
+        objectName: "checkout_divider"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: Theme.line
+    }
+
+    Rectangle {
+        objectName: "checkout_summary"
+        Layout.fillWidth: true
+        Layout.preferredHeight: summary.implicitHeight + 28
+        color: Theme.bar
+        border.width: 1
+        border.color: Theme.border
+        radius: 8
+
+        ColumnLayout {
+            id: summary
+            x: 14
+            y: 14
+            width: 404
+            spacing: 8
+
             RowLayout {
-                spacing: 10
+                objectName: "checkout_title_row"
+                spacing: 0
+                Layout.fillWidth: true
+                Layout.minimumHeight: 22
+                PlainText {
+                    objectName: "checkout_game_title"
+                    text: dialog.game_title
+                    font.pixelSize: 16
+                    font.weight: Font.ExtraBold
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                }
                 Rectangle {
-                    objectName: "checkout_icon_badge"
-                    Layout.preferredWidth: 26
-                    Layout.preferredHeight: 26
-                    radius: 6
-                    color: Theme.alpha(Theme.green, 0.13)
+                    objectName: "checkout_price_badge"
+                    Layout.preferredWidth: priceText.implicitWidth + 16
+                    Layout.preferredHeight: 22
+                    Layout.alignment: Qt.AlignTop
+                    radius: 4
                     border.width: 1
-                    border.color: Theme.green
-                    SvgIcon {
-                        x: 6; y: 6; width: 14; height: 14
-                        svg: Icons.cart
-                        color: Theme.green
+                    color: dialog.free ? Theme.alpha(Theme.green, 0.13) : Theme.alpha(Theme.blue, 0.13)
+                    border.color: dialog.free ? Theme.green : Theme.blue
+                    PlainText {
+                        id: priceText
+                        objectName: "checkout_price_text"
+                        x: 8
+                        height: 22
+                        text: dialog.price_text
+                        font.pixelSize: 11
+                        font.weight: Font.ExtraBold
+                        color: dialog.free ? Theme.green : Theme.blueLight
                     }
                 }
+            }
+
+            Loader {
+                objectName: "checkout_tagline"
+                active: dialog.game_tagline !== ""
+                visible: active
+                Layout.fillWidth: true
+                Layout.preferredHeight: item ? item.implicitHeight : 0
+                sourceComponent: PlainText {
+                    objectName: "checkout_tagline_text"
+                    width: 404
+                    text: dialog.game_tagline
+                    font.pixelSize: 11
+                    color: Theme.idle
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            Rectangle {
+                objectName: "checkout_summary_divider"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.line
+            }
+
+            RowLayout {
+                objectName: "checkout_wallet_row"
+                spacing: 0
+                Layout.fillWidth: true
                 PlainText {
-                    objectName: "checkout_title"
-                    text: "CHECKOUT • HALVO STORE"
-                    font.pixelSize: 14
-                    font.weight: Font.Black
+                    objectName: "checkout_wallet_label"
+                    text: "Seu saldo na Carteira Halvo:"
+                    font.pixelSize: 11
+                    color: Theme.idle
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Item { Layout.fillWidth: true }
+                PlainText {
+                    objectName: "checkout_wallet_amount"
+                    text: dialog.wallet_text
+                    font.pixelSize: 12
+                    font.weight: Font.ExtraBold
+                    color: Theme.green
                     Layout.alignment: Qt.AlignVCenter
                 }
             }
-            Item { Layout.fillWidth: true }
-            ModalCloseButton {
-                objectName: "checkout_close"
-                radius: 6
-                fade: 100
-                Layout.preferredWidth: 28
-                Layout.preferredHeight: 28
-                onClicked: dialog.close()
-            }
         }
+    }
 
-        Rectangle {
-            objectName: "checkout_divider"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.line
+    Loader {
+        objectName: "checkout_success"
+        active: dialog.done
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: CheckoutSuccess {
+            width: 432
+            onOpen_library: dialog.open_library(dialog.game_id)
         }
+    }
 
-        Rectangle {
-            objectName: "checkout_summary"
-            Layout.fillWidth: true
-            Layout.preferredHeight: summary.implicitHeight + 28
-            color: Theme.bar
-            border.width: 1
-            border.color: Theme.border
-            radius: 8
-
-            ColumnLayout {
-                id: summary
-                x: 14
-                y: 14
-                width: 404
-                spacing: 8
-
-                RowLayout {
-                    objectName: "checkout_title_row"
-                    spacing: 0
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 22
-                    PlainText {
-                        objectName: "checkout_game_title"
-                        text: dialog.game_title
-                        font.pixelSize: 16
-                        font.weight: Font.ExtraBold
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
-                    }
-                    Rectangle {
-                        objectName: "checkout_price_badge"
-                        Layout.preferredWidth: priceText.implicitWidth + 16
-                        Layout.preferredHeight: 22
-                        Layout.alignment: Qt.AlignTop
-                        radius: 4
-                        border.width: 1
-                        color: dialog.free ? Theme.alpha(Theme.green, 0.13) : Theme.alpha(Theme.blue, 0.13)
-                        border.color: dialog.free ? Theme.green : Theme.blue
-                        PlainText {
-                            id: priceText
-                            objectName: "checkout_price_text"
-                            x: 8
-                            height: 22
-                            text: dialog.price_text
-                            font.pixelSize: 11
-                            font.weight: Font.ExtraBold
-                            color: dialog.free ? Theme.green : Theme.blueLight
-                        }
-                    }
-                }
-
-                Loader {
-                    objectName: "checkout_tagline"
-                    active: dialog.game_tagline !== ""
-                    visible: active
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: PlainText {
-                        objectName: "checkout_tagline_text"
-                        width: 404
-                        text: dialog.game_tagline
-                        font.pixelSize: 11
-                        color: Theme.idle
-                        wrapMode: Text.Wrap
-                    }
-                }
-
-                Rectangle {
-                    objectName: "checkout_summary_divider"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 1
-                    color: Theme.line
-                }
-
-                RowLayout {
-                    objectName: "checkout_wallet_row"
-                    spacing: 0
-                    Layout.fillWidth: true
-                    PlainText {
-                        objectName: "checkout_wallet_label"
-                        text: "Seu saldo na Carteira Halvo:"
-                        font.pixelSize: 11
-                        color: Theme.idle
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                    Item { Layout.fillWidth: true }
-                    PlainText {
-                        objectName: "checkout_wallet_amount"
-                        text: dialog.wallet_text
-                        font.pixelSize: 12
-                        font.weight: Font.ExtraBold
-                        color: Theme.green
-                        Layout.alignment: Qt.AlignVCenter
-                    }
-                }
-            }
-        }
-
-        Loader {
-            objectName: "checkout_success"
-            active: dialog.done
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: CheckoutSuccess {
-                width: 432
-                onOpen_library: dialog.open_library(dialog.game_id)
-            }
-        }
-
-        Loader {
-            objectName: "checkout_confirmation"
-            active: !dialog.done
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: CheckoutConfirmation {
-                width: 432
-                price_text: dialog.price_text
-                price_cents: dialog.price_cents
-                wallet_balance_cents: dialog.wallet_balance_cents
-                busy: dialog.busy
-                error_text: dialog.error_text
-                onCancel: dialog.close()
-                onConfirm: (short_of_balance) => {
-                    if (short_of_balance)
-                        dialog.add_wallet_funds(dialog.game_id)
-                    else
-                        dialog.acquire_game(dialog.game_id)
-                }
+    Loader {
+        objectName: "checkout_confirmation"
+        active: !dialog.done
+        visible: active
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+        sourceComponent: CheckoutConfirmation {
+            width: 432
+            price_text: dialog.price_text
+            price_cents: dialog.price_cents
+            wallet_balance_cents: dialog.wallet_balance_cents
+            busy: dialog.busy
+            error_text: dialog.error_text
+            onCancel: dialog.close()
+            onConfirm: (short_of_balance) => {
+                if (short_of_balance)
+                    dialog.add_wallet_funds(dialog.game_id)
+                else
+                    dialog.acquire_game(dialog.game_id)
             }
         }
     }

@@ -21,12 +21,9 @@ Rectangle {
     color: area.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "move_destination_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.clicked()
     }
 

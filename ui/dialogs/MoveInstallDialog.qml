@@ -103,8 +103,15 @@ Item {
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: MoveDialogCloseButton {
+                    sourceComponent: CloseButton {
                         objectName: "move_dialog_close"
+                        fade: 0
+                        idleColor: Theme.hover
+                        hoverColor: Theme.pressed
+                        label_size: 13
+                        label_weight: Font.Normal
+                        label_color: Theme.idle
+                        label_hover_color: Theme.idle
                         onClicked: dialog.request_close()
                     }
                 }

@@ -85,12 +85,9 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 11
                 color: cancelArea.containsMouse ? Theme.white : Theme.idle
-                MouseArea {
+                PointerArea {
                     id: cancelArea
                     objectName: "report_cancel_area"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onClicked: dialog.cancel()
                 }
             }

@@ -108,18 +108,10 @@ Item {
                     font.weight: Font.DemiBold
                 }
             }
-            PanelButton {
+            CloseButton {
                 objectName: "chat_close_button"
                 x: parent.width - 28
                 y: (parent.height - 28) / 2
-                width: 28; height: 28
-                radius: 6
-                idleColor: "transparent"
-                hoverColor: Theme.line
-                label: "✕"
-                label_size: 14
-                label_color: Theme.muted
-                label_hover_color: Theme.white
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
@@ -236,35 +228,20 @@ Item {
             }
         }
 
-        Rectangle {
+        PanelInputBar {
+            id: messageField
             objectName: "chat_input_bar"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            color: Theme.bar
-            radius: 8
-            border.width: 1
-            border.color: Theme.border
-            TextField {
-                id: messageField
-                objectName: "chat_message_field"
-                x: 12; y: 7
-                width: Math.max(160, parent.width - 12 - 8 - 8 - 84)
-                height: 38
-                placeholder_text: "Digite sua mensagem (Enter para enviar)..."
-                font_size: 13
-                onAccepted: panel.send()
-            }
-            PanelButton {
-                objectName: "chat_send_button"
-                x: parent.width - 8 - 84; y: 8
-                width: 84; height: 36
-                radius: 6
-                idleColor: Theme.green
-                hoverColor: Theme.greenDark
-                label: "Enviar"
-                label_size: 12
-                onClicked: panel.send()
-            }
+            field_name: "chat_message_field"
+            placeholder: "Digite sua mensagem (Enter para enviar)..."
+            field_y: 7
+            button_name: "chat_send_button"
+            button_label: "Enviar"
+            button_label_size: 12
+            button_color: Theme.green
+            button_hover_color: Theme.greenDark
+            onSubmit: panel.send()
         }
     }
 }

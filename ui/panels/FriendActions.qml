@@ -2,7 +2,7 @@ import QtQuick
 import Halvo
 
 // The action bar of an accepted friend: "Entrar" while the friend hosts a world, "Convidar"
-// while the user hosts one, then "Perfil", "Conversar", "✕" (removes at once) and the two-click
+// while the user hosts one, then "Perfil", "Conversar", the cross (removes at once) and the two-click
 // block button.
 Row {
     id: bar
@@ -62,14 +62,12 @@ Row {
         label: "Conversar"
         onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
     }
-    PanelButton {
+    CloseButton {
         objectName: "friend_remove_button"
         width: 26; height: 26
         radius: 4
-        idleColor: "transparent"
         hoverColor: Theme.redA33
-        label: "✕"
-        label_color: Theme.muted
+        label_size: 11
         label_hover_color: Theme.red
         label_weight: Font.ExtraBold
         onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)

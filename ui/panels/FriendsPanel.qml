@@ -85,17 +85,9 @@ Item {
                     }
                 }
             }
-            PanelButton {
+            CloseButton {
                 objectName: "friends_panel_close"
                 x: parent.width - 28
-                width: 28; height: 28
-                radius: 6
-                idleColor: "transparent"
-                hoverColor: Theme.line
-                label: "✕"
-                label_size: 14
-                label_color: Theme.muted
-                label_hover_color: Theme.white
                 onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
@@ -160,34 +152,25 @@ Item {
         }
 
         // Add a friend by code or user name
-        Rectangle {
+        PanelInputBar {
+            id: addField
             objectName: "add_friend_row"
             Layout.fillWidth: true
             Layout.preferredHeight: 44
-            color: Theme.bar
-            radius: 8
-            border.width: 1
-            border.color: Theme.border
-            TextField {
-                id: addField
-                objectName: "add_friend_field"
-                x: 10; y: 4
-                width: Math.max(160, parent.width - 10 - 6 - 8 - 130)
-                height: 36
-                placeholder_text: "Digite o Friend Code (#10002) ou @username do amigo..."
-                font_size: 12
-                onAccepted: panel.send_request()
-            }
-            PanelButton {
-                objectName: "add_friend_button"
-                x: parent.width - 6 - 130; y: 6
-                width: 130; height: 32
-                radius: 6
-                idleColor: Theme.blueSelection
-                hoverColor: Theme.blue
-                label: "+ Adicionar Amigo"
-                onClicked: panel.send_request()
-            }
+            field_name: "add_friend_field"
+            placeholder: "Digite o Friend Code (#10002) ou @username do amigo..."
+            font_size: 12
+            inset: 10
+            margin: 6
+            field_y: 4
+            field_height: 36
+            button_name: "add_friend_button"
+            button_label: "+ Adicionar Amigo"
+            button_width: 130
+            button_height: 32
+            button_color: Theme.blueSelection
+            button_hover_color: Theme.blue
+            onSubmit: panel.send_request()
         }
 
         // The outcome of the last friend action

@@ -6,10 +6,10 @@ import Halvo
 // Unread cards have a blue border. The notice and notification cards set the looks.
 Rectangle {
     id: card
-    property string title
-    property string time
-    property string body
-    property bool unread: false
+    required property string title
+    required property string time
+    required property string body
+    required property bool unread
     property bool clickable: true
     property color tint: Theme.blueLight
     property string icon: Icons.megaphone

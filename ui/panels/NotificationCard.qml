@@ -4,16 +4,9 @@ import Halvo
 // A notification: purchases with the green gamepad, profile comments with the speech bubble,
 // the others with two people; the title dims once read.
 InboxCard {
-    required property var entry
-    required property int row_index
-    function field(name) { return entry && entry[name] !== undefined && entry[name] !== null ? entry[name] : "" }
-    readonly property string kind: field("kind")
-    readonly property string actor: field("actor")
+    required property string kind
+    required property string actor
 
-    title: field("title")
-    time: field("time")
-    body: field("body")
-    unread: field("unread") === true
     clickable: true
     tint: kind === "purchase" ? Theme.green : Theme.blueLight
     icon: kind === "purchase" ? Icons.gamepad : kind === "profile_comment" ? Icons.speech : Icons.friends

@@ -68,11 +68,8 @@ DropdownShell {
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                 }
-                MouseArea {
+                PointerArea {
                     id: clearArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     // The panel stays open; the handler empties the list.
                     onClicked: panel.win.state.inbox.raise_clear_notifications()
                 }
@@ -110,13 +107,9 @@ DropdownShell {
             boundsBehavior: Flickable.StopAtBounds
             model: panel.rows
             delegate: NotificationCard {
-                required property var model
-                required property int index
                 objectName: "notification_card"
                 width: ListView.view ? ListView.view.width : 300
                 height: implicitHeight
-                entry: model
-                row_index: index
                 onActivated: panel.activate(kind, actor)
             }
         }

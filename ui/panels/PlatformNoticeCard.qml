@@ -4,16 +4,9 @@ import Halvo
 // A platform notice: its level's badge (warning amber, update green, others the blue
 // megaphone); a notice about a game opens that game's store page.
 InboxCard {
-    required property var entry
-    required property int row_index
-    function field(name) { return entry && entry[name] !== undefined && entry[name] !== null ? entry[name] : "" }
-    readonly property string level: field("level")
-    readonly property string game_id: field("game_id")
+    required property string level
+    required property string game_id
 
-    title: field("title")
-    time: field("time")
-    body: field("body")
-    unread: field("unread") === true
     clickable: game_id !== ""
     tint: level === "warning" ? Theme.amber : level === "update" ? Theme.green : Theme.blueLight
     icon: level === "warning" ? Icons.warning : level === "update" ? Icons.download : Icons.megaphone

@@ -56,13 +56,9 @@ DropdownShell {
         boundsBehavior: Flickable.StopAtBounds
         model: panel.count > 0 ? panel.rows : null
         delegate: PlatformNoticeCard {
-            required property var model
-            required property int index
             objectName: "notice_card"
             width: 320
             height: implicitHeight
-            entry: model
-            row_index: index
             onActivated: panel.open_game(game_id)
         }
     }

@@ -7,55 +7,26 @@ import Halvo
 // the footer's "Informações do Sistema", "Atualizar agora" (while an update is pending) and
 // "Fechar".
 // 500 x 600, frameless.
-Window {
+FramedWindow {
     id: root
     required property AboutWindowState state
 
-    flags: Qt.Window | Qt.FramelessWindowHint
     title: "Sobre o HalvoLauncher"
-    color: "transparent"
     width: 500; height: 600
     minimumWidth: 500; maximumWidth: 500
     minimumHeight: 600; maximumHeight: 600
 
-    Rectangle {
-        objectName: "about_frame"
-        anchors.fill: parent
-        radius: 12
-        color: Theme.bar
-        border.color: Theme.borderStrong
-        border.width: 1
-        clip: true
+    name: "about"
+    bar_title: "Sobre o HalvoLauncher"
+    bar_minimize: false
+    // The rocket emblem.
+    bar_icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
+    onClose_requested: root.state.raise_close()
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
-
-        WindowTitleBar {
-            id: title_bar
-            objectName: "about_title_bar"
-            radius: 12
-            fade: 100
-            Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            title: "Sobre o HalvoLauncher"
-            show_minimize: false
-            // The rocket emblem.
-            icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
-            onClose: root.state.raise_close()
-        }
-
-        Rectangle {
-            objectName: "about_upper_separator"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.pressed
-        }
-
-        Item {
-            objectName: "about_body_cell"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+    Item {
+        objectName: "about_body_cell"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
         Column {
             objectName: "about_body"
             y: 22
@@ -148,86 +119,46 @@ Window {
                 font.pixelSize: 11
             }
         }
-        }
+    }
 
-        Rectangle {
-            objectName: "about_lower_separator"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.pressed
+    footer: RowLayout {
+        objectName: "about_footer"
+        anchors.fill: parent
+        anchors.leftMargin: 20; anchors.rightMargin: 20
+        spacing: 10
+        DialogButton {
+            objectName: "about_open_system_info"
+            fade: 120
+            text: "Informações do Sistema"
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
+            border.width: 1; border.color: Theme.borderStrong
+            background: hovered ? Theme.pressed : Theme.line
+            onClicked: root.state.raise_open_system_info()
         }
-        Rectangle {
-            objectName: "about_footer_bar"
-            radius: 12
-            Layout.fillWidth: true
-            Layout.preferredHeight: 60
-            color: Theme.bar
-            CornerSquares {
-                round_bottom_left: true
-                round_bottom_right: true
-            }
-        RowLayout {
-            objectName: "about_footer"
-            anchors.fill: parent
-            anchors.leftMargin: 20; anchors.rightMargin: 20
-            spacing: 10
-            DialogButton {
-                objectName: "about_open_system_info"
-                fade: 120
-                text: "Informações do Sistema"
-                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
-                label_size: 12; label_weight: 600
-                border.width: 1; border.color: Theme.borderStrong
-                background: hovered ? Theme.pressed : Theme.line
-                onClicked: root.state.raise_open_system_info()
-            }
-            Item { Layout.fillWidth: true }
-            DialogButton {
-                id: update_now
-                objectName: "about_update_now"
-                fade: 120
-                visible: root.state.update_available
-                text: "Atualizar agora"
-                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
-                label_size: 12; label_weight: 600
-                background: hovered ? Theme.blue : Theme.blueSelection
-                onClicked: root.state.raise_check_for_updates()
-            }
-            DialogButton {
-                objectName: "about_close"
-                fade: 120
-                text: "Fechar"
-                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
-                label_size: 12; label_weight: 600
-                border.width: root.state.update_available ? 1 : 0
-                border.color: Theme.borderStrong
-                background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line)
-                                                        : (hovered ? Theme.blue : Theme.blueSelection)
-                onClicked: root.state.raise_close()
-            }
+        Item { Layout.fillWidth: true }
+        DialogButton {
+            id: update_now
+            objectName: "about_update_now"
+            fade: 120
+            visible: root.state.update_available
+            text: "Atualizar agora"
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
+            background: hovered ? Theme.blue : Theme.blueSelection
+            onClicked: root.state.raise_check_for_updates()
         }
-        }
-        }
-
-        // The accent strip along the top edge, over the title bar.
-        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
-        Item {
-            x: 12; width: parent.width - 24; height: 2
-            clip: true
-        Rectangle {
-            objectName: "about_accent_strip"
-            x: -12; width: parent.width + 24; height: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.5; color: Theme.blue }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
-        }
-
-        WindowFrameBorder {
-            objectName: "about_frame_border"
+        DialogButton {
+            objectName: "about_close"
+            fade: 120
+            text: "Fechar"
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
+            border.width: root.state.update_available ? 1 : 0
+            border.color: Theme.borderStrong
+            background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line)
+                                                    : (hovered ? Theme.blue : Theme.blueSelection)
+            onClicked: root.state.raise_close()
         }
     }
 }

@@ -118,34 +118,17 @@ Window {
                         }
                     }
                 }
-                Row {
+                WindowButtons {
                     anchors.right: parent.right
                     anchors.rightMargin: 10
                     y: 17
-                    spacing: 4
-                    ButtonBase {
-                        id: minimize_button
-                        objectName: "chat_minimize_button"
-                        width: 28; height: 26; radius: 4
-                        hoverColor: Theme.line
-                        pressedColor: Theme.pressed
-                        fade: Theme.menuRowFade
-                        onClicked: root.state.raise_minimize()
-                        SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.minimize
-                                  color: minimize_button.hovered ? Theme.white : Theme.idle
-                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
-                    }
-                    ButtonBase {
-                        id: close_button
-                        objectName: "chat_close_button"
-                        width: 28; height: 26; radius: 4
-                        hoverColor: Theme.red
-                        fade: Theme.menuRowFade
-                        onClicked: root.state.raise_close()
-                        SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.close
-                                  color: close_button.hovered ? Theme.white : Theme.idle
-                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
-                    }
+                    button_height: 26
+                    icon_y: 7.5
+                    fade: Theme.menuRowFade
+                    minimize_name: "chat_minimize_button"
+                    close_name: "chat_close_button"
+                    onMinimize: root.state.raise_minimize()
+                    onClose: root.state.raise_close()
                 }
             }
 
@@ -235,12 +218,9 @@ Window {
                     color: Theme.blueDark
                     border.width: 1
                     border.color: send_area.containsMouse ? Theme.blue : Theme.blueSelection
-                    MouseArea {
+                    PointerArea {
                         id: send_area
                         objectName: "send_button_area"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
                         onClicked: root.send()
                     }
                     Row {

@@ -76,38 +76,23 @@ Window {
                     anchors.rightMargin: 8
                     y: 6
                     spacing: 4
-                    ButtonBase {
-                        id: launcher_button
+                    TitleBarButton {
                         objectName: "open_launcher_button"
-                        width: 26; height: 24; radius: 4
+                        width: 26; height: 24
                         hoverColor: Theme.pressed
                         fade: Theme.barFade
                         onClicked: root.state.raise_open_launcher()
-                        SvgIcon { x: 7; y: 6; width: 12; height: 12; svg: Icons.gamepad
-                                  color: launcher_button.hovered ? Theme.blueLight : Theme.idle }
+                        icon: Icons.gamepad
+                        icon_x: 7; icon_y: 6; icon_size: 12
+                        icon_hover_color: Theme.blueLight
+                        icon_fade: 0
                     }
-                    ButtonBase {
-                        id: minimize_button
-                        objectName: "minimize_button"
-                        width: 26; height: 24; radius: 4
-                        hoverColor: Theme.line
-                        pressedColor: Theme.pressed
+                    WindowButtons {
+                        button_width: 26; button_height: 24
+                        icon_x: 8; icon_y: 7; icon_size: 10
                         fade: Theme.menuRowFade
-                        onClicked: root.state.raise_minimize()
-                        SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.minimize
-                                  color: minimize_button.hovered ? Theme.white : Theme.idle
-                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
-                    }
-                    ButtonBase {
-                        id: close_button
-                        objectName: "close_button"
-                        width: 26; height: 24; radius: 4
-                        hoverColor: Theme.red
-                        fade: Theme.menuRowFade
-                        onClicked: root.state.raise_close()
-                        SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.close
-                                  color: close_button.hovered ? Theme.white : Theme.idle
-                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
+                        onMinimize: root.state.raise_minimize()
+                        onClose: root.state.raise_close()
                     }
                 }
             }
@@ -212,12 +197,9 @@ Window {
                     color: Theme.line
                     border.width: 1
                     border.color: Theme.borderStrong
-                    MouseArea {
+                    PointerArea {
                         id: copy_area
                         objectName: "copy_code_button_area"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
                         onClicked: root.state.raise_copy_friend_code()
                     }
                     SvgIcon {

@@ -5,7 +5,7 @@ import Halvo
 // One game's properties window: the title bar, the tab sidebar ("Geral", "Arquivos instalados",
 // "Betas"), the page of the current tab (only that one exists) and the footer with the status
 // line, "Fechar" and "Salvar". 760 x 540, frameless.
-Window {
+FramedWindow {
     id: root
     required property GameSettingsWindowState state
 
@@ -13,12 +13,26 @@ Window {
     readonly property string folder_icon: '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M22 19a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h5l2 3h9a2 2 0 0 1 2 2z"/></svg>'
     readonly property string flame_icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M8.5 14.5A2.5 2.5 0 0 0 11 12c0-1.38-.5-2-1-3-1.072-2.143-.224-4.054 2-6 .5 2.5 2 4.9 4 6.5 2 1.6 3 3.5 3 5.5a7 7 0 1 1-14 0c0-1.153.433-2.294 1-3a2.5 2.5 0 0 0 2.5 2.5z"/></svg>'
 
-    flags: Qt.Window | Qt.FramelessWindowHint
     title: root.state.game_name + " - Propriedades"
-    color: "transparent"
     width: 760; height: 540
     minimumWidth: 760; maximumWidth: 760
     minimumHeight: 540; maximumHeight: 540
+
+    name: "game_settings"
+    frame_name: "game_settings_panel"
+    strip_name: "game_settings_accent"
+    border_name: "game_settings_panel_border"
+    footer_name: "game_settings_footer"
+    frame_color: Theme.bar
+    frame_border_color: Theme.borderStrong
+    separator_color: Theme.pressed
+    accent_color: Theme.blue
+    accent_edge_color: "transparent"
+    bar_title: root.state.game_name
+    bar_subtitle: "Propriedades do jogo"
+    bar_icon: root.gear_icon
+    onClose_requested: root.state.raise_close()
+    onMinimize_requested: root.state.raise_minimize()
 
     // One sidebar entry: the bar, the icon and the label, highlighted while its tab is current.
     component TabEntry: Rectangle {
@@ -34,12 +48,9 @@ Window {
         radius: 6
         color: selected ? Theme.pressed : entryArea.containsMouse ? Theme.hover : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-        MouseArea {
+        PointerArea {
             id: entryArea
             objectName: entry.objectName + "_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: entry.clicked()
         }
         Rectangle {
@@ -65,191 +76,119 @@ Window {
         }
     }
 
-    Rectangle {
-        objectName: "game_settings_panel"
-        anchors.fill: parent
-        radius: 12
-        color: Theme.bar
-        border.color: Theme.borderStrong
-        border.width: 1
-        clip: true
+    RowLayout {
+        objectName: "game_settings_middle"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 0
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
-
-            WindowTitleBar {
-                objectName: "game_settings_title_bar"
-                radius: 12
-                Layout.fillWidth: true
-                Layout.preferredHeight: 56
-                Layout.minimumHeight: 56
-                Layout.maximumHeight: 56
-                title: root.state.game_name
-                subtitle: "Propriedades do jogo"
-                icon: root.gear_icon
-                fade: 100
-                onClose: root.state.raise_close()
-                onMinimize: root.state.raise_minimize()
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: Theme.pressed
-            }
-            RowLayout {
-                objectName: "game_settings_middle"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 0
-
-                Rectangle {
-                    objectName: "game_settings_sidebar"
-                    Layout.preferredWidth: 190
-                    Layout.minimumWidth: 190
-                    Layout.maximumWidth: 190
-                    Layout.fillHeight: true
-                    color: Theme.bar
-                    ColumnLayout {
-                        x: 12; y: 12
-                        width: parent.width - 24
-                        spacing: 4
-                        TabEntry {
-                            objectName: "tab_general"
-                            index: 0
-                            current_tab: root.state.current_tab
-                            label: "Geral"
-                            icon: root.gear_icon
-                            onClicked: root.state.current_tab = 0
-                        }
-                        TabEntry {
-                            objectName: "tab_files"
-                            index: 1
-                            current_tab: root.state.current_tab
-                            label: "Arquivos instalados"
-                            icon: root.folder_icon
-                            onClicked: root.state.current_tab = 1
-                        }
-                        TabEntry {
-                            objectName: "tab_betas"
-                            index: 2
-                            current_tab: root.state.current_tab
-                            label: "Betas"
-                            icon: root.flame_icon
-                            onClicked: {
-                                root.state.current_tab = 2
-                                root.state.raise_load_betas()
-                            }
-                        }
-                    }
-                }
-                Rectangle {
-                    Layout.preferredWidth: 1
-                    Layout.fillHeight: true
-                    color: Theme.pressed
-                }
-                Item {
-                    objectName: "game_settings_content"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Loader {
-                        objectName: "general_tab_slot"
-                        anchors.fill: parent
-                        active: root.state.current_tab === 0
-                        sourceComponent: GeneralTab {
-                            objectName: "general_tab"
-                            settings: root.state
-                        }
-                    }
-                    Loader {
-                        objectName: "files_tab_slot"
-                        anchors.fill: parent
-                        active: root.state.current_tab === 1
-                        sourceComponent: InstalledFilesTab {
-                            objectName: "files_tab"
-                            settings: root.state
-                        }
-                    }
-                    Loader {
-                        objectName: "betas_tab_slot"
-                        anchors.fill: parent
-                        active: root.state.current_tab === 2
-                        sourceComponent: BetasTab {
-                            objectName: "betas_tab"
-                            settings: root.state
-                        }
-                    }
-                }
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: Theme.pressed
-            }
-            Rectangle {
-                objectName: "game_settings_footer"
-                radius: 12
-                Layout.fillWidth: true
-                Layout.preferredHeight: 60
-                Layout.minimumHeight: 60
-                Layout.maximumHeight: 60
-                color: Theme.bar
-                CornerSquares {
-                    round_bottom_left: true
-                    round_bottom_right: true
-                }
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 20
-                    anchors.rightMargin: 20
-                    anchors.topMargin: 13
-                    anchors.bottomMargin: 13
-                    spacing: 10
-                    PlainText {
-                        objectName: "game_settings_status"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        verticalAlignment: Text.AlignVCenter
-                        text: root.state.status_message
-                        color: Theme.green
-                        font.pixelSize: 11
-                    }
-                    FormButton {
-                        objectName: "game_settings_close"
-                        Layout.preferredWidth: implicitWidth
-                        text: "Fechar"
-                        onClicked: root.state.raise_close()
-                    }
-                    FormButton {
-                        objectName: "game_settings_save"
-                        Layout.preferredWidth: implicitWidth
-                        filled: true
-                        text: "Salvar"
-                        onClicked: root.state.raise_save(root.state.launch_options, root.state.show_console)
-                    }
-                }
-            }
-        }
-
-        // The accent line along the top edge, over the title bar.
-        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
-        Item {
-            x: 12; width: parent.width - 24; height: 2
-            clip: true
         Rectangle {
-            objectName: "game_settings_accent"
-            x: -12; width: parent.width + 24; height: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.5; color: Theme.blue }
-                GradientStop { position: 1; color: "transparent" }
+            objectName: "game_settings_sidebar"
+            Layout.preferredWidth: 190
+            Layout.minimumWidth: 190
+            Layout.maximumWidth: 190
+            Layout.fillHeight: true
+            color: Theme.bar
+            ColumnLayout {
+                x: 12; y: 12
+                width: parent.width - 24
+                spacing: 4
+                TabEntry {
+                    objectName: "tab_general"
+                    index: 0
+                    current_tab: root.state.current_tab
+                    label: "Geral"
+                    icon: root.gear_icon
+                    onClicked: root.state.current_tab = 0
+                }
+                TabEntry {
+                    objectName: "tab_files"
+                    index: 1
+                    current_tab: root.state.current_tab
+                    label: "Arquivos instalados"
+                    icon: root.folder_icon
+                    onClicked: root.state.current_tab = 1
+                }
+                TabEntry {
+                    objectName: "tab_betas"
+                    index: 2
+                    current_tab: root.state.current_tab
+                    label: "Betas"
+                    icon: root.flame_icon
+                    onClicked: {
+                        root.state.current_tab = 2
+                        root.state.raise_load_betas()
+                    }
+                }
             }
         }
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.pressed
         }
+        Item {
+            objectName: "game_settings_content"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Loader {
+                objectName: "general_tab_slot"
+                anchors.fill: parent
+                active: root.state.current_tab === 0
+                sourceComponent: GeneralTab {
+                    objectName: "general_tab"
+                    settings: root.state
+                }
+            }
+            Loader {
+                objectName: "files_tab_slot"
+                anchors.fill: parent
+                active: root.state.current_tab === 1
+                sourceComponent: InstalledFilesTab {
+                    objectName: "files_tab"
+                    settings: root.state
+                }
+            }
+            Loader {
+                objectName: "betas_tab_slot"
+                anchors.fill: parent
+                active: root.state.current_tab === 2
+                sourceComponent: BetasTab {
+                    objectName: "betas_tab"
+                    settings: root.state
+                }
+            }
+        }
+    }
 
-        WindowFrameBorder {
-            objectName: "game_settings_panel_border"
+    footer: RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 13
+        anchors.bottomMargin: 13
+        spacing: 10
+        PlainText {
+            objectName: "game_settings_status"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignVCenter
+            text: root.state.status_message
+            color: Theme.green
+            font.pixelSize: 11
+        }
+        FormButton {
+            objectName: "game_settings_close"
+            Layout.preferredWidth: implicitWidth
+            text: "Fechar"
+            onClicked: root.state.raise_close()
+        }
+        FormButton {
+            objectName: "game_settings_save"
+            Layout.preferredWidth: implicitWidth
+            filled: true
+            text: "Salvar"
+            onClicked: root.state.raise_save(root.state.launch_options, root.state.show_console)
         }
     }
 }

@@ -9,16 +9,26 @@ import Halvo
 // folders with their space bars and actions) and the start-up section (the launch arguments and
 // two check rows); and the footer with "Assistente de Instalação", "Cancelar" and
 // "Salvar Configurações". 740 x 620, frameless.
-Window {
+FramedWindow {
     id: root
     required property SettingsWindowState state
 
-    flags: Qt.Window | Qt.FramelessWindowHint
     title: "Configurações - HalvoLauncher"
-    color: "transparent"
     width: 740; height: 620
     minimumWidth: 740; maximumWidth: 740
     minimumHeight: 620; maximumHeight: 620
+
+    name: "settings"
+    footer_name: "settings_footer"
+    footer_height: 56
+    // The accent strip along the top edge; the opaque title bar is drawn over it.
+    accent_over_content: false
+    bar_title: "Configurações do HalvoLauncher"
+    bar_subtitle: "Servidor, pastas de armazenamento e preferências de inicialização"
+    // The rocket emblem.
+    bar_icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
+    onClose_requested: root.state.raise_close()
+    onMinimize_requested: root.state.raise_minimize()
 
     component SectionTitle: PlainText {
         color: Theme.blueLight
@@ -75,389 +85,316 @@ Window {
         }
     }
 
-    Rectangle {
-        objectName: "settings_frame"
-        anchors.fill: parent
-        radius: 12
-        color: Theme.bar
-        border.color: Theme.borderStrong
-        border.width: 1
+    Flickable {
+        id: content
+        objectName: "settings_content"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 50
+        contentHeight: sections.implicitHeight + 44
         clip: true
-
-        // The accent strip along the top edge; the opaque title bar is drawn over it.
-        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
-        Item {
-            x: 12; width: parent.width - 24; height: 2
-            clip: true
-        Rectangle {
-            objectName: "settings_accent_strip"
-            x: -12; width: parent.width + 24; height: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.5; color: Theme.blue }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        QQC.ScrollBar.vertical: QQC.ScrollBar {
+            objectName: "settings_scroll_bar"
+            policy: QQC.ScrollBar.AsNeeded
         }
 
         ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
+            id: sections
+            x: 22; y: 22
+            width: content.width - 44
+            spacing: 16
 
-        WindowTitleBar {
-            id: title_bar
-            objectName: "settings_title_bar"
-            radius: 12
-            fade: 100
-            Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            title: "Configurações do HalvoLauncher"
-            subtitle: "Servidor, pastas de armazenamento e preferências de inicialização"
-            // The rocket emblem.
-            icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
-            onClose: root.state.raise_close()
-            onMinimize: root.state.raise_minimize()
-        }
-        Rectangle {
-            objectName: "settings_upper_separator"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.pressed
-        }
-
-        Flickable {
-            id: content
-            objectName: "settings_content"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 50
-            contentHeight: sections.implicitHeight + 44
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
-            QQC.ScrollBar.vertical: QQC.ScrollBar {
-                objectName: "settings_scroll_bar"
-                policy: QQC.ScrollBar.AsNeeded
-            }
-
+            SectionTitle { objectName: "settings_server_heading"; text: "CONEXÃO & SERVIDOR" }
             ColumnLayout {
-                id: sections
-                x: 22; y: 22
-                width: content.width - 44
-                spacing: 16
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel {
+                    objectName: "settings_server_label"
+                    text: "URL Base do Servidor (onde está o catalog.json):"
+                    Layout.fillWidth: true
+                }
+                TextField {
+                    objectName: "settings_server_url"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 36
+                    Layout.minimumWidth: 160
+                    text: root.state.server_url
+                    onEdited: (value) => root.state.server_url = value
+                }
+            }
+            Divider {}
 
-                SectionTitle { objectName: "settings_server_heading"; text: "CONEXÃO & SERVIDOR" }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumHeight: 30
+                spacing: 0
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 6
-                    FieldLabel {
-                        objectName: "settings_server_label"
-                        text: "URL Base do Servidor (onde está o catalog.json):"
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 2
+                    SectionTitle {
+                        objectName: "settings_storage_heading"
                         Layout.fillWidth: true
+                        text: "ARMAZENAMENTO & PASTAS DE INSTALAÇÃO"
                     }
+                    PlainText {
+                        objectName: "settings_storage_subtitle"
+                        Layout.fillWidth: true
+                        text: "Gerencie discos e diretórios para instalação dos jogos"
+                        color: Theme.muted
+                        font.pixelSize: 11
+                    }
+                }
+                DialogButton {
+                    objectName: "settings_add_folder"
+                    fade: 120
+                    Layout.alignment: Qt.AlignTop
+                    Layout.preferredWidth: 145; Layout.preferredHeight: 30
+                    text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
+                    background: hovered ? Theme.blueSelection : Theme.blue
+                    onClicked: root.state.raise_add_library_folder()
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel {
+                    objectName: "settings_root_label"
+                    text: "Diretório Raiz Padrão:"
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
                     TextField {
-                        objectName: "settings_server_url"
+                        objectName: "settings_root_folder"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 36
                         Layout.minimumWidth: 160
-                        text: root.state.server_url
-                        onEdited: (value) => root.state.server_url = value
-                    }
-                }
-                Divider {}
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 30
-                    spacing: 0
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
-                        spacing: 2
-                        SectionTitle {
-                            objectName: "settings_storage_heading"
-                            Layout.fillWidth: true
-                            text: "ARMAZENAMENTO & PASTAS DE INSTALAÇÃO"
-                        }
-                        PlainText {
-                            objectName: "settings_storage_subtitle"
-                            Layout.fillWidth: true
-                            text: "Gerencie discos e diretórios para instalação dos jogos"
-                            color: Theme.muted
-                            font.pixelSize: 11
-                        }
+                        text: root.state.root_folder
+                        onEdited: (value) => root.state.root_folder = value
                     }
                     DialogButton {
-                        objectName: "settings_add_folder"
+                        objectName: "settings_browse_root"
                         fade: 120
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 145; Layout.preferredHeight: 30
-                        text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
-                        background: hovered ? Theme.blueSelection : Theme.blue
-                        onClicked: root.state.raise_add_library_folder()
+                        Layout.preferredWidth: 110; Layout.preferredHeight: 36
+                        Layout.minimumWidth: 110; Layout.maximumWidth: 110
+                        text: "Procurar..."; min_width: 110
+                        label_size: 12; label_weight: 600; label_color: Theme.light
+                        border.width: 1; border.color: Theme.borderStrong
+                        background: hovered ? Theme.pressed : Theme.line
+                        onClicked: root.state.raise_browse_root_folder()
                     }
                 }
-                ColumnLayout {
+            }
+            ColumnLayout {
+                objectName: "settings_folder_list"
+                Layout.fillWidth: true
+                spacing: 8
+            Repeater {
+                objectName: "settings_folders"
+                model: root.state.library_folders
+                delegate: Rectangle {
+                    id: folder_row
+                    required property int index
+                    required property string label
+                    required property string path
+                    required property string free_space
+                    required property string games_text
+                    required property int game_count
+                    required property real used_fraction
+                    required property bool is_default
+                    objectName: "settings_folder_row_" + index
                     Layout.fillWidth: true
-                    spacing: 6
-                    FieldLabel {
-                        objectName: "settings_root_label"
-                        text: "Diretório Raiz Padrão:"
-                        Layout.fillWidth: true
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 10
-                        TextField {
-                            objectName: "settings_root_folder"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 36
-                            Layout.minimumWidth: 160
-                            text: root.state.root_folder
-                            onEdited: (value) => root.state.root_folder = value
-                        }
-                        DialogButton {
-                            objectName: "settings_browse_root"
-                            fade: 120
-                            Layout.preferredWidth: 110; Layout.preferredHeight: 36
-                            Layout.minimumWidth: 110; Layout.maximumWidth: 110
-                            text: "Procurar..."; min_width: 110
-                            label_size: 12; label_weight: 600; label_color: Theme.light
-                            border.width: 1; border.color: Theme.borderStrong
-                            background: hovered ? Theme.pressed : Theme.line
-                            onClicked: root.state.raise_browse_root_folder()
-                        }
-                    }
-                }
-                ColumnLayout {
-                    objectName: "settings_folder_list"
-                    Layout.fillWidth: true
-                    spacing: 8
-                Repeater {
-                    objectName: "settings_folders"
-                    model: root.state.library_folders
-                    delegate: Rectangle {
-                        id: folder_row
-                        required property int index
-                        required property string label
-                        required property string path
-                        required property string free_space
-                        required property string games_text
-                        required property int game_count
-                        required property real used_fraction
-                        required property bool is_default
-                        objectName: "settings_folder_row_" + index
-                        Layout.fillWidth: true
-                        Layout.minimumHeight: 64; Layout.maximumHeight: 64
-                        implicitHeight: 64
-                        radius: 8
-                        color: Theme.hover
-                        border.color: is_default ? Theme.blue : Theme.border
-                        // 240 wide unless the label and its badge need more.
-                        Column {
-                            objectName: "settings_folder_left"
-                            x: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: Math.max(240, label_line.implicitWidth)
-                            spacing: 4
-                            Row {
-                                id: label_line
-                                spacing: 8
-                                PlainText {
-                                    objectName: "settings_folder_label"
-                                    text: folder_row.label
-                                    font.pixelSize: 13; font.weight: 700
-                                }
-                                Rectangle {
-                                    objectName: "settings_folder_default_badge"
-                                    visible: folder_row.is_default
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 58; height: 18; radius: 4
-                                    color: Theme.blueDark
-                                    PlainText {
-                                        objectName: "settings_folder_default_text"
-                                        anchors.centerIn: parent
-                                        text: "PADRÃO"
-                                        color: Theme.blueLight
-                                        font.pixelSize: 10; font.weight: 700
-                                    }
-                                }
-                            }
+                    Layout.minimumHeight: 64; Layout.maximumHeight: 64
+                    implicitHeight: 64
+                    radius: 8
+                    color: Theme.hover
+                    border.color: is_default ? Theme.blue : Theme.border
+                    // 240 wide unless the label and its badge need more.
+                    Column {
+                        objectName: "settings_folder_left"
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(240, label_line.implicitWidth)
+                        spacing: 4
+                        Row {
+                            id: label_line
+                            spacing: 8
                             PlainText {
-                                objectName: "settings_folder_path"
-                                width: Math.min(parent.width, 340)
-                                text: folder_row.path
-                                color: Theme.idle
-                                font.pixelSize: 11
-                                elide: Text.ElideRight
+                                objectName: "settings_folder_label"
+                                text: folder_row.label
+                                font.pixelSize: 13; font.weight: 700
                             }
                             Rectangle {
-                                objectName: "settings_folder_bar"
-                                width: 240; height: 4; radius: 2
-                                color: Theme.bar
-                                clip: true
-                                Rectangle {
-                                    objectName: "settings_folder_bar_fill"
-                                    height: parent.height; radius: 2
-                                    width: parent.width * Math.max(0, Math.min(1, folder_row.used_fraction))
-                                    color: folder_row.used_fraction > 0.9 ? Theme.red : Theme.blue
+                                objectName: "settings_folder_default_badge"
+                                visible: folder_row.is_default
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 58; height: 18; radius: 4
+                                color: Theme.blueDark
+                                PlainText {
+                                    objectName: "settings_folder_default_text"
+                                    anchors.centerIn: parent
+                                    text: "PADRÃO"
+                                    color: Theme.blueLight
+                                    font.pixelSize: 10; font.weight: 700
                                 }
+                            }
+                        }
+                        PlainText {
+                            objectName: "settings_folder_path"
+                            width: Math.min(parent.width, 340)
+                            text: folder_row.path
+                            color: Theme.idle
+                            font.pixelSize: 11
+                            elide: Text.ElideRight
+                        }
+                        Rectangle {
+                            objectName: "settings_folder_bar"
+                            width: 240; height: 4; radius: 2
+                            color: Theme.bar
+                            clip: true
+                            Rectangle {
+                                objectName: "settings_folder_bar_fill"
+                                height: parent.height; radius: 2
+                                width: parent.width * Math.max(0, Math.min(1, folder_row.used_fraction))
+                                color: folder_row.used_fraction > 0.9 ? Theme.red : Theme.blue
+                            }
+                        }
+                    }
+                    Row {
+                        id: right_part
+                        anchors.right: parent.right; anchors.rightMargin: 14
+                        height: parent.height
+                        spacing: 10
+                        Column {
+                            objectName: "settings_folder_space"
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            PlainText {
+                                objectName: "settings_folder_free"
+                                anchors.right: parent.right
+                                text: folder_row.free_space !== "" ? folder_row.free_space + " livres" : ""
+                                color: Theme.green
+                                font.pixelSize: 11; font.weight: 600
+                            }
+                            PlainText {
+                                objectName: "settings_folder_games"
+                                anchors.right: parent.right
+                                text: folder_row.games_text !== "" ? folder_row.games_text : "Nenhum jogo instalado"
+                                color: Theme.muted
+                                font.pixelSize: 10
                             }
                         }
                         Row {
-                            id: right_part
-                            anchors.right: parent.right; anchors.rightMargin: 14
-                            height: parent.height
-                            spacing: 10
-                            Column {
-                                objectName: "settings_folder_space"
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 2
-                                PlainText {
-                                    objectName: "settings_folder_free"
-                                    anchors.right: parent.right
-                                    text: folder_row.free_space !== "" ? folder_row.free_space + " livres" : ""
-                                    color: Theme.green
-                                    font.pixelSize: 11; font.weight: 600
-                                }
-                                PlainText {
-                                    objectName: "settings_folder_games"
-                                    anchors.right: parent.right
-                                    text: folder_row.games_text !== "" ? folder_row.games_text : "Nenhum jogo instalado"
-                                    color: Theme.muted
-                                    font.pixelSize: 10
-                                }
+                            objectName: "settings_folder_buttons"
+                            spacing: 6
+                            DialogButton {
+                                objectName: "settings_folder_make_default"
+                                fade: 120
+                                visible: !folder_row.is_default
+                                text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
+                                label_size: 11; label_weight: 600; label_color: Theme.light
+                                border.width: 1; border.color: Theme.borderStrong
+                                background: hovered ? Theme.pressed : Theme.line
+                                onClicked: root.state.raise_set_default_library_folder(folder_row.path)
                             }
-                            Row {
-                                objectName: "settings_folder_buttons"
-                                spacing: 6
-                                DialogButton {
-                                    objectName: "settings_folder_make_default"
-                                    fade: 120
-                                    visible: !folder_row.is_default
-                                    text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
-                                    label_size: 11; label_weight: 600; label_color: Theme.light
-                                    border.width: 1; border.color: Theme.borderStrong
-                                    background: hovered ? Theme.pressed : Theme.line
-                                    onClicked: root.state.raise_set_default_library_folder(folder_row.path)
-                                }
-                                DialogButton {
-                                    objectName: "settings_folder_open"
-                                    fade: 120
-                                    text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
-                                    label_size: 11; label_weight: 400; label_color: Theme.idle
-                                    background: hovered ? Theme.line : Theme.hover
-                                    onClicked: root.state.raise_open_folder(folder_row.path)
-                                }
-                                DialogButton {
-                                    objectName: "settings_folder_remove"
-                                    fade: 120
-                                    visible: !folder_row.is_default && folder_row.game_count === 0
-                                    text: "✕"; min_width: 28; width: 28; height: 28; radius: 4
-                                    label_size: 11; label_weight: 700; label_color: Theme.red
-                                    background: hovered ? Theme.line : Theme.hover
-                                    onClicked: root.state.raise_remove_library_folder(folder_row.path)
-                                }
+                            DialogButton {
+                                objectName: "settings_folder_open"
+                                fade: 120
+                                text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
+                                label_size: 11; label_weight: 400; label_color: Theme.idle
+                                background: hovered ? Theme.line : Theme.hover
+                                onClicked: root.state.raise_open_folder(folder_row.path)
+                            }
+                            CloseButton {
+                                objectName: "settings_folder_remove"
+                                visible: !folder_row.is_default && folder_row.game_count === 0
+                                width: 28; height: 28; radius: 4
+                                label_size: 11; label_weight: 700
+                                label_color: Theme.red; label_hover_color: Theme.red
+                                idleColor: Theme.hover
+                                onClicked: root.state.raise_remove_library_folder(folder_row.path)
                             }
                         }
                     }
                 }
-                }
-                Divider {}
+            }
+            }
+            Divider {}
 
-                SectionTitle { objectName: "settings_startup_heading"; text: "INICIALIZAÇÃO & SISTEMA" }
-                ColumnLayout {
+            SectionTitle { objectName: "settings_startup_heading"; text: "INICIALIZAÇÃO & SISTEMA" }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel {
+                    objectName: "settings_launch_args_label"
+                    text: "Opções de Inicialização (Argumentos extras, ex: -dx11 -windowed):"
                     Layout.fillWidth: true
-                    spacing: 6
-                    FieldLabel {
-                        objectName: "settings_launch_args_label"
-                        text: "Opções de Inicialização (Argumentos extras, ex: -dx11 -windowed):"
-                        Layout.fillWidth: true
-                    }
-                    TextField {
-                        objectName: "settings_launch_args"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 36
-                        Layout.minimumWidth: 160
-                        text: root.state.launch_args
-                        onEdited: (value) => root.state.launch_args = value
-                    }
                 }
-                CheckRow {
-                    objectName: "settings_start_with_system"
+                TextField {
+                    objectName: "settings_launch_args"
                     Layout.fillWidth: true
-                    Layout.minimumHeight: 32; Layout.maximumHeight: 32
-                    label: "Iniciar o HalvoLauncher automaticamente ao ligar o computador (Inicialização do Sistema)"
-                    checked: root.state.start_with_system
-                    onToggled: root.state.start_with_system = !root.state.start_with_system
-                }
-                CheckRow {
-                    objectName: "settings_auto_update"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32; Layout.maximumHeight: 32
-                    label: "Atualizar o HalvoLauncher automaticamente (só quando nenhum jogo ou download estiver ativo)"
-                    checked: root.state.auto_update
-                    onToggled: root.state.auto_update = !root.state.auto_update
+                    Layout.preferredHeight: 36
+                    Layout.minimumWidth: 160
+                    text: root.state.launch_args
+                    onEdited: (value) => root.state.launch_args = value
                 }
             }
-        }
-
-        Rectangle {
-            objectName: "settings_lower_separator"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.pressed
-        }
-        // The wizard button is centred in the bar; "Cancelar" and "Salvar Configurações" stand
-        // at its top edge. Each button is as wide as its label, at least 150.
-        Rectangle {
-            id: footer
-            objectName: "settings_footer"
-            radius: 12
-            Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            color: Theme.bar
-            CornerSquares {
-                round_bottom_left: true
-                round_bottom_right: true
+            CheckRow {
+                objectName: "settings_start_with_system"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 32; Layout.maximumHeight: 32
+                label: "Iniciar o HalvoLauncher automaticamente ao ligar o computador (Inicialização do Sistema)"
+                checked: root.state.start_with_system
+                onToggled: root.state.start_with_system = !root.state.start_with_system
             }
-            DialogButton {
-                objectName: "settings_open_wizard"
-                x: 20
-                anchors.verticalCenter: parent.verticalCenter
-                label_padding: 0
-                text: "Assistente de Instalação"
-                background: hovered ? Theme.borderStrong : Theme.pressed
-                onClicked: root.state.raise_open_setup_wizard()
+            CheckRow {
+                objectName: "settings_auto_update"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 32; Layout.maximumHeight: 32
+                label: "Atualizar o HalvoLauncher automaticamente (só quando nenhum jogo ou download estiver ativo)"
+                checked: root.state.auto_update
+                onToggled: root.state.auto_update = !root.state.auto_update
             }
-            Row {
-                objectName: "settings_footer_group"
-                anchors.right: parent.right; anchors.rightMargin: 20
-                y: 0
-                spacing: 10
-                DialogButton {
-                    objectName: "settings_cancel"
-                    label_padding: 0
-                    text: "Cancelar"
-                    background: hovered ? Theme.borderStrong : Theme.pressed
-                    onClicked: root.state.raise_close()
-                }
-                DialogButton {
-                    objectName: "settings_save"
-                    label_padding: 0
-                    text: "Salvar Configurações"
-                    background: hovered ? Theme.blue : Theme.blueSelection
-                    onClicked: root.state.raise_save_settings(root.state.server_url, root.state.root_folder,
-                                                              root.state.launch_args, root.state.start_with_system,
-                                                              root.state.auto_update)
-                }
-            }
-        }
-        }
-
-        WindowFrameBorder {
-            objectName: "settings_frame_border"
         }
     }
+
+    // The wizard button is centred in the bar; "Cancelar" and "Salvar Configurações" stand
+    // at its top edge. Each button is as wide as its label, at least 150.
+    footer: [
+        DialogButton {
+            objectName: "settings_open_wizard"
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            label_padding: 0
+            text: "Assistente de Instalação"
+            background: hovered ? Theme.borderStrong : Theme.pressed
+            onClicked: root.state.raise_open_setup_wizard()
+        },
+        Row {
+            objectName: "settings_footer_group"
+            anchors.right: parent.right; anchors.rightMargin: 20
+            y: 0
+            spacing: 10
+            DialogButton {
+                objectName: "settings_cancel"
+                label_padding: 0
+                text: "Cancelar"
+                background: hovered ? Theme.borderStrong : Theme.pressed
+                onClicked: root.state.raise_close()
+            }
+            DialogButton {
+                objectName: "settings_save"
+                label_padding: 0
+                text: "Salvar Configurações"
+                background: hovered ? Theme.blue : Theme.blueSelection
+                onClicked: root.state.raise_save_settings(root.state.server_url, root.state.root_folder,
+                                                          root.state.launch_args, root.state.start_with_system,
+                                                          root.state.auto_update)
+            }
+        }
+    ]
 }

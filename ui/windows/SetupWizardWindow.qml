@@ -111,12 +111,9 @@ Window {
                 width: parent.width; elide: Text.ElideRight
             }
         }
-        MouseArea {
+        PointerArea {
             id: option_area
             objectName: option.objectName + "_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: option.toggled()
         }
     }
@@ -200,45 +197,24 @@ Window {
             anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             height: 44
             WindowDragArea { anchors.fill: parent }
-            Row {
+            WindowButtons {
                 anchors.right: parent.right; anchors.rightMargin: 12
                 y: 9
-                spacing: 4
-                ButtonBase {
-                    id: minimize_button
-                    objectName: "wizard_minimize"
-                    width: 26; height: 26; radius: 4
-                    idleColor: "transparent"
-                    hoverColor: Theme.line
-                    pressedColor: Theme.pressed
-                    fade: 100
-                    onClicked: root.state.raise_minimize()
-                    SvgIcon {
-                        objectName: "wizard_minimize_icon"
-                        x: 7.5; y: 7.5; width: 11; height: 11
-                        svg: Icons.minimize
-                        color: minimize_button.hovered ? Theme.white : Theme.idle
-                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
-                    }
-                }
-                ButtonBase {
-                    id: close_button
-                    objectName: "wizard_close"
-                    visible: root.step !== 3
-                    width: 26; height: 26; radius: 4
-                    idleColor: "transparent"
-                    hoverColor: Theme.red
-                    pressedColor: Theme.red
-                    fade: 100
-                    onClicked: root.state.raise_cancel()
-                    SvgIcon {
-                        objectName: "wizard_close_icon"
-                        x: 7.5; y: 7.5; width: 11; height: 11
-                        svg: Icons.close
-                        color: close_button.hovered ? Theme.white : Theme.idle
-                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
-                    }
-                }
+                button_width: 26; button_height: 26
+                icon_x: 7.5; icon_y: 7.5
+                fade: 100
+                minimize_name: "wizard_minimize"
+                minimize_icon_name: "wizard_minimize_icon"
+                minimize_hover_color: Theme.line
+                minimize_pressed_color: Theme.pressed
+                close_name: "wizard_close"
+                close_icon_name: "wizard_close_icon"
+                close_hover_color: Theme.red
+                show_close: root.step !== 3
+                icon_color: Theme.idle
+                icon_hover_color: Theme.white
+                onMinimize: root.state.raise_minimize()
+                onClose: root.state.raise_cancel()
             }
         }
 

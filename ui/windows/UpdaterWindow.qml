@@ -6,39 +6,26 @@ import Halvo
 // the hero with the logo, the heading and the status line; then either the progress bar with its
 // label, its percentage and the note, or the failure block with "TENTAR NOVAMENTE" and "ABRIR LAUNCHER".
 // 520 x 330, frameless, moved from its header.
-Window {
+FramedWindow {
     id: root
     required property UpdaterWindowState state
 
-    flags: Qt.Window | Qt.FramelessWindowHint
     title: "Atualização do HalvoLauncher"
-    color: "transparent"
     width: 520; height: 330
     minimumWidth: 520; maximumWidth: 520
     minimumHeight: 330; maximumHeight: 330
 
-    Rectangle {
-        id: frame
-        objectName: "updater_frame"
-        anchors.fill: parent
-        radius: 12
-        color: Theme.bar
-        border.color: Theme.border
-        border.width: 1
-        clip: true
+    // The accent strip runs along the whole top edge; no title bar, no border over the content.
+    name: "updater"
+    titled: false
+    frame_border_color: Theme.border
+    accent_over_content: false
+    accent_inset: false
+    border_over_content: false
 
-        // The accent strip along the top edge.
-        Rectangle {
-            objectName: "updater_accent_strip"
-            width: parent.width; height: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.5; color: Theme.blue }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
-
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
         // The header moves the window.
         WindowDragArea {
             x: 0; y: 0; width: parent.width; height: 24 + 28
@@ -94,25 +81,18 @@ Window {
                         }
                     }
                 }
-                ButtonBase {
-                    id: close
+                TitleBarButton {
                     objectName: "updater_close"
                     anchors.right: parent.right
                     y: 0
-                    width: 26; height: 26; radius: 4
-                    idleColor: "transparent"
+                    width: 26; height: 26
                     hoverColor: Theme.red
                     pressedColor: Theme.red
                     fade: 100
                     onClicked: root.state.raise_open_launcher()
-                    SvgIcon {
-                        objectName: "updater_close_icon"
-                        x: 7.5; y: 7.5
-                        width: 11; height: 11
-                        svg: Icons.close
-                        color: close.hovered ? Theme.white : Theme.idle
-                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
-                    }
+                    icon: Icons.close
+                    icon_name: "updater_close_icon"
+                    icon_x: 7.5; icon_y: 7.5
                 }
             }
 

@@ -6,13 +6,16 @@ import Halvo
 // opens the conversation instead.
 Rectangle {
     id: row
-    required property var friend
-    required property int row_index
+    required property int index
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string status
+    required property string rich_presence
+    required property string user_id
     signal open_profile(string user_id)
     signal send_message()
 
-    readonly property string status: friend && friend.status !== undefined ? friend.status : ""
-    readonly property string rich_presence: friend && friend.rich_presence ? friend.rich_presence : ""
     // The ring colour draws the text too; in a game the rich presence, when any, is the text.
     readonly property color presence_color: Presence.ring(status)
     readonly property string presence_text: status === Presence.inGame && rich_presence !== "" ? rich_presence
@@ -24,13 +27,10 @@ Rectangle {
     color: touch.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: touch
         objectName: "community_friend_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: row.open_profile(row.friend ? row.friend.user_id : "")
+        onClicked: row.open_profile(row.user_id)
     }
     Rectangle {
         id: avatar
@@ -46,7 +46,7 @@ Rectangle {
         PlainText {
             objectName: "community_friend_letter"
             anchors.centerIn: parent
-            text: row.friend && row.friend.avatar_letter ? row.friend.avatar_letter : "U"
+            text: row.avatar_letter ? row.avatar_letter : "U"
             color: Theme.white
             font.pixelSize: 14
             font.weight: Font.Black
@@ -61,8 +61,7 @@ Rectangle {
             objectName: "community_friend_name"
             width: parent.width
             elide: Text.ElideRight
-            text: !row.friend ? "" : row.friend.display_name ? row.friend.display_name
-                : (row.friend.username ? row.friend.username : "")
+            text: row.display_name ? row.display_name : row.username
             color: Theme.white
             font.pixelSize: 13
             font.weight: Font.Bold

@@ -36,16 +36,12 @@ CommunityCard {
     Repeater {
         model: accepted.rows
         delegate: CommunityFriendRow {
-            required property var model
-            required property int index
             objectName: "community_friend_row"
-            friend: model
-            row_index: index
             Layout.fillWidth: true
             Layout.minimumHeight: 48
             Layout.maximumHeight: 48
             onOpen_profile: (user_id) => section.open_profile(user_id)
-            onSend_message: section.open_chat(model.user_id)
+            onSend_message: section.open_chat(user_id)
         }
     }
 }

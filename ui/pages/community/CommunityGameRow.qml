@@ -19,12 +19,9 @@ Rectangle {
     color: touch.containsMouse ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: touch
         objectName: "community_game_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.open_store_game(row.field("id"))
     }
     Column {

@@ -54,14 +54,8 @@ Item {
         contentHeight: Math.max(height, column.implicitHeight + 48)
         // The scroll bars stay out of the accessibility tree: the heading and the areas are what
         // a screen reader reads.
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: Controls.ScrollBar.AsNeeded
-            Accessible.ignored: true
-        }
-        Controls.ScrollBar.horizontal: Controls.ScrollBar {
-            policy: Controls.ScrollBar.AsNeeded
-            Accessible.ignored: true
-        }
+        Controls.ScrollBar.vertical: QuietScrollBar {}
+        Controls.ScrollBar.horizontal: QuietScrollBar {}
 
         ColumnLayout {
             id: column

@@ -68,12 +68,9 @@ Item {
             }
         }
 
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "download_pill_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: pill.downloads_clicked()
         }
 

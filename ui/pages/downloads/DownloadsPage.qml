@@ -134,7 +134,7 @@ Item {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: DownloadQueueSection { objectName: "download_queue_section"; page: downloads }
+                    sourceComponent: DownloadSection { objectName: "download_queue_section"; page: downloads }
                 }
 
                 Loader {
@@ -144,7 +144,7 @@ Item {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: DownloadCompletedSection { objectName: "completed_downloads_section"; page: downloads }
+                    sourceComponent: DownloadSection { objectName: "completed_downloads_section"; page: downloads; completed: true }
                 }
             }
         }

@@ -8,11 +8,15 @@ import Halvo
 // expanded; a card that is not shown takes no room.
 Rectangle {
     id: card
-    property var row: ({})
-    property int row_index: 0
+    required property int index
+    required property var icon
+    required property string name
+    required property string description
+    required property string percent_text
+    required property string unlocked_text
+    required property bool unlocked
     property bool expanded: false
-    readonly property bool shown: expanded || row_index < 6
-    readonly property bool unlocked: row && row.unlocked === true
+    readonly property bool shown: expanded || index < 6
     readonly property bool has_icon: icon_probe.source_width > 0
 
     visible: shown
@@ -26,7 +30,7 @@ Rectangle {
     border.width: 1
     border.color: unlocked ? Theme.borderStrong : Theme.border
 
-    ImageProbe { id: icon_probe; source_image: card.row ? card.row.icon : undefined }
+    ImageProbe { id: icon_probe; source_image: card.icon }
 
     RowLayout {
         x: 8
@@ -51,7 +55,7 @@ Rectangle {
                     objectName: "library_achievement_icon"
                     radius: 4
                     fill_mode: RoundedImageItem.Cover
-                    image: card.row.icon
+                    image: card.icon
                     opacity: card.unlocked ? 1.0 : 0.35
                 }
             }
@@ -81,7 +85,7 @@ Rectangle {
                 id: name_text
                 objectName: "library_achievement_name"
                 Layout.fillWidth: true
-                text: card.row && card.row.name !== undefined ? card.row.name : ""
+                text: card.name
                 color: card.unlocked ? Theme.white : Theme.idle
                 font.pixelSize: 12
                 font.weight: 700
@@ -90,7 +94,7 @@ Rectangle {
             PlainText {
                 objectName: "library_achievement_description"
                 Layout.fillWidth: true
-                text: card.row && card.row.description !== undefined ? card.row.description : ""
+                text: card.description
                 color: Theme.muted
                 font.pixelSize: 11
                 font.weight: 400
@@ -105,8 +109,7 @@ Rectangle {
             PlainText {
                 objectName: "library_achievement_status"
                 Layout.alignment: Qt.AlignRight
-                text: card.unlocked ? (card.row.unlocked_text !== undefined
-                                       ? card.row.unlocked_text : "") : "Bloqueada"
+                text: card.unlocked ? card.unlocked_text : "Bloqueada"
                 color: card.unlocked ? Theme.green : Theme.muted
                 font.pixelSize: 11
                 font.weight: 600
@@ -115,7 +118,7 @@ Rectangle {
             PlainText {
                 objectName: "library_achievement_percent"
                 Layout.alignment: Qt.AlignRight
-                text: card.row && card.row.percent_text !== undefined ? card.row.percent_text : ""
+                text: card.percent_text
                 color: Theme.muted
                 font.pixelSize: 10
                 font.weight: 400

@@ -89,11 +89,7 @@ Rectangle {
         Repeater {
             model: section.rows
             delegate: LibraryAchievementCard {
-                required property var model
-                required property int index
                 objectName: "library_achievement_card"
-                row: model
-                row_index: index
                 expanded: section.expanded
             }
         }

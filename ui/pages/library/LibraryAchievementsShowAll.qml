@@ -20,12 +20,9 @@ Rectangle {
     color: hovered ? Theme.line : Theme.lineA00
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "library_achievements_show_all_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: link.toggle()
     }
     PlainText {

@@ -30,12 +30,9 @@ Rectangle {
     color: hovered ? hover_color : base_color
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "library_context_action_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: action.clicked()
     }
 

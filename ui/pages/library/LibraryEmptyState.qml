@@ -68,46 +68,15 @@ Item {
         width: empty.width - 80
         height: 40
 
-        Rectangle {
-            id: button
-            objectName: "library_empty_button"
+        LibraryStoreButton {
+            name: "library_empty_button"
             x: Math.max(parent.width - 200, 0) * 0.5
             width: 200
             height: 40
             radius: 6
-            color: area.containsMouse ? Theme.blue : Theme.blueSelection
-            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-
-            MouseArea {
-                id: area
-                objectName: "library_empty_button_area"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: empty.navigate(Page.Store)
-            }
-            readonly property real group_x: (200 - (label.implicitWidth + 8 + 14)) / 2
-            PlainText {
-                id: label
-                objectName: "library_empty_button_label"
-                x: button.group_x
-                width: implicitWidth
-                height: 40
-                text: "EXPLORAR A LOJA"
-                font.pixelSize: 12
-                font.weight: 800
-                color: Theme.white
-                verticalAlignment: Text.AlignVCenter
-            }
-            SvgIcon {
-                objectName: "library_empty_button_icon"
-                x: label.x + label.width + 8
-                y: 13
-                width: 14
-                height: 14
-                svg: Icons.cart
-                color: Theme.white
-            }
+            text: "EXPLORAR A LOJA"
+            icon_y: 13
+            onClicked: empty.navigate(Page.Store)
         }
     }
 }

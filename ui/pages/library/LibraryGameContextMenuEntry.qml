@@ -23,12 +23,9 @@ Rectangle {
     color: area.containsMouse ? hover_color : "transparent"
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: entry.objectName ? entry.objectName + "_area" : ""
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: entry.triggered()
     }
     SvgIcon {

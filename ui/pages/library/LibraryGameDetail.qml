@@ -110,12 +110,9 @@ Item {
                 color: refresh_area.containsMouse ? Theme.pressed : Theme.line
                 Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-                MouseArea {
+                PointerArea {
                     id: refresh_area
                     objectName: "library_refresh_area"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onClicked: detail.refresh_library()
                 }
                 PlainText {

@@ -41,12 +41,9 @@ Rectangle {
         p.context_menu_open = true
     }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: row.objectName ? row.objectName + "_area" : ""
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button !== Qt.LeftButton || !row.page) return

@@ -23,12 +23,9 @@ Rectangle {
     color: hovered ? Theme.line : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "library_hub_link_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: link.clicked()
     }
     SvgIcon {

@@ -22,46 +22,17 @@ Item {
         horizontalAlignment: Text.AlignHCenter
     }
 
-    Rectangle {
-        id: button
-        objectName: "library_no_games_button"
+    LibraryStoreButton {
+        name: "library_no_games_button"
         y: message.y + message.height + 8
         width: 208
         height: 32
         radius: 4
-        color: area.containsMouse ? Theme.blue : Theme.blueSelection
-        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-
-        MouseArea {
-            id: area
-            objectName: "library_no_games_button_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: notice.navigate(Page.Store)
-        }
-        // Label and cart form one group, 6 px apart, centred in the button.
-        readonly property real group_x: (208 - (label.implicitWidth + 6 + 11)) / 2
-        PlainText {
-            id: label
-            objectName: "library_no_games_button_label"
-            x: button.group_x
-            height: 32
-            width: implicitWidth
-            text: "IR PARA LOJA"
-            font.pixelSize: 10
-            font.weight: 800
-            color: Theme.white
-            verticalAlignment: Text.AlignVCenter
-        }
-        SvgIcon {
-            objectName: "library_no_games_button_icon"
-            x: label.x + label.width + 6
-            y: 10.5
-            width: 11
-            height: 11
-            svg: Icons.cart
-            color: Theme.white
-        }
+        text: "IR PARA LOJA"
+        text_size: 10
+        gap: 6
+        icon_size: 11
+        icon_y: 10.5
+        onClicked: notice.navigate(Page.Store)
     }
 }

@@ -26,12 +26,9 @@ Rectangle {
     border.width: selected ? 2 : 1
     border.color: selected ? rarity_color : Theme.border
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "inventory_item_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.select(row.row_index)
     }
     RowLayout {

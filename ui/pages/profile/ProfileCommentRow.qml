@@ -65,12 +65,9 @@ Rectangle {
                         font.weight: Font.ExtraBold
                         color: name_area.containsMouse ? Theme.blueLight : Theme.white
                     }
-                    MouseArea {
+                    PointerArea {
                         id: name_area
                         objectName: "profile_comment_author_area"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
                         onClicked: row.open_profile(row.comment.author_id)
                     }
                 }

@@ -6,11 +6,11 @@ import Halvo
 // text; a click opens that user's profile.
 ButtonBase {
     id: row
-    property string avatar_letter: ""
-    property string display_name: ""
-    property string username: ""
-    property string status: ""
-    property string user_id: ""
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string status
+    required property string user_id
     signal open_profile(string user_id)
 
     // In game, online and away each have their colour and text; any other key shows as offline.
@@ -19,6 +19,8 @@ ButtonBase {
     readonly property string presence: Presence.friendLabel(status)
 
     implicitHeight: 38
+    Layout.fillWidth: true
+    Layout.preferredHeight: 38
     radius: 5
     border.width: 1
     border.color: Theme.border

@@ -3,56 +3,28 @@ import QtQuick.Layouts
 import Halvo
 
 // "AMIGOS EM COMUM (n)" on another user's profile: the rows, or the empty text.
-Rectangle {
+ProfileCard {
     id: card
     property var state
     readonly property var friends: state ? state.profile.profile_mutual_friends : null
     signal open_profile(string user_id)
 
-    implicitHeight: layout.implicitHeight + 28
-    color: Theme.hover
-    border.width: 1
     border.color: Theme.borderStrong
-    radius: 8
 
-    ColumnLayout {
-        id: layout
-        x: 14; y: 14
-        width: card.width - 28
-        spacing: 10
-        PlainText {
-            objectName: "mutual_friends_title"
-            text: "AMIGOS EM COMUM (" + (card.state ? card.state.profile.profile_mutual_count : 0) + ")"
-            font.pixelSize: 11
-            font.weight: Font.ExtraBold
-            color: Theme.blueLight
-        }
-        Loader {
-            objectName: "mutual_friends_empty_slot"
-            active: !card.friends || card.friends.count === 0
-            visible: active
-            Layout.fillWidth: true
-            sourceComponent: PlainText {
-                objectName: "mutual_friends_empty"
-                text: "Nenhum amigo em comum."
-                font.pixelSize: 11
-                color: Theme.muted
-            }
-        }
-        Repeater {
-            model: card.friends
-            delegate: ProfileFriendRow {
-                required property var model
-                objectName: "mutual_friend_row"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 38
-                avatar_letter: model.avatar_letter
-                display_name: model.display_name
-                username: model.username
-                status: model.status
-                user_id: model.user_id
-                onOpen_profile: (id) => card.open_profile(id)
-            }
+    PlainText {
+        objectName: "mutual_friends_title"
+        text: "AMIGOS EM COMUM (" + (card.state ? card.state.profile.profile_mutual_count : 0) + ")"
+        font.pixelSize: 11
+        font.weight: Font.ExtraBold
+        color: Theme.blueLight
+    }
+    ProfileCardRows {
+        model: card.friends
+        empty_name: "mutual_friends_empty"
+        empty_text: "Nenhum amigo em comum."
+        delegate: ProfileFriendRow {
+            objectName: "mutual_friend_row"
+            onOpen_profile: (id) => card.open_profile(id)
         }
     }
 }

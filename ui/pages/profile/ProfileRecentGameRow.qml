@@ -5,9 +5,9 @@ import Halvo
 // One recently played game: the gamepad badge, the title and "<playtime> registradas • <when>".
 Item {
     id: row
-    property string title: ""
-    property string playtime: ""
-    property string last_played: ""
+    required property string title
+    required property string playtime
+    required property string last_played
 
     implicitHeight: 34
     RowLayout {

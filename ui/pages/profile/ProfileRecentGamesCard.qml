@@ -3,72 +3,49 @@ import QtQuick.Layouts
 import Halvo
 
 // "JOGOS RECENTES": the total playtime, the rows or the empty text.
-Rectangle {
+ProfileCard {
     id: card
     property var state
     readonly property var games: state ? state.profile.profile_recent_games : null
     readonly property string total: state ? state.profile.profile_playtime_text : ""
 
-    implicitHeight: layout.implicitHeight + 28
-    color: Theme.hover
-    border.width: 1
-    border.color: Theme.border
-    radius: 8
+    spacing: 8
 
-    ColumnLayout {
-        id: layout
-        x: 14; y: 14
-        width: card.width - 28
-        spacing: 8
-        RowLayout {
-            objectName: "recent_games_header"
+    RowLayout {
+        objectName: "recent_games_header"
+        Layout.fillWidth: true
+        spacing: 0
+        PlainText {
+            objectName: "recent_games_title"
             Layout.fillWidth: true
-            spacing: 0
-            PlainText {
-                objectName: "recent_games_title"
-                Layout.fillWidth: true
-                text: "JOGOS RECENTES"
-                font.pixelSize: 11
-                font.weight: Font.ExtraBold
-                color: Theme.idle
-            }
-            Loader {
-                objectName: "recent_games_total_slot"
-                active: card.total !== ""
-                visible: active
-                // The line takes the header row's full height, its text at the top.
-                Layout.fillHeight: true
-                sourceComponent: PlainText {
-                    objectName: "recent_games_total"
-                    text: card.total + " no total"
-                    font.pixelSize: 10
-                    color: Theme.muted
-                }
-            }
+            text: "JOGOS RECENTES"
+            font.pixelSize: 11
+            font.weight: Font.ExtraBold
+            color: Theme.idle
         }
         Loader {
-            objectName: "recent_games_empty_slot"
-            active: !card.games || card.games.count === 0
+            objectName: "recent_games_total_slot"
+            active: card.total !== ""
             visible: active
-            Layout.fillWidth: true
+            // The line takes the header row's full height, its text at the top.
+            Layout.fillHeight: true
             sourceComponent: PlainText {
-                objectName: "recent_games_empty"
-                text: "Nenhum jogo jogado ainda."
-                font.pixelSize: 11
+                objectName: "recent_games_total"
+                text: card.total + " no total"
+                font.pixelSize: 10
                 color: Theme.muted
             }
         }
-        Repeater {
-            model: card.games
-            delegate: ProfileRecentGameRow {
-                required property var model
-                objectName: "recent_game_row"
-                title: model.title
-                playtime: model.playtime
-                last_played: model.last_played
-                Layout.fillWidth: true
-                Layout.preferredHeight: 34
-            }
+    }
+    ProfileCardRows {
+        spacing: 8
+        model: card.games
+        empty_name: "recent_games_empty"
+        empty_text: "Nenhum jogo jogado ainda."
+        delegate: ProfileRecentGameRow {
+            objectName: "recent_game_row"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 34
         }
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Halvo
 
 // "STATUS ATUAL": the shown presence and the region line.
-Rectangle {
+ProfileCard {
     id: card
     property string status: ""
     property string country: ""
@@ -11,47 +11,37 @@ Rectangle {
     readonly property color label_color: Presence.statusCardInk(status)
     readonly property string label: Presence.statusCardLabel(status)
 
-    implicitHeight: layout.implicitHeight + 28
-    color: Theme.hover
-    border.width: 1
-    border.color: Theme.border
-    radius: 8
+    spacing: 8
 
-    ColumnLayout {
-        id: layout
-        x: 14; y: 14
-        width: card.width - 28
+    PlainText {
+        objectName: "profile_status_title"
+        text: "STATUS ATUAL"
+        font.pixelSize: 11
+        font.weight: Font.ExtraBold
+        color: Theme.idle
+    }
+    RowLayout {
+        objectName: "profile_status_presence_row"
         spacing: 8
+        Rectangle {
+            objectName: "profile_status_dot"
+            Layout.preferredWidth: 10; Layout.preferredHeight: 10
+            radius: 5
+            color: card.dot_color
+        }
         PlainText {
-            objectName: "profile_status_title"
-            text: "STATUS ATUAL"
-            font.pixelSize: 11
-            font.weight: Font.ExtraBold
-            color: Theme.idle
+            objectName: "profile_status_label"
+            text: card.label
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            color: card.label_color
         }
-        RowLayout {
-            objectName: "profile_status_presence_row"
-            spacing: 8
-            Rectangle {
-                objectName: "profile_status_dot"
-                Layout.preferredWidth: 10; Layout.preferredHeight: 10
-                radius: 5
-                color: card.dot_color
-            }
-            PlainText {
-                objectName: "profile_status_label"
-                text: card.label
-                font.pixelSize: 12
-                font.weight: Font.Bold
-                color: card.label_color
-            }
-        }
-        Loader {
-            objectName: "profile_region_line_slot"
-            active: card.country !== ""
-            visible: active
-            Layout.fillWidth: true
-            sourceComponent: ProfileRegionLine { objectName: "profile_region_line"; country: card.country }
-        }
+    }
+    Loader {
+        objectName: "profile_region_line_slot"
+        active: card.country !== ""
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: ProfileRegionLine { objectName: "profile_region_line"; country: card.country }
     }
 }

@@ -16,12 +16,9 @@ Rectangle {
     color: selected ? Theme.blueA26 : Theme.pressed
     border.color: selected ? Theme.blue : area.containsMouse ? Theme.muted : "transparent"
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "store_filter_chip_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: chip.clicked()
     }
 

@@ -352,12 +352,9 @@ Item {
                         border.width: 1
                         border.color: gamePage.game.wishlisted ? Theme.redLight : Theme.borderStrong
                         color: wishlist_area.containsMouse ? Theme.pressed : Theme.line
-                        MouseArea {
+                        PointerArea {
                             id: wishlist_area
                             objectName: "store_game_wishlist_area"
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
                             onClicked: {
                                 const s = gamePage.state
                                 if (s && gamePage.game.id === s.store.store_game_id)
@@ -502,12 +499,9 @@ Item {
                                 border.width: 1
                                 border.color: Theme.borderStrong
                                 color: review_area.containsMouse ? Theme.pressed : Theme.line
-                                MouseArea {
+                                PointerArea {
                                     id: review_area
                                     objectName: "store_game_review_area"
-                                    anchors.fill: parent
-                                    hoverEnabled: true
-                                    cursorShape: Qt.PointingHandCursor
                                     onClicked: gamePage.open_web_page(gamePage.game.web_page_url)
                                 }
                                 PlainText {

@@ -16,12 +16,9 @@ Rectangle {
 
     Rectangle { x: 0; y: 85; width: row.width; height: 1; color: Theme.border }
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "store_game_row_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.open_game(row.game)
     }
 
@@ -40,23 +37,9 @@ Rectangle {
         x: 140; width: Math.max(0, row.width - 512)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
-        PlainText {
-            objectName: "store_game_row_title"
-            width: parent.width
-            text: row.game.title || ""
-            font.pixelSize: 14
-            font.weight: Font.ExtraBold
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        PlainText {
-            objectName: "store_game_row_genres"
-            width: parent.width
-            text: row.game.genres_text || ""
-            color: Theme.idle
-            font.pixelSize: 11
-            elide: Text.ElideRight
-            maximumLineCount: 1
+        StoreGameNames {
+            name: "store_game_row"
+            game: row.game
         }
         StorePlatformIcons {
             supports_windows: row.game.supports_windows === true
@@ -87,12 +70,9 @@ Rectangle {
     Item {
         objectName: "store_game_row_star_cell"
         x: row.width - 40; y: 10; width: 30; height: 66
-        MouseArea {
+        PointerArea {
             id: starArea
             objectName: "store_game_row_star_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: row.toggle_wishlist(row.game.id || "")
         }
         SvgIcon {

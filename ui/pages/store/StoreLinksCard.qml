@@ -4,52 +4,34 @@ import Halvo
 
 // "LINKS": one 20 px line per external link of the store game, "label ↗" in blue (bold under
 // the pointer); a click opens the link's address.
-Rectangle {
+StoreSideCard {
     id: card
     property var links: []
     signal open_link(string url)
 
-    color: Theme.hover
-    border.width: 1
-    border.color: Theme.border
-    radius: 8
-    implicitHeight: lines.implicitHeight + 28
+    name: "links"
+    title: "LINKS"
 
-    ColumnLayout {
-        id: lines
-        x: 14
-        y: 14
-        width: Math.max(0, card.width - 28)
-        spacing: 6
-        StoreSectionTitle {
-            objectName: "links_title"
+    Repeater {
+        model: card.links
+        delegate: Item {
+            id: line
+            required property var modelData
+            objectName: "link_line"
             Layout.fillWidth: true
-            text: "LINKS"
-        }
-        Repeater {
-            model: card.links
-            delegate: Item {
-                id: line
-                required property var modelData
-                objectName: "link_line"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 20
-                MouseArea {
-                    id: area
-                    objectName: "link_area"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.open_link(line.modelData.url || "")
-                }
-                PlainText {
-                    objectName: "link_caption"
-                    y: (20 - height) / 2
-                    text: (line.modelData.label || "") + " ↗"
-                    font.pixelSize: 12
-                    font.weight: area.containsMouse ? Font.Bold : Font.Normal
-                    color: Theme.blueLight
-                }
+            Layout.preferredHeight: 20
+            PointerArea {
+                id: area
+                objectName: "link_area"
+                onClicked: card.open_link(line.modelData.url || "")
+            }
+            PlainText {
+                objectName: "link_caption"
+                y: (20 - height) / 2
+                text: (line.modelData.label || "") + " ↗"
+                font.pixelSize: 12
+                font.weight: area.containsMouse ? Font.Bold : Font.Normal
+                color: Theme.blueLight
             }
         }
     }

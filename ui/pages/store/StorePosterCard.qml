@@ -38,12 +38,9 @@ Item {
             border.color: area.containsMouse ? Theme.borderStrong : Theme.border
             radius: 8
         }
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "poster_card_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: card.clicked()
         }
     }

@@ -55,12 +55,9 @@ Item {
             height: 34
             radius: 5
             color: area.containsMouse ? Theme.green : Theme.greenDark
-            MouseArea {
+            PointerArea {
                 id: area
                 objectName: "store_purchase_area"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onClicked: panel.activate()
             }
             PlainText {

@@ -14,12 +14,9 @@ Rectangle {
     radius: 8
     clip: true
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "release_card_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: card.clicked()
     }
     // The rows hold the all-games row's small thumbnail; the card asks for a copy at its own size.
@@ -46,23 +43,9 @@ Rectangle {
         y: card.cover_height + 12
         width: Math.max(0, card.width - 24)
         spacing: 3
-        PlainText {
-            objectName: "release_card_title"
-            width: parent.width
-            text: card.game.title || ""
-            font.pixelSize: 14
-            font.weight: Font.ExtraBold
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        PlainText {
-            objectName: "release_card_genres"
-            width: parent.width
-            text: card.game.genres_text || ""
-            color: Theme.idle
-            font.pixelSize: 11
-            elide: Text.ElideRight
-            maximumLineCount: 1
+        StoreGameNames {
+            name: "release_card"
+            game: card.game
         }
         // The platforms at the left and the price at the right edge, 6 px under the genres,
         // both as tall as the taller of them.

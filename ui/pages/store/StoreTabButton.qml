@@ -13,12 +13,9 @@ Item {
     implicitWidth: text.implicitWidth
     implicitHeight: 44
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "store_tab_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: tab.clicked()
     }
 

@@ -26,14 +26,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: Math.max(width, wishlist.min_content_width + 2 * wishlist.side_margin)
         contentHeight: Math.max(height, 24 + column.height + 40)
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: Controls.ScrollBar.AsNeeded
-            Accessible.ignored: true
-        }
-        Controls.ScrollBar.horizontal: Controls.ScrollBar {
-            policy: Controls.ScrollBar.AsNeeded
-            Accessible.ignored: true
-        }
+        Controls.ScrollBar.vertical: QuietScrollBar {}
+        Controls.ScrollBar.horizontal: QuietScrollBar {}
 
         Column {
             id: column

@@ -34,12 +34,9 @@ Item {
         border.color: Theme.border
         radius: 8
 
-        MouseArea {
+        PointerArea {
             id: area
             objectName: "wishlist_row_area"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onClicked: row.open_game(row.game)
         }
 
@@ -120,12 +117,9 @@ Item {
                     color: removeArea.containsMouse ? Theme.redDark : "transparent"
                     border.width: 1
                     border.color: Theme.borderStrong
-                    MouseArea {
+                    PointerArea {
                         id: removeArea
                         objectName: "wishlist_row_remove_area"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
                         onClicked: row.toggle_wishlist(row.game.id || "")
                     }
                     PlainText {

@@ -35,12 +35,9 @@ Rectangle {
     border.width: 1
     border.color: area.containsMouse ? Theme.borderStrong : Theme.border
 
-    MouseArea {
+    PointerArea {
         id: area
         objectName: "friend_row_area"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: row.open_chat(row.user_id)
     }
 

@@ -19,58 +19,29 @@ ColumnLayout {
 
     spacing: 12
 
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "USUÁRIO OU E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: usernameField
-            objectName: "username_field"
-            placeholder_text: "Digite seu usuário ou e-mail"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 38
-            font_size: 12
-        }
+    LabeledField {
+        id: usernameField
+        field_name: "username_field"
+        label: "USUÁRIO OU E-MAIL"
+        placeholder: "Digite seu usuário ou e-mail"
     }
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: passwordField
-            objectName: "password_field"
-            input_type: "password"
-            placeholder_text: "Digite sua senha"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 38
-            font_size: 12
-            onAccepted: form.send()
-        }
+    LabeledField {
+        id: passwordField
+        field_name: "password_field"
+        label: "SENHA"
+        password: true
+        placeholder: "Digite sua senha"
+        onAccepted: form.send()
     }
     Item { Layout.preferredHeight: 4 }
-    ButtonBase {
+    LoginSubmitButton {
         id: button
         objectName: "submit_button"
-        Layout.fillWidth: true
-        Layout.preferredHeight: 42
-        radius: 6
-        fade: 120
-        idleColor: form.busy ? Theme.line : Theme.blueDark
-        hoverColor: idleColor
-        pressedColor: hoverColor
-        area.enabled: !form.busy
-        area.cursorShape: Qt.ArrowCursor
+        label_name: "submit_label"
+        busy: form.busy
+        face: Theme.blueDark
+        text: "ENTRAR NO HALVOLAUNCHER"
+        busy_text: "CONECTANDO..."
         onClicked: form.send()
-        PlainText {
-            objectName: "submit_label"
-            anchors.centerIn: parent
-            text: form.busy ? "CONECTANDO..." : "ENTRAR NO HALVOLAUNCHER"
-            color: form.busy ? Theme.muted : Theme.white
-            font.pixelSize: 12
-            font.weight: Font.ExtraBold
-            font.letterSpacing: 0.5
-        }
     }
 }

@@ -105,48 +105,20 @@ Rectangle {
             Layout.preferredWidth: 0
         }
 
-        RowLayout {
+        WindowButtons {
             objectName: "login_window_buttons"
-            spacing: 4
             Layout.minimumWidth: 56
             Layout.preferredWidth: 56
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-            ButtonBase {
-                id: minButton
-                objectName: "login_minimize"
-                Layout.preferredWidth: 26; Layout.preferredHeight: 26
-                radius: 4
-                border.width: 0
-                fade: 100
-                hoverColor: Theme.line
-                pressedColor: Theme.pressed
-                onClicked: frame.minimize()
-                SvgIcon {
-                    objectName: "login_minimize_icon"
-                    x: 7.5; y: 7.5; width: 11; height: 11
-                    svg: Icons.minimize
-                    color: minButton.hovered ? Theme.white : Theme.idle
-                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
-                }
-            }
-            ButtonBase {
-                id: closeButton
-                objectName: "login_close"
-                Layout.preferredWidth: 26; Layout.preferredHeight: 26
-                radius: 4
-                border.width: 0
-                fade: 100
-                hoverColor: Theme.red
-                pressedColor: Theme.red
-                onClicked: frame.close()
-                SvgIcon {
-                    objectName: "login_close_icon"
-                    x: 7.5; y: 7.5; width: 11; height: 11
-                    svg: Icons.close
-                    color: closeButton.hovered ? Theme.white : Theme.idle
-                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
-                }
-            }
+            button_width: 26; button_height: 26
+            icon_x: 7.5; icon_y: 7.5
+            fade: 100
+            minimize_name: "login_minimize"
+            minimize_icon_name: "login_minimize_icon"
+            close_name: "login_close"
+            close_icon_name: "login_close_icon"
+            onMinimize: frame.minimize()
+            onClose: frame.close()
         }
     }
 

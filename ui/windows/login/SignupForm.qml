@@ -21,87 +21,46 @@ ColumnLayout {
 
     spacing: 10
 
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "NOME DE USUÁRIO"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: usernameField
-            objectName: "signup_username_field"
-            placeholder_text: "Seu nick na plataforma"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 36
-            font_size: 12
-        }
+    LabeledField {
+        id: usernameField
+        field_name: "signup_username_field"
+        label: "NOME DE USUÁRIO"
+        placeholder: "Seu nick na plataforma"
+        field_height: 36
     }
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: emailField
-            objectName: "signup_email_field"
-            placeholder_text: "voce@exemplo.com"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 36
-            font_size: 12
-        }
+    LabeledField {
+        id: emailField
+        field_name: "signup_email_field"
+        label: "E-MAIL"
+        placeholder: "voce@exemplo.com"
+        field_height: 36
     }
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: passwordField
-            objectName: "signup_password_field"
-            input_type: "password"
-            placeholder_text: "Crie uma senha segura"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 36
-            font_size: 12
-            onAccepted: form.send()
-        }
+    LabeledField {
+        id: passwordField
+        field_name: "signup_password_field"
+        label: "SENHA"
+        password: true
+        placeholder: "Crie uma senha segura"
+        onAccepted: form.send()
+        field_height: 36
     }
-    ColumnLayout {
-        spacing: 4
-        Layout.fillWidth: true
-        PlainText { text: "CÓDIGO DE CONVITE (SE TIVER)"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        TextField {
-            id: inviteField
-            objectName: "invite_code_field"
-            placeholder_text: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
-            text: form.invite_code
-            onEdited: (value) => form.invite_code = value
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredHeight: 36
-            font_size: 12
-        }
+    LabeledField {
+        id: inviteField
+        field_name: "invite_code_field"
+        label: "CÓDIGO DE CONVITE (SE TIVER)"
+        placeholder: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
+        text: form.invite_code
+        onEdited: (value) => form.invite_code = value
+        field_height: 36
     }
     Item { Layout.preferredHeight: 2 }
-    ButtonBase {
+    LoginSubmitButton {
         objectName: "signup_button"
-        Layout.fillWidth: true
-        Layout.preferredHeight: 42
-        radius: 6
-        fade: 120
-        idleColor: form.busy ? Theme.line : Theme.greenDark
-        hoverColor: idleColor
-        pressedColor: hoverColor
-        area.enabled: !form.busy
-        area.cursorShape: Qt.ArrowCursor
+        label_name: "signup_label"
+        busy: form.busy
+        face: Theme.greenDark
+        text: "CRIAR CONTA E ENTRAR"
+        busy_text: "CRIANDO CONTA..."
         onClicked: form.send()
-        PlainText {
-            objectName: "signup_label"
-            anchors.centerIn: parent
-            text: form.busy ? "CRIANDO CONTA..." : "CRIAR CONTA E ENTRAR"
-            color: form.busy ? Theme.muted : Theme.white
-            font.pixelSize: 12
-            font.weight: Font.ExtraBold
-            font.letterSpacing: 0.5
-        }
     }
 }

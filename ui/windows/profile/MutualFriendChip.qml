@@ -6,10 +6,10 @@ import Halvo
 // a click asks for that friend's profile.
 Rectangle {
     id: chip
-    property string avatar_letter: ""
-    property string display_name: ""
-    property string username: ""
-    property string user_id: ""
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string user_id
     signal clicked()
 
     implicitWidth: name.implicitWidth + 38

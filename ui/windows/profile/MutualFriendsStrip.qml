@@ -38,16 +38,11 @@ Item {
             Repeater {
                 model: strip.friends
                 delegate: MutualFriendChip {
-                    required property var model
                     objectName: "mutual_friend_chip"
                     Layout.fillWidth: true
                     Layout.minimumWidth: implicitWidth
                     Layout.preferredWidth: implicitWidth
                     Layout.preferredHeight: 32
-                    avatar_letter: model.avatar_letter
-                    display_name: model.display_name
-                    username: model.username
-                    user_id: model.user_id
                     onClicked: strip.open_profile(user_id)
                 }
             }

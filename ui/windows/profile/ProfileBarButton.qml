@@ -23,12 +23,9 @@ Rectangle {
     color: background_color
     Behavior on color { ColorAnimation { duration: button.background_ms; easing.type: Easing.Linear } }
 
-    MouseArea {
+    PointerArea {
         id: touch
         objectName: button.objectName + "_touch"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
     SvgIcon {
