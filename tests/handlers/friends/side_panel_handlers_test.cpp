@@ -4,6 +4,7 @@
 // answers, the two-click block and the unblock with their syncs, removal, add friend and copy
 // code with the status line, "Ficar Online", "Perfil", and the conversation's history, send,
 // "← Amigos" and "✕". Screenshots of each state go to test-artifacts/.
+#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -185,9 +186,12 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
 
   h::click(item("blocked_users_header"));
   ASSERT_TRUE(settle_until([&] { return item("unblock_button") != nullptr; }));
+  // Scrolled to the end, never past the top when the rows fit.
   auto* list = item("friends_scroll");
-  list->setProperty("contentY", list->property("originY").toDouble() +
-                                    list->property("contentHeight").toDouble() - list->height());
+  const double origin = list->property("originY").toDouble();
+  list->setProperty(
+      "contentY",
+      std::max(origin, origin + list->property("contentHeight").toDouble() - list->height()));
   shot("blocked_open");
   const int before_unblock = requests_to("GET", "/api/friends");
   h::click(item("unblock_button"));

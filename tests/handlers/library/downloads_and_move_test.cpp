@@ -221,7 +221,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   h::settle();
   ASSERT_NE(in_page("current_download_cancel"), nullptr);
   h::click(in_page("current_download_cancel"));
-  EXPECT_EQ(in_page("current_download_card"), nullptr);
+  ASSERT_TRUE(wait_for([&] { return in_page("current_download_card") == nullptr; }));
   EXPECT_NE(in_page("downloads_empty_state"), nullptr);
   EXPECT_EQ(in_page("download_pause_button"), nullptr);
   ASSERT_TRUE(wait_for([&] { return !task_running(); }));
