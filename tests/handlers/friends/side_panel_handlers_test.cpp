@@ -4,12 +4,12 @@
 // answers, the two-click block and the unblock with their syncs, removal, add friend and copy
 // code with the status line, "Ficar Online", "Perfil", and the conversation's history, send,
 // "← Amigos" and "✕". Screenshots of each state go to test-artifacts/.
-#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 
 #include "app/social_wiring.h"
 #include "handlers/auth/account_state.h"
