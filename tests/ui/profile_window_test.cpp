@@ -7,7 +7,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <iterator>
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
@@ -318,6 +320,77 @@ TEST_F(Profile, TitleBarButtonsRaiseTheirCallbacks) {
   h::click(item("minimize_button"));
   h::click(item("close_button"));
   EXPECT_EQ(raised, (std::vector<std::string>{"open_in_launcher", "minimize", "close"}));
+}
+
+// The title bar's three 26 x 24 buttons, 4 px apart at the right: each icon's box, the hover and
+// pressed fills with their fades, and the icon tint that fades or switches at once. A press
+// that leaves before the release raises nothing and the colours go back to idle.
+TEST_F(Profile, TitleBarButtonsLookHoverAndPress) {
+  const struct {
+    const char* button;
+    QRectF icon;  // in the button
+    const char* hover;
+    const char* pressed;
+    const char* icon_hover;
+    bool icon_fades;
+  } cases[] = {
+      {"open_in_launcher_button",
+       {7, 6, 12, 12},
+       colors::name<colors::kPressed>,
+       colors::name<colors::kPressed>,
+       colors::name<colors::kBlueLight>,
+       false},
+      {"minimize_button",
+       {8, 7, 10, 10},
+       colors::name<colors::kLine>,
+       colors::name<colors::kPressed>,
+       colors::name<colors::kWhite>,
+       true},
+      {"close_button",
+       {8, 7, 10, 10},
+       colors::name<colors::kRed>,
+       colors::name<colors::kRed>,
+       colors::name<colors::kWhite>,
+       true},
+  };
+  std::vector<std::string> raised;
+  win->on_close([&] { raised.push_back("close"); });
+  win->on_minimize([&] { raised.push_back("minimize"); });
+  win->on_open_in_launcher([&] { raised.push_back("open_in_launcher"); });
+  QQuickWindow* window = win->window();
+  const QPointF away{window->width() / 2.0, window->height() - 2.0};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.button);
+    auto* button = item(c.button);
+    ASSERT_NE(button, nullptr);
+    const QRectF box = h::scene_rect(button);
+    EXPECT_EQ(box.size(), QSizeF(26, 24));
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(box.x() - rect(cases[i - 1].button).right(), 4);
+    }
+    QQuickItem* icon = nullptr;
+    for (auto* child : button->childItems())
+      if (child->property("svg").isValid()) icon = child;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(h::scene_rect(icon).translated(-box.topLeft()), c.icon);
+    h::hover_away(window, away);
+    ASSERT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
+    ASSERT_TRUE(h::wait_until([&] { return h::color_of(icon) == QColor(colors::kIdle); }));
+    const QPoint inside = button->mapToScene({13, 12}).toPoint();
+    QTest::mouseMove(window, inside);
+    EXPECT_EQ(h::color_of(button).alpha(), 0);
+    EXPECT_EQ(h::color_of(icon) == QColor(c.icon_hover), !c.icon_fades);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(c.hover); }));
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(icon) == QColor(c.icon_hover); }));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(c.pressed); }));
+    QTest::mouseMove(window, away.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, away.toPoint());
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(icon) == QColor(colors::kIdle); }));
+  }
+  EXPECT_TRUE(raised.empty());
 }
 
 // A word that word wrapping cannot break makes its row, and so the scrolled content, wider than

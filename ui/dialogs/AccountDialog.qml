@@ -74,24 +74,18 @@ ModalDialog {
             onSet_mode: (mode) => dialog.set_mode(mode)
         }
     }
-    Loader {
+    LayoutSlot {
         objectName: "account_dialog_login_form"
         active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignIn)
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: AccountDialogLoginForm {
             busy: dialog.busy
             message: dialog.message
             onLogin: (login, password) => dialog.login(login, password)
         }
     }
-    Loader {
+    LayoutSlot {
         objectName: "account_dialog_sign_up_form"
         active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignUp)
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: AccountDialogSignUpForm {
             busy: dialog.busy
             message: dialog.message
@@ -100,12 +94,9 @@ ModalDialog {
             onRegister: (username, email, password) => dialog.register(username, email, password)
         }
     }
-    Loader {
+    LayoutSlot {
         objectName: "account_dialog_account_view"
         active: dialog.logged_in
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: AccountDialogAccountView {
             user_initial: dialog.user_initial
             user_display_name: dialog.user_display_name

@@ -68,24 +68,18 @@ ModalDialog {
         onTextChanged: if (text !== dialog.code_text) dialog.code_edited(text)
     }
 
-    Loader {
+    LayoutSlot {
         objectName: "redeem_error_notice"
         active: dialog.error_text !== ""
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: RedeemErrorNotice {
             width: 412
             text: dialog.error_text
         }
     }
 
-    Loader {
+    LayoutSlot {
         objectName: "redeem_success_notice"
         active: dialog.success_text !== ""
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: RedeemSuccessNotice {
             width: 412
             text: dialog.success_text

@@ -109,12 +109,9 @@ ModalDialog {
                 }
             }
 
-            Loader {
+            LayoutSlot {
                 objectName: "checkout_tagline"
                 active: dialog.game_tagline !== ""
-                visible: active
-                Layout.fillWidth: true
-                Layout.preferredHeight: item ? item.implicitHeight : 0
                 sourceComponent: PlainText {
                     objectName: "checkout_tagline_text"
                     width: 404
@@ -156,24 +153,18 @@ ModalDialog {
         }
     }
 
-    Loader {
+    LayoutSlot {
         objectName: "checkout_success"
         active: dialog.done
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: CheckoutSuccess {
             width: 432
             onOpen_library: dialog.open_library(dialog.game_id)
         }
     }
 
-    Loader {
+    LayoutSlot {
         objectName: "checkout_confirmation"
         active: !dialog.done
-        visible: active
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: CheckoutConfirmation {
             width: 432
             price_text: dialog.price_text

@@ -2,12 +2,10 @@ import QtQuick
 import Halvo
 
 // The brand ("HALVOLAUNCHER") menu.
-DropdownShell {
+HeaderMenu {
     id: menu
     panel_width: 210
     panel_height: 226
-    required property var win
-    readonly property var state: win.state
     MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action((s) => s.account.raise_switch_account()) }
     MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out()) }
     MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out_all_devices()) }

@@ -1,12 +1,10 @@
 import QtQuick
 import Halvo
 
-DropdownShell {
+HeaderMenu {
     id: menu
     panel_width: 240
     panel_height: 236
-    required property var win
-    readonly property var state: win.state
     readonly property int count: state.side_panel.friends_count
 
     component PresenceEntry: MenuEntry {

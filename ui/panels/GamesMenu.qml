@@ -1,12 +1,9 @@
 import QtQuick
 import Halvo
 
-DropdownShell {
+HeaderMenu {
     id: menu
-    panel_width: 240
-    panel_height: 164
-    required property var win
-    readonly property var state: win.state
+    panel_width: 240; panel_height: 164
     MenuEntry { objectName: "games_library"; text: "Ver Biblioteca de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Library)) }
     MenuEntry { objectName: "games_store"; text: "Explorar Loja de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Store)) }
     MenuEntry { objectName: "games_redeem"; text: "Ativar um Produto..."; onTriggered: menu.win.menu_action((s) => s.store.raise_open_redeem_dialog()) }

@@ -1,12 +1,9 @@
 import QtQuick
 import Halvo
 
-DropdownShell {
+HeaderMenu {
     id: menu
-    panel_width: 220
-    panel_height: 236
-    required property var win
-    readonly property var state: win.state
+    panel_width: 220; panel_height: 236
     MenuEntry { objectName: "help_support"; text: "Suporte"; onTriggered: menu.win.menu_action((s) => s.raise_open_support()) }
     MenuEntry { objectName: "help_privacy"; text: "Política de Privacidade"; onTriggered: menu.win.menu_action((s) => s.raise_open_privacy_policy()) }
     MenuEntry { objectName: "help_legal"; text: "Informações Legais"; onTriggered: menu.win.menu_action((s) => s.raise_open_legal_info()) }

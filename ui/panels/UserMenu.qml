@@ -5,10 +5,8 @@ import Halvo
 // The profile button's menu: a header with the user's letter avatar framed in the presence
 // colour, the name and the presence line, then the profile and account-switch entries and, in
 // red, the two sign-out entries. Every entry closes the menu before its action runs.
-DropdownShell {
+HeaderMenu {
     id: menu
-    required property var win
-    readonly property var state: win.state
     readonly property string presence_key: state.presence_status
     readonly property color presence_frame: Presence.ring(presence_key)
     readonly property color presence_color: Presence.ink(presence_key)

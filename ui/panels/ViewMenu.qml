@@ -1,12 +1,9 @@
 import QtQuick
 import Halvo
 
-DropdownShell {
+HeaderMenu {
     id: menu
-    panel_width: 200
-    panel_height: 236
-    required property var win
-    readonly property var state: win.state
+    panel_width: 200; panel_height: 236
     MenuEntry { objectName: "view_library"; text: "Biblioteca"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Library)) }
     MenuEntry { objectName: "view_downloads"; text: "Downloads"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Downloads)) }
     MenuEntry { objectName: "view_friends"; text: "Amigos e Conversas"; onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window()) }

@@ -116,30 +116,27 @@ Window {
                     RowLayout {
                         spacing: 4
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-                        ProfileBarButton {
+                        TitleBarButton {
                             objectName: "open_in_launcher_button"
+                            implicitWidth: 26; implicitHeight: 24
+                            // Grey while under the pointer, pressed or not.
+                            color: hovered ? Theme.pressed : "transparent"
+                            fade: 120
                             icon: Icons.gamepad
-                            icon_size: 12
-                            icon_x: 7; icon_y: 6
-                            background_color: hovered ? Theme.pressed : "transparent"
-                            background_ms: 120
-                            icon_color: hovered ? Theme.blueLight : Theme.idle
-                            icon_ms: 0
+                            icon_name: "open_in_launcher_button_icon"
+                            icon_x: 7; icon_y: 6; icon_size: 12
+                            icon_hover_color: Theme.blueLight
+                            icon_fade: 0
                             onClicked: root.state.raise_open_in_launcher()
                         }
-                        ProfileBarButton {
-                            objectName: "minimize_button"
-                            icon: Icons.minimize
-                            background_color: pressed ? Theme.pressed : (hovered ? Theme.line : "transparent")
-                            icon_color: hovered ? Theme.white : Theme.idle
-                            onClicked: minimizeForwarder.raise()
-                        }
-                        ProfileBarButton {
-                            objectName: "close_button"
-                            icon: Icons.close
-                            background_color: pressed || hovered ? Theme.red : "transparent"
-                            icon_color: hovered ? Theme.white : Theme.idle
-                            onClicked: closeForwarder.raise()
+                        WindowButtons {
+                            button_width: 26; button_height: 24
+                            icon_x: 8; icon_y: 7; icon_size: 10
+                            fade: 100
+                            minimize_icon_name: "minimize_button_icon"
+                            close_icon_name: "close_button_icon"
+                            onMinimize: minimizeForwarder.raise()
+                            onClose: closeForwarder.raise()
                         }
                     }
                 }

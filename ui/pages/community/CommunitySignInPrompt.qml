@@ -8,31 +8,17 @@ CommunityCard {
     signal sign_in()
 
     title: "ENTRE PARA PARTICIPAR"
-    min_content_width: description.implicitWidth + 12 + enter.implicitWidth
+    min_content_width: line.implicitWidth
 
-    Item {
+    CommunityNoteRow {
+        id: line
         Layout.fillWidth: true
-        implicitHeight: Math.max(30, description.implicitHeight)
-        PlainText {
-            id: description
-            objectName: "community_sign_in_description"
-            width: parent.width - 12 - enter.width
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            text: "Faça login para ver seus amigos, visitar perfis e comentar."
-            color: Theme.light
-            font.pixelSize: 12
-        }
-        CommunityButton {
-            id: enter
-            objectName: "community_sign_in_button"
-            x: parent.width - width
-            y: 0
-            width: implicitWidth
-            height: 30
-            primary: true
-            label: "ENTRAR"
-            onClicked: prompt.sign_in()
-        }
+        note: "Faça login para ver seus amigos, visitar perfis e comentar."
+        note_color: Theme.light
+        note_name: "community_sign_in_description"
+        button_label: "ENTRAR"
+        button_name: "community_sign_in_button"
+        primary: true
+        onClicked: prompt.sign_in()
     }
 }

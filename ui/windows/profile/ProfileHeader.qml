@@ -106,12 +106,9 @@ Rectangle {
             }
         }
 
-        Loader {
+        LayoutSlot {
             objectName: "bio_card_slot"
             active: header.bio !== ""
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
             sourceComponent: Rectangle {
                 objectName: "bio_card"
                 radius: 4
