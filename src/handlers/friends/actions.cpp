@@ -19,6 +19,8 @@
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {

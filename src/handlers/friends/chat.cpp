@@ -15,6 +15,7 @@
 #include "ui/chat_rows.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {

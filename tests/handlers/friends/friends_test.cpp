@@ -11,6 +11,7 @@
 #include "lifecycle/lifecycle.h"
 #include "self_update/self_update.h"
 #include "social_fixture.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 using namespace socialtest;

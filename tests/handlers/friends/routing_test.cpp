@@ -6,6 +6,8 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "social_fixture.h"
+#include "ui/windows/inbox_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace incoming = halvolauncher::core::presence::incoming;
