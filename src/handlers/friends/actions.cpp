@@ -316,7 +316,7 @@ void hide_friends_windows(const HandlerContext& ctx) {
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  ensure_main_models(ctx, main);
+  ensure_main_models(ctx, main.side_panel());
   main.side_panel().on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });

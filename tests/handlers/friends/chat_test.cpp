@@ -43,7 +43,7 @@ class Chat : public Social {
         return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
       }));
     }
-    friends::ensure_main_models(ctx, *main);
+    friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
     auto w = ui::ChatWindow::create_without_ui();

@@ -29,7 +29,7 @@ class Routing : public Social {
     return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
   }
   void synced() {
-    friends::ensure_main_models(ctx, *main);
+    friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 2; }));
   }

@@ -46,7 +46,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   hl::handlers::auth::apply_account_state(*main, config, true, *ctx.services->pictures);
   friends::register_callbacks(*main, ctx);
   inbox::register_callbacks(main->inbox(), ctx);
-  friends::ensure_main_models(ctx, *main);
+  friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
