@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "ui/achievement_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;

@@ -23,6 +23,7 @@
 #include "handlers/images/images.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;

@@ -20,6 +20,7 @@
 #include "core/job.h"
 #include "handlers/library/download.h"
 #include "ui/post.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   auto sink = library::progress_sink([&](const job::JobProgress& p, std::uint64_t peak) {
     ++displays;
     last_shown = p;
-    library::show_progress(main, p, peak, true, true);
+    library::show_progress(main.library(), p, peak, true, true);
   });
 
   const std::uint64_t total = std::uint64_t{kRecordsPerSecond} * 5 * 4096;

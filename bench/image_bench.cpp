@@ -40,7 +40,9 @@
 #include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace images = halvolauncher::handlers::images;

@@ -10,6 +10,7 @@
 #include "handlers/inventory/inventory.h"
 #include "ui/inventory_item_view.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvobench {
 

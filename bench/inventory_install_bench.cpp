@@ -17,6 +17,7 @@
 #include "inventory_bench_data.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 namespace h = halvotest::ui;

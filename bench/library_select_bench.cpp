@@ -23,7 +23,9 @@
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace fs = std::filesystem;

@@ -26,6 +26,7 @@
 #include "ui/friend_rows.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;

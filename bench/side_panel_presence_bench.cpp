@@ -23,6 +23,7 @@
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace ui = halvolauncher::ui;
 using Clock = std::chrono::steady_clock;

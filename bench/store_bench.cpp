@@ -16,6 +16,7 @@
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   const double redecorate = best_ms([&](int round) {
     d.wishlist = {"game-" + std::to_string(round * 7)};
     store::set_decorations(*ctx.store_decorations, d);
-    store::redecorate_store_rows(*ctx.store_decorations, main);
+    store::redecorate_store_rows(*ctx.store_decorations, main.store());
   });
 
   std::printf("games: %d, rounds: %d, base model resets: %d\n", kGames, kRounds, resets);

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
           if (r % 2 == 0) record.wishlist.insert(g.id);
           record.review_labels[g.id] = r % 2 == 0 ? "Muito positivas" : "Positivas";
           store::set_decorations(*ctx.store_decorations, std::move(record));
-          store::redecorate_store_rows(*ctx.store_decorations, main);
+          store::redecorate_store_rows(*ctx.store_decorations, main.store());
         });
       } else {
         // A details answer that differs from what the page shows (its price changed meanwhile),

@@ -18,6 +18,7 @@
 #include "handlers/store/openers.h"
 #include "store_game_page_bench.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

@@ -15,6 +15,7 @@
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

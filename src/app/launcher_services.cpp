@@ -71,7 +71,7 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                            bool online) override {
     AccountServices::apply_account_state(main, config, online);
-    handlers::store::sync_decorations_user(*ctx_->store_decorations, main,
+    handlers::store::sync_decorations_user(*ctx_->store_decorations, main.store(),
                                            config.auth_user ? config.auth_user->id : std::string());
     return true;
   }

@@ -11,6 +11,7 @@
 #include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/navigation.h"
+#include "ui/windows/community_area.h"
 
 namespace halvolauncher::main {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/notices.h"
 #include "handlers/friends/presence_status.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::main {
 

@@ -29,7 +29,7 @@ class SocialServices final : public PresenceService {
     // The inbox belongs to the signed-in account: a new session starts from an empty one.
     ctx_.inbox->clear_all();
     ui::post_to(ctx_.main_window, [ctx = ctx_](const ui::MainWindow& main) {
-      handlers::inbox::clear_all(ctx, main);
+      handlers::inbox::clear_all(ctx, main.inbox());
     });
     handlers::inbox::load_inbox(
         ctx_, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
@@ -49,7 +49,7 @@ void register_social_services(Services& services, const HandlerContext& ctx,
 
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   handlers::friends::register_callbacks(main, ctx);
-  handlers::inbox::register_callbacks(main, ctx);
+  handlers::inbox::register_callbacks(main.inbox(), ctx);
 }
 
 }  // namespace halvolauncher::main

@@ -8,6 +8,7 @@
 #include "core/logging/logging.h"
 #include "self_update/self_update.h"
 #include "ui/navigation.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::lifecycle {
 namespace {

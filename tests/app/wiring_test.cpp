@@ -32,7 +32,9 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

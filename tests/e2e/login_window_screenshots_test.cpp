@@ -8,6 +8,7 @@
 #include "handlers/auth/login_window.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/windows/account_area.h"
 #include "ui/windows/login_window.h"
 #include "ui/windows/main_window.h"
 

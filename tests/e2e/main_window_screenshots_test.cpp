@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/windows/inbox_area.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

@@ -28,6 +28,7 @@
 #include "ui/profile_rows.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

@@ -38,7 +38,9 @@
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/library_game_item.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
@@ -126,7 +128,7 @@ struct DecoratedAccount final : hl::AccountService {
   bool apply_account_state(const ui::MainWindow& m, const hl::core::config::LauncherConfig& config,
                            bool signed_in) override {
     hl::handlers::auth::apply_account_state(m, config, signed_in, *pictures);
-    store::sync_decorations_user(*decorations, m,
+    store::sync_decorations_user(*decorations, m.store(),
                                  signed_in && config.auth_user ? config.auth_user->id : "");
     return true;
   }

@@ -33,7 +33,9 @@
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

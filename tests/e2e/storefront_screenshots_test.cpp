@@ -31,6 +31,7 @@
 #include "support/ui/harness.h"
 #include "ui/engine.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

@@ -21,6 +21,7 @@
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

@@ -31,7 +31,9 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 #include "ui/windows/toast_window.h"
 
 namespace hl = halvolauncher;

@@ -139,12 +139,19 @@ TEST(Uigen, AreasOfAWindow) {
   auto window = uigen(dir, "window TestWindow\narea shop ShopArea\nproperty page int 1\n");
   ASSERT_EQ(window.status, 0) << window.output;
   auto wh = halvotest::read_file(dir / "out/ui/windows/test_window.h");
-  EXPECT_NE(wh.find("#include \"ui/windows/shop_area.h\""), std::string::npos);
+  auto wcpp = halvotest::read_file(dir / "out/ui/windows/test_window.cpp");
+  // The window's header only names its areas; moc and the window's source include them.
+  EXPECT_EQ(wh.find("#include \"ui/windows/shop_area.h\""), std::string::npos) << wh;
+  EXPECT_NE(wh.find("Q_MOC_INCLUDE(\"ui/windows/shop_area.h\")"), std::string::npos) << wh;
+  EXPECT_NE(wh.find("class ShopArea;"), std::string::npos) << wh;
+  EXPECT_NE(wcpp.find("#include \"ui/windows/shop_area.h\""), std::string::npos) << wcpp;
   EXPECT_NE(wh.find("Q_PROPERTY(ShopAreaState* shop READ shop CONSTANT)"), std::string::npos) << wh;
-  EXPECT_NE(wh.find("ShopArea shop() const { return ShopArea(std::shared_ptr<ShopAreaState>(impl_, "
-                    "impl_->state->shop())); }"),
-            std::string::npos)
-      << wh;
+  EXPECT_NE(
+      wcpp.find(
+          "ShopArea TestWindow::shop() const { return ShopArea(std::shared_ptr<ShopAreaState>("
+          "impl_, impl_->state->shop())); }"),
+      std::string::npos)
+      << wcpp;
 }
 
 TEST(Uigen, RefusesBadAreas) {

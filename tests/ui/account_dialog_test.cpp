@@ -12,6 +12,7 @@
 
 #include "support/ui/harness.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/account_area.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;

@@ -10,7 +10,9 @@
 
 #include "support/ui/harness.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

@@ -18,7 +18,10 @@
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/account_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

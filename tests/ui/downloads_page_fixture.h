@@ -16,6 +16,7 @@
 #include "support/ui/rows.h"
 #include "ui/download_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace halvotest::ui::downloads_page {

@@ -17,6 +17,7 @@
 #include "support/ui/harness.h"
 #include "ui/downloads_page_fixture.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/library_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

@@ -16,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/windows/account_area.h"
 #include "ui/windows/game_settings_window.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/login_window.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 #include "ui/windows/settings_window.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

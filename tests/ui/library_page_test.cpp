@@ -18,7 +18,9 @@
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

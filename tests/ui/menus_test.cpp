@@ -15,7 +15,12 @@
 
 #include "support/ui/harness.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/community_area.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

@@ -17,6 +17,7 @@
 #include "support/ui/rows.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace halvotest::ui::move_install_dialog {

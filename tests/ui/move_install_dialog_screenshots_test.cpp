@@ -11,6 +11,7 @@
 #include "support/ui/harness.h"
 #include "ui/move_install_dialog_fixture.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/library_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

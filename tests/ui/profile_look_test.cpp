@@ -19,6 +19,7 @@
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

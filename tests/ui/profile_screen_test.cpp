@@ -17,7 +17,10 @@
 #include "ui/profile_rows.h"
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/account_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

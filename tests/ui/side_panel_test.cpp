@@ -21,6 +21,7 @@
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

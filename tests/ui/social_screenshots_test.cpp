@@ -16,7 +16,10 @@
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
+#include "ui/windows/inbox_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;

@@ -18,7 +18,12 @@
 #include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/window_host.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 using ui::MainWindow;

@@ -342,8 +342,7 @@ def generate_window_members(w, window, state, impl, qml, areas):
     if areas:
         w("  // The areas' facades; each shares ownership of the window.")
     for a in areas:
-        cls, n = a["class"], a["name"]
-        w(f"  {cls} {n}() const {{ return {cls}(std::shared_ptr<{cls}State>(impl_, impl_->state->{n}())); }}")
+        w(f"  {a['class']} {a['name']}() const;")
     if areas:
         w("")
 
@@ -379,11 +378,19 @@ def generate(spec, header_rel):
     w('#include "ui/post.h"')
     if not owner:
         w('#include "ui/window_host.h"')
+    # A window's header names its areas without including them, so that a handler that includes
+    # one area's header is not rebuilt when another area changes; moc and the window's source
+    # include them.
     for header in sorted(snake(a["class"]) for a in areas):
-        w(f'#include "ui/windows/{header}.h"')
+        w(f'Q_MOC_INCLUDE("ui/windows/{header}.h")')
     w("")
     w("namespace halvolauncher::ui {")
     w("")
+    for a in areas:
+        w(f"class {a['class']}State;")
+        w(f"class {a['class']};")
+    if areas:
+        w("")
     for name, values in spec["enums"].items():
         ns = f"{snake(name)}_values"
         w(f"// {name}: QML reads the values as {name}.<Value>; the window's state carries them as ints.")
@@ -449,7 +456,7 @@ def generate(spec, header_rel):
     w("")
     w(" private:")
     for a in areas:
-        w(f"  const std::unique_ptr<{a['class']}State> {a['name']}_ = std::make_unique<{a['class']}State>();")
+        w(f"  const std::unique_ptr<{a['class']}State> {a['name']}_;")
     for p in props:
         if p["kind"] == "model":
             w(f"  std::shared_ptr<QAbstractItemModel> {p['name']}_;")
@@ -527,10 +534,13 @@ def generate(spec, header_rel):
     w(f'#include "{header_rel}"')
     w("")
     w('#include "ui/row_model.h"')
+    for header in sorted(snake(a["class"]) for a in areas):
+        w(f'#include "ui/windows/{header}.h"')
     w("")
     w("namespace halvolauncher::ui {")
     w("")
-    w(f"{state}::{state}(QObject* parent) : QObject(parent) {{")
+    inits = "".join(f", {a['name']}_(std::make_unique<{a['class']}State>())" for a in areas)
+    w(f"{state}::{state}(QObject* parent) : QObject(parent){inits} {{")
     for p in props:
         if p["kind"] == "model":
             w(f"  {p['name']}_ = std::make_shared<EmptyListModel>();")
@@ -586,6 +596,10 @@ def generate(spec, header_rel):
     w(f"  return {window}(std::move(impl));")
     w("}")
     w("")
+    for a in areas:
+        cls, n = a["class"], a["name"]
+        w(f"{cls} {window}::{n}() const {{ return {cls}(std::shared_ptr<{cls}State>(impl_, impl_->state->{n}())); }}")
+        w("")
     w("}  // namespace halvolauncher::ui")
     w("")
     return "\n".join(h), "\n".join(c)

@@ -12,6 +12,7 @@
 #include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "ui/post.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::achievements {
 

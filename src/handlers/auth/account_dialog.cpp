@@ -7,6 +7,7 @@
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "ui/post.h"
+#include "ui/windows/account_area.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {

@@ -7,6 +7,7 @@
 #include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -121,7 +122,7 @@ bool AccountServices::apply_account_state(const ui::MainWindow& main,
                                           const core::config::LauncherConfig& config, bool online) {
   handlers::auth::apply_account_state(main, config, online, *pictures_);
   if (config.auth_user) return true;
-  inbox::clear_all(inbox_ctx_, main);
+  inbox::clear_all(inbox_ctx_, main.inbox());
   if (inventory_) {
     std::lock_guard lock(inventory_->mutex);
     inventory_->items.clear();

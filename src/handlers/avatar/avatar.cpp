@@ -15,6 +15,7 @@
 #include "handlers/images/images.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::avatar {
 

@@ -19,6 +19,8 @@
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -314,7 +316,7 @@ void hide_friends_windows(const HandlerContext& ctx) {
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  ensure_main_models(ctx, main);
+  ensure_main_models(ctx, main.side_panel());
   main.side_panel().on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });

@@ -15,6 +15,7 @@
 #include "ui/chat_rows.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -115,7 +116,7 @@ void show_panel_history(const HandlerContext& ctx, const std::string& friend_id,
   if (!main || main->side_panel().get_chat_friend_id() != friend_id) return;
   main->side_panel().set_chat_loading(false);
   if (!rows) return;
-  ensure_main_models(ctx, *main);
+  ensure_main_models(ctx, main->side_panel());
   auto& model = *ctx.friends->panel_messages;
   auto all = std::move(*rows);
   all.insert(all.end(), model.rows().begin(), model.rows().end());
@@ -289,7 +290,7 @@ void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
 void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  ensure_main_models(ctx, *main);
+  ensure_main_models(ctx, main->side_panel());
   auto& s = *ctx.friends;
   const auto shown = shown_friend(ctx, friend_id);
   main->side_panel().set_chat_friend_id(friend_id);
@@ -324,7 +325,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   if (!own) return;
   auto main = ctx.main_window.upgrade();
   if (main) {
-    ensure_main_models(ctx, *main);
+    ensure_main_models(ctx, main->side_panel());
     if (main->side_panel().get_chat_friend_id() == friend_id)
       ctx.friends->panel_messages->append(echo_row(trimmed, *own));
   }
@@ -376,7 +377,7 @@ void deliver_direct_message(const HandlerContext& ctx,
     shown = true;
   }
   if (auto main = panel_on(ctx, peer)) {
-    ensure_main_models(ctx, *main);
+    ensure_main_models(ctx, main->side_panel());
     auto panel_row = row;
     panel_row.id.clear();
     ctx.friends->panel_messages->append(std::move(panel_row));

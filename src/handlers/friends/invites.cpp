@@ -9,6 +9,8 @@
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 

@@ -14,6 +14,7 @@
 #include "ui/chat_rows.h"
 #include "ui/friend_rows.h"
 #include "ui/post.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {

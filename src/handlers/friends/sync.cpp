@@ -8,6 +8,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -23,19 +24,19 @@ std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
   return std::move(*counts);
 }
 
-void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main) {
+void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& panel) {
   auto& s = *ctx.friends;
   if (!s.main_rows) {
     s.main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-    main.side_panel().set_friends(s.main_rows);
+    panel.set_friends(s.main_rows);
   }
   if (!s.blocked_rows) {
     s.blocked_rows = std::make_shared<ui::RowModel<ui::BlockedUserItem>>();
-    main.side_panel().set_blocked_users(s.blocked_rows);
+    panel.set_blocked_users(s.blocked_rows);
   }
   if (!s.panel_messages) {
     s.panel_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
-    main.side_panel().set_chat_messages(s.panel_messages);
+    panel.set_chat_messages(s.panel_messages);
   }
 }
 
@@ -55,7 +56,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
   ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
-    ensure_main_models(ctx, main);
+    ensure_main_models(ctx, main.side_panel());
     ctx.friends->blocked_rows->set_rows(blocked);
   });
   auto unread = fetch_unread_counts(backend, token);
@@ -81,7 +82,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
   ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
             incoming, online]() mutable {
     if (auto main = ctx.main_window.upgrade()) {
-      ensure_main_models(ctx, *main);
+      ensure_main_models(ctx, main->side_panel());
       ctx.friends->main_rows->set_rows(std::move(rows));
       main->side_panel().set_friends_count(accepted);
       main->side_panel().set_pending_requests_count(incoming);

@@ -13,7 +13,7 @@
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/friends_window.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 
@@ -37,7 +37,7 @@ void refresh(const HandlerContext& ctx);
 
 // UI thread: the main window's friends, blocked-users and side-panel chat models (made and set
 // on the window once).
-void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main);
+void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& panel);
 // UI thread: the FriendsWindow's row model behind its search filter (made and set once).
 void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window);
 

@@ -27,6 +27,7 @@
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::game_settings {
 namespace {

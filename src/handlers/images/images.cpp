@@ -16,6 +16,9 @@
 #include "ui/library_game_item.h"
 #include "ui/post.h"
 #include "ui/remote_picture.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::images {
 

@@ -5,6 +5,7 @@
 #include "core/inbox/client.h"
 #include "core/logging/logging.h"
 #include "ui/post.h"
+#include "ui/windows/inbox_area.h"
 
 namespace halvolauncher::handlers::inbox {
 namespace {
@@ -15,34 +16,34 @@ int badge(std::int64_t count) {
   return static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
 }
 
-void ensure_models(const HandlerContext& ctx, const ui::MainWindow& main) {
+void ensure_models(const HandlerContext& ctx, const ui::InboxArea& inbox) {
   auto& store = *ctx.inbox;
   if (!store.notification_model) {
     store.notification_model = std::make_shared<ui::RowModel<ui::NotificationEntry>>();
-    main.inbox().set_notifications(store.notification_model);
+    inbox.set_notifications(store.notification_model);
   }
   if (!store.notice_model) {
     store.notice_model = std::make_shared<ui::RowModel<ui::PlatformNoticeEntry>>();
-    main.inbox().set_announcements(store.notice_model);
+    inbox.set_announcements(store.notice_model);
   }
 }
 
 }  // namespace
 
-void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main) {
+void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox) {
   const auto now = std::chrono::system_clock::now();
-  ensure_models(ctx, main);
+  ensure_models(ctx, inbox);
   auto notifications = ctx.inbox->notification_rows(now);
   auto notices = ctx.inbox->notice_rows(now);
   ctx.inbox->notification_model->set_rows(std::move(notifications));
   ctx.inbox->notice_model->set_rows(std::move(notices));
 }
 
-void clear_all(const HandlerContext& ctx, const ui::MainWindow& main) {
+void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox) {
   ctx.inbox->clear_all();
-  refresh_views(ctx, main);
-  main.inbox().set_notifications_unread(0);
-  main.inbox().set_announcements_unread(0);
+  refresh_views(ctx, inbox);
+  inbox.set_notifications_unread(0);
+  inbox.set_announcements_unread(0);
 }
 
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
@@ -62,7 +63,7 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto reported = ctx.inbox->apply_loaded(load, &notifications, &announcements);
   const auto unread = ctx.inbox->unread_notification_count();
   ui::post_to(ctx.main_window, [ctx, unread, reported](const ui::MainWindow& main) {
-    refresh_views(ctx, main);
+    refresh_views(ctx, main.inbox());
     main.inbox().set_notifications_unread(badge(unread));
     if (reported) main.inbox().set_announcements_unread(badge(*reported));
   });
@@ -78,7 +79,7 @@ void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem 
   ctx.inbox->push_notification(std::move(item));
   const auto unread = ctx.inbox->unread_notification_count();
   ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& main) {
-    refresh_views(ctx, main);
+    refresh_views(ctx, main.inbox());
     main.inbox().set_notifications_unread(badge(unread));
   });
 }
@@ -86,7 +87,7 @@ void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
   const auto count = ctx.inbox->push_announcement(std::move(item));
   ui::post_to(ctx.main_window, [ctx, count](const ui::MainWindow& main) {
-    refresh_views(ctx, main);
+    refresh_views(ctx, main.inbox());
     main.inbox().set_announcements_unread(badge(count));
   });
 }
@@ -98,7 +99,7 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   ctx.inbox->apply_loaded(load, &page, nullptr);
   ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
     main.inbox().set_inbox_loading(false);
-    refresh_views(ctx, main);
+    refresh_views(ctx, main.inbox());
     main.inbox().set_notifications_unread(0);
   });
   if (!page || page->unread <= 0) return;
@@ -115,7 +116,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
   ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
     main.inbox().set_inbox_loading(false);
-    refresh_views(ctx, main);
+    refresh_views(ctx, main.inbox());
     main.inbox().set_announcements_unread(0);
   });
   if (!count || *count == 0) return;
@@ -128,7 +129,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
 void open_notifications(const HandlerContext& ctx) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  refresh_views(ctx, *main);
+  refresh_views(ctx, main->inbox());
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   main->inbox().set_inbox_loading(ctx.inbox->notifications_empty());
@@ -138,7 +139,7 @@ void open_notifications(const HandlerContext& ctx) {
 void open_announcements(const HandlerContext& ctx) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  refresh_views(ctx, *main);
+  refresh_views(ctx, main->inbox());
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   main->inbox().set_inbox_loading(ctx.inbox->announcements_empty());
@@ -150,7 +151,7 @@ void clear_notifications(const HandlerContext& ctx) {
   if (!main) return;
   auto previous = ctx.inbox->notifications();
   ctx.inbox->clear_cached_notifications();
-  refresh_views(ctx, *main);
+  refresh_views(ctx, main->inbox());
   main->inbox().set_notifications_unread(0);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
@@ -162,17 +163,17 @@ void clear_notifications(const HandlerContext& ctx) {
     ctx.inbox->restore_notifications(std::move(previous));
     const auto unread = ctx.inbox->unread_notification_count();
     ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& w) {
-      refresh_views(ctx, w);
+      refresh_views(ctx, w.inbox());
       w.inbox().set_notifications_unread(badge(unread));
     });
   });
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  ensure_models(ctx, main);
-  main.inbox().on_open_notifications([ctx] { open_notifications(ctx); });
-  main.inbox().on_open_announcements([ctx] { open_announcements(ctx); });
-  main.inbox().on_clear_notifications([ctx] { clear_notifications(ctx); });
+void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
+  ensure_models(ctx, inbox);
+  inbox.on_open_notifications([ctx] { open_notifications(ctx); });
+  inbox.on_open_announcements([ctx] { open_announcements(ctx); });
+  inbox.on_clear_notifications([ctx] { clear_notifications(ctx); });
 }
 
 }  // namespace halvolauncher::handlers::inbox

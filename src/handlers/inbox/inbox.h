@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/handler_context.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/inbox_area.h"
 
 namespace halvolauncher::handlers::inbox {
 
@@ -20,10 +20,10 @@ inline constexpr std::string_view kAnnouncementsMarkReadFailed =
 inline constexpr std::string_view kClearFailed = "Inbox: clear failed: ";
 
 // UI thread: the panels' rows from the store, relative to now.
-void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main);
+void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox);
 // UI thread: empties the store, the panels and both badges (sign-out, and before a sign-in's
 // load).
-void clear_all(const HandlerContext& ctx, const ui::MainWindow& main);
+void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox);
 
 // Both pages at once into the store, then the panels and the badges. Blocking.
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api);
@@ -44,6 +44,6 @@ void open_announcements(const HandlerContext& ctx);
 void clear_notifications(const HandlerContext& ctx);
 
 // UI thread, start-up: registers the three callbacks.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::inbox

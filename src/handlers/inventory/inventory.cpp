@@ -7,6 +7,7 @@
 #include "app/notices.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::inventory {
 

@@ -14,6 +14,7 @@
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "self_update/self_update.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 namespace {

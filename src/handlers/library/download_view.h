@@ -14,7 +14,7 @@
 #include "base/error.h"
 #include "core/ids.h"
 #include "core/job.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -39,22 +39,22 @@ core::job::ProgressFn progress_sink(
 
 // One progress record of the download engine. `panel`: the download's game is the selected one
 // (the status title and message follow it); `figures`: it is still the launcher's download.
-void show_progress(const ui::MainWindow& main, const core::job::JobProgress& progress,
+void show_progress(const ui::LibraryArea& library, const core::job::JobProgress& progress,
                    std::uint64_t peak, bool panel, bool figures);
 
 // The texts of a start; the panel's only while the game is selected. The figures start over:
 // nothing of the previous download stays on them.
-void show_start(const ui::MainWindow& main, const core::GameId& game_id, const std::string& name,
-                std::uint64_t total, bool panel);
+void show_start(const ui::LibraryArea& library, const core::GameId& game_id,
+                const std::string& name, std::uint64_t total, bool panel);
 // A pause requested now: the figures, and the panel when `panel`.
-void show_paused_now(const ui::MainWindow& main, bool panel);
+void show_paused_now(const ui::LibraryArea& library, bool panel);
 // A cancel requested now (staging deleted): the figures when `figures`, the panel when `panel`.
-void show_cancelled_now(const ui::MainWindow& main, bool panel, bool figures);
+void show_cancelled_now(const ui::LibraryArea& library, bool panel, bool figures);
 
 // The outcomes, as the task reports them.
 enum class Outcome { finished, paused, cancelled, interrupted };
 // Writes an outcome's texts: the panel part when `panel`, the figures when `figures`.
-void show_outcome(const ui::MainWindow& main, Outcome outcome, const std::string& error, bool panel,
-                  bool figures);
+void show_outcome(const ui::LibraryArea& library, Outcome outcome, const std::string& error,
+                  bool panel, bool figures);
 
 }  // namespace halvolauncher::handlers::library

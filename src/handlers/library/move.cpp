@@ -10,6 +10,7 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 namespace {

@@ -12,6 +12,7 @@
 #include "handlers/library/catalog.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -30,7 +31,7 @@ void launch(const PlayTarget& target, const content::GameManifest& manifest, con
 void show_start_failure(const ui::MainWindow& w, const std::string& message) {
   w.library().set_game_status_title(std::string(gs::kStartFailedTitle));
   w.library().set_game_status_message(message);
-  show_action(w, ActionButton::play);
+  show_action(w.library(), ActionButton::play);
 }
 
 }  // namespace

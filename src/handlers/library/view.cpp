@@ -18,6 +18,7 @@
 #include "platform/keys.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -349,11 +350,11 @@ ActionLook action_look(ActionButton button) {
   return {"INDISPONÍVEL", "secondary"};
 }
 
-void show_action(const ui::MainWindow& main, ActionButton button, const std::string& label) {
+void show_action(const ui::LibraryArea& library, ActionButton button, const std::string& label) {
   const ActionLook look = action_look(button);
-  main.library().set_game_action_label(label.empty() ? std::string(look.label) : label);
-  main.library().set_game_action_kind(std::string(look.kind));
-  main.library().set_game_action_enabled(button != ActionButton::unavailable);
+  library.set_game_action_label(label.empty() ? std::string(look.label) : label);
+  library.set_game_action_kind(std::string(look.kind));
+  library.set_game_action_enabled(button != ActionButton::unavailable);
 }
 
 void show_checking_updates(const ui::MainWindow& main, bool deep) {
@@ -374,7 +375,7 @@ void show_version_unavailable(const ui::MainWindow& main, const std::string& gam
   main.library().set_game_status_title("Versão não disponível");
   main.library().set_game_status_message("O jogo " + game_name + " ainda não possui versão para " +
                                          key + ".");
-  show_action(main, ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
+  show_action(main.library(), ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
   main.library().set_verify_active(false);
 }
 
@@ -391,21 +392,21 @@ void show_files_pending(const ui::MainWindow& main, std::size_t count, const std
   main.library().set_download_paused(paused);
   main.library().set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
   main.library().set_game_status_message("Tamanho total do download: " + size);
-  show_action(main, ActionButton::install, label);
+  show_action(main.library(), ActionButton::install, label);
 }
 
 void show_up_to_date(const ui::MainWindow& main) {
   main.library().set_verify_active(false);
   main.library().set_game_status_title("Todos os arquivos atualizados!");
   main.library().set_game_status_message("Pronto para iniciar");
-  show_action(main, ActionButton::play);
+  show_action(main.library(), ActionButton::play);
 }
 
 void show_connection_failed(const ui::MainWindow& main, const std::string& message) {
   main.library().set_verify_active(false);
   main.library().set_game_status_title("Falha na conexão com o servidor");
   main.library().set_game_status_message(message);
-  show_action(main, ActionButton::retry);
+  show_action(main.library(), ActionButton::retry);
 }
 
 void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
@@ -426,7 +427,7 @@ void show_download_running(const ui::MainWindow& main) {
     main.library().set_game_status_title(st.download_status_text().toStdString());
     main.library().set_game_status_message(st.download_status_message().toStdString());
   }
-  show_action(main, ActionButton::pause);
+  show_action(main.library(), ActionButton::pause);
 }
 
 PendingAction pending_action(bool staging_has_entries, bool game_has_entries) {

@@ -12,6 +12,7 @@
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "ui/post.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher {
@@ -67,7 +68,8 @@ struct ActionLook {
 ActionLook action_look(ActionButton button);
 // Writes the button's label (`label` instead when given), kind and enabled flag (every button but
 // unavailable is enabled).
-void show_action(const ui::MainWindow& main, ActionButton button, const std::string& label = {});
+void show_action(const ui::LibraryArea& library, ActionButton button,
+                 const std::string& label = {});
 
 // The status updates of the selected game's status check; each writes a fixed set of properties.
 void show_checking_updates(const ui::MainWindow& main, bool deep);

@@ -8,6 +8,7 @@
 #include "handlers/auth/login_window.h"
 #include "handlers/profile/report.h"
 #include "ui/post.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
 namespace {

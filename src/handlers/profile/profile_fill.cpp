@@ -13,6 +13,8 @@
 #include "handlers/images/images.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::profile {
 

@@ -22,6 +22,7 @@
 #include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {

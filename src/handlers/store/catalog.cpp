@@ -17,6 +17,7 @@
 #include "handlers/store/wishlist.h"
 #include "handlers/store/wishlist_view.h"
 #include "ui/post.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {
@@ -48,7 +49,7 @@ Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.store().set_store_releases(released);
   main.store().set_store_upcoming(upcoming);
   main.store().set_store_filtered_games(filter);
-  install_wishlist_view(main);
+  install_wishlist_view(main.store());
   return {model.get(), filter.get()};
 }
 
@@ -128,7 +129,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       token = d.config.auth_token;
     });
   }
-  sync_decorations_user(*ctx.store_decorations, main, user_key);
+  sync_decorations_user(*ctx.store_decorations, main.store(), user_key);
   int wishlisted = 0;
   std::vector<std::string> ids;
   ids.reserve(rows.size());
@@ -141,7 +142,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
     ctx.spawn([decorations = ctx.store_decorations, state, api_url, ids, token, user_key,
-               weak = main.as_weak()] {
+               weak = main.store().as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, api_url, ids, token, user_key, weak);
     });
   }

@@ -9,6 +9,7 @@
 #include "core/store/client.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {
@@ -89,10 +90,10 @@ void decorate_store_item(Decorations& slot, ui::StoreGameItem& row) {
   row.review_summary = std::move(review);
 }
 
-void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main) {
+void redecorate_store_rows(Decorations& slot, const ui::StoreArea& store) {
   const auto record = decorations(slot);
   int count = 0;
-  if (auto* model = dynamic_cast<StoreModel*>(main.store().get_store_games())) {
+  if (auto* model = dynamic_cast<StoreModel*>(store.get_store_games())) {
     for (std::size_t i = 0; i < model->size(); ++i) {
       const auto& row = model->at(i);
       bool wishlisted = false;
@@ -111,18 +112,18 @@ void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main) {
       model->set_row(i, std::move(changed));
     }
   }
-  main.store().set_wishlist_count(count);
-  auto page = main.store().get_store_game();
-  if (decorate_record(page, record)) main.store().set_store_game(page);
-  auto featured = main.store().get_featured_game();
-  if (decorate_record(featured, record)) main.store().set_featured_game(featured);
+  store.set_wishlist_count(count);
+  auto page = store.get_store_game();
+  if (decorate_record(page, record)) store.set_store_game(page);
+  auto featured = store.get_featured_game();
+  if (decorate_record(featured, record)) store.set_featured_game(featured);
 }
 
 bool redecorate_record(Decorations& slot, QVariantMap& record) {
   return decorate_record(record, decorations(slot));
 }
 
-void sync_decorations_user(Decorations& slot, const ui::MainWindow& main,
+void sync_decorations_user(Decorations& slot, const ui::StoreArea& store,
                            const std::string& user_key) {
   {
     std::lock_guard lock(slot.mutex);
@@ -132,14 +133,14 @@ void sync_decorations_user(Decorations& slot, const ui::MainWindow& main,
     record->user_id = user_key;
     slot.changes.clear();
   }
-  redecorate_store_rows(slot, main);
+  redecorate_store_rows(slot, store);
 }
 
 void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedAppState& state,
                                   const std::string& api_base_url,
                                   const std::vector<std::string>& game_ids,
                                   const std::optional<std::string>& token,
-                                  const std::string& user_key, ui::Weak<ui::MainWindow> main) {
+                                  const std::string& user_key, ui::Weak<ui::StoreArea> store) {
   std::uint64_t started;
   {
     std::lock_guard lock(slot->mutex);
@@ -172,7 +173,7 @@ void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedApp
     std::erase_if(s.changes, [&](const WishlistChange& c) { return c.sequence < started; });
     s.record = std::move(record);
   }
-  ui::post_to(main, [held = std::weak_ptr(slot)](const ui::MainWindow& w) {
+  ui::post_to(store, [held = std::weak_ptr(slot)](const ui::StoreArea& w) {
     if (auto decorations = held.lock()) redecorate_store_rows(*decorations, w);
   });
 }

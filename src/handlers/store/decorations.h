@@ -19,7 +19,7 @@
 #include "app/handler_context.h"
 #include "core/ids.h"
 #include "ui/store_game_item.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
@@ -73,11 +73,11 @@ bool redecorate_record(Decorations& slot, QVariantMap& record);
 
 // Re-applies the decorations to every store row that changes, the game-page and featured
 // records, and sets wishlist_count (catalog rows only). UI thread.
-void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main);
+void redecorate_store_rows(Decorations& slot, const ui::StoreArea& store);
 
 // Clears a record that belongs to another user than the signed-in one and redecorates the rows
 // at once. UI thread.
-void sync_decorations_user(Decorations& slot, const ui::MainWindow& main,
+void sync_decorations_user(Decorations& slot, const ui::StoreArea& store,
                            const std::string& user_key);
 
 // Blocking pool: fetches the wishlist (only with a token) and every game's review line, one
@@ -87,6 +87,6 @@ void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedApp
                                   const std::string& api_base_url,
                                   const std::vector<std::string>& game_ids,
                                   const std::optional<std::string>& token,
-                                  const std::string& user_key, ui::Weak<ui::MainWindow> main);
+                                  const std::string& user_key, ui::Weak<ui::StoreArea> store);
 
 }  // namespace halvolauncher::handlers::store

@@ -10,6 +10,7 @@
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "ui/post.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

@@ -10,6 +10,7 @@
 #include "handlers/store/purchases.h"
 #include "handlers/store/redeem.h"
 #include "ui/navigation.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

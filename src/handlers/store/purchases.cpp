@@ -13,6 +13,7 @@
 #include "handlers/frame/web_page.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

@@ -3,6 +3,7 @@
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "ui/post.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

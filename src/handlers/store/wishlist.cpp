@@ -5,6 +5,7 @@
 #include "core/store/client.h"
 #include "handlers/store/decorations.h"
 #include "ui/post.h"
+#include "ui/windows/account_area.h"
 
 namespace halvolauncher::handlers::store {
 
@@ -24,7 +25,7 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
     main.account().invoke_open_account_dialog();
     return;
   }
-  sync_decorations_user(*ctx.store_decorations, main, user_key);
+  sync_decorations_user(*ctx.store_decorations, main.store(), user_key);
   const auto record = decorations(*ctx.store_decorations);
   const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
@@ -51,7 +52,7 @@ void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
                                NoticeKind::system, "!");
     return;
   }
-  redecorate_store_rows(*ctx.store_decorations, main);
+  redecorate_store_rows(*ctx.store_decorations, main.store());
   if (add)
     notices::show_notification(
         *ctx.notices, main, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",

@@ -4,14 +4,15 @@
 
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
-void install_wishlist_view(const ui::MainWindow& main) {
+void install_wishlist_view(const ui::StoreArea& store) {
   using Rows = ui::RowModel<ui::StoreGameItem>;
-  auto* rows = dynamic_cast<Rows*>(main.store().get_store_games());
+  auto* rows = dynamic_cast<Rows*>(store.get_store_games());
   if (rows == nullptr) return;
-  main.store().set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
+  store.set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
       rows, [](const ui::StoreGameItem& row) { return row.wishlisted; }));
 }
 

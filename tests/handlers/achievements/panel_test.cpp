@@ -11,6 +11,7 @@
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/images/images.h"
 #include "support/keyring.h"
+#include "ui/windows/library_area.h"
 
 namespace hl = halvolauncher;
 namespace ach = halvolauncher::handlers::achievements;

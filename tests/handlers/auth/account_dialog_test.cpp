@@ -12,6 +12,9 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/inbox/inbox.h"
 #include "support/keyring.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/inbox_area.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 namespace auth = halvolauncher::handlers::auth;

@@ -21,6 +21,8 @@
 #include "platform/keys.h"
 #include "support/keyring.h"
 #include "ui/row_model.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/library_area.h"
 
 namespace hl = halvolauncher;
 namespace auth = halvolauncher::handlers::auth;

@@ -26,6 +26,7 @@
 #include "support/ui/harness.h"
 #include "ui/pickers.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace fs = std::filesystem;
 namespace hl = halvolauncher;

@@ -12,6 +12,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "social_fixture.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace incoming = halvolauncher::core::presence::incoming;
@@ -42,7 +43,7 @@ class Chat : public Social {
         return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
       }));
     }
-    friends::ensure_main_models(ctx, *main);
+    friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
     auto w = ui::ChatWindow::create_without_ui();

@@ -12,6 +12,7 @@
 #include "handlers/profile/profile_fill.h"
 #include "social_fixture.h"
 #include "support/ui/harness.h"
+#include "ui/windows/profile_area.h"
 
 namespace profile = halvolauncher::handlers::profile;
 namespace h = halvotest::ui;

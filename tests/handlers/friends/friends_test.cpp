@@ -11,6 +11,7 @@
 #include "lifecycle/lifecycle.h"
 #include "self_update/self_update.h"
 #include "social_fixture.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 using namespace socialtest;
@@ -48,7 +49,7 @@ TEST_F(Friends, SyncFillsBothWindowsAndTheSnapshot) {
   ASSERT_TRUE(bruno.sink.wait_for<core::presence::incoming::PresenceUpdate>(5s));
   register_and_request("neto", "alice");
   auto w = window();
-  friends::ensure_main_models(ctx, *main);
+  friends::ensure_main_models(ctx, main->side_panel());
   EXPECT_FALSE(ctx.friends->snapshot_loaded());
   friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 3; }));
@@ -126,7 +127,7 @@ TEST_F(Friends, RequestsFromBothWindowsAreTrimmedWithTheirStatusTexts) {
 TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
   sign_in("alice", "alice123");
   const auto neto = register_and_request("neto", "alice");
-  friends::ensure_main_models(ctx, *main);
+  friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
   ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 3; }));
   const auto request = ctx.friends->main_rows->at(2);
@@ -334,7 +335,7 @@ TEST_F(Friends, InvitationsNeedAGameAndAConnection) {
 
 TEST_F(Friends, JoinsNeedAnInstalledCatalogGameAndTheBridge) {
   sign_in("alice", "alice123");
-  friends::ensure_main_models(ctx, *main);
+  friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
   ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   const auto notice = [&] {

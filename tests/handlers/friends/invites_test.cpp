@@ -13,7 +13,9 @@
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/friends_window.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

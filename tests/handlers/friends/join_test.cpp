@@ -26,6 +26,8 @@
 #include "social_fixture.h"
 #include "support/loopback_udp.h"
 #include "ui/windows/friends_window.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace gs = halvolauncher::game_session;

@@ -57,7 +57,7 @@ class PresenceRouting : public Social {
     ASSERT_TRUE(settle_until([&] {
       return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
     }));
-    friends::ensure_main_models(ctx, *main);
+    friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   }

@@ -6,6 +6,8 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "social_fixture.h"
+#include "ui/windows/inbox_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace incoming = halvolauncher::core::presence::incoming;
@@ -27,7 +29,7 @@ class Routing : public Social {
     return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
   }
   void synced() {
-    friends::ensure_main_models(ctx, *main);
+    friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 2; }));
   }

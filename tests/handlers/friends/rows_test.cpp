@@ -7,6 +7,7 @@
 #include "handlers/friends/toasts.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

@@ -12,6 +12,7 @@
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/inbox.h"
 #include "social_fixture.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace inbox = halvolauncher::handlers::inbox;
@@ -44,8 +45,8 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   hl::handlers::auth::apply_account_state(*main, config, true, *ctx.services->pictures);
   friends::register_callbacks(*main, ctx);
-  inbox::register_callbacks(*main, ctx);
-  friends::ensure_main_models(ctx, *main);
+  inbox::register_callbacks(main->inbox(), ctx);
+  friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {

@@ -20,6 +20,8 @@
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
 #include "social_fixture.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace auth = halvolauncher::handlers::auth;
 namespace profile = halvolauncher::handlers::profile;

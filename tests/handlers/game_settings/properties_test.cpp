@@ -34,6 +34,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/windows/library_area.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;

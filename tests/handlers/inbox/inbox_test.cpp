@@ -7,6 +7,7 @@
 #include <future>
 
 #include "../friends/social_fixture.h"
+#include "ui/windows/inbox_area.h"
 
 namespace inbox = halvolauncher::handlers::inbox;
 using namespace socialtest;
@@ -38,7 +39,7 @@ class Inbox : public Social {
 
 TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   sign_in("alice", "alice123");
-  inbox::register_callbacks(*main, ctx);
+  inbox::register_callbacks(main->inbox(), ctx);
   notify("um");
   notify("dois");
   announce("aviso");
@@ -78,7 +79,7 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
 // badges before its load, which then brings the new account's items only.
 TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   sign_in("alice", "alice123");
-  inbox::register_callbacks(*main, ctx);
+  inbox::register_callbacks(main->inbox(), ctx);
   notify("da alice");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
@@ -111,7 +112,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
 
 TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   sign_in("alice", "alice123");
-  inbox::register_callbacks(*main, ctx);
+  inbox::register_callbacks(main->inbox(), ctx);
   notify("um");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] { return notification_rows() == 1; }));
@@ -131,7 +132,7 @@ TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
 
 TEST_F(Inbox, OfflineClearAndSignOut) {
   sign_in("alice", "alice123");
-  inbox::register_callbacks(*main, ctx);
+  inbox::register_callbacks(main->inbox(), ctx);
   notify("um");
   announce("aviso");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
@@ -150,7 +151,7 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   EXPECT_EQ(requests_to("GET", "/api/notifications"), 1);
   // Signing out empties both panels and both badges.
   main->inbox().set_announcements_unread(3);
-  inbox::clear_all(ctx, *main);
+  inbox::clear_all(ctx, main->inbox());
   EXPECT_EQ(notice_rows(), 0u);
   EXPECT_EQ(main->inbox().state().announcements_unread(), 0);
   EXPECT_EQ(main->inbox().state().notifications_unread(), 0);

@@ -8,6 +8,7 @@
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/auth_test_support.h"
 #include "support/keyring.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 namespace inventory = halvolauncher::handlers::inventory;

@@ -44,6 +44,7 @@
 #include "support/ui/url_recorder.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;

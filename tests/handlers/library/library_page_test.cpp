@@ -23,6 +23,7 @@
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;

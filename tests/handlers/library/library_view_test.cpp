@@ -15,6 +15,7 @@
 #include "support/ui/harness.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/windows/library_area.h"
 
 namespace hl = halvolauncher;
 namespace library = halvolauncher::handlers::library;
@@ -481,35 +482,35 @@ TEST_F(LibraryView, EachStatusUpdateWritesExactlyItsProperties) {
        [](W w) { library::show_verify_progress(w, "bin/game", 3, 10); },
        {"title=Verificando arquivos: 3/10", "message=bin/game", "verify_progress=0.300000"}},
       {"finished",
-       [](W w) { library::show_outcome(w, O::finished, "", true, true); },
+       [](W w) { library::show_outcome(w.library(), O::finished, "", true, true); },
        {"title=Jogo atualizado com sucesso!", "message=Tudo pronto para jogar", "label=JOGAR",
         "kind=play", "verify=0", "installed=1", "active=0", "net=0 B/s", "disk=0 B/s",
         "left=Concluído", "dl_title=Jogo atualizado com sucesso!",
         "dl_message=Tudo pronto para jogar"}},
       {"paused",
-       [](W w) { library::show_outcome(w, O::paused, "", true, true); },
+       [](W w) { library::show_outcome(w.library(), O::paused, "", true, true); },
        {"title=Download pausado", "message=Pausado pelo usuário. Clique em RETOMAR para continuar.",
         "label=RETOMAR", "kind=download", "active=0", "paused=1", "net=0 B/s", "disk=0 B/s",
         "left=Pausado", "dl_title=Download pausado",
         "dl_message=Pausado pelo usuário. Clique em RETOMAR para continuar."}},
       {"cancelled",
-       [](W w) { library::show_outcome(w, O::cancelled, "", true, true); },
+       [](W w) { library::show_outcome(w.library(), O::cancelled, "", true, true); },
        {"title=Download cancelado", "message=Arquivos temporários excluídos.", "label=INSTALAR",
         "kind=download", "verify=0", "active=0", "progress=0.000000", "net=0 B/s", "disk=0 B/s",
         "peak=0 B/s", "done=0 B", "left=", "dl_title=Download cancelado",
         "dl_message=Arquivos temporários excluídos."}},
       {"interrupted",
-       [](W w) { library::show_outcome(w, O::interrupted, "Sem rede", true, true); },
+       [](W w) { library::show_outcome(w.library(), O::interrupted, "Sem rede", true, true); },
        {"title=Download interrompido", "message=Sem rede", "label=RETOMAR", "kind=download",
         "active=0", "paused=1", "net=0 B/s", "disk=0 B/s", "left=Pausado",
         "dl_title=Download interrompido", "dl_message=Sem rede"}},
       {"an outcome of a game that is not selected leaves the panel",
-       [](W w) { library::show_outcome(w, O::paused, "", false, true); },
+       [](W w) { library::show_outcome(w.library(), O::paused, "", false, true); },
        {"active=0", "paused=1", "net=0 B/s", "disk=0 B/s", "left=Pausado",
         "dl_title=Download pausado",
         "dl_message=Pausado pelo usuário. Clique em RETOMAR para continuar."}},
       {"the outcome of a replaced download leaves the figures",
-       [](W w) { library::show_outcome(w, O::paused, "", true, false); },
+       [](W w) { library::show_outcome(w.library(), O::paused, "", true, false); },
        {"title=Download pausado", "message=Pausado pelo usuário. Clique em RETOMAR para continuar.",
         "label=RETOMAR", "kind=download"}},
   };
@@ -564,7 +565,7 @@ TEST_F(LibraryView, ProgressRecordsShowTheirPhase) {
     hl::ui::MainWindow w = hl::ui::MainWindow::create_without_ui();
     fill(w);
     std::atomic<std::uint64_t> peak{0};
-    library::show_progress(w, c.progress, library::raise_peak(peak, 900), true, true);
+    library::show_progress(w.library(), c.progress, library::raise_peak(peak, 900), true, true);
     EXPECT_EQ(changes(w), c.written) << c.what;
   }
   // The peak never falls: 900 then 400 stays at 900.

@@ -12,6 +12,8 @@
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/store_area.h"
 
 namespace ui = halvolauncher::ui;
 namespace hp = halvolauncher::handlers::profile;

@@ -10,6 +10,7 @@
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/inventory/inventory.h"
 #include "support/keyring.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 using halvotest::auth::AuthBench;

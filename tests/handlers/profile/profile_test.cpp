@@ -8,6 +8,7 @@
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/friends/chat.h"
 #include "support/keyring.h"
+#include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
 namespace hp = halvolauncher::handlers::profile;

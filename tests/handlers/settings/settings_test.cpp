@@ -22,6 +22,7 @@
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/pickers.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;

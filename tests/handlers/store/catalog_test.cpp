@@ -22,6 +22,8 @@
 #include "handlers/store/wishlist.h"
 #include "support/devserver.h"
 #include "support/ui/harness.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;
@@ -239,7 +241,7 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   d.review_labels = {{"c", "3 avaliação(ões)"}};
   d.fetched_at = std::chrono::steady_clock::now();
   store::set_decorations(*ctx.store_decorations, d);
-  store::redecorate_store_rows(*ctx.store_decorations, main);
+  store::redecorate_store_rows(*ctx.store_decorations, main.store());
   ASSERT_EQ(changes.count(), 2);
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
   EXPECT_EQ(changes[1][0].value<QModelIndex>().row(), 2);
@@ -247,7 +249,7 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   EXPECT_EQ(main.store().get_wishlist_count(), 1);  // catalog rows only
   EXPECT_TRUE(main.store().get_store_game().value("wishlisted").toBool() == false);
   changes.clear();
-  store::redecorate_store_rows(*ctx.store_decorations, main);
+  store::redecorate_store_rows(*ctx.store_decorations, main.store());
   EXPECT_EQ(changes.count(), 0);  // nothing changed, nothing written back
   // A reinstall of the same rows keeps the decorations and the model.
   install({row("a"), row("b"), row("c")});
@@ -515,7 +517,7 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
     d.config.auth_token.reset();
     d.config.auth_user.reset();
   });
-  store::sync_decorations_user(*ctx.store_decorations, main, "");
+  store::sync_decorations_user(*ctx.store_decorations, main.store(), "");
   EXPECT_EQ(main.store().get_wishlist_count(), 0);
   server.clear_requests();
   load();
@@ -591,7 +593,7 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   d.user_id = "u-alice";
   d.fetched_at = std::chrono::steady_clock::now();
   store::set_decorations(*ctx.store_decorations, d);
-  store::redecorate_store_rows(*ctx.store_decorations, main);
+  store::redecorate_store_rows(*ctx.store_decorations, main.store());
   auto* games = main.store().get_store_games();
   const int role = games->roleNames().key("wishlisted");
   const auto stars = [&] {
@@ -604,13 +606,13 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   };
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(main.store().get_wishlist_count(), 2);
-  store::sync_decorations_user(*ctx.store_decorations, main, "u-alice");
+  store::sync_decorations_user(*ctx.store_decorations, main.store(), "u-alice");
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   for (const char* other : {"u-bruno", ""}) {
     SCOPED_TRACE(other);
     store::set_decorations(*ctx.store_decorations, d);
-    store::redecorate_store_rows(*ctx.store_decorations, main);
-    store::sync_decorations_user(*ctx.store_decorations, main, other);
+    store::redecorate_store_rows(*ctx.store_decorations, main.store());
+    store::sync_decorations_user(*ctx.store_decorations, main.store(), other);
     EXPECT_EQ(stars(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(main.store().get_wishlist_count(), 0);
     EXPECT_FALSE(store::decorations(*ctx.store_decorations).has_value() &&

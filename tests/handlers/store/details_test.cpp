@@ -14,6 +14,7 @@
 #include "support/keyring.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

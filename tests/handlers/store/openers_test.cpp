@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/remote_picture.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace images = halvolauncher::handlers::images;

@@ -16,6 +16,7 @@
 #include "store_bench.h"
 #include "support/keyring.h"
 #include "support/ui/url_recorder.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

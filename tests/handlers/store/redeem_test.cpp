@@ -10,6 +10,7 @@
 #include "store_bench.h"
 #include "support/keyring.h"
 #include "support/log_capture.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;

@@ -8,6 +8,8 @@
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;
@@ -39,7 +41,7 @@ TEST(WishlistView, HoldsOnlyTheWishlistedRowsAndFollowsChanges) {
   auto rows = std::make_shared<Rows>();
   rows->set_rows({row("a", true), row("b", false), row("c", false), row("d", true)});
   main.store().set_store_games(rows);
-  store::install_wishlist_view(main);
+  store::install_wishlist_view(main.store());
   auto* view = main.store().get_wishlist_games();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(ids(view), (std::vector<std::string>{"a", "d"}));
@@ -65,6 +67,6 @@ TEST(WishlistView, HoldsOnlyTheWishlistedRowsAndFollowsChanges) {
   auto replaced = std::make_shared<Rows>();
   replaced->set_rows({row("x", true)});
   main.store().set_store_games(replaced);
-  store::install_wishlist_view(main);
+  store::install_wishlist_view(main.store());
   EXPECT_EQ(ids(main.store().get_wishlist_games()), std::vector<std::string>{"x"});
 }
