@@ -11,7 +11,8 @@ ColumnLayout {
     signal login(string login, string password)
 
     function submit() {
-        if (!form.busy) form.login(usernameGroup.text, passwordGroup.text)
+        if (!form.busy)
+            form.login(usernameGroup.text, passwordGroup.text);
     }
     spacing: 12
 
@@ -31,8 +32,13 @@ ColumnLayout {
         Layout.fillWidth: true
         onAccepted: form.submit()
     }
-    AccountFormMessage { text: form.message; Layout.fillWidth: true }
-    Item { Layout.preferredHeight: 4 }
+    AccountFormMessage {
+        text: form.message
+        Layout.fillWidth: true
+    }
+    Item {
+        Layout.preferredHeight: 4
+    }
     AccountDialogSubmitButton {
         objectName: "submit_button"
         Layout.fillWidth: true
