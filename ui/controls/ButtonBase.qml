@@ -12,16 +12,10 @@ Rectangle {
     property color hoverColor: idleColor
     property color pressedColor: hoverColor
     property int fade: 0
-    signal clicked
+    signal clicked()
 
     color: pressed ? pressedColor : hovered ? hoverColor : idleColor
-    Behavior on color  {
-        enabled: button.fade > 0
-        ColorAnimation {
-            duration: button.fade
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { enabled: button.fade > 0; ColorAnimation { duration: button.fade; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

@@ -19,30 +19,25 @@ Item {
 
     Rectangle {
         visible: !squares.round_top_left
-        width: squares.r
-        height: squares.r
+        width: squares.r; height: squares.r
         color: squares.fill
     }
     Rectangle {
         visible: !squares.round_top_right
         x: squares.width - squares.r
-        width: squares.r
-        height: squares.r
+        width: squares.r; height: squares.r
         color: squares.fill
     }
     Rectangle {
         visible: !squares.round_bottom_left
         y: squares.height - squares.r
-        width: squares.r
-        height: squares.r
+        width: squares.r; height: squares.r
         color: squares.fill
     }
     Rectangle {
         visible: !squares.round_bottom_right
-        x: squares.width - squares.r
-        y: squares.height - squares.r
-        width: squares.r
-        height: squares.r
+        x: squares.width - squares.r; y: squares.height - squares.r
+        width: squares.r; height: squares.r
         color: squares.fill
     }
 }

@@ -20,19 +20,14 @@ Rectangle {
     property int fade: 150
     property alias label_size: label.font.pixelSize
     property alias label_weight: label.font.weight
-    signal clicked
+    signal clicked()
 
     implicitWidth: Math.max(min_width, label.implicitWidth + label_padding)
     implicitHeight: 38
     radius: 6
     border.width: 0
     color: background
-    Behavior on color  {
-        ColorAnimation {
-            duration: button.fade
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: button.fade; easing.type: Easing.Linear } }
 
     MouseArea {
         id: area

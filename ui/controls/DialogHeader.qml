@@ -22,7 +22,7 @@ RowLayout {
     property real close_radius: 4
     property int close_fade: 120
     default property alias badge_content: badge.data
-    signal close
+    signal close()
 
     spacing: 0
     Layout.fillWidth: true
@@ -48,9 +48,7 @@ RowLayout {
             Layout.alignment: Qt.AlignVCenter
         }
     }
-    Item {
-        Layout.fillWidth: true
-    }
+    Item { Layout.fillWidth: true }
     ModalCloseButton {
         objectName: header.close_name
         radius: header.close_radius

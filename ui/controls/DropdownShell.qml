@@ -20,10 +20,9 @@ Item {
     height: panel_height
     opacity: fade_in ? 0 : 1
 
-    NumberAnimation on opacity  {
+    NumberAnimation on opacity {
         running: shell.fade_in
-        from: 0
-        to: 1
+        from: 0; to: 1
         duration: Theme.menuOpen
         easing.type: Easing.BezierSpline
         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
@@ -43,13 +42,10 @@ Item {
         border.color: Theme.borderStrong
         radius: 6
         clip: true
-        MouseArea {
-            anchors.fill: parent
-        }
+        MouseArea { anchors.fill: parent }
         ColumnLayout {
             id: column
-            x: shell.column_padding
-            y: shell.column_padding
+            x: shell.column_padding; y: shell.column_padding
             width: shell.width - 2 * shell.column_padding
             spacing: shell.column_spacing
         }

@@ -38,8 +38,8 @@ Window {
     readonly property alias frame: frame
     // The title bar, the separators and the footer bar; else the children fill the frame.
     property bool titled: true
-    signal close_requested
-    signal minimize_requested
+    signal close_requested()
+    signal minimize_requested()
 
     flags: Qt.Window | Qt.FramelessWindowHint
     color: "transparent"
@@ -57,37 +57,23 @@ Window {
         Item {
             z: window.accent_over_content ? 1 : 0
             x: window.accent_inset ? 12 : 0
-            width: parent.width - 2 * x
-            height: 2
+            width: parent.width - 2 * x; height: 2
             clip: window.accent_inset
-            Rectangle {
-                objectName: window.strip_name
-                x: -parent.x
-                width: parent.width + 2 * parent.x
-                height: 2
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop {
-                        position: 0
-                        color: window.accent_edge_color
-                    }
-                    GradientStop {
-                        position: 0.5
-                        color: window.accent_color
-                    }
-                    GradientStop {
-                        position: 1
-                        color: window.accent_edge_color
-                    }
-                }
+        Rectangle {
+            objectName: window.strip_name
+            x: -parent.x; width: parent.width + 2 * parent.x; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: window.accent_edge_color }
+                GradientStop { position: 0.5; color: window.accent_color }
+                GradientStop { position: 1; color: window.accent_edge_color }
             }
+        }
         }
 
         ColumnLayout {
             id: column
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
             anchors.bottom: window.titled ? lower_separator.top : parent.bottom
             spacing: 0
 
@@ -121,9 +107,7 @@ Window {
             id: lower_separator
             objectName: window.name + "_lower_separator"
             visible: window.titled
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: footer_bar.top
+            anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: footer_bar.top
             height: 1
             Layout.preferredHeight: 1
             color: window.separator_color
@@ -132,9 +116,7 @@ Window {
             id: footer_bar
             objectName: window.footer_name
             visible: window.titled
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
             height: window.footer_height
             radius: 12
             Layout.preferredHeight: window.footer_height

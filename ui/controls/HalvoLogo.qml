@@ -5,19 +5,12 @@ import Halvo
 Rectangle {
     id: logo
     property int letterSize: 10
-    width: 16
-    height: 16
+    width: 16; height: 16
     radius: 3
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop {
-            position: 0
-            color: Theme.blue
-        }
-        GradientStop {
-            position: 1
-            color: Theme.blue
-        }
+        GradientStop { position: 0; color: Theme.blue }
+        GradientStop { position: 1; color: Theme.blue }
     }
     PlainText {
         objectName: "logo_letter"

@@ -8,7 +8,7 @@ RoundedImageItem {
     visible: false
     width: 0
     height: 0
-    Binding on image  {
+    Binding on image {
         value: source_image
         when: source_image !== undefined && source_image !== null
     }

@@ -10,7 +10,7 @@ Rectangle {
     property alias text: input.text
     property string placeholder: ""
     property alias input: input
-    signal edited
+    signal edited()
 
     color: Theme.bar
     radius: 6
@@ -18,12 +18,12 @@ Rectangle {
     border.color: input.activeFocus ? Theme.blue : Theme.borderStrong
 
     function set_text(value) {
-        input.text = value;
-        box.edited();
+        input.text = value
+        box.edited()
     }
 
     function select_range(start, end) {
-        input.select(node.character_index(start), node.character_index(end));
+        input.select(node.character_index(start), node.character_index(end))
     }
 
     Item {
@@ -58,7 +58,7 @@ Rectangle {
             input: input
             name: box.placeholder
             Accessible.role: Accessible.EditableText
-            onSet_text_requested: value => box.set_text(value)
+            onSet_text_requested: (value) => box.set_text(value)
             onSelect_range_requested: (start, end) => box.select_range(start, end)
         }
 

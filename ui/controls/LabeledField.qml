@@ -18,7 +18,7 @@ ColumnLayout {
     property real font_size: 12
     readonly property alias field: box
     property alias text: box.text
-    signal accepted
+    signal accepted()
     signal edited(string text)
 
     spacing: 4
@@ -40,7 +40,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: group.field_minimum_width
         Layout.preferredHeight: group.field_height
-        onEdited: value => group.edited(value)
+        onEdited: (value) => group.edited(value)
         onAccepted: group.accepted()
     }
 }

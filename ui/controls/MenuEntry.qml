@@ -14,7 +14,7 @@ ButtonBase {
     property real text_x: icon !== "" ? 30 : 8
     property int text_weight: Font.DemiBold
     property alias text_item: label
-    signal triggered
+    signal triggered()
     Layout.fillWidth: true
     Layout.preferredHeight: 28
     implicitHeight: 28
@@ -29,18 +29,16 @@ ButtonBase {
     Loader {
         objectName: entry.objectName ? entry.objectName + "_icon_slot" : ""
         active: entry.icon !== ""
-        x: 8
-        y: 7
+        x: 8; y: 7
         sourceComponent: SvgIcon {
-            width: 14
-            height: 14
+            width: 14; height: 14
             svg: entry.icon
             color: entry.hovered ? entry.hover_text_color : entry.destructive ? Theme.red : Theme.idle
         }
     }
     PlainText {
-        id: label
         objectName: entry.objectName ? entry.objectName + "_text" : ""
+        id: label
         x: entry.text_x
         height: 28
         verticalAlignment: Text.AlignVCenter

@@ -22,10 +22,10 @@ Item {
         active: shadow.shown && shadow.shader_effects
         source: QmlFiles.url("DropdownShadow")
         onLoaded: {
-            item.corner_radius = Qt.binding(() => shadow.corner_radius);
-            item.offset_y = Qt.binding(() => shadow.offset_y);
-            item.blur = Qt.binding(() => shadow.blur);
-            item.shadow_color = Qt.binding(() => shadow.shadow_color);
+            item.corner_radius = Qt.binding(() => shadow.corner_radius)
+            item.offset_y = Qt.binding(() => shadow.offset_y)
+            item.blur = Qt.binding(() => shadow.blur)
+            item.shadow_color = Qt.binding(() => shadow.shadow_color)
         }
     }
     Repeater {

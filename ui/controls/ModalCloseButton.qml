@@ -12,10 +12,7 @@ ButtonBase {
     idleColor: "transparent"
     hoverColor: Theme.pressed
     SvgIcon {
-        x: 8
-        y: 8
-        width: 12
-        height: 12
+        x: 8; y: 8; width: 12; height: 12
         svg: Icons.close
         color: button.hovered ? Theme.white : Theme.idle
     }

@@ -13,13 +13,12 @@ ModalFrame {
     property alias spacing: stack.spacing
     readonly property alias stack: stack
     default property alias stack_content: stack.data
-    signal close
+    signal close()
 
     card_radius: 10
     content_height: stack.implicitHeight + 48
     content_minimum_height: stack.Layout.minimumHeight + 48
-    onBackdrop_clicked: if (!dialog.busy || !dialog.busy_holds)
-        dialog.close()
+    onBackdrop_clicked: if (!dialog.busy || !dialog.busy_holds) dialog.close()
 
     ColumnLayout {
         id: stack

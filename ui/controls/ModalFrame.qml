@@ -21,18 +21,17 @@ Rectangle {
     // Tab and Shift+Tab in a field of the card stay among the card's fields; from anywhere behind
     // the frame they enter the card.
     readonly property bool focus_fence: true
-    signal backdrop_clicked
+    signal backdrop_clicked()
 
     readonly property real available_height: area_height - 38 - 24 - 24
-    readonly property real card_height: Math.max(content_minimum_height, Math.min(available_height, content_height))
+    readonly property real card_height: Math.max(content_minimum_height,
+                                                 Math.min(available_height, content_height))
 
     y: 38
     height: area_height - 38
     color: Theme.alpha(Theme.backdrop, 0.94)
 
-    ModalFocusGuard {
-        fence: frame
-    }
+    ModalFocusGuard { fence: frame }
 
     MouseArea {
         objectName: "modal_backdrop_area"

@@ -36,32 +36,30 @@ Rectangle {
     opacity: enabled ? 1 : 0.5
 
     function set_text(value) {
-        input.text = value;
-        field.edited(input.text);
+        input.text = value
+        field.edited(input.text)
     }
 
     function select_range(start, end) {
-        input.select(node.character_index(start), node.character_index(end));
+        input.select(node.character_index(start), node.character_index(end))
     }
 
     function inside(item, root) {
         for (let p = item; p; p = p.parent)
-            if (p === root)
-                return true;
-        return false;
+            if (p === root) return true
+        return false
     }
 
     // The next field of the focus chain in the given direction, kept inside the enclosing fence.
     function move_focus(forward) {
-        let fence = null;
+        let fence = null
         for (let p = field.parent; p && !fence; p = p.parent)
-            if (p.focus_fence === true)
-                fence = p;
-        let next = input.nextItemInFocusChain(forward);
+            if (p.focus_fence === true) fence = p
+        let next = input.nextItemInFocusChain(forward)
         for (let hops = 0; fence && next && next !== input && !field.inside(next, fence) && hops < 1000; ++hops)
-            next = next.nextItemInFocusChain(forward);
+            next = next.nextItemInFocusChain(forward)
         if (next && next !== input)
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     Item {
@@ -82,19 +80,18 @@ Rectangle {
             persistentSelection: menu.item !== null && menu.item.opened
             clip: true
             activeFocusOnTab: true
-            onActiveFocusChanged: if (!activeFocus)
-                field.password_shown = false
+            onActiveFocusChanged: if (!activeFocus) field.password_shown = false
             onTextEdited: field.edited(text)
-            onAccepted: if (!readOnly)
-                field.accepted(text)
+            onAccepted: if (!readOnly) field.accepted(text)
             Keys.onMenuPressed: menu.open_at(cursorRectangle.x, height)
-            Keys.onPressed: event => {
+            Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-                    menu.open_at(input.cursorRectangle.x, input.height);
-                    event.accepted = true;
-                } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
-                    field.move_focus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier));
-                    event.accepted = true;
+                    menu.open_at(input.cursorRectangle.x, input.height)
+                    event.accepted = true
+                } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                           && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                    field.move_focus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                    event.accepted = true
                 }
             }
             Accessible.ignored: true
@@ -105,9 +102,9 @@ Rectangle {
             anchors.fill: parent
             acceptedButtons: Qt.RightButton
             cursorShape: Qt.IBeamCursor
-            onPressed: mouse => {
-                input.forceActiveFocus();
-                menu.open_at(mouse.x - input.x, mouse.y - input.y);
+            onPressed: (mouse) => {
+                input.forceActiveFocus()
+                menu.open_at(mouse.x - input.x, mouse.y - input.y)
             }
         }
 
@@ -125,7 +122,7 @@ Rectangle {
             name: field.placeholder_text
             password: field.is_password
             Accessible.role: Accessible.EditableText
-            onSet_text_requested: value => field.set_text(value)
+            onSet_text_requested: (value) => field.set_text(value)
             onSelect_range_requested: (start, end) => field.select_range(start, end)
         }
 
@@ -133,7 +130,8 @@ Rectangle {
         Loader {
             id: clear
             objectName: "text_field_clear_slot"
-            active: !field.is_password && field.enabled && !input.readOnly && input.activeFocus && input.text !== ""
+            active: !field.is_password && field.enabled && !input.readOnly && input.activeFocus
+                    && input.text !== ""
             x: field.width - 12 - 16
             width: 16
             height: 16
@@ -147,10 +145,7 @@ Rectangle {
                 pressedColor: Theme.pressed
                 onClicked: field.set_text("")
                 SvgIcon {
-                    x: 4
-                    y: 4
-                    width: 8
-                    height: 8
+                    x: 4; y: 4; width: 8; height: 8
                     svg: Icons.close
                     color: clearButton.hovered ? Theme.white : Theme.idle
                 }
@@ -175,10 +170,7 @@ Rectangle {
                 pressedColor: Theme.pressed
                 onClicked: field.password_shown = !field.password_shown
                 SvgIcon {
-                    x: 2
-                    y: 2
-                    width: 12
-                    height: 12
+                    x: 2; y: 2; width: 12; height: 12
                     svg: field.password_shown ? Icons.eye_off : Icons.eye
                     color: toggleButton.hovered ? Theme.white : Theme.idle
                 }
@@ -209,16 +201,13 @@ Rectangle {
         active: false
         source: QmlFiles.url("TextFieldMenu")
         onLoaded: {
-            item.input = input;
-            item.masked = Qt.binding(() => field.is_password && !field.password_shown);
-            item.closed.connect(() => {
-                    if (field.enabled)
-                        input.forceActiveFocus();
-                });
+            item.input = input
+            item.masked = Qt.binding(() => field.is_password && !field.password_shown)
+            item.closed.connect(() => { if (field.enabled) input.forceActiveFocus() })
         }
         function open_at(x, y) {
-            menu.active = true;
-            menu.item.open_at(x, y);
+            menu.active = true
+            menu.item.open_at(x, y)
         }
     }
 }

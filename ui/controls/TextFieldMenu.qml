@@ -10,10 +10,10 @@ Item {
     property Item input: null
     property bool masked: false
     readonly property alias opened: popup.opened
-    signal closed
+    signal closed()
 
     function open_at(x, y) {
-        popup.popup(root.input, x, y);
+        popup.popup(root.input, x, y)
     }
 
     Controls.Menu {
@@ -50,8 +50,7 @@ Item {
             enabled: root.input !== null && !root.input.readOnly && root.input.canPaste
             onTriggered: root.input.paste()
         }
-        Controls.MenuSeparator {
-        }
+        Controls.MenuSeparator {}
         Controls.MenuItem {
             objectName: "text_field_select_all"
             text: "Selecionar tudo"

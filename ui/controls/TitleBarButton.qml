@@ -19,18 +19,10 @@ ButtonBase {
     border.width: 0
     SvgIcon {
         objectName: button.icon_name
-        x: button.icon_x
-        y: button.icon_y
-        width: button.icon_size
-        height: button.icon_size
+        x: button.icon_x; y: button.icon_y
+        width: button.icon_size; height: button.icon_size
         svg: button.icon
         color: button.hovered ? button.icon_hover_color : button.icon_color
-        Behavior on color  {
-            enabled: button.icon_fade > 0
-            ColorAnimation {
-                duration: button.icon_fade
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { enabled: button.icon_fade > 0; ColorAnimation { duration: button.icon_fade; easing.type: Easing.Linear } }
     }
 }

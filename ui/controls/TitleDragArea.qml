@@ -4,14 +4,13 @@ import QtQuick
 // Moving the window (and the double press) is the handler's business.
 Item {
     id: drag
-    signal pressed
+    signal pressed()
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
-        onPressed: mouse => {
-            if (mouse.button === Qt.LeftButton)
-                drag.pressed();
-            mouse.accepted = false;
+        onPressed: (mouse) => {
+            if (mouse.button === Qt.LeftButton) drag.pressed()
+            mouse.accepted = false
         }
     }
 }

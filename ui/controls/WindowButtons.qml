@@ -24,8 +24,8 @@ Row {
     property color close_hover_color: Theme.red
     property color icon_color: Theme.idle
     property color icon_hover_color: Theme.white
-    signal minimize
-    signal close
+    signal minimize()
+    signal close()
 
     spacing: 4
 
@@ -35,16 +35,13 @@ Row {
         visible: active
         sourceComponent: TitleBarButton {
             objectName: buttons.minimize_name
-            width: buttons.button_width
-            height: buttons.button_height
+            width: buttons.button_width; height: buttons.button_height
             hoverColor: buttons.minimize_hover_color
             pressedColor: buttons.minimize_pressed_color
             fade: buttons.fade
             icon: Icons.minimize
             icon_name: buttons.minimize_icon_name
-            icon_x: buttons.icon_x
-            icon_y: buttons.icon_y
-            icon_size: buttons.icon_size
+            icon_x: buttons.icon_x; icon_y: buttons.icon_y; icon_size: buttons.icon_size
             icon_color: buttons.icon_color
             icon_hover_color: buttons.icon_hover_color
             icon_fade: buttons.icon_fade
@@ -54,16 +51,13 @@ Row {
     TitleBarButton {
         objectName: buttons.close_name
         visible: buttons.show_close
-        width: buttons.button_width
-        height: buttons.button_height
+        width: buttons.button_width; height: buttons.button_height
         hoverColor: buttons.close_hover_color
         pressedColor: buttons.close_hover_color
         fade: buttons.fade
         icon: Icons.close
         icon_name: buttons.close_icon_name
-        icon_x: buttons.icon_x
-        icon_y: buttons.icon_y
-        icon_size: buttons.icon_size
+        icon_x: buttons.icon_x; icon_y: buttons.icon_y; icon_size: buttons.icon_size
         icon_color: buttons.icon_color
         icon_hover_color: buttons.icon_hover_color
         icon_fade: buttons.icon_fade

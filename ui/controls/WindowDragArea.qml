@@ -7,18 +7,13 @@ MouseArea {
     property point pressPoint
     property bool moving: false
     acceptedButtons: Qt.LeftButton
-    onPressed: mouse => {
-        pressPoint = Qt.point(mouse.x, mouse.y);
-        moving = false;
-    }
+    onPressed: (mouse) => { pressPoint = Qt.point(mouse.x, mouse.y); moving = false }
     onReleased: moving = false
-    onPositionChanged: mouse => {
-        if (!pressed || moving)
-            return;
+    onPositionChanged: (mouse) => {
+        if (!pressed || moving) return
         if (Math.abs(mouse.x - pressPoint.x) > 8 || Math.abs(mouse.y - pressPoint.y) > 8) {
-            moving = true;
-            if (drag.Window.window)
-                drag.Window.window.startSystemMove();
+            moving = true
+            if (drag.Window.window) drag.Window.window.startSystemMove()
         }
     }
 }

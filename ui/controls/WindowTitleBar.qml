@@ -15,15 +15,14 @@ Rectangle {
     // Set false to handle close_clicked yourself instead of having it raise close().
     property bool forward_close: true
     property int fade: 0
-    signal close_clicked
-    signal close
-    signal minimize
+    signal close_clicked()
+    signal close()
+    signal minimize()
 
     implicitHeight: 56
     height: 56
     color: Theme.hover
-    onClose_clicked: if (forward_close)
-        close()
+    onClose_clicked: if (forward_close) close()
 
     // Given the window's corner radius, the bar keeps only its top corners round.
     CornerSquares {
@@ -52,21 +51,12 @@ Rectangle {
             radius: 8
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop {
-                    position: 0
-                    color: Theme.blueDark
-                }
-                GradientStop {
-                    position: 1
-                    color: Theme.blueDark
-                }
+                GradientStop { position: 0; color: Theme.blueDark }
+                GradientStop { position: 1; color: Theme.blueDark }
             }
             SvgIcon {
                 objectName: "title_icon"
-                x: 8
-                y: 8
-                width: 16
-                height: 16
+                x: 8; y: 8; width: 16; height: 16
                 svg: bar.icon
             }
         }
@@ -77,9 +67,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 2
-            Item {
-                Layout.fillHeight: true
-            }
+            Item { Layout.fillHeight: true }
             PlainText {
                 objectName: "title_text"
                 Layout.fillWidth: true
@@ -102,9 +90,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
             }
-            Item {
-                Layout.fillHeight: true
-            }
+            Item { Layout.fillHeight: true }
         }
 
         WindowButtons {

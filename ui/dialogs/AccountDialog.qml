@@ -20,12 +20,10 @@ ModalDialog {
     signal login(string login, string password)
     signal register(string username, string email, string password)
     signal set_mode(int mode)
-    signal switch_account
-    signal sign_out
+    signal switch_account()
+    signal sign_out()
 
-    function is_mode(n) {
-        return Math.abs(dialog.mode - n) < 1e-6;
-    }
+    function is_mode(n) { return Math.abs(dialog.mode - n) < 1e-6 }
 
     card_width: 440
     content_minimum_height: 28 + 16 + 1 + 48
@@ -73,7 +71,7 @@ ModalDialog {
         Layout.preferredHeight: active ? 36 : 0
         sourceComponent: AccountDialogTabs {
             mode: dialog.mode
-            onSet_mode: mode => dialog.set_mode(mode)
+            onSet_mode: (mode) => dialog.set_mode(mode)
         }
     }
     LayoutSlot {

@@ -12,11 +12,12 @@ ColumnLayout {
     property string user_name: ""
     property string user_email: ""
     property string user_status: ""
-    signal close
-    signal switch_account
-    signal sign_out
+    signal close()
+    signal switch_account()
+    signal sign_out()
 
-    readonly property var look: [Presence.ring(user_status), Presence.ownLabel(user_status, ""), Presence.ink(user_status)]
+    readonly property var look: [Presence.ring(user_status), Presence.ownLabel(user_status, ""),
+                                 Presence.ink(user_status)]
     spacing: 16
 
     RowLayout {
@@ -90,22 +91,9 @@ ColumnLayout {
         spacing: 10
         Layout.fillWidth: true
         Repeater {
-            model: [{
-                    "name": "close_button",
-                    "label": "Fechar",
-                    "idle": Theme.pressed,
-                    "hover": Theme.borderStrong
-                }, {
-                    "name": "switch_account_button",
-                    "label": "Trocar de Conta",
-                    "idle": Theme.blueSelection,
-                    "hover": Theme.blue
-                }, {
-                    "name": "sign_out_button",
-                    "label": "Sair da Conta",
-                    "idle": Theme.red,
-                    "hover": Theme.red
-                }]
+            model: [{ name: "close_button", label: "Fechar", idle: Theme.pressed, hover: Theme.borderStrong },
+                    { name: "switch_account_button", label: "Trocar de Conta", idle: Theme.blueSelection, hover: Theme.blue },
+                    { name: "sign_out_button", label: "Sair da Conta", idle: Theme.red, hover: Theme.red }]
             delegate: ButtonBase {
                 required property var modelData
                 required property int index

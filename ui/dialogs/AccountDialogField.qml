@@ -17,7 +17,6 @@ LabeledField {
     text: bound_text
 
     function set_text(value) {
-        if (!group.password)
-            group.text = value;
+        if (!group.password) group.text = value
     }
 }

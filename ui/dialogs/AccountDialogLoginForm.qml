@@ -11,8 +11,7 @@ ColumnLayout {
     signal login(string login, string password)
 
     function submit() {
-        if (!form.busy)
-            form.login(usernameGroup.text, passwordGroup.text);
+        if (!form.busy) form.login(usernameGroup.text, passwordGroup.text)
     }
     spacing: 12
 
@@ -32,13 +31,8 @@ ColumnLayout {
         Layout.fillWidth: true
         onAccepted: form.submit()
     }
-    AccountFormMessage {
-        text: form.message
-        Layout.fillWidth: true
-    }
-    Item {
-        Layout.preferredHeight: 4
-    }
+    AccountFormMessage { text: form.message; Layout.fillWidth: true }
+    Item { Layout.preferredHeight: 4 }
     AccountDialogSubmitButton {
         objectName: "submit_button"
         Layout.fillWidth: true

@@ -13,8 +13,7 @@ ColumnLayout {
     signal register(string username, string email, string password)
 
     function submit() {
-        if (!form.busy)
-            form.register(usernameGroup.text, emailGroup.text, passwordGroup.text);
+        if (!form.busy) form.register(usernameGroup.text, emailGroup.text, passwordGroup.text)
     }
     spacing: 12
 
@@ -47,13 +46,10 @@ ColumnLayout {
         minor_label: true
         placeholder: "XXXXX-XXXXX-XXXXX"
         bound_text: form.invite_code
-        onEdited: text => form.invite_code = text
+        onEdited: (text) => form.invite_code = text
         Layout.fillWidth: true
     }
-    AccountFormMessage {
-        text: form.message
-        Layout.fillWidth: true
-    }
+    AccountFormMessage { text: form.message; Layout.fillWidth: true }
     AccountDialogSubmitButton {
         objectName: "submit_button"
         Layout.fillWidth: true

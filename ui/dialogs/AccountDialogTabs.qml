@@ -12,15 +12,8 @@ RowLayout {
     implicitHeight: 36
 
     Repeater {
-        model: [{
-                "name": "sign_in_tab",
-                "label": "Iniciar Sessão",
-                "mode": AccountDialogMode.SignIn
-            }, {
-                "name": "create_account_tab",
-                "label": "Criar Conta",
-                "mode": AccountDialogMode.SignUp
-            }]
+        model: [{ name: "sign_in_tab", label: "Iniciar Sessão", mode: AccountDialogMode.SignIn },
+                { name: "create_account_tab", label: "Criar Conta", mode: AccountDialogMode.SignUp }]
         delegate: ButtonBase {
             id: tab
             required property var modelData

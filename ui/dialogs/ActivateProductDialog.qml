@@ -16,7 +16,7 @@ ModalDialog {
     // Every edit of the code field, for the window's code text (which comes back as code_text).
     signal code_edited(string text)
     signal redeem(string code)
-    signal open_support
+    signal open_support()
 
     card_width: 460
     stack_name: "redeem_stack"
@@ -36,10 +36,7 @@ ModalDialog {
         close_fade: 100
         onClose: dialog.close()
         SvgIcon {
-            x: 6
-            y: 6
-            width: 14
-            height: 14
+            x: 6; y: 6; width: 14; height: 14
             svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
             color: Theme.blueLight
         }
@@ -68,8 +65,7 @@ ModalDialog {
         Layout.preferredHeight: 36
         placeholder_text: "XXXXX-XXXXX-XXXXX"
         text: dialog.code_text
-        onTextChanged: if (text !== dialog.code_text)
-            dialog.code_edited(text)
+        onTextChanged: if (text !== dialog.code_text) dialog.code_edited(text)
     }
 
     LayoutSlot {
@@ -120,9 +116,7 @@ ModalDialog {
             color: Theme.idle
             Layout.alignment: Qt.AlignVCenter
         }
-        Item {
-            Layout.fillWidth: true
-        }
+        Item { Layout.fillWidth: true }
         PlainText {
             objectName: "redeem_support_link"
             text: "Problemas com um código?"

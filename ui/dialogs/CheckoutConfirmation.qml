@@ -13,10 +13,11 @@ ColumnLayout {
     property int wallet_balance_cents: 0
     property bool busy: false
     property string error_text: ""
-    readonly property bool insufficient_balance: block.price_cents > 0 && block.wallet_balance_cents < block.price_cents
+    readonly property bool insufficient_balance: block.price_cents > 0
+                                                 && block.wallet_balance_cents < block.price_cents
     readonly property bool free: block.price_cents === 0
     readonly property bool priced: block.price_text !== ""
-    signal cancel
+    signal cancel()
     signal confirm(bool short_of_balance)
 
     spacing: 10
@@ -27,9 +28,7 @@ ColumnLayout {
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 32
-        sourceComponent: CheckoutErrorNotice {
-            text: block.error_text
-        }
+        sourceComponent: CheckoutErrorNotice { text: block.error_text }
     }
 
     PlainText {
@@ -38,7 +37,12 @@ ColumnLayout {
         font.pixelSize: 11
         color: Theme.muted
         wrapMode: Text.Wrap
-        text: !block.priced ? "" : block.free ? "Este título custa " + block.price_text + ". Ao confirmar, ele será ativado permanentemente na sua conta Halvo Studios." : !block.insufficient_balance ? "O valor será debitado do saldo da sua carteira e o jogo ficará imediatamente disponível para download." : "Saldo insuficiente: pague a diferença com Pix ou cartão no site e o jogo entra na sua biblioteca."
+        text: !block.priced ? ""
+              : block.free ? "Este título custa " + block.price_text
+                             + ". Ao confirmar, ele será ativado permanentemente na sua conta Halvo Studios."
+              : !block.insufficient_balance
+                ? "O valor será debitado do saldo da sua carteira e o jogo ficará imediatamente disponível para download."
+                : "Saldo insuficiente: pague a diferença com Pix ou cartão no site e o jogo entra na sua biblioteca."
     }
 
     RowLayout {
@@ -77,7 +81,8 @@ ColumnLayout {
             Layout.preferredHeight: 38
             radius: 6
             fade: 120
-            idleColor: block.insufficient_balance ? Theme.blueSelection : block.busy ? Theme.greenDark : Theme.green
+            idleColor: block.insufficient_balance ? Theme.blueSelection
+                       : block.busy ? Theme.greenDark : Theme.green
             hoverColor: block.insufficient_balance ? Theme.blue : Theme.greenDark
             area.enabled: !block.busy && block.priced
             area.cursorShape: block.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
@@ -100,7 +105,9 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignVCenter
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold
-                    text: block.busy ? "PROCESSANDO..." : block.insufficient_balance ? "PAGAR COM PIX OU CARTÃO" : "CONFIRMAR (" + block.price_text + ")"
+                    text: block.busy ? "PROCESSANDO..."
+                          : block.insufficient_balance ? "PAGAR COM PIX OU CARTÃO"
+                          : "CONFIRMAR (" + block.price_text + ")"
                 }
             }
         }

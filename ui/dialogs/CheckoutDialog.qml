@@ -44,10 +44,7 @@ ModalDialog {
         close_fade: 100
         onClose: dialog.close()
         SvgIcon {
-            x: 6
-            y: 6
-            width: 14
-            height: 14
+            x: 6; y: 6; width: 14; height: 14
             svg: Icons.cart
             color: Theme.green
         }
@@ -143,9 +140,7 @@ ModalDialog {
                     color: Theme.idle
                     Layout.alignment: Qt.AlignVCenter
                 }
-                Item {
-                    Layout.fillWidth: true
-                }
+                Item { Layout.fillWidth: true }
                 PlainText {
                     objectName: "checkout_wallet_amount"
                     text: dialog.wallet_text
@@ -178,11 +173,11 @@ ModalDialog {
             busy: dialog.busy
             error_text: dialog.error_text
             onCancel: dialog.close()
-            onConfirm: short_of_balance => {
+            onConfirm: (short_of_balance) => {
                 if (short_of_balance)
-                    dialog.add_wallet_funds(dialog.game_id);
+                    dialog.add_wallet_funds(dialog.game_id)
                 else
-                    dialog.acquire_game(dialog.game_id);
+                    dialog.acquire_game(dialog.game_id)
             }
         }
     }

@@ -12,10 +12,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.red
     SvgIcon {
-        x: 10
-        y: 9
-        width: 14
-        height: 14
+        x: 10; y: 9; width: 14; height: 14
         svg: Icons.warning
         color: Theme.redLight
     }

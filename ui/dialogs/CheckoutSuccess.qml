@@ -6,7 +6,7 @@ import Halvo
 // open_library.
 ColumnLayout {
     id: block
-    signal open_library
+    signal open_library()
     spacing: 12
 
     Rectangle {

@@ -15,22 +15,20 @@ ColumnLayout {
     signal move_requested(string path)
 
     function strip(path) {
-        let p = path;
-        while (p.length > 1 && p.endsWith("/"))
-            p = p.slice(0, -1);
-        return p;
+        let p = path
+        while (p.length > 1 && p.endsWith("/")) p = p.slice(0, -1)
+        return p
     }
     function holds_game(path) {
-        return game_id !== "" && current_path !== "" && strip(path) + "/" + game_id === strip(current_path);
+        return game_id !== "" && current_path !== "" && strip(path) + "/" + game_id === strip(current_path)
     }
     function recount() {
-        let n = 0;
+        let n = 0
         for (let i = 0; i < rows.count; ++i) {
-            const row = rows.itemAt(i);
-            if (row && row.visible)
-                ++n;
+            const row = rows.itemAt(i)
+            if (row && row.visible) ++n
         }
-        shown_count = n;
+        shown_count = n
     }
     onGame_idChanged: Qt.callLater(recount)
     onCurrent_pathChanged: Qt.callLater(recount)
@@ -60,8 +58,6 @@ ColumnLayout {
         Layout.preferredWidth: 472
         Layout.minimumHeight: 60
         Layout.maximumHeight: 60
-        sourceComponent: MoveDestinationEmptyText {
-            objectName: "move_destination_empty"
-        }
+        sourceComponent: MoveDestinationEmptyText { objectName: "move_destination_empty" }
     }
 }

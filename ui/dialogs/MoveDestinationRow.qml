@@ -11,7 +11,7 @@ Rectangle {
     required property string path
     required property string free_space
     required property bool is_default
-    signal clicked
+    signal clicked()
 
     implicitWidth: left.implicitWidth + right.width + 28
     implicitHeight: 64
@@ -19,12 +19,7 @@ Rectangle {
     border.width: 1
     border.color: area.containsMouse ? Theme.blue : Theme.border
     color: area.containsMouse ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area
@@ -36,7 +31,8 @@ Rectangle {
         id: left
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(Math.max(titleLine.implicitWidth, Math.min(pathText.implicitWidth, 320)), Math.max(row.width - 28 - right.width, titleLine.implicitWidth))
+        width: Math.min(Math.max(titleLine.implicitWidth, Math.min(pathText.implicitWidth, 320)),
+                        Math.max(row.width - 28 - right.width, titleLine.implicitWidth))
         spacing: 4
 
         RowLayout {
@@ -56,9 +52,7 @@ Rectangle {
                 Layout.preferredWidth: 58
                 Layout.preferredHeight: 18
                 Layout.alignment: Qt.AlignVCenter
-                sourceComponent: MoveDefaultFolderBadge {
-                    objectName: "default_folder_badge"
-                }
+                sourceComponent: MoveDefaultFolderBadge { objectName: "default_folder_badge" }
             }
         }
         PlainText {

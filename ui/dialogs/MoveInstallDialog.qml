@@ -18,7 +18,7 @@ Item {
     readonly property string message: state ? state.library.move_message : ""
     readonly property var folders: state ? state.library.library_folders : null
 
-    signal request_close
+    signal request_close()
     signal request_move(string game_id, string destination)
 
     readonly property string folder_svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M22 19a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h5l2 3h9a2 2 0 0 1 2 2z"/></svg>'
@@ -36,8 +36,7 @@ Item {
         // A long destination list scrolls inside the card: the card keeps at least the fixed
         // rows and one destination.
         content_minimum_height: content.implicitHeight + 48 - Math.max(0, listSlot.height - 64)
-        onBackdrop_clicked: if (!dialog.busy)
-            dialog.request_close()
+        onBackdrop_clicked: if (!dialog.busy) dialog.request_close()
 
         ColumnLayout {
             id: content
@@ -67,10 +66,7 @@ Item {
                         svg: dialog.tile_svg
                         SvgIcon {
                             objectName: "move_dialog_icon"
-                            x: 7
-                            y: 7
-                            width: 14
-                            height: 14
+                            x: 7; y: 7; width: 14; height: 14
                             svg: dialog.folder_svg
                             color: Theme.white
                         }
@@ -171,10 +167,7 @@ Item {
                 Layout.preferredWidth: 472
                 Layout.minimumHeight: 60
                 Layout.maximumHeight: 60
-                sourceComponent: MoveBusyBanner {
-                    objectName: "move_busy_banner"
-                    message: dialog.message
-                }
+                sourceComponent: MoveBusyBanner { objectName: "move_busy_banner"; message: dialog.message }
             }
 
             Loader {
@@ -189,7 +182,7 @@ Item {
                     model: dialog.folders
                     game_id: dialog.game_id
                     current_path: dialog.current_path
-                    onMove_requested: path => dialog.request_move(dialog.game_id, path)
+                    onMove_requested: (path) => dialog.request_move(dialog.game_id, path)
                 }
             }
 
@@ -197,9 +190,7 @@ Item {
                 objectName: "move_dialog_footer"
                 Layout.preferredWidth: 472
                 spacing: 12
-                Item {
-                    Layout.fillWidth: true
-                }
+                Item { Layout.fillWidth: true }
                 Loader {
                     objectName: "move_dialog_cancel_slot"
                     active: !dialog.busy

@@ -17,10 +17,7 @@ Rectangle {
     border.color: notice.tone
     SvgIcon {
         objectName: "redeem_notice_icon"
-        x: 10
-        y: 10
-        width: 14
-        height: 14
+        x: 10; y: 10; width: 14; height: 14
         svg: notice.success ? Icons.svg('<polyline points="20 6 9 17 4 12"/>', 2.5) : Icons.warning
         color: notice.success ? Theme.green : Theme.redLight
     }

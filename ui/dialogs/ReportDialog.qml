@@ -8,7 +8,7 @@ Item {
     id: dialog
     property string title: "Denunciar"
     signal report(string reason)
-    signal cancel
+    signal cancel()
 
     Rectangle {
         objectName: "report_backdrop"
@@ -33,9 +33,7 @@ Item {
         border.color: Theme.borderStrong
         radius: 8
 
-        MouseArea {
-            anchors.fill: parent
-        }  // clicks on the card do not reach the backdrop
+        MouseArea { anchors.fill: parent }  // clicks on the card do not reach the backdrop
 
         ColumnLayout {
             anchors.fill: parent
@@ -62,19 +60,12 @@ Item {
                 wrapMode: Text.WordWrap
             }
             Repeater {
-                model: [{
-                        "label": "Assédio ou ofensa",
-                        "key": "harassment"
-                    }, {
-                        "label": "Spam ou propaganda",
-                        "key": "spam"
-                    }, {
-                        "label": "Golpe / tentativa de roubo de conta",
-                        "key": "scam"
-                    }, {
-                        "label": "Conteúdo impróprio",
-                        "key": "inappropriate"
-                    }]
+                model: [
+                    { label: "Assédio ou ofensa", key: "harassment" },
+                    { label: "Spam ou propaganda", key: "spam" },
+                    { label: "Golpe / tentativa de roubo de conta", key: "scam" },
+                    { label: "Conteúdo impróprio", key: "inappropriate" }
+                ]
                 ReportReasonButton {
                     required property var modelData
                     objectName: "reason_" + modelData.key

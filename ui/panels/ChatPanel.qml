@@ -23,12 +23,10 @@ Item {
     readonly property string code_text: ConversationRules.friendCodeText(friend_code)
 
     function send() {
-        const text = messageField.text;
-        if (!ConversationRules.shouldSend(text))
-            return;
-        if (panel.overlay)
-            panel.overlay.send_chat_message(panel.st ? panel.st.side_panel.chat_friend_id : "", text);
-        messageField.text = "";
+        const text = messageField.text
+        if (!ConversationRules.shouldSend(text)) return
+        if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.side_panel.chat_friend_id : "", text)
+        messageField.text = ""
     }
 
     ColumnLayout {
@@ -44,8 +42,7 @@ Item {
                 objectName: "chat_back_button"
                 x: 0
                 y: (parent.height - 32) / 2
-                width: 84
-                height: 32
+                width: 84; height: 32
                 radius: 6
                 idleColor: Theme.hover
                 hoverColor: Theme.line
@@ -54,15 +51,13 @@ Item {
                 label: "← Amigos"
                 label_color: Theme.light
                 label_size: 12
-                onClicked: if (panel.overlay)
-                    panel.overlay.back_to_friends()
+                onClicked: if (panel.overlay) panel.overlay.back_to_friends()
             }
             Rectangle {
                 objectName: "chat_avatar"
                 x: 96
                 y: (parent.height - 34) / 2
-                width: 34
-                height: 34
+                width: 34; height: 34
                 radius: 6
                 color: Theme.line
                 border.width: 2
@@ -117,8 +112,7 @@ Item {
                 objectName: "chat_close_button"
                 x: parent.width - 28
                 y: (parent.height - 28) / 2
-                onClicked: if (panel.overlay)
-                    panel.overlay.close_panel()
+                onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
 
@@ -146,23 +140,18 @@ Item {
             property bool at_end: true
             property bool following: false
             function follow() {
-                if (!at_end)
-                    return;
-                following = true;
-                positionViewAtEnd();
-                following = false;
+                if (!at_end) return
+                following = true
+                positionViewAtEnd()
+                following = false
             }
-            onMovementEnded: if (!following)
-                at_end = atYEnd
+            onMovementEnded: if (!following) at_end = atYEnd
             onCountChanged: Qt.callLater(follow)
             // Rows measure themselves as they are created: keep the end in view meanwhile.
-            onContentHeightChanged: if (!moving)
-                Qt.callLater(follow)
+            onContentHeightChanged: if (!moving) Qt.callLater(follow)
             onHeightChanged: Qt.callLater(follow)
             Component.onCompleted: follow()
-            Controls.ScrollBar.vertical: Controls.ScrollBar {
-                policy: Controls.ScrollBar.AsNeeded
-            }
+            Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
             header: Column {
                 width: messages.width
                 bottomPadding: (loadingSlot.active || emptySlot.active) && messages.count > 0 ? 8 : 0

@@ -28,8 +28,7 @@ Item {
         PlainText {
             id: contentText
             objectName: "chat_message_content"
-            x: 12
-            y: 8
+            x: 12; y: 8
             width: bubble.width - 24
             wrapMode: Text.Wrap
             text: row.content

@@ -19,8 +19,7 @@ Row {
         visible: active
         sourceComponent: PanelButton {
             objectName: "join_friend_button"
-            width: 72
-            height: 28
+            width: 72; height: 28
             radius: 5
             idleColor: Theme.greenDark
             label: "Entrar"
@@ -34,8 +33,7 @@ Row {
         visible: active
         sourceComponent: PanelButton {
             objectName: "invite_friend_button"
-            width: 72
-            height: 28
+            width: 72; height: 28
             radius: 5
             idleColor: Theme.blue
             hoverColor: Theme.blueLight
@@ -46,8 +44,7 @@ Row {
     }
     PanelButton {
         objectName: "friend_profile_button"
-        width: 60
-        height: 28
+        width: 60; height: 28
         radius: 5
         idleColor: Theme.hover
         hoverColor: Theme.line
@@ -55,30 +52,25 @@ Row {
         border.color: hovered ? Theme.blue : Theme.borderStrong
         label: "Perfil"
         label_color: Theme.blueLight
-        onClicked: if (bar.overlay)
-            bar.overlay.open_profile(bar.user_id)
+        onClicked: if (bar.overlay) bar.overlay.open_profile(bar.user_id)
     }
     PanelButton {
         objectName: "friend_chat_button"
-        width: 82
-        height: 28
+        width: 82; height: 28
         radius: 5
         idleColor: Theme.blueDark
         label: "Conversar"
-        onClicked: if (bar.overlay)
-            bar.overlay.open_chat(bar.user_id)
+        onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
     }
     CloseButton {
         objectName: "friend_remove_button"
-        width: 26
-        height: 26
+        width: 26; height: 26
         radius: 4
         hoverColor: Theme.redA33
         label_size: 11
         label_hover_color: Theme.red
         label_weight: Font.ExtraBold
-        onClicked: if (bar.overlay)
-            bar.overlay.remove_friend(bar.user_id)
+        onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)
     }
     PanelBlockButton {
         objectName: "friend_block_button"

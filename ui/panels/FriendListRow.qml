@@ -12,26 +12,22 @@ Rectangle {
     required property var friend
     required property int row_index
 
-    function field(name) {
-        return friend && friend[name] !== undefined && friend[name] !== null ? friend[name] : "";
-    }
+    function field(name) { return friend && friend[name] !== undefined && friend[name] !== null ? friend[name] : "" }
     readonly property string relation: field("friendship_status")
     readonly property string status: field("status")
     readonly property string rich_presence: field("rich_presence")
     readonly property bool incoming: relation === "pending_incoming"
-    readonly property string status_line: incoming ? "Pedido de amizade recebido" : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta" : rich_presence !== "" ? rich_presence : Presence.sidePanelRowLabel(status, field("current_game_title"))
+    readonly property string status_line: incoming ? "Pedido de amizade recebido"
+        : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta"
+        : rich_presence !== "" ? rich_presence
+        : Presence.sidePanelRowLabel(status, field("current_game_title"))
     readonly property color status_color: incoming ? Theme.amber : Presence.ink(status)
     readonly property color ring_color: Presence.ring(status)
 
     implicitHeight: incoming ? 64 : 52
     radius: 8
     color: touch.containsMouse ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     border.width: 1
     border.color: incoming ? Theme.amberA45 : touch.containsMouse ? Theme.borderStrong : Theme.border
 
@@ -40,8 +36,7 @@ Rectangle {
         objectName: "friend_row_area"
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: if (row.relation === "accepted" && row.overlay)
-            row.overlay.open_chat(row.field("user_id"))
+        onClicked: if (row.relation === "accepted" && row.overlay) row.overlay.open_chat(row.field("user_id"))
     }
 
     Rectangle {

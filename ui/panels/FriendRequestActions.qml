@@ -12,28 +12,24 @@ Row {
     spacing: 6
     PanelButton {
         objectName: "request_accept"
-        width: 72
-        height: 28
+        width: 72; height: 28
         radius: 5
         idleColor: Theme.greenDark
         label: "Aceitar"
         label_size: 10
         label_weight: Font.ExtraBold
-        onClicked: if (actions.overlay)
-            actions.overlay.respond_friend_request(actions.friendship_id, "accept")
+        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "accept")
     }
     PanelButton {
         objectName: "request_decline"
-        width: 72
-        height: 28
+        width: 72; height: 28
         radius: 5
         idleColor: Theme.redDark
         hoverColor: Theme.red
         label: "Recusar"
         label_size: 10
         label_weight: Font.ExtraBold
-        onClicked: if (actions.overlay)
-            actions.overlay.respond_friend_request(actions.friendship_id, "decline")
+        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "decline")
     }
     PanelBlockButton {
         objectName: "request_block"

@@ -21,20 +21,11 @@ HeaderMenu {
         text_color: current ? current_color : Theme.light
         hover_text_color: current ? current_color : Theme.white
         onTriggered: owner.win.set_presence(key)
-        Rectangle {
-            objectName: pe.objectName + "_dot"
-            x: 8
-            y: 10
-            width: 8
-            height: 8
-            radius: 4
-            color: pe.dot
-        }
+        Rectangle { objectName: pe.objectName + "_dot"; x: 8; y: 10; width: 8; height: 8; radius: 4; color: pe.dot }
         Loader {
             objectName: pe.objectName + "_mark_slot"
             active: pe.current
-            x: pe.text_item.x + pe.text_item.implicitWidth + 8
-            y: 0
+            x: pe.text_item.x + pe.text_item.implicitWidth + 8; y: 0
             sourceComponent: PlainText {
                 objectName: "presence_mark"
                 height: 28
@@ -49,49 +40,15 @@ HeaderMenu {
 
     MenuEntry {
         objectName: "friends_list_entry"
-        text: menu.count <= 0 ? "Ver Lista de Amigos (0 amigos)" : "Ver Lista de Amigos (" + menu.count + (menu.count === 1 ? " amigo)" : " amigos)")
-        onTriggered: menu.win.menu_action(s => s.side_panel.raise_open_friends_window())
+        text: menu.count <= 0 ? "Ver Lista de Amigos (0 amigos)"
+            : "Ver Lista de Amigos (" + menu.count + (menu.count === 1 ? " amigo)" : " amigos)")
+        onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window())
     }
-    MenuEntry {
-        objectName: "friends_send_request"
-        text: "Enviar Pedido de Amizade"
-        onTriggered: menu.win.menu_action(s => s.side_panel.raise_open_friends_window())
-    }
-    MenuEntry {
-        objectName: "friends_edit_profile"
-        text: "Editar Nome / Avatar"
-        onTriggered: menu.win.menu_action(s => s.raise_navigate(Page.Profile))
-    }
-    MenuSeparator {
-    }
-    PresenceEntry {
-        objectName: "presence_online"
-        text: "Disponível"
-        owner: menu
-        key: Presence.online
-        dot: Theme.blue
-        current_color: Theme.blueLight
-    }
-    PresenceEntry {
-        objectName: "presence_away"
-        text: "Ausente"
-        owner: menu
-        key: Presence.away
-        dot: Theme.amber
-    }
-    PresenceEntry {
-        objectName: "presence_invisible"
-        text: "Invisível"
-        owner: menu
-        key: Presence.invisible
-        dot: Theme.idle
-    }
-    PresenceEntry {
-        objectName: "presence_offline"
-        text: "Offline"
-        owner: menu
-        key: Presence.offline
-        dot: Theme.borderStrong
-        current_color: Theme.muted
-    }
+    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window()) }
+    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Profile)) }
+    MenuSeparator {}
+    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: Presence.online; dot: Theme.blue; current_color: Theme.blueLight }
+    PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: Presence.away; dot: Theme.amber }
+    PresenceEntry { objectName: "presence_invisible"; text: "Invisível"; owner: menu; key: Presence.invisible; dot: Theme.idle }
+    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: Presence.offline; dot: Theme.borderStrong; current_color: Theme.muted }
 }

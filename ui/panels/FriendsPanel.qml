@@ -16,12 +16,10 @@ Item {
     readonly property int blocked_rows: st && st.side_panel.blocked_users && st.side_panel.blocked_users.count !== undefined ? st.side_panel.blocked_users.count : 0
 
     function send_request() {
-        const text = addField.text;
-        if (text === "")
-            return;
-        if (panel.overlay)
-            panel.overlay.send_friend_request(text);
-        addField.text = "";
+        const text = addField.text
+        if (text === "") return
+        if (panel.overlay) panel.overlay.send_friend_request(text)
+        addField.text = ""
     }
 
     ColumnLayout {
@@ -39,18 +37,14 @@ Item {
                 height: 28
                 spacing: 10
                 Rectangle {
-                    width: 28
-                    height: 28
+                    width: 28; height: 28
                     radius: 6
                     color: Theme.blueDarkA21
                     border.width: 1
                     border.color: Theme.blueA66
                     SvgIcon {
                         objectName: "friends_panel_icon"
-                        x: 6
-                        y: 6
-                        width: 16
-                        height: 16
+                        x: 6; y: 6; width: 16; height: 16
                         svg: Icons.globe
                         color: Theme.blueLight
                     }
@@ -94,8 +88,7 @@ Item {
             CloseButton {
                 objectName: "friends_panel_close"
                 x: parent.width - 28
-                onClicked: if (panel.overlay)
-                    panel.overlay.close_panel()
+                onClicked: if (panel.overlay) panel.overlay.close_panel()
             }
         }
 
@@ -149,13 +142,11 @@ Item {
                 y: 12
                 sourceComponent: PanelButton {
                     objectName: "copy_friend_code_button"
-                    width: 110
-                    height: 32
+                    width: 110; height: 32
                     radius: 6
                     idleColor: Theme.blueDark
                     label: "Copiar Código"
-                    onClicked: if (panel.overlay)
-                        panel.overlay.copy_friend_code()
+                    onClicked: if (panel.overlay) panel.overlay.copy_friend_code()
                 }
             }
         }
@@ -237,15 +228,12 @@ Item {
                 // Raises the change only: the banner goes when the handler posts the new status.
                 PanelButton {
                     objectName: "go_online_button"
-                    x: parent.width - 14 - 96
-                    y: 11
-                    width: 96
-                    height: 30
+                    x: parent.width - 14 - 96; y: 11
+                    width: 96; height: 30
                     radius: 5
                     idleColor: Theme.blueDark
                     label: "Ficar Online"
-                    onClicked: if (panel.overlay)
-                        panel.overlay.change_status(Presence.online)
+                    onClicked: if (panel.overlay) panel.overlay.change_status(Presence.online)
                 }
             }
         }
@@ -262,9 +250,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             spacing: 6
             model: panel.st ? panel.st.side_panel.friends : null
-            Controls.ScrollBar.vertical: Controls.ScrollBar {
-                policy: Controls.ScrollBar.AsNeeded
-            }
+            Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
 
             header: Column {
                 width: list.width
@@ -329,7 +315,8 @@ Item {
                             objectName: "blocked_users_header_text"
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (panel.overlay.blocked_users_expanded ? "▾ " : "▸ ") + "Usuários bloqueados (" + panel.blocked_rows + ")"
+                            text: (panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
+                                + "Usuários bloqueados (" + panel.blocked_rows + ")"
                             color: Theme.idle
                             font.pixelSize: 11
                             font.weight: Font.Bold
@@ -368,10 +355,8 @@ Item {
                                 }
                                 PanelButton {
                                     objectName: "unblock_button"
-                                    x: parent.width - 8 - 92
-                                    y: 6
-                                    width: 92
-                                    height: 26
+                                    x: parent.width - 8 - 92; y: 6
+                                    width: 92; height: 26
                                     radius: 5
                                     idleColor: Theme.line
                                     hoverColor: Theme.pressed

@@ -17,7 +17,7 @@ Rectangle {
     property int column_spacing: 3
     property int two_line_from: 63
     property string body_name: "notice_body"
-    signal activated
+    signal activated()
 
     // Characters as the reader sees them: code points, so accents and emoji count once.
     readonly property int body_length: [...body].length
@@ -25,12 +25,7 @@ Rectangle {
     implicitHeight: Math.max(22, column.height) + 16
     radius: 4
     color: touch.containsMouse && clickable ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     border.width: 1
     border.color: unread ? Theme.blueA54 : Theme.borderStrong
 
@@ -40,31 +35,25 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: card.clickable ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: if (card.clickable)
-            card.activated()
+        onClicked: if (card.clickable) card.activated()
     }
     Rectangle {
         objectName: "inbox_card_badge"
-        x: 8
-        y: 8
-        width: 22
-        height: 22
+        x: 8; y: 8
+        width: 22; height: 22
         radius: 11
         color: Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 33 / 255)
         SvgIcon {
             objectName: "inbox_card_icon"
-            x: 5.5
-            y: 5.5
-            width: 11
-            height: 11
+            x: 5.5; y: 5.5
+            width: 11; height: 11
             svg: card.icon
             color: card.tint
         }
     }
     Column {
         id: column
-        x: 38
-        y: 8
+        x: 38; y: 8
         width: card.width - 46
         spacing: card.column_spacing
         Item {

@@ -10,8 +10,8 @@ Item {
     property string name: "notice"
     property string accept_label: "ACEITAR"
     property string decline_label: "RECUSAR"
-    signal accept
-    signal decline
+    signal accept()
+    signal decline()
 
     objectName: name + "_actions"
     height: 26
@@ -20,10 +20,8 @@ Item {
 
     ButtonBase {
         objectName: row.name + "_decline"
-        x: row.width - row.accept_width - 8 - row.decline_width
-        y: 0
-        width: row.decline_width
-        height: 26
+        x: row.width - row.accept_width - 8 - row.decline_width; y: 0
+        width: row.decline_width; height: 26
         radius: 4
         idleColor: Theme.line
         hoverColor: Theme.borderStrong
@@ -41,10 +39,7 @@ Item {
     }
     ButtonBase {
         objectName: row.name + "_accept"
-        x: row.width - row.accept_width
-        y: 0
-        width: row.accept_width
-        height: 26
+        x: row.width - row.accept_width; y: 0; width: row.accept_width; height: 26
         radius: 4
         idleColor: Theme.greenDark
         hoverColor: Theme.green

@@ -13,21 +13,17 @@ Rectangle {
     border.width: 1
     border.color: Theme.borderStrong
 
-    MouseArea {
-        anchors.fill: parent
-    }
+    MouseArea { anchors.fill: parent }
 
     // The icon box and the text column side by side; the texts wrap at the column's width, so
     // the card grows with them and nothing is drawn over anything else.
     Item {
         id: column
-        x: 12
-        y: 12
+        x: 12; y: 12
         width: card.width - 24
         readonly property real implicitHeight: Math.max(36, texts.height)
         Rectangle {
-            width: 36
-            height: 36
+            width: 36; height: 36
             radius: 8
             color: Theme.blueDark
             PlainText {
@@ -89,8 +85,7 @@ Rectangle {
 
     Rectangle {
         objectName: "notice_time_bar"
-        x: 1
-        y: card.height - 3
+        x: 1; y: card.height - 3
         width: (card.width - 2) * Math.max(0, Math.min(1, card.state.notice_time_left))
         height: 2
         color: Theme.blue

@@ -21,13 +21,12 @@ PanelButton {
     label_size: 10
     label_weight: Font.ExtraBold
     onClicked: {
-        if (!overlay)
-            return;
+        if (!overlay) return
         if (armed) {
-            overlay.pending_block_user_id = "";
-            overlay.block_user(user_id);
+            overlay.pending_block_user_id = ""
+            overlay.block_user(user_id)
         } else {
-            overlay.pending_block_user_id = user_id;
+            overlay.pending_block_user_id = user_id
         }
     }
 }

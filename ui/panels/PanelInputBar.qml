@@ -22,7 +22,7 @@ Rectangle {
     property color button_color: "transparent"
     property color button_hover_color: button_color
     property alias text: field.text
-    signal submit
+    signal submit()
 
     color: Theme.bar
     radius: 8
@@ -31,8 +31,7 @@ Rectangle {
     TextField {
         id: field
         objectName: bar.field_name
-        x: bar.inset
-        y: bar.field_y
+        x: bar.inset; y: bar.field_y
         width: Math.max(160, parent.width - bar.inset - bar.margin - 8 - bar.button_width)
         height: bar.field_height
         placeholder_text: bar.placeholder
@@ -41,10 +40,8 @@ Rectangle {
     }
     PanelButton {
         objectName: bar.button_name
-        x: parent.width - bar.margin - bar.button_width
-        y: bar.margin
-        width: bar.button_width
-        height: bar.button_height
+        x: parent.width - bar.margin - bar.button_width; y: bar.margin
+        width: bar.button_width; height: bar.button_height
         radius: 6
         idleColor: bar.button_color
         hoverColor: bar.button_hover_color

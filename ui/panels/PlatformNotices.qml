@@ -12,7 +12,7 @@ DropdownShell {
 
     // The card click closes the panel and opens the game after the click has returned.
     function open_game(game_id) {
-        panel.win.menu_action(s => s.store.raise_open_store_game_from_library(game_id));
+        panel.win.menu_action((s) => s.store.raise_open_store_game_from_library(game_id))
     }
 
     // Padding 10 and spacing 8 around the header, the separator and the block; the header
@@ -21,7 +21,8 @@ DropdownShell {
     column_padding: 10
     column_spacing: 8
     panel_height: Math.min(420, column_height)
-    readonly property real column_height: 20 + header.implicitHeight + 8 + 1 + 8 + (count === 0 ? 48 : noticesList.contentHeight)
+    readonly property real column_height: 20 + header.implicitHeight + 8 + 1 + 8
+                                          + (count === 0 ? 48 : noticesList.contentHeight)
 
     PlainText {
         id: header
@@ -31,9 +32,7 @@ DropdownShell {
         font.pixelSize: 12
         font.weight: Font.ExtraBold
     }
-    MenuSeparator {
-        objectName: "notices_separator"
-    }
+    MenuSeparator { objectName: "notices_separator" }
     PlainText {
         objectName: "notices_empty"
         Layout.preferredWidth: 320

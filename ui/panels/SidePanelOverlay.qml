@@ -26,92 +26,22 @@ Item {
     // Never taller than the page area less its 24 px margins.
     readonly property real card_height: Math.max(0, Math.min(620, height - 48))
 
-    function later(fn) {
-        Qt.callLater(fn);
-    }
-    function close_panel() {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_close_friends_panel();
-            });
-    }
-    function back_to_friends() {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_back_to_friends();
-            });
-    }
-    function block_user(user_id) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_block_user(user_id);
-            });
-    }
-    function copy_friend_code() {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_copy_friend_code();
-            });
-    }
-    function invite_friend(user_id, user_name) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_invite_friend(user_id, user_name);
-            });
-    }
-    function join_friend(user_id, game_id) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_join_friend(user_id, game_id);
-            });
-    }
-    function open_chat(user_id) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_open_chat(user_id);
-            });
-    }
+    function later(fn) { Qt.callLater(fn) }
+    function close_panel() { later(() => { if (st) st.side_panel.raise_close_friends_panel() }) }
+    function back_to_friends() { later(() => { if (st) st.side_panel.raise_back_to_friends() }) }
+    function block_user(user_id) { later(() => { if (st) st.side_panel.raise_block_user(user_id) }) }
+    function copy_friend_code() { later(() => { if (st) st.side_panel.raise_copy_friend_code() }) }
+    function invite_friend(user_id, user_name) { later(() => { if (st) st.side_panel.raise_invite_friend(user_id, user_name) }) }
+    function join_friend(user_id, game_id) { later(() => { if (st) st.side_panel.raise_join_friend(user_id, game_id) }) }
+    function open_chat(user_id) { later(() => { if (st) st.side_panel.raise_open_chat(user_id) }) }
     // The root closes the panel first, then shows page 3 and asks for the profile.
-    function open_profile(user_id) {
-        if (win)
-            win.open_profile(user_id);
-    }
-    function remove_friend(user_id) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_remove_friend(user_id);
-            });
-    }
-    function respond_friend_request(friendship_id, answer) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_respond_friend_request(friendship_id, answer);
-            });
-    }
-    function send_chat_message(friend_id, text) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_send_chat_message(friend_id, text);
-            });
-    }
-    function send_friend_request(text) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_send_friend_request(text);
-            });
-    }
-    function change_status(status) {
-        later(() => {
-                if (st)
-                    st.raise_change_status(status);
-            });
-    }
-    function unblock_user(user_id) {
-        later(() => {
-                if (st)
-                    st.side_panel.raise_unblock_user(user_id);
-            });
-    }
+    function open_profile(user_id) { if (win) win.open_profile(user_id) }
+    function remove_friend(user_id) { later(() => { if (st) st.side_panel.raise_remove_friend(user_id) }) }
+    function respond_friend_request(friendship_id, answer) { later(() => { if (st) st.side_panel.raise_respond_friend_request(friendship_id, answer) }) }
+    function send_chat_message(friend_id, text) { later(() => { if (st) st.side_panel.raise_send_chat_message(friend_id, text) }) }
+    function send_friend_request(text) { later(() => { if (st) st.side_panel.raise_send_friend_request(text) }) }
+    function change_status(status) { later(() => { if (st) st.raise_change_status(status) }) }
+    function unblock_user(user_id) { later(() => { if (st) st.side_panel.raise_unblock_user(user_id) }) }
 
     Rectangle {
         id: backdrop
@@ -125,7 +55,7 @@ Item {
             objectName: "overlay_backdrop_touch"
             anchors.fill: parent
             onClicked: host.close_panel()
-            onWheel: wheel => wheel.accepted = true
+            onWheel: (wheel) => wheel.accepted = true
         }
     }
 
@@ -150,31 +80,23 @@ Item {
             MouseArea {
                 objectName: "panel_card_touch"
                 anchors.fill: parent
-                onWheel: wheel => wheel.accepted = true
+                onWheel: (wheel) => wheel.accepted = true
             }
             Loader {
                 objectName: "friends_view_slot"
-                x: -1
-                y: -1
+                x: -1; y: -1
                 width: 620
                 height: card.height
                 active: host.view === SidePanelView.Friends
-                sourceComponent: FriendsPanel {
-                    objectName: "friends_panel"
-                    overlay: host
-                }
+                sourceComponent: FriendsPanel { objectName: "friends_panel"; overlay: host }
             }
             Loader {
                 objectName: "chat_view_slot"
-                x: -1
-                y: -1
+                x: -1; y: -1
                 width: 620
                 height: card.height
                 active: host.view === SidePanelView.Chat
-                sourceComponent: ChatPanel {
-                    objectName: "chat_panel"
-                    overlay: host
-                }
+                sourceComponent: ChatPanel { objectName: "chat_panel"; overlay: host }
             }
         }
     }

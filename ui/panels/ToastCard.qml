@@ -17,9 +17,9 @@ Rectangle {
     property string accept_label: "ACEITAR"
     property string decline_label: "RECUSAR"
     property real countdown: 1.0
-    signal accept
-    signal decline
-    signal close
+    signal accept()
+    signal decline()
+    signal close()
 
     readonly property bool invite: kind === "invite"
     readonly property color accent: invite ? Theme.blue : Theme.green
@@ -53,10 +53,7 @@ Rectangle {
 
             Rectangle {
                 objectName: "toast_badge"
-                x: 0
-                y: 0
-                width: 24
-                height: 24
+                x: 0; y: 0; width: 24; height: 24
                 radius: 12
                 color: card.badge_color
                 PlainText {
@@ -71,8 +68,7 @@ Rectangle {
             PlainText {
                 id: title_text
                 objectName: "toast_title"
-                x: 32
-                y: 0
+                x: 32; y: 0
                 width: Math.max(0, parent.width - 32 - 20)
                 height: 24
                 text: card.title
@@ -84,10 +80,7 @@ Rectangle {
             ButtonBase {
                 id: close_button
                 objectName: "toast_close"
-                x: parent.width - 20
-                y: 0
-                width: 20
-                height: 20
+                x: parent.width - 20; y: 0; width: 20; height: 20
                 radius: 4
                 idleColor: "transparent"
                 hoverColor: Theme.pressed
@@ -95,10 +88,7 @@ Rectangle {
                 onClicked: card.close()
                 SvgIcon {
                     objectName: "toast_close_icon"
-                    x: 5
-                    y: 5
-                    width: 10
-                    height: 10
+                    x: 5; y: 5; width: 10; height: 10
                     svg: Icons.close
                     color: close_button.hovered ? Theme.white : Theme.idle
                 }
@@ -151,29 +141,20 @@ Rectangle {
     // cut from a rounded shape taller than themselves so that they follow the card's corners.
     Item {
         objectName: "toast_track"
-        x: 0
-        y: card.height - 3
-        width: card.width
-        height: 3
+        x: 0; y: card.height - 3; width: card.width; height: 3
         clip: true
         Rectangle {
-            y: 3 - height
-            width: parent.width
-            height: 16
+            y: 3 - height; width: parent.width; height: 16
             radius: 8
             color: Theme.line
         }
         Item {
             objectName: "toast_bar"
-            x: 0
-            y: 0
-            height: 3
+            x: 0; y: 0; height: 3
             width: card.width * Math.max(0, Math.min(1, card.countdown))
             clip: true
             Rectangle {
-                y: 3 - height
-                width: card.width
-                height: 16
+                y: 3 - height; width: card.width; height: 16
                 radius: 8
                 color: card.accent
             }

@@ -25,7 +25,7 @@ HeaderMenu {
         property string text
         property string icon
         property bool destructive: false
-        signal triggered
+        signal triggered()
         Layout.fillWidth: true
         Layout.preferredHeight: 30
         // Icon at 8, label at 29, 8 px after the label.
@@ -38,12 +38,11 @@ HeaderMenu {
         onClicked: triggered()
         SvgIcon {
             objectName: entry.objectName ? entry.objectName + "_icon" : ""
-            x: 8
-            y: 8.5
-            width: 13
-            height: 13
+            x: 8; y: 8.5
+            width: 13; height: 13
             svg: entry.icon
-            color: entry.hovered ? (entry.destructive ? Theme.white : Theme.blueLight) : (entry.destructive ? Theme.red : Theme.idle)
+            color: entry.hovered ? (entry.destructive ? Theme.white : Theme.blueLight)
+                                 : (entry.destructive ? Theme.red : Theme.idle)
         }
         PlainText {
             id: label
@@ -67,10 +66,8 @@ HeaderMenu {
         Layout.preferredHeight: 10 + Math.max(30, nameColumn.implicitHeight)
         Rectangle {
             objectName: "user_menu_avatar"
-            x: 6
-            y: 4
-            width: 30
-            height: 30
+            x: 6; y: 4
+            width: 30; height: 30
             radius: 6
             color: Theme.line
             border.width: 2
@@ -106,8 +103,7 @@ HeaderMenu {
                 Rectangle {
                     objectName: "user_menu_dot"
                     y: (presenceLine.height - 6) / 2
-                    width: 6
-                    height: 6
+                    width: 6; height: 6
                     radius: 3
                     color: menu.presence_frame
                 }
@@ -124,39 +120,10 @@ HeaderMenu {
             }
         }
     }
-    MenuSeparator {
-        objectName: "user_menu_separator"
-    }
-    Entry {
-        id: profileEntry
-        objectName: "user_profile"
-        icon: Icons.user
-        text: "Ver meu perfil"
-        onTriggered: menu.win.menu_action(s => s.raise_navigate(Page.Profile))
-    }
-    Entry {
-        id: switchEntry
-        objectName: "user_switch"
-        icon: Icons.friends
-        text: "Trocar de conta"
-        onTriggered: menu.win.menu_action(s => s.account.raise_switch_account())
-    }
-    MenuSeparator {
-    }
-    Entry {
-        id: signOutEntry
-        objectName: "user_sign_out"
-        icon: Icons.logout
-        destructive: true
-        text: "Encerrar sessão"
-        onTriggered: menu.win.menu_action(s => s.account.raise_sign_out())
-    }
-    Entry {
-        id: signOutAllEntry
-        objectName: "user_sign_out_all"
-        icon: Icons.logout
-        destructive: true
-        text: "Sair de todos os dispositivos"
-        onTriggered: menu.win.menu_action(s => s.account.raise_sign_out_all_devices())
-    }
+    MenuSeparator { objectName: "user_menu_separator" }
+    Entry { id: profileEntry; objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Profile)) }
+    Entry { id: switchEntry; objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.account.raise_switch_account()) }
+    MenuSeparator {}
+    Entry { id: signOutEntry; objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out()) }
+    Entry { id: signOutAllEntry; objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out_all_devices()) }
 }

@@ -7,7 +7,9 @@ QtObject {
     readonly property url launcher: "qrc:/qt/qml/Halvo/icons/halvo_launcher.png"
 
     function svg(body, width, joins) {
-        return '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="' + (width === undefined ? 2 : width) + '" stroke-linecap="round"' + (joins === false ? '' : ' stroke-linejoin="round"') + '>' + body + '</svg>';
+        return '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="'
+            + (width === undefined ? 2 : width) + '" stroke-linecap="round"'
+            + (joins === false ? '' : ' stroke-linejoin="round"') + '>' + body + '</svg>'
     }
 
     readonly property string close: svg('<line x1="18" y1="6" x2="6" y2="18"/><line x1="6" y1="6" x2="18" y2="18"/>', 2.5)

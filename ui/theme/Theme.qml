@@ -67,9 +67,7 @@ QtObject {
     readonly property color redA87: ThemeColors.redA87
 
     // A colour with an opacity (0..1) in its alpha channel.
-    function alpha(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, a);
-    }
+    function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     // Motion
     readonly property int menuRowFade: 100    // top bar menu-row and window buttons
@@ -80,27 +78,15 @@ QtObject {
     // (scroll bars, fields) draw with, whatever scheme the system or the application has; the same
     // roles and colours as the application palette the engine sets.
     function selectDarkScheme(p) {
-        p.window = bar;
-        p.windowText = white;
-        p.base = bar;
-        p.alternateBase = hover;
-        p.text = white;
-        p.placeholderText = muted;
-        p.button = line;
-        p.buttonText = white;
-        p.brightText = white;
-        p.light = borderStrong;
-        p.midlight = borderStrong;
-        p.mid = idle;
-        p.dark = line;
-        p.shadow = shadow;
-        p.highlight = blueSelection;
-        p.highlightedText = white;
-        p.toolTipBase = hover;
-        p.toolTipText = white;
-        p.link = blueLight;
-        p.disabled.windowText = muted;
-        p.disabled.text = muted;
-        p.disabled.buttonText = muted;
+        p.window = bar; p.windowText = white
+        p.base = bar; p.alternateBase = hover
+        p.text = white; p.placeholderText = muted
+        p.button = line; p.buttonText = white; p.brightText = white
+        p.light = borderStrong; p.midlight = borderStrong; p.mid = idle; p.dark = line
+        p.shadow = shadow
+        p.highlight = blueSelection; p.highlightedText = white
+        p.toolTipBase = hover; p.toolTipText = white
+        p.link = blueLight
+        p.disabled.windowText = muted; p.disabled.text = muted; p.disabled.buttonText = muted
     }
 }

@@ -12,12 +12,9 @@ FramedWindow {
     required property AboutWindowState state
 
     title: "Sobre o HalvoLauncher"
-    width: 500
-    height: 600
-    minimumWidth: 500
-    maximumWidth: 500
-    minimumHeight: 600
-    maximumHeight: 600
+    width: 500; height: 600
+    minimumWidth: 500; maximumWidth: 500
+    minimumHeight: 600; maximumHeight: 600
 
     name: "about"
     bar_title: "Sobre o HalvoLauncher"
@@ -40,24 +37,17 @@ FramedWindow {
             HalvoLogo {
                 objectName: "about_logo"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 84
-                height: 84
-                radius: 18
-                letterSize: 46
+                width: 84; height: 84; radius: 18; letterSize: 46
                 Accessible.role: Accessible.Graphic
                 Accessible.name: ""
             }
-            Item {
-                width: 1
-                height: 6
-            }
+            Item { width: 1; height: 6 }
             PlainText {
                 objectName: "about_name"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "HalvoLauncher"
-                font.pixelSize: 22
-                font.weight: 800
+                font.pixelSize: 22; font.weight: 800
             }
             PlainText {
                 objectName: "about_version"
@@ -73,13 +63,9 @@ FramedWindow {
                 horizontalAlignment: Text.AlignHCenter
                 text: root.state.update_status
                 color: root.state.update_available ? Theme.green : Theme.muted
-                font.pixelSize: 12
-                font.weight: 600
+                font.pixelSize: 12; font.weight: 600
             }
-            Item {
-                width: 1
-                height: 8
-            }
+            Item { width: 1; height: 8 }
             PlainText {
                 objectName: "about_description"
                 width: parent.width
@@ -89,10 +75,7 @@ FramedWindow {
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap
             }
-            Item {
-                width: 1
-                height: 12
-            }
+            Item { width: 1; height: 12 }
             Row {
                 objectName: "about_links"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -104,28 +87,20 @@ FramedWindow {
                         objectName: "about_link_" + modelData[0]
                         fade: 120
                         text: modelData[1]
-                        min_width: 96
-                        label_padding: 28
+                        min_width: 96; label_padding: 28
                         height: 34
-                        label_size: 12
-                        label_weight: 600
-                        border.width: 1
-                        border.color: Theme.borderStrong
+                        label_size: 12; label_weight: 600
+                        border.width: 1; border.color: Theme.borderStrong
                         background: hovered ? Theme.pressed : Theme.line
                         onClicked: root.state.raise_open_link(modelData[0])
                     }
                 }
             }
-            Item {
-                width: 1
-                height: 14
-            }
+            Item { width: 1; height: 14 }
             Rectangle {
                 objectName: "about_credit"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(200, credit.implicitWidth + 20)
-                height: 26
-                radius: 13
+                width: Math.min(200, credit.implicitWidth + 20); height: 26; radius: 13
                 color: Theme.hover
                 PlainText {
                     id: credit
@@ -149,37 +124,27 @@ FramedWindow {
     footer: RowLayout {
         objectName: "about_footer"
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
+        anchors.leftMargin: 20; anchors.rightMargin: 20
         spacing: 10
         DialogButton {
             objectName: "about_open_system_info"
             fade: 120
             text: "Informações do Sistema"
-            min_width: 96
-            label_padding: 28
-            Layout.preferredHeight: 34
-            label_size: 12
-            label_weight: 600
-            border.width: 1
-            border.color: Theme.borderStrong
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
+            border.width: 1; border.color: Theme.borderStrong
             background: hovered ? Theme.pressed : Theme.line
             onClicked: root.state.raise_open_system_info()
         }
-        Item {
-            Layout.fillWidth: true
-        }
+        Item { Layout.fillWidth: true }
         DialogButton {
             id: update_now
             objectName: "about_update_now"
             fade: 120
             visible: root.state.update_available
             text: "Atualizar agora"
-            min_width: 96
-            label_padding: 28
-            Layout.preferredHeight: 34
-            label_size: 12
-            label_weight: 600
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
             background: hovered ? Theme.blue : Theme.blueSelection
             onClicked: root.state.raise_check_for_updates()
         }
@@ -187,14 +152,12 @@ FramedWindow {
             objectName: "about_close"
             fade: 120
             text: "Fechar"
-            min_width: 96
-            label_padding: 28
-            Layout.preferredHeight: 34
-            label_size: 12
-            label_weight: 600
+            min_width: 96; label_padding: 28; Layout.preferredHeight: 34
+            label_size: 12; label_weight: 600
             border.width: root.state.update_available ? 1 : 0
             border.color: Theme.borderStrong
-            background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line) : (hovered ? Theme.blue : Theme.blueSelection)
+            background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line)
+                                                    : (hovered ? Theme.blue : Theme.blueSelection)
             onClicked: root.state.raise_close()
         }
     }

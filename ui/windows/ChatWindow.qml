@@ -27,32 +27,29 @@ Window {
     // A plain jump (no animation): the last row ends at the bottom padding when the rows are
     // taller than the view, else the list stays at its top.
     function scroll_to_bottom() {
-        const v = messages_view;
+        const v = messages_view
         // Makes the last rows' delegates, so contentHeight holds their real heights.
-        v.positionViewAtEnd();
-        v.contentY = Math.max(v.originY - v.topMargin, v.originY + v.contentHeight + v.bottomMargin - v.height);
+        v.positionViewAtEnd()
+        v.contentY = Math.max(v.originY - v.topMargin,
+                              v.originY + v.contentHeight + v.bottomMargin - v.height)
     }
     // The message list's scroll bars draw with the dark scheme, selected at creation and again
     // whenever overlay_mode becomes true.
     Component.onCompleted: Theme.selectDarkScheme(root.palette)
     Connections {
         target: root.state
-        function onScroll_to_bottom() {
-            root.scroll_to_bottom();
-        }
+        function onScroll_to_bottom() { root.scroll_to_bottom() }
         function onOverlay_mode_changed() {
-            if (root.state.overlay_mode)
-                Theme.selectDarkScheme(root.palette);
+            if (root.state.overlay_mode) Theme.selectDarkScheme(root.palette)
         }
     }
 
     function send() {
-        const text = composer.text;
-        if (!ConversationRules.shouldSend(text))
-            return;
-        root.state.raise_typing(false);
-        root.state.raise_send_message(composer.text);
-        composer.text = "";
+        const text = composer.text
+        if (!ConversationRules.shouldSend(text)) return
+        root.state.raise_typing(false)
+        root.state.raise_send_message(composer.text)
+        composer.text = ""
     }
 
     Rectangle {
@@ -74,37 +71,17 @@ Window {
                 Layout.preferredHeight: 60
                 // Filled with rounded top corners, so the window's corners stay transparent.
                 color: "transparent"
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 10
-                    color: Theme.hover
-                }
-                Rectangle {
-                    y: 10
-                    width: parent.width
-                    height: parent.height - 10
-                    color: Theme.hover
-                }
-                Rectangle {
-                    objectName: "chat_header_divider"
-                    y: 59
-                    width: parent.width
-                    height: 1
-                    color: Theme.pressed
-                }
-                WindowDragArea {
-                    anchors.fill: parent
-                }
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.hover }
+                Rectangle { y: 10; width: parent.width; height: parent.height - 10; color: Theme.hover }
+                Rectangle { objectName: "chat_header_divider"; y: 59; width: parent.width; height: 1; color: Theme.pressed }
+                WindowDragArea { anchors.fill: parent }
                 Row {
                     x: 14
                     height: 60
                     spacing: 12
                     Rectangle {
                         objectName: "chat_avatar"
-                        y: 11
-                        width: 38
-                        height: 38
-                        radius: 6
+                        y: 11; width: 38; height: 38; radius: 6
                         color: Theme.line
                         border.width: 2
                         border.color: root.ring_color
@@ -117,11 +94,7 @@ Window {
                         }
                         Rectangle {
                             objectName: "chat_presence_dot"
-                            x: 28
-                            y: 28
-                            width: 10
-                            height: 10
-                            radius: 5
+                            x: 28; y: 28; width: 10; height: 10; radius: 5
                             color: root.ring_color
                             border.width: 1.5
                             border.color: Theme.border
@@ -181,7 +154,8 @@ Window {
                     model: root.state.messages
                     header: Item {
                         width: messages_view.width
-                        height: notice_loader.active ? notice_loader.height + (messages_view.count > 0 ? 10 : 0) : 0
+                        height: notice_loader.active
+                                ? notice_loader.height + (messages_view.count > 0 ? 10 : 0) : 0
                         Loader {
                             id: notice_loader
                             objectName: "empty_notice_loader"
@@ -189,9 +163,7 @@ Window {
                             width: parent.width - 32
                             active: ConversationRules.showsEmptyNotice(root.state.loading_history, root.state.messages)
                             visible: active
-                            sourceComponent: ChatEmptyNotice {
-                                friend_name: root.state.friend_name
-                            }
+                            sourceComponent: ChatEmptyNotice { friend_name: root.state.friend_name }
                         }
                     }
                     delegate: ChatMessageRow {
@@ -202,7 +174,7 @@ Window {
                         message: model
                         row_index: index
                         can_report: !root.state.overlay_mode
-                        onReport: id => root.report_message_id = id
+                        onReport: (id) => root.report_message_id = id
                     }
                 }
             }
@@ -213,9 +185,7 @@ Window {
                 Layout.preferredHeight: active ? 24 : 0
                 active: root.state.friend_typing
                 visible: active
-                sourceComponent: ChatTypingIndicator {
-                    friend_name: root.state.friend_name
-                }
+                sourceComponent: ChatTypingIndicator { friend_name: root.state.friend_name }
             }
 
             Rectangle {
@@ -224,32 +194,19 @@ Window {
                 Layout.preferredHeight: 68
                 // Filled with rounded bottom corners, like the header at the top.
                 color: "transparent"
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 10
-                    color: Theme.bar
-                }
-                Rectangle {
-                    width: parent.width
-                    height: parent.height - 10
-                    color: Theme.bar
-                }
-                Rectangle {
-                    width: parent.width
-                    height: 1
-                    color: Theme.line
-                }
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.bar }
+                Rectangle { width: parent.width; height: parent.height - 10; color: Theme.bar }
+                Rectangle { width: parent.width; height: 1; color: Theme.line }
                 TextField {
                     id: composer
                     objectName: "composer_field"
-                    x: 14
-                    y: 12
+                    x: 14; y: 12
                     width: parent.width - 14 - 10 - 82 - 14
                     height: 44
                     font_size: 13
                     placeholder_text: "Mensagem para " + root.state.friend_name + "..."
                     onAccepted: root.send()
-                    onEdited: text => root.state.raise_typing(text !== "")
+                    onEdited: (text) => root.state.raise_typing(text !== "")
                 }
                 Rectangle {
                     id: send_button
@@ -257,9 +214,7 @@ Window {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     y: 12
-                    width: 82
-                    height: 44
-                    radius: 6
+                    width: 82; height: 44; radius: 6
                     color: Theme.blueDark
                     border.width: 1
                     border.color: send_area.containsMouse ? Theme.blue : Theme.blueSelection
@@ -272,8 +227,7 @@ Window {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 6
                         SvgIcon {
-                            width: 14
-                            height: 14
+                            width: 14; height: 14
                             svg: Icons.svg('<line x1="22" y1="2" x2="11" y2="13"/><polygon points="22 2 15 22 11 13 2 9 22 2"/>')
                             color: Theme.white
                         }
@@ -300,9 +254,7 @@ Window {
         border.color: Theme.border
     }
 
-    ResizeEdges {
-        edge: 4
-    }
+    ResizeEdges { edge: 4 }
 
     Loader {
         objectName: "report_popup_loader"
@@ -312,9 +264,9 @@ Window {
         sourceComponent: ReportDialog {
             objectName: "ChatReportPopup"
             title: "Denunciar mensagem"
-            onReport: reason => {
-                root.state.raise_report_message(root.report_message_id, reason);
-                root.report_message_id = "";
+            onReport: (reason) => {
+                root.state.raise_report_message(root.report_message_id, reason)
+                root.report_message_id = ""
             }
             onCancel: root.report_message_id = ""
         }

@@ -30,8 +30,7 @@ Window {
     Connections {
         target: root.state
         function onDark_palette_changed() {
-            if (root.state.dark_palette)
-                Theme.selectDarkScheme(root.palette);
+            if (root.state.dark_palette) Theme.selectDarkScheme(root.palette)
         }
     }
 
@@ -57,20 +56,12 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
                 color: Theme.bar
-                WindowDragArea {
-                    anchors.fill: parent
-                }
+                WindowDragArea { anchors.fill: parent }
                 Row {
                     x: 12
                     height: 36
                     spacing: 8
-                    SvgIcon {
-                        y: 11
-                        width: 14
-                        height: 14
-                        svg: Icons.friends
-                        color: Theme.blueLight
-                    }
+                    SvgIcon { y: 11; width: 14; height: 14; svg: Icons.friends; color: Theme.blueLight }
                     PlainText {
                         height: 36
                         verticalAlignment: Text.AlignVCenter
@@ -87,35 +78,25 @@ Window {
                     spacing: 4
                     TitleBarButton {
                         objectName: "open_launcher_button"
-                        width: 26
-                        height: 24
+                        width: 26; height: 24
                         hoverColor: Theme.pressed
                         fade: Theme.barFade
                         onClicked: root.state.raise_open_launcher()
                         icon: Icons.gamepad
-                        icon_x: 7
-                        icon_y: 6
-                        icon_size: 12
+                        icon_x: 7; icon_y: 6; icon_size: 12
                         icon_hover_color: Theme.blueLight
                         icon_fade: 0
                     }
                     WindowButtons {
-                        button_width: 26
-                        button_height: 24
-                        icon_x: 8
-                        icon_y: 7
-                        icon_size: 10
+                        button_width: 26; button_height: 24
+                        icon_x: 8; icon_y: 7; icon_size: 10
                         fade: Theme.menuRowFade
                         onMinimize: root.state.raise_minimize()
                         onClose: root.state.raise_close()
                     }
                 }
             }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: Theme.line
-            }
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.line }
 
             // User header
             Rectangle {
@@ -123,20 +104,11 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 82
                 color: Theme.hover
-                Rectangle {
-                    x: 0
-                    y: 81
-                    width: parent.width
-                    height: 1
-                    color: Theme.line
-                }
+                Rectangle { x: 0; y: 81; width: parent.width; height: 1; color: Theme.line }
                 Rectangle {
                     id: avatar
                     objectName: "user_avatar"
-                    x: 14
-                    y: 19
-                    width: 44
-                    height: 44
+                    x: 14; y: 19; width: 44; height: 44
                     radius: 6
                     color: Theme.line
                     border.width: 2
@@ -150,11 +122,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "user_presence_dot"
-                        x: 32
-                        y: 32
-                        width: 12
-                        height: 12
-                        radius: 6
+                        x: 32; y: 32; width: 12; height: 12; radius: 6
                         color: root.presence_color
                         border.width: 2
                         border.color: Theme.border
@@ -225,9 +193,7 @@ Window {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     y: 10
-                    width: 32
-                    height: 32
-                    radius: 6
+                    width: 32; height: 32; radius: 6
                     color: Theme.line
                     border.width: 1
                     border.color: Theme.borderStrong
@@ -237,10 +203,7 @@ Window {
                         onClicked: root.state.raise_copy_friend_code()
                     }
                     SvgIcon {
-                        x: 9
-                        y: 9
-                        width: 14
-                        height: 14
+                        x: 9; y: 9; width: 14; height: 14
                         svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
                         color: copy_area.containsMouse ? Theme.blueLight : Theme.idle
                     }
@@ -259,20 +222,12 @@ Window {
                 readonly property real room: width - 24
                 readonly property real group: 14 + 8 + search.implicitWidth
                 readonly property real start: 12 + Math.max(0, (room - group) / 2)
-                readonly property real field_width: room > group ? search.implicitWidth : Math.max(160, room - 22)
-                Rectangle {
-                    x: 0
-                    y: 43
-                    width: parent.width
-                    height: 1
-                    color: Theme.line
-                }
+                readonly property real field_width: room > group ? search.implicitWidth
+                                                                 : Math.max(160, room - 22)
+                Rectangle { x: 0; y: 43; width: parent.width; height: 1; color: Theme.line }
                 SvgIcon {
                     objectName: "search_icon"
-                    x: search_bar.start
-                    y: 15
-                    width: 14
-                    height: 14
+                    x: search_bar.start; y: 15; width: 14; height: 14
                     svg: Icons.svg('<circle cx="11" cy="11" r="8"/><line x1="21" y1="21" x2="16.65" y2="16.65"/>')
                     color: Theme.muted
                 }
@@ -284,7 +239,7 @@ Window {
                     width: search_bar.field_width
                     height: 30
                     placeholder_text: "Buscar amigos..."
-                    onEdited: text => root.state.search_text = text
+                    onEdited: (text) => root.state.search_text = text
                 }
             }
 
@@ -294,9 +249,7 @@ Window {
                 Layout.preferredHeight: active ? 28 : 0
                 active: root.state.status_message !== ""
                 visible: active
-                sourceComponent: StatusLine {
-                    message: root.state.status_message
-                }
+                sourceComponent: StatusLine { message: root.state.status_message }
             }
 
             // Friend list
@@ -325,8 +278,8 @@ Window {
                         sourceComponent: OfflineBanner {
                             objectName: "offline_banner"
                             onGo_online: {
-                                root.state.effective_status = Presence.online;
-                                root.state.raise_set_presence(Presence.online);
+                                root.state.effective_status = Presence.online
+                                root.state.raise_set_presence(Presence.online)
                             }
                         }
                     }
@@ -357,9 +310,7 @@ Window {
                         width: parent.width
                         active: Math.abs(root.state.friend_count) < 0.000001 && !root.state.loading
                         visible: active
-                        sourceComponent: FriendListEmptyState {
-                            objectName: "empty_state"
-                        }
+                        sourceComponent: FriendListEmptyState { objectName: "empty_state" }
                     }
                     Repeater {
                         objectName: "friend_rows"
@@ -367,8 +318,8 @@ Window {
                         delegate: FriendRow {
                             width: list_column.width
                             hosting_world: root.state.hosting_world
-                            onOpen_chat: id => root.state.raise_open_chat(id)
-                            onView_profile: id => root.state.raise_view_profile(id)
+                            onOpen_chat: (id) => root.state.raise_open_chat(id)
+                            onView_profile: (id) => root.state.raise_view_profile(id)
                             onJoin_friend: (id, game) => root.state.raise_join_friend(id, game)
                             onInvite_friend: (id, name) => root.state.raise_invite_friend(id, name)
                         }
@@ -388,20 +339,14 @@ Window {
                 readonly property real room: width - 20
                 readonly property real group: add_field.implicitWidth + 8 + 72
                 readonly property real start: 10 + Math.max(0, (room - group) / 2)
-                readonly property real field_width: room > group ? add_field.implicitWidth : Math.max(160, room - 80)
-                Rectangle {
-                    x: 0
-                    y: 0
-                    width: parent.width
-                    height: 1
-                    color: Theme.line
-                }
+                readonly property real field_width: room > group ? add_field.implicitWidth
+                                                                 : Math.max(160, room - 80)
+                Rectangle { x: 0; y: 0; width: parent.width; height: 1; color: Theme.line }
                 function submit() {
-                    const text = add_field.text;
-                    if (text === "")
-                        return;
-                    root.state.raise_send_friend_request(text);
-                    add_field.text = "";
+                    const text = add_field.text
+                    if (text === "") return
+                    root.state.raise_send_friend_request(text)
+                    add_field.text = ""
                 }
                 TextField {
                     id: add_field
@@ -417,9 +362,7 @@ Window {
                     objectName: "add_friend_button"
                     x: add_bar.start + add_bar.field_width + 8
                     y: 0
-                    width: 72
-                    height: 30
-                    radius: 4
+                    width: 72; height: 30; radius: 4
                     idleColor: Theme.blueDark
                     onClicked: parent.submit()
                     PlainText {
@@ -444,23 +387,20 @@ Window {
         }
         Loader {
             objectName: "status_menu_loader"
-            x: 68
-            y: 62
+            x: 68; y: 62
             active: root.state.presence_menu_open
             visible: active
             sourceComponent: StatusMenu {
                 objectName: "StatusMenu"
                 selected: root.state.persona_status
-                onChosen: key => {
-                    root.state.presence_menu_open = false;
-                    root.state.persona_status = key;
-                    root.state.raise_set_presence(key);
+                onChosen: (key) => {
+                    root.state.presence_menu_open = false
+                    root.state.persona_status = key
+                    root.state.raise_set_presence(key)
                 }
             }
         }
     }
 
-    ResizeEdges {
-        edge: 4
-    }
+    ResizeEdges { edge: 4 }
 }

@@ -14,12 +14,9 @@ FramedWindow {
     readonly property string flame_icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M8.5 14.5A2.5 2.5 0 0 0 11 12c0-1.38-.5-2-1-3-1.072-2.143-.224-4.054 2-6 .5 2.5 2 4.9 4 6.5 2 1.6 3 3.5 3 5.5a7 7 0 1 1-14 0c0-1.153.433-2.294 1-3a2.5 2.5 0 0 0 2.5 2.5z"/></svg>'
 
     title: root.state.game_name + " - Propriedades"
-    width: 760
-    height: 540
-    minimumWidth: 760
-    maximumWidth: 760
-    minimumHeight: 540
-    maximumHeight: 540
+    width: 760; height: 540
+    minimumWidth: 760; maximumWidth: 760
+    minimumHeight: 540; maximumHeight: 540
 
     name: "game_settings"
     frame_name: "game_settings_panel"
@@ -45,17 +42,12 @@ FramedWindow {
         property string icon
         property int current_tab: -1
         readonly property bool selected: current_tab === index
-        signal clicked
+        signal clicked()
         Layout.fillWidth: true
         Layout.preferredHeight: 36
         radius: 6
         color: selected ? Theme.pressed : entryArea.containsMouse ? Theme.hover : "transparent"
-        Behavior on color  {
-            ColorAnimation {
-                duration: 120
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         PointerArea {
             id: entryArea
             objectName: entry.objectName + "_area"
@@ -63,26 +55,19 @@ FramedWindow {
         }
         Rectangle {
             objectName: entry.objectName + "_bar"
-            y: 9
-            width: 3
-            height: 18
+            y: 9; width: 3; height: 18
             radius: 2
             color: entry.selected ? Theme.blue : "transparent"
         }
         SvgIcon {
             objectName: entry.objectName + "_icon"
-            x: 14
-            y: 11
-            width: 14
-            height: 14
+            x: 14; y: 11; width: 14; height: 14
             svg: entry.icon
             color: entry.selected ? Theme.blueLight : Theme.idle
         }
         PlainText {
             objectName: entry.objectName + "_label"
-            x: 38
-            width: 128
-            height: 36
+            x: 38; width: 128; height: 36
             verticalAlignment: Text.AlignVCenter
             text: entry.label
             color: entry.selected ? Theme.white : Theme.light
@@ -105,8 +90,7 @@ FramedWindow {
             Layout.fillHeight: true
             color: Theme.bar
             ColumnLayout {
-                x: 12
-                y: 12
+                x: 12; y: 12
                 width: parent.width - 24
                 spacing: 4
                 TabEntry {
@@ -132,8 +116,8 @@ FramedWindow {
                     label: "Betas"
                     icon: root.flame_icon
                     onClicked: {
-                        root.state.current_tab = 2;
-                        root.state.raise_load_betas();
+                        root.state.current_tab = 2
+                        root.state.raise_load_betas()
                     }
                 }
             }

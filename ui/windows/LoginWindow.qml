@@ -21,13 +21,12 @@ Window {
     maximumHeight: 570
 
     // A password typed before never outlives the window's hiding (a sign-in, a sign-out).
-    onVisibleChanged: if (loginPage.item)
-        loginPage.item.clear_passwords()
+    onVisibleChanged: if (loginPage.item) loginPage.item.clear_passwords()
 
     // The window manager's close ends the program, as the close button does.
-    onClosing: close => {
-        close.accepted = false;
-        root.state.raise_close();
+    onClosing: (close) => {
+        close.accepted = false
+        root.state.raise_close()
     }
 
     LoginWindowFrame {
@@ -46,20 +45,19 @@ Window {
             active: root.picker_shown
             source: QmlFiles.url("AccountPicker")
             onLoaded: {
-                const picker = item;
-                picker.objectName = "account_picker";
-                picker.model = Qt.binding(() => root.state.saved_accounts);
-                picker.notice = Qt.binding(() => root.state.error_message !== "" ? noticeComponent : null);
-                picker.delegate = rowComponent;
+                const picker = item
+                picker.objectName = "account_picker"
+                picker.model = Qt.binding(() => root.state.saved_accounts)
+                picker.notice = Qt.binding(() => root.state.error_message !== "" ? noticeComponent : null)
+                picker.delegate = rowComponent
                 // While a check runs, add-account and the rows do nothing.
                 picker.add_account_clicked.connect(() => {
-                        if (root.state.busy)
-                            return;
-                        root.state.show_login_form = true;
-                        root.state.error_message = "";
-                        root.state.form_tab = 0;
-                    });
-                picker.exit_clicked.connect(() => root.state.raise_close());
+                    if (root.state.busy) return
+                    root.state.show_login_form = true
+                    root.state.error_message = ""
+                    root.state.form_tab = 0
+                })
+                picker.exit_clicked.connect(() => root.state.raise_close())
             }
         }
 
@@ -69,9 +67,7 @@ Window {
             anchors.fill: parent
             active: !root.picker_shown
             sourceComponent: Item {
-                function clear_passwords() {
-                    card.clear_passwords();
-                }
+                function clear_passwords() { card.clear_passwords() }
 
                 Flickable {
                     id: page_scroll
@@ -97,12 +93,12 @@ Window {
                         invite_code: root.state.invite_code
                         onInvite_codeChanged: root.state.invite_code = invite_code
                         onBack_clicked: {
-                            root.state.show_login_form = false;
-                            root.state.error_message = "";
+                            root.state.show_login_form = false
+                            root.state.error_message = ""
                         }
-                        onTab_clicked: tab => {
-                            root.state.form_tab = tab;
-                            root.state.error_message = "";
+                        onTab_clicked: (tab) => {
+                            root.state.form_tab = tab
+                            root.state.error_message = ""
                         }
                         onLogin: (login, password) => root.state.raise_login(login, password)
                         onRegister: (username, email, password) => root.state.raise_register(username, email, password)
@@ -128,19 +124,13 @@ Window {
         id: rowComponent
         SavedAccountRow {
             width: parent ? parent.width : 0
-            onSelect_clicked: id => {
-                if (!root.state.busy)
-                    root.state.raise_select_saved_account(id);
-            }
-            onRemove_clicked: id => root.state.raise_remove_saved_account(id)
+            onSelect_clicked: (id) => { if (!root.state.busy) root.state.raise_select_saved_account(id) }
+            onRemove_clicked: (id) => root.state.raise_remove_saved_account(id)
         }
     }
 
     Component {
         id: noticeComponent
-        ErrorBox {
-            objectName: "picker_error_box"
-            text: root.state.error_message
-        }
+        ErrorBox { objectName: "picker_error_box"; text: root.state.error_message }
     }
 }

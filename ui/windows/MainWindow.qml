@@ -31,46 +31,43 @@ Window {
     title: "HalvoLauncher - " + state.selected_game_name
 
     // The window manager's close only asks: the close callback decides (it hides the window).
-    onClosing: close => {
-        close.accepted = false;
-        root.state.raise_close();
+    onClosing: (close) => {
+        close.accepted = false
+        root.state.raise_close()
     }
 
     onOpen_menuChanged: {
-        if (open_menu === 6)
-            state.inbox.raise_open_announcements();
-        else if (open_menu === 7)
-            state.inbox.raise_open_notifications();
+        if (open_menu === 6) state.inbox.raise_open_announcements()
+        else if (open_menu === 7) state.inbox.raise_open_notifications()
     }
 
     // Menu entries close their menu, then act with the window state: after the entry's click
     // handler has returned, since closing destroys the menu that holds the entry.
     function menu_action(fn) {
         Qt.callLater(() => {
-                open_menu = 0;
-                fn(state);
-            });
+            open_menu = 0
+            fn(state)
+        })
     }
     // Presence entries write the chosen status before raising change_status.
     function set_presence(key) {
         Qt.callLater(() => {
-                open_menu = 0;
-                state.presence_choice = key;
-                state.raise_change_status(key);
-            });
+            open_menu = 0
+            state.presence_choice = key
+            state.raise_change_status(key)
+        })
     }
     // Profile links (the community page, the side panel, the notification cards) close the menu
     // and the side panel, show the profile page, then ask for the profile. It runs after the
     // click handler has returned: the page or panel that was clicked goes away on the way.
     function open_profile(user_id) {
-        Qt.callLater(root.show_profile, user_id);
+        Qt.callLater(root.show_profile, user_id)
     }
     function show_profile(user_id) {
-        open_menu = 0;
-        if (state.side_panel.friends_panel_visible)
-            state.side_panel.raise_close_friends_panel();
-        state.current_page = Page.Profile;
-        state.raise_open_profile(user_id);
+        open_menu = 0
+        if (state.side_panel.friends_panel_visible) state.side_panel.raise_close_friends_panel()
+        state.current_page = Page.Profile
+        state.raise_open_profile(user_id)
     }
 
     Rectangle {
@@ -87,15 +84,10 @@ Window {
             anchors.fill: parent
             active: root.shown_once
             // By address: the content's components are read only once it is made.
-            Component.onCompleted: setSource(QmlFiles.url("MainWindowContent"), {
-                    "objectName": "window_content_body",
-                    "win": root
-                })
+            Component.onCompleted: setSource(QmlFiles.url("MainWindowContent"),
+                                             { objectName: "window_content_body", win: root })
         }
     }
 
-    ResizeEdges {
-        objectName: "resize_edges"
-        edge: 4
-    }
+    ResizeEdges { objectName: "resize_edges"; edge: 4 }
 }

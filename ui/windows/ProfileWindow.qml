@@ -11,10 +11,10 @@ Window {
     required property ProfileWindowState state
 
     readonly property color dark_base: Theme.bar
-
     // The dark scheme covers the whole window: every control inherits the window's palette (the
     // scroll bars among them). It holds from the start; dark_mode turning true keeps it and
     // turning false changes nothing, so the window needs no watch on it.
+
     palette.window: Theme.bar
     palette.base: Theme.hover
     palette.alternateBase: Theme.line
@@ -55,32 +55,19 @@ Window {
 
         Rectangle {
             objectName: "top_strip"
-            x: 0
-            y: 0
-            width: parent.width
-            height: 2
+            x: 0; y: 0; width: parent.width; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop {
-                    position: 0.0
-                    color: "transparent"
-                }
-                GradientStop {
-                    position: 0.5
-                    color: Theme.blue
-                }
-                GradientStop {
-                    position: 1.0
-                    color: "transparent"
-                }
+                GradientStop { position: 0.0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1.0; color: "transparent" }
             }
         }
 
         ColumnLayout {
             id: column
             objectName: "window_column"
-            x: 0
-            y: 0
+            x: 0; y: 0
             width: parent.width
             height: parent.height
             spacing: 0
@@ -125,34 +112,26 @@ Window {
                             elide: Text.ElideNone
                         }
                     }
-                    Item {
-                        Layout.fillWidth: true
-                    }
+                    Item { Layout.fillWidth: true }
                     RowLayout {
                         spacing: 4
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         TitleBarButton {
                             objectName: "open_in_launcher_button"
-                            implicitWidth: 26
-                            implicitHeight: 24
+                            implicitWidth: 26; implicitHeight: 24
                             // Grey while under the pointer, pressed or not.
                             color: hovered ? Theme.pressed : "transparent"
                             fade: 120
                             icon: Icons.gamepad
                             icon_name: "open_in_launcher_button_icon"
-                            icon_x: 7
-                            icon_y: 6
-                            icon_size: 12
+                            icon_x: 7; icon_y: 6; icon_size: 12
                             icon_hover_color: Theme.blueLight
                             icon_fade: 0
                             onClicked: root.state.raise_open_in_launcher()
                         }
                         WindowButtons {
-                            button_width: 26
-                            button_height: 24
-                            icon_x: 8
-                            icon_y: 7
-                            icon_size: 10
+                            button_width: 26; button_height: 24
+                            icon_x: 8; icon_y: 7; icon_size: 10
                             fade: 100
                             minimize_icon_name: "minimize_button_icon"
                             close_icon_name: "close_button_icon"
@@ -164,15 +143,11 @@ Window {
                 // The bar's forwarders to the window's callbacks, bound once.
                 QtObject {
                     id: minimizeForwarder
-                    function raise() {
-                        root.state.raise_minimize();
-                    }
+                    function raise() { root.state.raise_minimize() }
                 }
                 QtObject {
                     id: closeForwarder
-                    function raise() {
-                        root.state.raise_close();
-                    }
+                    function raise() { root.state.raise_close() }
                 }
             }
 
@@ -247,15 +222,16 @@ Window {
                     ColumnLayout {
                         id: content
                         objectName: "content_column"
-                        x: 12
-                        y: 12
+                        x: 12; y: 12
                         width: viewport.width - 24
                         spacing: 14
                         readonly property bool has_strip: strip.item !== null
-                        readonly property real natural_height: (has_strip ? strip.item.implicitHeight + 14 : 0) + comments.natural_height
+                        readonly property real natural_height:
+                            (has_strip ? strip.item.implicitHeight + 14 : 0) + comments.natural_height
                         readonly property real spare: Math.max(0, scroll.height - 24 - natural_height)
                         readonly property real share: spare / (has_strip ? 2 : 1)
-                        Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0, comments.Layout.minimumWidth)
+                        Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0,
+                                                      comments.Layout.minimumWidth)
 
                         Loader {
                             id: strip
@@ -268,7 +244,7 @@ Window {
                                 objectName: "mutual_friends_strip"
                                 count: root.state.mutual_friends_count
                                 friends: root.state.mutual_friends
-                                onOpen_profile: user_id => root.state.raise_open_profile(user_id)
+                                onOpen_profile: (user_id) => root.state.raise_open_profile(user_id)
                             }
                         }
 
@@ -277,9 +253,13 @@ Window {
                             objectName: "comments_column"
                             Layout.fillWidth: true
                             spacing: 8
-                            readonly property real natural_height: header_line.implicitHeight + 8 + composer.Layout.preferredHeight + (emptyText.item ? 8 + emptyText.item.implicitHeight : 0) + (rows.count > 0 ? 8 + row_column.implicitHeight : 0)
+                            readonly property real natural_height:
+                                header_line.implicitHeight + 8 + composer.Layout.preferredHeight
+                                + (emptyText.item ? 8 + emptyText.item.implicitHeight : 0)
+                                + (rows.count > 0 ? 8 + row_column.implicitHeight : 0)
                             readonly property real share: content.share / (emptyText.item ? 2 : 1)
-                            Layout.minimumWidth: Math.max(composer.Layout.minimumWidth, emptyText.item ? emptyText.item.implicitWidth : 0)
+                            Layout.minimumWidth: Math.max(composer.Layout.minimumWidth,
+                                                          emptyText.item ? emptyText.item.implicitWidth : 0)
 
                             PlainText {
                                 id: header_line
@@ -303,11 +283,10 @@ Window {
                                 readonly property string comment_text: field.text
 
                                 function send() {
-                                    if (field.text === "")
-                                        return;
-                                    const text = field.text;
-                                    root.state.raise_post_comment(text);
-                                    field.text = "";
+                                    if (field.text === "") return
+                                    const text = field.text
+                                    root.state.raise_post_comment(text)
+                                    field.text = ""
                                 }
 
                                 TextField {
@@ -384,7 +363,7 @@ Window {
                                         Layout.fillWidth: true
                                         Layout.preferredHeight: implicitHeight
                                         comment: model
-                                        onDelete_comment: comment_id => root.state.raise_delete_comment(comment_id)
+                                        onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
                                     }
                                 }
                             }
@@ -395,7 +374,5 @@ Window {
         }
     }
 
-    ResizeEdges {
-        edge: 4
-    }
+    ResizeEdges { edge: 4 }
 }

@@ -13,12 +13,9 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Instalação do HalvoLauncher"
     color: "transparent"
-    width: 760
-    height: 540
-    minimumWidth: 760
-    maximumWidth: 760
-    minimumHeight: 540
-    maximumHeight: 540
+    width: 760; height: 540
+    minimumWidth: 760; maximumWidth: 760
+    minimumHeight: 540; maximumHeight: 540
 
     component SetupWizardStep: Rectangle {
         id: step_item
@@ -36,21 +33,15 @@ Window {
         Rectangle {
             id: dot
             objectName: "wizard_step_dot_" + step_item.step_number
-            x: 10
-            y: 9
-            width: 22
-            height: 22
-            radius: 11
+            x: 10; y: 9
+            width: 22; height: 22; radius: 11
             border.width: 1
             color: step_item.is_done ? Theme.greenDark : step_item.is_current ? Theme.blue : Theme.line
             border.color: step_item.is_done ? Theme.green : step_item.is_current ? Theme.blueLight : Theme.borderStrong
             SvgIcon {
                 objectName: "wizard_step_check_" + step_item.step_number
                 visible: step_item.is_done
-                x: 5.5
-                y: 5.5
-                width: 11
-                height: 11
+                x: 5.5; y: 5.5; width: 11; height: 11
                 svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
                 Accessible.ignored: true
             }
@@ -60,17 +51,14 @@ Window {
                 anchors.centerIn: parent
                 text: String(step_item.step_number)
                 color: step_item.is_current ? Theme.white : Theme.muted
-                font.pixelSize: 11
-                font.weight: 800
+                font.pixelSize: 11; font.weight: 800
                 Accessible.ignored: true
             }
         }
         PlainText {
             id: step_label
             objectName: "wizard_step_label_" + step_item.step_number
-            x: 42
-            width: parent.width - 42
-            height: 40
+            x: 42; width: parent.width - 42; height: 40
             verticalAlignment: Text.AlignVCenter
             text: step_item.label
             color: step_item.is_current ? Theme.white : step_item.is_done ? Theme.idle : Theme.muted
@@ -80,8 +68,7 @@ Window {
     }
     component SetupSectionHeading: PlainText {
         color: Theme.muted
-        font.pixelSize: 11
-        font.weight: 800
+        font.pixelSize: 11; font.weight: 800
         font.letterSpacing: 0.6
     }
     component SetupOptionRow: Rectangle {
@@ -89,57 +76,39 @@ Window {
         property string label
         property string description
         property bool checked
-        signal toggled
+        signal toggled()
         implicitHeight: description === "" ? 32 : 44
         radius: 6
         color: option_area.containsMouse ? Theme.line : "transparent"
-        Behavior on color  {
-            ColorAnimation {
-                duration: 120
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         Rectangle {
             objectName: option.objectName + "_box"
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            radius: 4
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            width: 20; height: 20; radius: 4
             color: option.checked ? Theme.blue : Theme.bar
             border.color: option.checked ? Theme.blueLight : Theme.borderStrong
             border.width: 1
             SvgIcon {
                 objectName: option.objectName + "_mark"
                 visible: option.checked
-                x: 4
-                y: 4
-                width: 12
-                height: 12
+                x: 4; y: 4; width: 12; height: 12
                 svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
             }
         }
         Column {
-            x: 40
-            anchors.verticalCenter: parent.verticalCenter
+            x: 40; anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 48
             spacing: 2
             PlainText {
                 objectName: option.objectName + "_label"
-                text: option.label
-                font.pixelSize: 13
-                font.weight: 600
-                width: parent.width
-                elide: Text.ElideRight
+                text: option.label; font.pixelSize: 13; font.weight: 600
+                width: parent.width; elide: Text.ElideRight
             }
             PlainText {
                 objectName: option.objectName + "_description"
                 visible: option.description !== ""
-                text: option.description
-                color: Theme.muted
-                font.pixelSize: 11
-                width: parent.width
-                elide: Text.ElideRight
+                text: option.description; color: Theme.muted; font.pixelSize: 11
+                width: parent.width; elide: Text.ElideRight
             }
         }
         PointerArea {
@@ -162,20 +131,16 @@ Window {
             id: side
             objectName: "wizard_side_panel"
             radius: 12
-            width: 210
-            height: parent.height
+            width: 210; height: parent.height
             color: Theme.bar
             CornerSquares {
                 round_top_left: true
                 round_bottom_left: true
             }
-            WindowDragArea {
-                anchors.fill: parent
-            }
+            WindowDragArea { anchors.fill: parent }
             ColumnLayout {
                 objectName: "wizard_side_column"
-                x: 20
-                y: 22
+                x: 20; y: 22
                 width: parent.width - 40
                 height: parent.height - 42
                 spacing: 6
@@ -186,115 +151,57 @@ Window {
                     spacing: 10
                     Rectangle {
                         objectName: "wizard_logo"
-                        width: 34
-                        height: 34
-                        radius: 8
+                        width: 34; height: 34; radius: 8
                         color: Theme.blue
                         PlainText {
                             objectName: "wizard_logo_letter"
                             anchors.centerIn: parent
                             text: "H"
-                            font.pixelSize: 18
-                            font.weight: 900
+                            font.pixelSize: 18; font.weight: 900
                         }
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         PlainText {
                             objectName: "wizard_product_name"
-                            text: "HalvoLauncher"
-                            font.pixelSize: 15
-                            font.weight: 800
+                            text: "HalvoLauncher"; font.pixelSize: 15; font.weight: 800
                         }
                         PlainText {
                             objectName: "wizard_product_subtitle"
-                            text: "Instalação"
-                            color: Theme.blueLight
-                            font.pixelSize: 11
+                            text: "Instalação"; color: Theme.blueLight; font.pixelSize: 11
                         }
                     }
                 }
-                Item {
-                    Layout.minimumHeight: 22
-                    Layout.maximumHeight: 22
-                    Layout.preferredHeight: 22
-                    Layout.preferredWidth: 1
-                }
-                SetupWizardStep {
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 40
-                    Layout.maximumHeight: 40
-                    Layout.preferredHeight: 40
-                    step_number: 1
-                    label: "Boas-vindas"
-                    current_step: root.step
-                }
-                SetupWizardStep {
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 40
-                    Layout.maximumHeight: 40
-                    Layout.preferredHeight: 40
-                    step_number: 2
-                    label: "Opções"
-                    current_step: root.step
-                }
-                SetupWizardStep {
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 40
-                    Layout.maximumHeight: 40
-                    Layout.preferredHeight: 40
-                    step_number: 3
-                    label: "Instalação"
-                    current_step: root.step
-                }
-                SetupWizardStep {
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 40
-                    Layout.maximumHeight: 40
-                    Layout.preferredHeight: 40
-                    step_number: 4
-                    label: "Concluído"
-                    current_step: root.step
-                }
-                Item {
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                }
+                Item { Layout.minimumHeight: 22; Layout.maximumHeight: 22; Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 1; label: "Boas-vindas"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 2; label: "Opções"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 3; label: "Instalação"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 4; label: "Concluído"; current_step: root.step }
+                Item { Layout.fillHeight: true; Layout.preferredWidth: 1 }
                 PlainText {
                     objectName: "wizard_maker"
                     Layout.fillWidth: true
-                    text: "Halvo Studios"
-                    color: Theme.muted
-                    font.pixelSize: 10
+                    text: "Halvo Studios"; color: Theme.muted; font.pixelSize: 10
                 }
             }
         }
         Rectangle {
             objectName: "wizard_side_divider"
-            x: side.width
-            width: 1
-            height: parent.height
+            x: side.width; width: 1; height: parent.height
             color: Theme.pressed
         }
 
         Item {
             id: header
             objectName: "wizard_header"
-            anchors.left: side.right
-            anchors.leftMargin: 1
-            anchors.right: parent.right
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             height: 44
-            WindowDragArea {
-                anchors.fill: parent
-            }
+            WindowDragArea { anchors.fill: parent }
             WindowButtons {
-                anchors.right: parent.right
-                anchors.rightMargin: 12
+                anchors.right: parent.right; anchors.rightMargin: 12
                 y: 9
-                button_width: 26
-                button_height: 26
-                icon_x: 7.5
-                icon_y: 7.5
+                button_width: 26; button_height: 26
+                icon_x: 7.5; icon_y: 7.5
                 fade: 100
                 minimize_name: "wizard_minimize"
                 minimize_icon_name: "wizard_minimize_icon"
@@ -314,13 +221,9 @@ Window {
         Item {
             id: page_area
             objectName: "wizard_page_area"
-            anchors.left: side.right
-            anchors.right: parent.right
-            anchors.top: header.bottom
-            anchors.bottom: footer.top
-            anchors.bottomMargin: 1
-            anchors.leftMargin: 29
-            anchors.rightMargin: 28
+            anchors.left: side.right; anchors.right: parent.right
+            anchors.top: header.bottom; anchors.bottom: footer.top; anchors.bottomMargin: 1
+            anchors.leftMargin: 29; anchors.rightMargin: 28
 
             Loader {
                 anchors.fill: parent
@@ -330,29 +233,23 @@ Window {
                     spacing: 12
                     PlainText {
                         objectName: "wizard_welcome_heading"
-                        text: "Bem-vindo ao HalvoLauncher"
-                        font.pixelSize: 22
-                        font.weight: 800
+                        text: "Bem-vindo ao HalvoLauncher"; font.pixelSize: 22; font.weight: 800
                     }
                     PlainText {
                         objectName: "wizard_welcome_intro"
                         Layout.fillWidth: true
                         text: "Em poucos passos o HalvoLauncher fica pronto para baixar, atualizar e jogar os jogos da Halvo Studios. Leia os termos abaixo para continuar."
-                        color: Theme.idle
-                        font.pixelSize: 13
-                        wrapMode: Text.WordWrap
+                        color: Theme.idle; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
                         objectName: "wizard_terms_frame"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 6
-                        color: Theme.bar
-                        border.color: Theme.border
+                        color: Theme.bar; border.color: Theme.border
                         clip: true
                         Flickable {
-                            anchors.fill: parent
-                            anchors.margins: 14
+                            anchors.fill: parent; anchors.margins: 14
                             contentHeight: terms_column.implicitHeight
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
@@ -363,17 +260,16 @@ Window {
                                 PlainText {
                                     objectName: "wizard_terms_title"
                                     text: "TERMOS E REGRAS DE UTILIZAÇÃO"
-                                    color: Theme.light
-                                    font.pixelSize: 12
-                                    font.weight: 800
+                                    color: Theme.light; font.pixelSize: 12; font.weight: 800
                                 }
                                 PlainText {
                                     objectName: "wizard_terms_body"
                                     width: parent.width
-                                    text: "1. LICENÇA DE USO: o HalvoLauncher dá acesso oficial ao download dos jogos distribuídos na plataforma, à verificação da integridade deles (SHA-256) e às suas atualizações.\n\n" + "2. INTEGRIDADE DOS ARQUIVOS: é proibido modificar, fazer engenharia reversa ou adulterar os arquivos de programa dos jogos para obter vantagens indevidas ou contornar mecanismos de segurança.\n\n" + "3. ATUALIZAÇÕES: o launcher verifica novas versões do cliente e dos jogos; no próximo passo você escolhe se as atualizações do launcher são instaladas automaticamente.\n\n" + "4. ARMAZENAMENTO LOCAL: os jogos são instalados na pasta que você escolher no próximo passo."
-                                    color: Theme.idle
-                                    font.pixelSize: 12
-                                    wrapMode: Text.WordWrap
+                                    text: "1. LICENÇA DE USO: o HalvoLauncher dá acesso oficial ao download dos jogos distribuídos na plataforma, à verificação da integridade deles (SHA-256) e às suas atualizações.\n\n" +
+                                          "2. INTEGRIDADE DOS ARQUIVOS: é proibido modificar, fazer engenharia reversa ou adulterar os arquivos de programa dos jogos para obter vantagens indevidas ou contornar mecanismos de segurança.\n\n" +
+                                          "3. ATUALIZAÇÕES: o launcher verifica novas versões do cliente e dos jogos; no próximo passo você escolhe se as atualizações do launcher são instaladas automaticamente.\n\n" +
+                                          "4. ARMAZENAMENTO LOCAL: os jogos são instalados na pasta que você escolher no próximo passo."
+                                    color: Theme.idle; font.pixelSize: 12; wrapMode: Text.WordWrap
                                 }
                             }
                         }
@@ -396,46 +292,30 @@ Window {
                     spacing: 6
                     PlainText {
                         objectName: "wizard_options_title"
-                        text: "Opções de instalação"
-                        font.pixelSize: 22
-                        font.weight: 800
+                        text: "Opções de instalação"; font.pixelSize: 22; font.weight: 800
                     }
                     PlainText {
                         objectName: "wizard_options_subtitle"
                         text: "Tudo isso pode ser alterado depois em Configurações."
-                        color: Theme.idle
-                        font.pixelSize: 13
+                        color: Theme.idle; font.pixelSize: 13
                     }
-                    Item {
-                        width: 1
-                        height: 8
-                    }
-                    SetupSectionHeading {
-                        objectName: "wizard_library_heading"
-                        text: "BIBLIOTECA DE JOGOS"
-                    }
+                    Item { width: 1; height: 8 }
+                    SetupSectionHeading { objectName: "wizard_library_heading"; text: "BIBLIOTECA DE JOGOS" }
                     Row {
                         width: parent.width
                         spacing: 8
                         TextField {
                             objectName: "wizard_library_folder"
-                            width: parent.width - browse.width - 8
-                            height: 36
+                            width: parent.width - browse.width - 8; height: 36
                             text: root.state.library_folder
-                            onEdited: value => root.state.library_folder = value
+                            onEdited: (value) => root.state.library_folder = value
                         }
                         DialogButton {
                             id: browse
                             objectName: "wizard_browse"
-                            text: "Procurar..."
-                            min_width: 110
-                            width: 110
-                            height: 36
-                            label_size: 13
-                            label_weight: 600
-                            label_color: Theme.light
-                            border.width: 1
-                            border.color: Theme.borderStrong
+                            text: "Procurar..."; min_width: 110; width: 110; height: 36
+                            label_size: 13; label_weight: 600; label_color: Theme.light
+                            border.width: 1; border.color: Theme.borderStrong
                             background: hovered ? Theme.pressed : Theme.line
                             onClicked: root.state.raise_browse_library_folder()
                         }
@@ -444,18 +324,10 @@ Window {
                         objectName: "wizard_install_dir"
                         width: parent.width
                         text: "O HalvoLauncher será instalado em: " + root.state.launcher_install_dir
-                        color: Theme.muted
-                        font.pixelSize: 11
-                        elide: Text.ElideRight
+                        color: Theme.muted; font.pixelSize: 11; elide: Text.ElideRight
                     }
-                    Item {
-                        width: 1
-                        height: 6
-                    }
-                    SetupSectionHeading {
-                        objectName: "wizard_shortcuts_heading"
-                        text: "ATALHOS"
-                    }
+                    Item { width: 1; height: 6 }
+                    SetupSectionHeading { objectName: "wizard_shortcuts_heading"; text: "ATALHOS" }
                     SetupOptionRow {
                         objectName: "wizard_desktop_shortcut"
                         width: parent.width
@@ -470,14 +342,8 @@ Window {
                         checked: root.state.create_menu_shortcut
                         onToggled: root.state.create_menu_shortcut = !root.state.create_menu_shortcut
                     }
-                    Item {
-                        width: 1
-                        height: 6
-                    }
-                    SetupSectionHeading {
-                        objectName: "wizard_system_heading"
-                        text: "SISTEMA"
-                    }
+                    Item { width: 1; height: 6 }
+                    SetupSectionHeading { objectName: "wizard_system_heading"; text: "SISTEMA" }
                     SetupOptionRow {
                         objectName: "wizard_start_with_system"
                         width: parent.width
@@ -511,49 +377,32 @@ Window {
                             width: parent.width
                             text: parent.parent.failed ? "Não foi possível concluir a instalação" : "Instalando o HalvoLauncher..."
                             color: parent.parent.failed ? Theme.redLight : Theme.white
-                            font.pixelSize: 22
-                            font.weight: 800
+                            font.pixelSize: 22; font.weight: 800
                             wrapMode: Text.WordWrap
                         }
                         PlainText {
                             objectName: "wizard_status"
                             width: parent.width
                             text: parent.parent.failed ? root.state.error_text : root.state.status_text
-                            color: Theme.idle
-                            font.pixelSize: 13
+                            color: Theme.idle; font.pixelSize: 13
                             wrapMode: Text.WordWrap
                         }
                         Rectangle {
                             objectName: "wizard_progress_bar"
-                            width: parent.width
-                            height: 10
-                            radius: 5
+                            width: parent.width; height: 10; radius: 5
                             color: Theme.bar
-                            border.width: 1
-                            border.color: Theme.border
+                            border.width: 1; border.color: Theme.border
                             clip: true
                             Rectangle {
                                 objectName: "wizard_progress_fill"
-                                height: parent.height
-                                radius: 5
+                                height: parent.height; radius: 5
                                 width: parent.width * Math.max(0, Math.min(1, root.state.install_progress))
                                 gradient: Gradient {
                                     orientation: Gradient.Horizontal
-                                    GradientStop {
-                                        position: 0
-                                        color: root.state.error_text.length > 0 ? Theme.red : Theme.blue
-                                    }
-                                    GradientStop {
-                                        position: 1
-                                        color: root.state.error_text.length > 0 ? Theme.red : Theme.green
-                                    }
+                                    GradientStop { position: 0; color: root.state.error_text.length > 0 ? Theme.red : Theme.blue }
+                                    GradientStop { position: 1; color: root.state.error_text.length > 0 ? Theme.red : Theme.green }
                                 }
-                                Behavior on width  {
-                                    NumberAnimation {
-                                        duration: 200
-                                        easing.type: Easing.Linear
-                                    }
-                                }
+                                Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                             }
                         }
                     }
@@ -570,62 +419,48 @@ Window {
                         SvgIcon {
                             objectName: "wizard_done_icon"
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 22
-                            height: 22
+                            width: 22; height: 22
                             svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#22c55e" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
                         }
                         PlainText {
                             objectName: "wizard_done_heading"
-                            text: "Tudo pronto!"
-                            color: Theme.green
-                            font.pixelSize: 22
-                            font.weight: 800
+                            text: "Tudo pronto!"; color: Theme.green
+                            font.pixelSize: 22; font.weight: 800
                         }
                     }
                     PlainText {
                         objectName: "wizard_done_subtitle"
                         width: parent.width
                         text: "O HalvoLauncher foi instalado e configurado. Entre com sua conta para ver sua biblioteca."
-                        color: Theme.idle
-                        font.pixelSize: 13
-                        wrapMode: Text.WordWrap
+                        color: Theme.idle; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
                         objectName: "wizard_summary"
                         width: parent.width
                         height: 110
                         radius: 6
-                        color: Theme.bar
-                        border.color: Theme.border
+                        color: Theme.bar; border.color: Theme.border
                         Column {
                             id: summary
-                            x: 14
-                            y: 14
+                            x: 14; y: 14
                             width: parent.width - 28
                             spacing: 6
-                            SetupSectionHeading {
-                                objectName: "wizard_summary_heading"
-                                text: "RESUMO"
-                            }
+                            SetupSectionHeading { objectName: "wizard_summary_heading"; text: "RESUMO" }
                             PlainText {
                                 objectName: "wizard_summary_library"
                                 width: parent.width
                                 text: "Biblioteca: " + root.state.library_folder
-                                color: Theme.light
-                                font.pixelSize: 12
-                                elide: Text.ElideMiddle
+                                color: Theme.light; font.pixelSize: 12; elide: Text.ElideMiddle
                             }
                             PlainText {
                                 objectName: "wizard_summary_start_with_system"
                                 text: "Iniciar com o computador: " + (root.state.start_with_system ? "sim" : "não")
-                                color: Theme.light
-                                font.pixelSize: 12
+                                color: Theme.light; font.pixelSize: 12
                             }
                             PlainText {
                                 objectName: "wizard_summary_auto_update"
                                 text: "Atualização automática: " + (root.state.auto_update ? "sim" : "não")
-                                color: Theme.light
-                                font.pixelSize: 12
+                                color: Theme.light; font.pixelSize: 12
                             }
                         }
                     }
@@ -642,9 +477,7 @@ Window {
 
         Rectangle {
             objectName: "wizard_footer_divider"
-            anchors.left: side.right
-            anchors.leftMargin: 1
-            anchors.right: parent.right
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: footer.top
             height: 1
             color: Theme.pressed
@@ -653,9 +486,7 @@ Window {
             id: footer
             objectName: "wizard_footer"
             radius: 12
-            anchors.left: side.right
-            anchors.leftMargin: 1
-            anchors.right: parent.right
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 64
             color: Theme.bar
@@ -663,86 +494,61 @@ Window {
                 round_bottom_right: true
             }
             RowLayout {
-                anchors.left: parent.left
-                anchors.leftMargin: 28
-                anchors.right: parent.right
-                anchors.rightMargin: 20
+                anchors.left: parent.left; anchors.leftMargin: 28
+                anchors.right: parent.right; anchors.rightMargin: 20
                 y: 13
                 height: 38
                 spacing: 10
                 DialogButton {
                     objectName: "wizard_back"
-                    Layout.minimumWidth: 110
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 110; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 2
-                    text: "Voltar"
-                    min_width: 110
-                    label_padding: 0
+                    text: "Voltar"; min_width: 110; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: root.state.current_step = 1
                 }
-                Item {
-                    Layout.fillWidth: true
-                }
+                Item { Layout.fillWidth: true }
                 DialogButton {
                     objectName: "wizard_cancel"
-                    Layout.minimumWidth: 110
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 110; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 1 || root.step === 2
-                    text: "Cancelar"
-                    min_width: 110
-                    label_padding: 0
+                    text: "Cancelar"; min_width: 110; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: root.state.raise_cancel()
                 }
                 DialogButton {
                     objectName: "wizard_next"
-                    Layout.minimumWidth: 150
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 1
-                    text: "Próximo"
-                    label_padding: 0
+                    text: "Próximo"; label_padding: 0
                     enabled: root.state.terms_accepted
                     background: enabled ? (hovered ? Theme.blue : Theme.blueSelection) : Theme.line
                     onClicked: root.state.current_step = 2
                 }
                 DialogButton {
                     objectName: "wizard_install"
-                    Layout.minimumWidth: 150
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 2
-                    text: "Instalar"
-                    label_padding: 0
+                    text: "Instalar"; label_padding: 0
                     enabled: root.state.library_folder.trim().length > 0
                     background: enabled ? Theme.green : Theme.line
-                    onClicked: root.state.raise_start_install(root.state.library_folder, root.state.create_desktop_shortcut, root.state.create_menu_shortcut, root.state.start_with_system, root.state.auto_update)
+                    onClicked: root.state.raise_start_install(root.state.library_folder, root.state.create_desktop_shortcut,
+                                                              root.state.create_menu_shortcut, root.state.start_with_system,
+                                                              root.state.auto_update)
                 }
                 DialogButton {
                     objectName: "wizard_back_to_options"
-                    Layout.minimumWidth: 150
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 3 && root.state.error_text.length > 0
-                    text: "Voltar às opções"
-                    label_padding: 0
+                    text: "Voltar às opções"; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
-                    onClicked: {
-                        root.state.error_text = "";
-                        root.state.current_step = 2;
-                    }
+                    onClicked: { root.state.error_text = ""; root.state.current_step = 2 }
                 }
                 DialogButton {
                     objectName: "wizard_finish"
-                    Layout.minimumWidth: 150
-                    Layout.minimumHeight: 38
-                    Layout.maximumHeight: 38
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 4
-                    text: "Concluir"
-                    label_padding: 0
+                    text: "Concluir"; label_padding: 0
                     background: Theme.green
                     onClicked: root.state.raise_finish(root.state.launch_automatically)
                 }

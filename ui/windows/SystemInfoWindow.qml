@@ -13,12 +13,9 @@ FramedWindow {
     required property SystemInfoWindowState state
 
     title: "Informações do Sistema - HalvoLauncher"
-    width: 680
-    height: 600
-    minimumWidth: 680
-    maximumWidth: 680
-    minimumHeight: 600
-    maximumHeight: 600
+    width: 680; height: 600
+    minimumWidth: 680; maximumWidth: 680
+    minimumHeight: 600; maximumHeight: 600
 
     name: "system_info"
     footer_name: "system_info_bottom_bar"
@@ -60,16 +57,9 @@ FramedWindow {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
-                header: Item {
-                    width: 1
-                    height: 20
-                }
-                footer: Item {
-                    width: 1
-                    height: 20
-                }
-                QQC.ScrollBar.vertical: QuietScrollBar {
-                }
+                header: Item { width: 1; height: 20 }
+                footer: Item { width: 1; height: 20 }
+                QQC.ScrollBar.vertical: QuietScrollBar {}
                 delegate: Item {
                     id: report_row
                     required property int index
@@ -88,8 +78,7 @@ FramedWindow {
                         width: parent.width - 16
                         text: report_row.is_header ? report_row.label : ""
                         color: Theme.blueLight
-                        font.pixelSize: 11
-                        font.weight: 800
+                        font.pixelSize: 11; font.weight: 800
                         font.letterSpacing: 0.5
                     }
                     Rectangle {
@@ -98,12 +87,7 @@ FramedWindow {
                         anchors.fill: parent
                         radius: 4
                         color: hover.containsMouse ? Theme.hover : "transparent"
-                        Behavior on color  {
-                            ColorAnimation {
-                                duration: 120
-                                easing.type: Easing.Linear
-                            }
-                        }
+                        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
                         MouseArea {
                             id: hover
                             objectName: "system_info_row_area"
@@ -113,9 +97,7 @@ FramedWindow {
                         }
                         PlainText {
                             objectName: "system_info_label"
-                            x: 8
-                            width: 170
-                            height: 28
+                            x: 8; width: 170; height: 28
                             verticalAlignment: Text.AlignVCenter
                             text: report_row.label
                             color: Theme.idle
@@ -124,9 +106,7 @@ FramedWindow {
                         }
                         PlainText {
                             objectName: "system_info_value"
-                            x: 194
-                            width: parent.width - 8 - 194
-                            height: 28
+                            x: 194; width: parent.width - 8 - 194; height: 28
                             verticalAlignment: Text.AlignVCenter
                             text: report_row.value
                             color: Theme.light
@@ -142,10 +122,8 @@ FramedWindow {
     footer: [
         // The copy buffer: a read-only text input that holds the report text.
         Item {
-            x: -10000
-            y: 25
-            width: 10
-            height: 10
+            x: -10000; y: 25
+            width: 10; height: 10
             opacity: 0
             TextInput {
                 objectName: "system_info_copy_buffer"
@@ -154,13 +132,12 @@ FramedWindow {
                 text: root.state.report_text
             }
         },
+
         RowLayout {
             objectName: "system_info_footer"
             anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            anchors.topMargin: 13
-            anchors.bottomMargin: 13
+            anchors.leftMargin: 20; anchors.rightMargin: 20
+            anchors.topMargin: 13; anchors.bottomMargin: 13
             spacing: 10
             PlainText {
                 objectName: "system_info_status"
@@ -175,14 +152,11 @@ FramedWindow {
                 objectName: "system_info_refresh"
                 fade: 120
                 text: "Atualizar"
-                min_width: 96
-                label_padding: 28
+                min_width: 96; label_padding: 28
                 Layout.preferredHeight: 34
-                label_size: 12
-                label_weight: 600
+                label_size: 12; label_weight: 600
                 enabled: !root.state.busy
-                border.width: 1
-                border.color: Theme.borderStrong
+                border.width: 1; border.color: Theme.borderStrong
                 background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
                 onClicked: root.state.raise_refresh()
             }
@@ -190,14 +164,11 @@ FramedWindow {
                 objectName: "system_info_save"
                 fade: 120
                 text: "Salvar em arquivo"
-                min_width: 96
-                label_padding: 28
+                min_width: 96; label_padding: 28
                 Layout.preferredHeight: 34
-                label_size: 12
-                label_weight: 600
+                label_size: 12; label_weight: 600
                 enabled: !root.state.busy
-                border.width: 1
-                border.color: Theme.borderStrong
+                border.width: 1; border.color: Theme.borderStrong
                 background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
                 onClicked: root.state.raise_save_report()
             }
@@ -205,11 +176,9 @@ FramedWindow {
                 objectName: "system_info_copy"
                 fade: 120
                 text: "Copiar"
-                min_width: 96
-                label_padding: 28
+                min_width: 96; label_padding: 28
                 Layout.preferredHeight: 34
-                label_size: 12
-                label_weight: 600
+                label_size: 12; label_weight: 600
                 enabled: !root.state.busy
                 background: !enabled ? Theme.hover : hovered ? Theme.blue : Theme.blueSelection
                 onClicked: root.state.raise_copy_report()

@@ -11,12 +11,9 @@ FramedWindow {
     required property UpdaterWindowState state
 
     title: "Atualização do HalvoLauncher"
-    width: 520
-    height: 330
-    minimumWidth: 520
-    maximumWidth: 520
-    minimumHeight: 330
-    maximumHeight: 330
+    width: 520; height: 330
+    minimumWidth: 520; maximumWidth: 520
+    minimumHeight: 330; maximumHeight: 330
 
     // The accent strip runs along the whole top edge; no title bar, no border over the content.
     name: "updater"
@@ -31,20 +28,15 @@ FramedWindow {
         Layout.fillHeight: true
         // The header moves the window.
         WindowDragArea {
-            x: 0
-            y: 0
-            width: parent.width
-            height: 24 + 28
+            x: 0; y: 0; width: parent.width; height: 24 + 28
         }
 
         // Header, hero and the progress or failure block; the hero sits midway between the
         // header and the block.
         ColumnLayout {
             objectName: "updater_column"
-            x: 24
-            width: parent.width - 48
-            y: 24
-            height: parent.height - 48
+            x: 24; width: parent.width - 48
+            y: 24; height: parent.height - 48
             spacing: 14
 
             Item {
@@ -52,16 +44,13 @@ FramedWindow {
                 objectName: "updater_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 28
-                Layout.minimumHeight: 28
-                Layout.maximumHeight: 28
+                Layout.minimumHeight: 28; Layout.maximumHeight: 28
                 Row {
                     spacing: 8
                     HalvoLogo {
                         objectName: "updater_header_logo"
                         y: 3
-                        width: 22
-                        height: 22
-                        letterSize: 13
+                        width: 22; height: 22; letterSize: 13
                         Accessible.role: Accessible.Graphic
                         Accessible.name: ""
                     }
@@ -71,29 +60,24 @@ FramedWindow {
                         verticalAlignment: Text.AlignVCenter
                         text: "HALVOLAUNCHER"
                         color: Theme.blueLight
-                        font.pixelSize: 13
-                        font.weight: 800
+                        font.pixelSize: 13; font.weight: 800
                         font.letterSpacing: 1
                     }
                     Rectangle {
                         objectName: "updater_badge"
                         y: 0
-                        height: 20
-                        radius: 4
+                        height: 20; radius: 4
                         width: badge_text.implicitWidth + 12
                         color: Theme.line
-                        border.width: 1
-                        border.color: Theme.borderStrong
+                        border.width: 1; border.color: Theme.borderStrong
                         PlainText {
                             id: badge_text
                             objectName: "updater_badge_text"
-                            x: 6
-                            height: 20
+                            x: 6; height: 20
                             verticalAlignment: Text.AlignVCenter
                             text: root.state.new_version === "" ? "ATUALIZAÇÃO" : "VERSÃO " + root.state.new_version
                             color: Theme.idle
-                            font.pixelSize: 10
-                            font.weight: 700
+                            font.pixelSize: 10; font.weight: 700
                         }
                     }
                 }
@@ -101,22 +85,18 @@ FramedWindow {
                     objectName: "updater_close"
                     anchors.right: parent.right
                     y: 0
-                    width: 26
-                    height: 26
+                    width: 26; height: 26
                     hoverColor: Theme.red
                     pressedColor: Theme.red
                     fade: 100
                     onClicked: root.state.raise_open_launcher()
                     icon: Icons.close
                     icon_name: "updater_close_icon"
-                    icon_x: 7.5
-                    icon_y: 7.5
+                    icon_x: 7.5; icon_y: 7.5
                 }
             }
 
-            Item {
-                Layout.fillHeight: true
-            }
+            Item { Layout.fillHeight: true }
 
             Column {
                 id: hero
@@ -126,10 +106,7 @@ FramedWindow {
                 HalvoLogo {
                     objectName: "updater_hero_logo"
                     x: 0
-                    width: 60
-                    height: 60
-                    radius: 14
-                    letterSize: 32
+                    width: 60; height: 60; radius: 14; letterSize: 32
                     Accessible.role: Accessible.Graphic
                     Accessible.name: ""
                 }
@@ -138,8 +115,7 @@ FramedWindow {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.state.heading
-                    font.pixelSize: 19
-                    font.weight: 800
+                    font.pixelSize: 19; font.weight: 800
                     wrapMode: Text.NoWrap
                 }
                 PlainText {
@@ -153,9 +129,7 @@ FramedWindow {
                 }
             }
 
-            Item {
-                Layout.fillHeight: true
-            }
+            Item { Layout.fillHeight: true }
 
             Loader {
                 objectName: "updater_block_slot"
@@ -181,8 +155,7 @@ FramedWindow {
                     verticalAlignment: Text.AlignVCenter
                     text: "Progresso do download"
                     color: Theme.muted
-                    font.pixelSize: 11
-                    font.weight: 600
+                    font.pixelSize: 11; font.weight: 600
                 }
                 PlainText {
                     id: percent
@@ -191,44 +164,28 @@ FramedWindow {
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     // Rounded half away from zero, not clamped.
-                    text: (root.state.progress < 0 ? -Math.round(-root.state.progress * 100) : Math.round(root.state.progress * 100)) + "%"
+                    text: (root.state.progress < 0 ? -Math.round(-root.state.progress * 100)
+                                                   : Math.round(root.state.progress * 100)) + "%"
                     color: Theme.blueLight
-                    font.pixelSize: 12
-                    font.weight: 700
+                    font.pixelSize: 12; font.weight: 700
                 }
             }
             Rectangle {
                 objectName: "updater_bar"
-                width: parent.width
-                height: 8
-                radius: 4
+                width: parent.width; height: 8; radius: 4
                 color: Theme.hover
-                border.width: 1
-                border.color: Theme.borderStrong
+                border.width: 1; border.color: Theme.borderStrong
                 clip: true
                 Rectangle {
                     objectName: "updater_bar_fill"
-                    height: parent.height
-                    radius: 4
+                    height: parent.height; radius: 4
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop {
-                            position: 0
-                            color: Theme.blueDark
-                        }
-                        GradientStop {
-                            position: 1
-                            color: Theme.blue
-                        }
+                        GradientStop { position: 0; color: Theme.blueDark }
+                        GradientStop { position: 1; color: Theme.blue }
                     }
                     width: parent.width * Math.max(0, Math.min(1, root.state.progress))
-                    Behavior on width  {
-                        NumberAnimation {
-                            duration: 250
-                            easing.type: Easing.Bezier
-                            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-                        }
-                    }
+                    Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                 }
             }
             PlainText {
@@ -264,25 +221,18 @@ FramedWindow {
                 DialogButton {
                     objectName: "updater_retry"
                     text: "TENTAR NOVAMENTE"
-                    min_width: 140
-                    label_padding: 0
-                    cursor_shape: Qt.ArrowCursor
+                    min_width: 140; label_padding: 0; cursor_shape: Qt.ArrowCursor
                     height: 34
-                    label_size: 11
-                    label_weight: 700
+                    label_size: 11; label_weight: 700
                     background: Theme.blueDark
                     onClicked: root.state.raise_retry()
                 }
                 DialogButton {
                     objectName: "updater_open_launcher"
                     text: "ABRIR LAUNCHER"
-                    min_width: 120
-                    label_padding: 0
-                    cursor_shape: Qt.ArrowCursor
+                    min_width: 120; label_padding: 0; cursor_shape: Qt.ArrowCursor
                     height: 34
-                    label_size: 11
-                    label_weight: 700
-                    label_color: Theme.idle
+                    label_size: 11; label_weight: 700; label_color: Theme.idle
                     background: hovered ? Theme.borderStrong : Theme.line
                     onClicked: root.state.raise_open_launcher()
                 }

@@ -11,8 +11,7 @@ CommunityCard {
     readonly property bool can_search: page ? page.search_query !== "" : false
 
     function view_profile() {
-        if (section.page)
-            section.page.submit_search();
+        if (section.page) section.page.submit_search()
     }
 
     title: "ENCONTRAR JOGADORES"
@@ -29,8 +28,7 @@ CommunityCard {
             placeholder_text: "@usuario ou #código de amigo"
             font_size: 12
             text: section.page ? section.page.search_query : ""
-            onTextChanged: if (section.page)
-                section.page.search_query = text
+            onTextChanged: if (section.page) section.page.search_query = text
             onAccepted: section.view_profile()
         }
         CommunityButton {

@@ -14,22 +14,18 @@ Rectangle {
     required property string rich_presence
     required property string user_id
     signal open_profile(string user_id)
-    signal send_message
+    signal send_message()
 
     // The ring colour draws the text too; in a game the rich presence, when any, is the text.
     readonly property color presence_color: Presence.ring(status)
-    readonly property string presence_text: status === Presence.inGame && rich_presence !== "" ? rich_presence : Presence.profileLabel(status)
+    readonly property string presence_text: status === Presence.inGame && rich_presence !== "" ? rich_presence
+        : Presence.profileLabel(status)
 
     implicitWidth: 10 + 32 + 12 + 12 + message.implicitWidth + 10
     implicitHeight: 48
     radius: 6
     color: touch.containsMouse ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: touch

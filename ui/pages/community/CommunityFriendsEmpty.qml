@@ -5,7 +5,7 @@ import Halvo
 // friends window.
 CommunityNoteRow {
     id: empty
-    signal add_friends
+    signal add_friends()
 
     note: "Você ainda não adicionou amigos."
     note_name: "community_friends_empty_message"

@@ -12,7 +12,7 @@ CommunityCard {
     readonly property string header_text: "AMIGOS (" + friend_count + ")"
     signal open_profile(string user_id)
     signal open_chat(string user_id)
-    signal open_friends_window
+    signal open_friends_window()
 
     title: header_text
     min_content_width: friend_count === 0 ? emptyLoader.implicitWidth : 0
@@ -40,7 +40,7 @@ CommunityCard {
             Layout.fillWidth: true
             Layout.minimumHeight: 48
             Layout.maximumHeight: 48
-            onOpen_profile: user_id => section.open_profile(user_id)
+            onOpen_profile: (user_id) => section.open_profile(user_id)
             onSend_message: section.open_chat(user_id)
         }
     }

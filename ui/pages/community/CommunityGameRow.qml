@@ -11,20 +11,13 @@ Rectangle {
     signal open_store_game(string game_id)
 
     readonly property bool owned: game !== null && game !== undefined && game.owned === true
-    function field(name) {
-        return game && game[name] !== undefined && game[name] !== null ? String(game[name]) : "";
-    }
+    function field(name) { return game && game[name] !== undefined && game[name] !== null ? String(game[name]) : "" }
 
     implicitWidth: 12 + 12 + status.implicitWidth + 12
     implicitHeight: 48
     radius: 6
     color: touch.containsMouse ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: touch

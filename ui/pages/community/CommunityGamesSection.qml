@@ -21,7 +21,7 @@ CommunityCard {
             Layout.fillWidth: true
             Layout.minimumHeight: 48
             Layout.maximumHeight: 48
-            onOpen_store_game: game_id => section.open_store_game(game_id)
+            onOpen_store_game: (game_id) => section.open_store_game(game_id)
         }
     }
 }

@@ -11,7 +11,7 @@ Item {
     property string button_label
     property string button_name
     property bool primary: false
-    signal clicked
+    signal clicked()
 
     implicitWidth: message.implicitWidth + 12 + button.implicitWidth
     implicitHeight: Math.max(30, message.implicitHeight)

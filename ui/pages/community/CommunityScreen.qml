@@ -14,46 +14,29 @@ Item {
     property string search_query: ""
     readonly property real side_padding: 24 + (win ? win.content_side_margin : 0)
     readonly property bool logged_in: st ? st.logged_in : false
-    readonly property int game_count: st && st.store.store_games && st.store.store_games.count !== undefined ? st.store.store_games.count : 0
+    readonly property int game_count: st && st.store.store_games && st.store.store_games.count !== undefined
+        ? st.store.store_games.count : 0
 
     // The typed text goes out as it is ("@name", "#code", a user id, even blanks).
     function submit_search() {
-        if (search_query === "")
-            return;
-        open_profile(search_query);
-        search_query = "";
+        if (search_query === "") return
+        open_profile(search_query)
+        search_query = ""
     }
-    function open_profile(user_id) {
-        if (win)
-            win.open_profile(user_id);
-    }
-    function open_chat(user_id) {
-        if (st)
-            st.side_panel.raise_open_chat(user_id);
-    }
+    function open_profile(user_id) { if (win) win.open_profile(user_id) }
+    function open_chat(user_id) { if (st) st.side_panel.raise_open_chat(user_id) }
     function open_store_game(game_id) {
-        if (!st)
-            return;
-        st.raise_navigate(Page.Store);
-        st.store.raise_open_store_game(game_id);
+        if (!st) return
+        st.raise_navigate(Page.Store)
+        st.store.raise_open_store_game(game_id)
     }
-    function open_account_dialog() {
-        if (st)
-            st.account.raise_open_account_dialog();
-    }
-    function open_friends_window() {
-        if (st)
-            st.side_panel.raise_open_friends_window();
-    }
+    function open_account_dialog() { if (st) st.account.raise_open_account_dialog() }
+    function open_friends_window() { if (st) st.side_panel.raise_open_friends_window() }
 
     opacity: 0
-    NumberAnimation on opacity  {
-        from: 0
-        to: 1
-        duration: 160
-        running: true
-        easing.type: Easing.Bezier
-        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    NumberAnimation on opacity {
+        from: 0; to: 1; duration: 160; running: true
+        easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
     }
 
     Rectangle {
@@ -71,10 +54,8 @@ Item {
         contentHeight: Math.max(height, column.implicitHeight + 48)
         // The scroll bars stay out of the accessibility tree: the heading and the areas are what
         // a screen reader reads.
-        Controls.ScrollBar.vertical: QuietScrollBar {
-        }
-        Controls.ScrollBar.horizontal: QuietScrollBar {
-        }
+        Controls.ScrollBar.vertical: QuietScrollBar {}
+        Controls.ScrollBar.horizontal: QuietScrollBar {}
 
         ColumnLayout {
             id: column
@@ -116,8 +97,8 @@ Item {
                 sourceComponent: CommunityFriendsSection {
                     objectName: "community_friends"
                     friends: screen.st ? screen.st.side_panel.friends : null
-                    onOpen_profile: user_id => screen.open_profile(user_id)
-                    onOpen_chat: user_id => screen.open_chat(user_id)
+                    onOpen_profile: (user_id) => screen.open_profile(user_id)
+                    onOpen_chat: (user_id) => screen.open_chat(user_id)
                     onOpen_friends_window: screen.open_friends_window()
                 }
             }
@@ -129,7 +110,7 @@ Item {
                 sourceComponent: CommunityGamesSection {
                     objectName: "community_games"
                     games: screen.st ? screen.st.store.store_games : null
-                    onOpen_store_game: game_id => screen.open_store_game(game_id)
+                    onOpen_store_game: (game_id) => screen.open_store_game(game_id)
                 }
             }
         }

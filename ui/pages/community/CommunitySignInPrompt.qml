@@ -5,7 +5,7 @@ import Halvo
 // The community page's card for a signed-out player: "ENTRAR" opens the account dialog.
 CommunityCard {
     id: prompt
-    signal sign_in
+    signal sign_in()
 
     title: "ENTRE PARA PARTICIPAR"
     min_content_width: line.implicitWidth

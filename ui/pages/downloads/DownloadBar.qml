@@ -15,7 +15,7 @@ Item {
     property string download_game_name: ""
     // The width of the bar's middle cell; the pill is centred in it and at least 320 wide.
     property real cell_width: 320
-    signal downloads_clicked
+    signal downloads_clicked()
 
     readonly property bool busy: download_active || download_paused
     readonly property real preferred_width: inner.implicitWidth + 32
@@ -25,9 +25,9 @@ Item {
 
     // "• 42%": the progress in percent, rounded half away from zero, not limited.
     function percent_text(p) {
-        const v = p * 100;
-        const r = v < 0 ? -Math.round(-v) : Math.round(v);
-        return "• " + r + "%";
+        const v = p * 100
+        const r = v < 0 ? -Math.round(-v) : Math.round(v)
+        return "• " + r + "%"
     }
 
     implicitWidth: pill_width
@@ -42,14 +42,10 @@ Item {
         radius: 6
         clip: true  // a long name is cut at the pill's edge
         border.width: 1
-        border.color: pill.busy ? Theme.alpha(Theme.blueDark, 135 / 255) : pill.downloads_page_open ? Theme.blueA87 : Theme.border
+        border.color: pill.busy ? Theme.alpha(Theme.blueDark, 135 / 255)
+                    : pill.downloads_page_open ? Theme.blueA87 : Theme.border
         color: pill.downloads_page_open || pill.hovered ? Theme.line : Theme.bar
-        Behavior on color  {
-            ColorAnimation {
-                duration: Theme.barFade
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
 
         // The fill grows from the left inside the pill's rounded outline: a rounded rectangle
         // of the pill's size, cut at the progress width.
@@ -58,7 +54,8 @@ Item {
             active: pill.busy
             sourceComponent: Item {
                 objectName: "download_fill"
-                readonly property color fill: pill.download_paused ? Theme.alpha(Theme.amber, 33 / 255) : Theme.alpha(Theme.blueDark, 51 / 255)
+                readonly property color fill: pill.download_paused ? Theme.alpha(Theme.amber, 33 / 255)
+                                                                    : Theme.alpha(Theme.blueDark, 51 / 255)
                 width: pill.progress_width
                 height: 36
                 clip: true
@@ -90,7 +87,8 @@ Item {
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignVCenter
                 svg: Icons.download
-                color: pill.download_paused ? Theme.amber : pill.download_active ? Theme.blueLight : pill.hovered ? Theme.white : Theme.idle
+                color: pill.download_paused ? Theme.amber : pill.download_active ? Theme.blueLight
+                     : pill.hovered ? Theme.white : Theme.idle
             }
             Loader {
                 objectName: "download_status_row_slot"
@@ -163,21 +161,8 @@ Item {
                 width: pill.progress_width
                 height: 2
                 clip: true
-                Rectangle {
-                    x: 0
-                    y: -34
-                    width: pill.pill_width
-                    height: 36
-                    radius: 6
-                    color: "transparent"
-                    Rectangle {
-                        x: 0
-                        y: 34
-                        width: parent.width
-                        height: 2
-                        color: parent.parent.color
-                    }
-                }
+                Rectangle { x: 0; y: -34; width: pill.pill_width; height: 36; radius: 6; color: "transparent"
+                    Rectangle { x: 0; y: 34; width: parent.width; height: 2; color: parent.parent.color } }
             }
         }
     }

@@ -16,12 +16,10 @@ ColumnLayout {
     readonly property real progress: isNaN(raw_progress) ? 0 : Math.max(0, Math.min(1, raw_progress))
     readonly property string percent_text: Math.floor(progress * 100 + 0.5) + "% concluído"
     readonly property string bytes_text: {
-        if (!page)
-            return "0 B / 0 B";
-        const base = page.bytes_done_text + " / " + page.bytes_total_text;
-        if (paused)
-            return base + " • Pausado";
-        return page.time_left_text !== "" ? base + " • " + page.time_left_text : base;
+        if (!page) return "0 B / 0 B"
+        const base = page.bytes_done_text + " / " + page.bytes_total_text
+        if (paused) return base + " • Pausado"
+        return page.time_left_text !== "" ? base + " • " + page.time_left_text : base
     }
 
     spacing: 12
@@ -74,10 +72,7 @@ ColumnLayout {
                         radius: 6
                         SvgIcon {
                             objectName: "current_download_icon"
-                            x: 12
-                            y: 12
-                            width: 24
-                            height: 24
+                            x: 12; y: 12; width: 24; height: 24
                             svg: Icons.gamepad
                             color: Theme.blueLight
                         }
@@ -141,10 +136,7 @@ ColumnLayout {
 
                     SvgIcon {
                         objectName: "current_download_cancel_icon"
-                        x: 12
-                        y: 11
-                        width: 10
-                        height: 10
+                        x: 12; y: 11; width: 10; height: 10
                         svg: Icons.close
                         color: cancel.hovered ? Theme.red : Theme.idle
                     }
@@ -194,9 +186,7 @@ ColumnLayout {
                         font.weight: Font.Bold
                         color: Theme.light
                     }
-                    Item {
-                        Layout.fillWidth: true
-                    }
+                    Item { Layout.fillWidth: true }
                     PlainText {
                         objectName: "current_download_bytes"
                         text: section.bytes_text

@@ -23,10 +23,7 @@ ButtonBase {
 
     SvgIcon {
         objectName: "download_pause_icon"
-        x: 14
-        y: 10
-        width: 12
-        height: 12
+        x: 14; y: 10; width: 12; height: 12
         svg: button.paused ? button.play_glyph : button.pause_glyph
         color: Theme.blueLight
     }

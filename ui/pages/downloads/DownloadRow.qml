@@ -49,7 +49,8 @@ Rectangle {
             }
             PlainText {
                 objectName: row.name + "_status"
-                text: row.completed ? "Atualizado e pronto para jogar" : row.status !== "" ? row.status : "Na fila de download"
+                text: row.completed ? "Atualizado e pronto para jogar"
+                                    : row.status !== "" ? row.status : "Na fila de download"
                 font.pixelSize: 11
                 color: row.completed ? Theme.green : Theme.muted
             }

@@ -17,7 +17,9 @@ ColumnLayout {
     PlainText {
         objectName: section.completed ? "completed_downloads_heading" : "download_queue_heading"
         Layout.fillWidth: true
-        text: section.completed ? "CONCLUÍDOS RECENTEMENTE (" + (section.page ? section.page.completed_count : 0) + ")" : "AGUARDANDO NA FILA (" + (section.page ? section.page.queue_count : 0) + ")"
+        text: section.completed
+              ? "CONCLUÍDOS RECENTEMENTE (" + (section.page ? section.page.completed_count : 0) + ")"
+              : "AGUARDANDO NA FILA (" + (section.page ? section.page.queue_count : 0) + ")"
         font.pixelSize: 12
         font.weight: Font.ExtraBold
         font.letterSpacing: 0.5
@@ -26,14 +28,16 @@ ColumnLayout {
 
     Repeater {
         objectName: section.completed ? "completed_downloads_rows" : "download_queue_rows"
-        model: section.page && section.page.state ? (section.completed ? section.page.state.library.completed_downloads : section.page.state.library.download_queue) : null
+        model: section.page && section.page.state
+               ? (section.completed ? section.page.state.library.completed_downloads : section.page.state.library.download_queue)
+               : null
         delegate: DownloadRow {
             completed: section.completed
             objectName: (section.completed ? "completed_download_row_" : "download_queue_row_") + index
             Layout.fillWidth: true
             Layout.minimumHeight: 58
             Layout.maximumHeight: 58
-            onAction: id => section.completed ? section.page.play_game(id) : section.page.start_download(id)
+            onAction: (id) => section.completed ? section.page.play_game(id) : section.page.start_download(id)
         }
     }
 }

@@ -14,11 +14,14 @@ Rectangle {
     readonly property bool paused: page ? page.download_paused : false
     readonly property bool present: active || paused
 
-    readonly property string state_text: active ? "Download e instalação em andamento" : paused ? "Download pausado" : "Todos os jogos estão atualizados"
+    readonly property string state_text: active ? "Download e instalação em andamento"
+                                                : paused ? "Download pausado" : "Todos os jogos estão atualizados"
     readonly property string network_value: active ? page.network_rate_text : "0 B/s"
     readonly property string disk_value: active ? page.disk_rate_text : "0 B/s"
     readonly property string progress_value: present ? page.bytes_done_text + " de " + page.bytes_total_text : "0 B / 0 B"
-    readonly property string time_value: paused ? "Pausado" : active ? (page.time_left_text !== "" ? page.time_left_text : "Calculando...") : "--"
+    readonly property string time_value: paused ? "Pausado"
+                                                : active ? (page.time_left_text !== "" ? page.time_left_text : "Calculando...")
+                                                         : "--"
 
     color: Theme.hover
     border.width: 1
@@ -28,7 +31,10 @@ Rectangle {
     // The narrowest the card can be without cutting a text: the wider of the header row (tile,
     // titles and the pause button) and the statistics row at their natural widths, plus the
     // padding. Values do not elide, so a long one widens it.
-    readonly property real minimum_width: 40 + Math.max(36 + 12 + Math.max(title.implicitWidth, state_line.implicitWidth) + pause_slot.Layout.preferredWidth, network_column.natural_width + disk_column.natural_width + progress_column.natural_width + time_column.natural_width + 3 * 1 + 6 * stats.spacing)
+    readonly property real minimum_width: 40 + Math.max(
+        36 + 12 + Math.max(title.implicitWidth, state_line.implicitWidth) + pause_slot.Layout.preferredWidth,
+        network_column.natural_width + disk_column.natural_width + progress_column.natural_width
+            + time_column.natural_width + 3 * 1 + 6 * stats.spacing)
     implicitHeight: content.implicitHeight + 40
 
     ColumnLayout {
@@ -61,10 +67,7 @@ Rectangle {
                     radius: 6
                     SvgIcon {
                         objectName: "download_stats_icon"
-                        x: 9
-                        y: 9
-                        width: 18
-                        height: 18
+                        x: 9; y: 9; width: 18; height: 18
                         svg: Icons.download
                         color: Theme.blueLight
                     }
@@ -93,9 +96,7 @@ Rectangle {
                 }
             }
 
-            Item {
-                Layout.fillWidth: true
-            }
+            Item { Layout.fillWidth: true }
 
             Loader {
                 id: pause_slot
@@ -127,11 +128,14 @@ Rectangle {
             objectName: "download_stats_row"
             Layout.fillWidth: true
             Layout.preferredHeight: height
-            height: Math.max(network_column.implicitHeight, disk_column.implicitHeight, progress_column.implicitHeight, time_column.implicitHeight)
+            height: Math.max(network_column.implicitHeight, disk_column.implicitHeight,
+                             progress_column.implicitHeight, time_column.implicitHeight)
             spacing: 24
             // The width left after the columns' own widths, the separators and the spacings,
             // given to the four columns in equal shares.
-            readonly property real share: Math.max(0, (width - 3 - 6 * spacing - network_column.natural_width - disk_column.natural_width - progress_column.natural_width - time_column.natural_width) / 4)
+            readonly property real share: Math.max(0, (width - 3 - 6 * spacing
+                - network_column.natural_width - disk_column.natural_width
+                - progress_column.natural_width - time_column.natural_width) / 4)
 
             ColumnLayout {
                 id: network_column
@@ -144,9 +148,7 @@ Rectangle {
                     id: networkLabel
                     objectName: "download_stat_network_label"
                     text: "TAXA DE REDE"
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: Theme.muted
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 RowLayout {
                     id: networkRow
@@ -155,8 +157,7 @@ Rectangle {
                     PlainText {
                         objectName: "download_stat_network_value"
                         text: card.network_value
-                        font.pixelSize: 18
-                        font.weight: Font.Black
+                        font.pixelSize: 18; font.weight: Font.Black
                         color: card.active ? Theme.blueLight : Theme.light
                     }
                     Loader {
@@ -170,18 +171,11 @@ Rectangle {
                             rate_text: card.page.peak_rate_text
                         }
                     }
-                    Item {
-                        Layout.fillWidth: true
-                    }
+                    Item { Layout.fillWidth: true }
                 }
             }
 
-            Rectangle {
-                objectName: "download_stats_separator_1"
-                width: 1
-                height: stats.height
-                color: Theme.line
-            }
+            Rectangle { objectName: "download_stats_separator_1"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: disk_column
@@ -194,26 +188,17 @@ Rectangle {
                     id: diskLabel
                     objectName: "download_stat_disk_label"
                     text: "TAXA DE DISCO"
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: Theme.muted
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: diskValue
                     objectName: "download_stat_disk_value"
                     text: card.disk_value
-                    font.pixelSize: 18
-                    font.weight: Font.Black
-                    color: Theme.light
+                    font.pixelSize: 18; font.weight: Font.Black; color: Theme.light
                 }
             }
 
-            Rectangle {
-                objectName: "download_stats_separator_2"
-                width: 1
-                height: stats.height
-                color: Theme.line
-            }
+            Rectangle { objectName: "download_stats_separator_2"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: progress_column
@@ -226,26 +211,17 @@ Rectangle {
                     id: progressLabel
                     objectName: "download_stat_progress_label"
                     text: "PROGRESSO TOTAL"
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: Theme.muted
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: progressValue
                     objectName: "download_stat_progress_value"
                     text: card.progress_value
-                    font.pixelSize: 18
-                    font.weight: Font.Black
-                    color: Theme.light
+                    font.pixelSize: 18; font.weight: Font.Black; color: Theme.light
                 }
             }
 
-            Rectangle {
-                objectName: "download_stats_separator_3"
-                width: 1
-                height: stats.height
-                color: Theme.line
-            }
+            Rectangle { objectName: "download_stats_separator_3"; width: 1; height: stats.height; color: Theme.line }
 
             ColumnLayout {
                 id: time_column
@@ -258,16 +234,13 @@ Rectangle {
                     id: timeLabel
                     objectName: "download_stat_time_label"
                     text: "TEMPO RESTANTE"
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: Theme.muted
+                    font.pixelSize: 10; font.weight: Font.Bold; color: Theme.muted
                 }
                 PlainText {
                     id: timeValue
                     objectName: "download_stat_time_value"
                     text: card.time_value
-                    font.pixelSize: 18
-                    font.weight: Font.Black
+                    font.pixelSize: 18; font.weight: Font.Black
                     color: card.paused ? Theme.amber : Theme.light
                 }
             }

@@ -31,10 +31,7 @@ Rectangle {
             radius: 24
             SvgIcon {
                 objectName: "downloads_empty_icon"
-                x: 13
-                y: 13
-                width: 22
-                height: 22
+                x: 13; y: 13; width: 22; height: 22
                 svg: Icons.check
                 color: Theme.green
             }

@@ -34,47 +34,36 @@ Item {
     readonly property real side_margin: window_width > 1280 ? Math.max(24, (window_width - 1280) / 2) : 24
     // The narrowest the column's sections can be without cutting their content: texts that do
     // not elide keep their natural width. A wider need than the window scrolls sideways.
-    readonly property real content_minimum_width: Math.max(stats_card.minimum_width, empty_slot.item ? empty_slot.item.implicitWidth : 0, queue_slot.item ? queue_slot.item.implicitWidth : 0, completed_slot.item ? completed_slot.item.implicitWidth : 0)
+    readonly property real content_minimum_width: Math.max(
+        stats_card.minimum_width,
+        empty_slot.item ? empty_slot.item.implicitWidth : 0,
+        queue_slot.item ? queue_slot.item.implicitWidth : 0,
+        completed_slot.item ? completed_slot.item.implicitWidth : 0)
     // The column's sections measure their texts lazily while the column lays them out, so the
     // width is written once the current change has settled rather than inside it.
     property real viewport_width: width
-    Binding on viewport_width  {
+    Binding on viewport_width {
         value: Math.max(scroll.availableWidth, downloads.content_minimum_width + 2 * downloads.side_margin)
         delayed: true
     }
 
-    function zero(text, fallback) {
-        return text === "" ? fallback : text;
-    }
+    function zero(text, fallback) { return text === "" ? fallback : text }
 
-    function toggle_download_pause() {
-        if (state)
-            state.library.raise_toggle_download_pause();
-    }
-    function cancel_download() {
-        if (state)
-            state.library.raise_cancel_download();
-    }
-    function start_download(game_id) {
-        if (state)
-            state.library.raise_start_download(game_id);
-    }
+    function toggle_download_pause() { if (state) state.library.raise_toggle_download_pause() }
+    function cancel_download() { if (state) state.library.raise_cancel_download() }
+    function start_download(game_id) { if (state) state.library.raise_start_download(game_id) }
     // The page goes away with the page change; the window's state stays reachable.
     function play_game(game_id) {
-        const s = state;
-        if (!s)
-            return;
-        s.library.raise_select_game(game_id);
-        s.current_page = Page.Library;
-        s.library.raise_play_game();
+        const s = state
+        if (!s) return
+        s.library.raise_select_game(game_id)
+        s.current_page = Page.Library
+        s.library.raise_play_game()
     }
-    function open_library() {
-        if (state)
-            state.current_page = Page.Library;
-    }
+    function open_library() { if (state) state.current_page = Page.Library }
 
     // Fades in once, from 0, when created.
-    NumberAnimation on opacity  {
+    NumberAnimation on opacity {
         objectName: "downloads_page_fade"
         from: 0
         to: 1
@@ -124,10 +113,7 @@ Item {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: DownloadCurrentCard {
-                        objectName: "current_download_card"
-                        page: downloads
-                    }
+                    sourceComponent: DownloadCurrentCard { objectName: "current_download_card"; page: downloads }
                 }
 
                 Loader {
@@ -138,10 +124,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 180
                     Layout.maximumHeight: 180
-                    sourceComponent: DownloadsEmptyState {
-                        objectName: "downloads_empty_state"
-                        page: downloads
-                    }
+                    sourceComponent: DownloadsEmptyState { objectName: "downloads_empty_state"; page: downloads }
                 }
 
                 Loader {
@@ -151,10 +134,7 @@ Item {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: DownloadSection {
-                        objectName: "download_queue_section"
-                        page: downloads
-                    }
+                    sourceComponent: DownloadSection { objectName: "download_queue_section"; page: downloads }
                 }
 
                 Loader {
@@ -164,11 +144,7 @@ Item {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
-                    sourceComponent: DownloadSection {
-                        objectName: "completed_downloads_section"
-                        page: downloads
-                        completed: true
-                    }
+                    sourceComponent: DownloadSection { objectName: "completed_downloads_section"; page: downloads; completed: true }
                 }
             }
         }

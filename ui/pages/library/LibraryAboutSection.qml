@@ -41,9 +41,7 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: 800
             }
-            Item {
-                Layout.fillWidth: true
-            }
+            Item { Layout.fillWidth: true }
         }
         PlainText {
             objectName: "library_about_text"

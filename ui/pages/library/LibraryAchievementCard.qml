@@ -30,10 +30,7 @@ Rectangle {
     border.width: 1
     border.color: unlocked ? Theme.borderStrong : Theme.border
 
-    ImageProbe {
-        id: icon_probe
-        source_image: card.icon
-    }
+    ImageProbe { id: icon_probe; source_image: card.icon }
 
     RowLayout {
         x: 8

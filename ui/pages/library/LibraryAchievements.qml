@@ -14,11 +14,11 @@ Rectangle {
     readonly property int total: state ? state.library.achievements_total : 0
     readonly property real ratio: unlocked / Math.max(total, 1)
     readonly property int percent: {
-        const p = unlocked * 100 / Math.max(total, 1);
-        return p < 0 ? -Math.round(-p) : Math.round(p);
+        const p = unlocked * 100 / Math.max(total, 1)
+        return p < 0 ? -Math.round(-p) : Math.round(p)
     }
     readonly property string progress_text: unlocked + " de " + total + " (" + percent + "%)"
-    signal toggle_expanded
+    signal toggle_expanded()
 
     implicitHeight: column.implicitHeight + 32
     Layout.minimumWidth: column.Layout.minimumWidth + 32
@@ -54,9 +54,7 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: 800
             }
-            Item {
-                Layout.fillWidth: true
-            }
+            Item { Layout.fillWidth: true }
             PlainText {
                 objectName: "library_achievements_progress_text"
                 Layout.alignment: Qt.AlignVCenter
@@ -79,7 +77,7 @@ Rectangle {
                 radius: 3
                 color: Theme.amber
                 width: parent.width * Math.max(0, Math.min(1, section.ratio))
-                Behavior on width  {
+                Behavior on width {
                     NumberAnimation {
                         duration: 300
                         easing.type: Easing.BezierSpline

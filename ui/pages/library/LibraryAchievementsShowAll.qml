@@ -9,7 +9,7 @@ Rectangle {
     property bool expanded: false
     property int row_count: 0
     readonly property bool hovered: area.containsMouse
-    signal toggle
+    signal toggle()
 
     implicitHeight: 30
     implicitWidth: caption.implicitWidth
@@ -18,12 +18,7 @@ Rectangle {
     Layout.maximumHeight: 30
     radius: 6
     color: hovered ? Theme.line : Theme.lineA00
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

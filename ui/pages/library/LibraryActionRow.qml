@@ -9,12 +9,13 @@ RowLayout {
     id: row
     property var state: null
     readonly property bool installed: state ? state.library.selected_game_installed : false
-    readonly property int folder_count: state && state.library.library_folders ? state.library.library_folders.count : 0
+    readonly property int folder_count: state && state.library.library_folders
+        ? state.library.library_folders.count : 0
     readonly property string folder_label: state ? state.library.selected_game_library_label : ""
-    signal open_game_folder
-    signal recheck_selected_game
+    signal open_game_folder()
+    signal recheck_selected_game()
     signal open_move_install_dialog(string game_id)
-    signal uninstall_game
+    signal uninstall_game()
 
     spacing: 10
     implicitHeight: 34
@@ -94,7 +95,5 @@ RowLayout {
         }
     }
 
-    Item {
-        Layout.fillWidth: true
-    }
+    Item { Layout.fillWidth: true }
 }

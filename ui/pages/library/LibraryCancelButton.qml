@@ -6,7 +6,7 @@ import Halvo
 // 150 px wide.
 Rectangle {
     id: button
-    signal clicked
+    signal clicked()
 
     implicitWidth: Math.ceil(Math.max(150, caption.implicitWidth))
     implicitHeight: 48

@@ -15,7 +15,7 @@ Rectangle {
     property color base_color: Theme.hover
     property color hover_color: Theme.line
     readonly property bool hovered: area.containsMouse
-    signal clicked
+    signal clicked()
 
     implicitWidth: 170
     implicitHeight: 34
@@ -28,12 +28,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.borderStrong
     color: hovered ? hover_color : base_color
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

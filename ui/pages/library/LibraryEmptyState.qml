@@ -12,20 +12,17 @@ Item {
     readonly property string description_text: "Explore o catálogo de lançamentos na Loja Halvo Studios. Adquira títulos do catálogo ou com saldo em carteira para instalar e jogar."
     // A wrapped text needs at least its longest word.
     readonly property real description_min_width: {
-        let widest = 0;
+        let widest = 0
         for (const word of description_text.split(" "))
-            widest = Math.max(widest, description_metrics.advanceWidth(word));
-        return Math.ceil(widest);
+            widest = Math.max(widest, description_metrics.advanceWidth(word))
+        return Math.ceil(widest)
     }
     readonly property real content_width: Math.max(title.implicitWidth, description_min_width, 200)
 
     implicitWidth: content_width + 80
     width: implicitWidth
 
-    FontMetrics {
-        id: description_metrics
-        font.pixelSize: 13
-    }
+    FontMetrics { id: description_metrics; font.pixelSize: 13 }
 
     readonly property real block_height: 52 + title.height + description.height + 40 + 3 * 16
     // Centred between the 40 px paddings, never above them.

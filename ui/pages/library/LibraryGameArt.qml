@@ -20,10 +20,7 @@ Rectangle {
     color: Theme.backdrop
     radius: 12
 
-    ImageProbe {
-        id: logo_probe
-        source_image: art.logo_image
-    }
+    ImageProbe { id: logo_probe; source_image: art.logo_image }
 
     ClippedImage {
         objectName: "library_game_art_image"
@@ -37,18 +34,9 @@ Rectangle {
         anchors.fill: parent
         radius: 12
         gradient: Gradient {
-            GradientStop {
-                position: 0.0
-                color: "transparent"
-            }
-            GradientStop {
-                position: 0.4
-                color: "transparent"
-            }
-            GradientStop {
-                position: 1.0
-                color: Theme.shadowAC8
-            }
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.4; color: "transparent" }
+            GradientStop { position: 1.0; color: Theme.shadowAC8 }
         }
     }
     Loader {
@@ -57,7 +45,9 @@ Rectangle {
             objectName: "library_game_art_logo"
             readonly property real box_width: 0.45 * art.width
             readonly property real box_height: art.logo_box_height
-            readonly property real scale_factor: logo_probe.source_width > 0 ? Math.min(box_width / logo_probe.source_width, box_height / logo_probe.source_height) : 0
+            readonly property real scale_factor: logo_probe.source_width > 0
+                ? Math.min(box_width / logo_probe.source_width,
+                           box_height / logo_probe.source_height) : 0
             x: 28
             y: art.banner_height - box_height - 24
             width: box_width

@@ -21,15 +21,14 @@ Item {
     height: page ? page.content_height : 0
 
     function close() {
-        if (page)
-            page.context_menu_open = false;
+        if (page) page.context_menu_open = false
     }
     // Closes first: the request may change the page (the store entry leaves it).
     function act(fn) {
-        const p = page;
-        const id = game_id;
-        close();
-        fn(p, id);
+        const p = page
+        const id = game_id
+        close()
+        fn(p, id)
     }
 
     // Icons of the entries (24-unit view box, white, tinted by the entry).
@@ -49,10 +48,8 @@ Item {
     // The panel's shadow: radius 8, 6 px down, 16 px blur, black at 0.87.
     MenuShadow {
         objectName: "context_menu_shadow"
-        x: panel.x
-        y: panel.y
-        width: panel.width
-        height: panel.height
+        x: panel.x; y: panel.y
+        width: panel.width; height: panel.height
         corner_radius: 8
         blur: 16
         shadow_color: Theme.alpha(Theme.shadow, 222 / 255)
@@ -73,10 +70,7 @@ Item {
         clip: true
 
         // Presses on the panel outside an entry stay here.
-        MouseArea {
-            objectName: "library_menu_panel_area"
-            anchors.fill: parent
-        }
+        MouseArea { objectName: "library_menu_panel_area"; anchors.fill: parent }
 
         Column {
             id: column
@@ -104,16 +98,8 @@ Item {
                     maximumLineCount: 1
                 }
             }
-            Rectangle {
-                objectName: "library_menu_separator"
-                width: 208
-                height: 1
-                color: Theme.line
-            }
-            Item {
-                width: 208
-                height: 2
-            }
+            Rectangle { objectName: "library_menu_separator"; width: 208; height: 1; color: Theme.line }
+            Item { width: 208; height: 2 }
 
             LibraryGameContextMenuEntry {
                 objectName: "library_menu_play"
@@ -122,13 +108,13 @@ Item {
                 icon_color: menu.installed ? Theme.green : Theme.blueLight
                 text_color: Theme.white
                 text_weight: 600
-                onTriggered: menu.act(p => p.play_game())
+                onTriggered: menu.act((p) => p.play_game())
             }
             LibraryGameContextMenuEntry {
                 objectName: "library_menu_folder"
                 text: "Ver Local dos Arquivos"
                 icon: menu.folder_icon
-                onTriggered: menu.act(p => p.open_game_folder())
+                onTriggered: menu.act((p) => p.open_game_folder())
             }
             Loader {
                 objectName: "library_menu_verify_slot"
@@ -139,7 +125,7 @@ Item {
                     text: "Verificar Integridade"
                     icon: menu.shield_icon
                     icon_color: Theme.blueLight
-                    onTriggered: menu.act(p => p.recheck_selected_game())
+                    onTriggered: menu.act((p) => p.recheck_selected_game())
                 }
             }
             Loader {
@@ -160,9 +146,9 @@ Item {
                 text: "Ver Página na Loja"
                 icon: Icons.cart
                 onTriggered: menu.act((p, id) => {
-                        p.navigate(Page.Store);
-                        p.open_store_game_from_library(id);
-                    })
+                    p.navigate(Page.Store)
+                    p.open_store_game_from_library(id)
+                })
             }
             LibraryGameContextMenuEntry {
                 objectName: "library_menu_properties"
@@ -174,20 +160,13 @@ Item {
                 objectName: "library_menu_second_separator"
                 active: menu.installed
                 visible: active
-                sourceComponent: Rectangle {
-                    width: 208
-                    height: 1
-                    color: Theme.line
-                }
+                sourceComponent: Rectangle { width: 208; height: 1; color: Theme.line }
             }
             Loader {
                 objectName: "library_menu_second_spacer"
                 active: menu.installed
                 visible: active
-                sourceComponent: Item {
-                    width: 208
-                    height: 2
-                }
+                sourceComponent: Item { width: 208; height: 2 }
             }
             Loader {
                 objectName: "library_menu_uninstall_slot"
@@ -204,7 +183,7 @@ Item {
                     icon_size: 11
                     icon_y: 8.5
                     text_x: 27
-                    onTriggered: menu.act(p => p.uninstall_game())
+                    onTriggered: menu.act((p) => p.uninstall_game())
                 }
             }
         }

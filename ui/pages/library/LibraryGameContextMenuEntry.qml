@@ -15,18 +15,13 @@ Rectangle {
     property real icon_y: 8
     property real text_x: 28
     readonly property alias hovered: area.containsMouse
-    signal triggered
+    signal triggered()
 
     width: 208
     height: 28
     radius: 4
     color: area.containsMouse ? hover_color : "transparent"
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

@@ -29,36 +29,31 @@ Item {
     readonly property string library_label: st ? st.library.selected_game_library_label : ""
     readonly property string description: st ? st.library.selected_game_description : ""
     // A download (running or paused) of the selected game; verification runs only for it.
-    readonly property bool own_download: st ? (st.library.download_active || st.library.download_paused) && st.library.download_game_id === st.library.selected_game_id : false
+    readonly property bool own_download: st ? (st.library.download_active || st.library.download_paused)
+                                              && st.library.download_game_id === st.library.selected_game_id
+                                            : false
     readonly property bool progress_visible: own_download || (st ? st.library.verify_active : false)
     readonly property bool action_enabled: st ? st.library.game_action_enabled : false
     readonly property string action_kind: st ? st.library.game_action_kind : ""
     readonly property string status_message: st ? st.library.game_status_message : ""
-    readonly property string studio_line: (studio !== "" ? "Estúdio: " + studio + " • " : "") + "Versão: " + version
+    readonly property string studio_line: (studio !== "" ? "Estúdio: " + studio + " • " : "")
+                                          + "Versão: " + version
     // The widths of the two columns of both content rows: 62 : 38, the side at least 260.
     readonly property real row_width: Math.max(0, flick.contentWidth - 64)
     readonly property real side_width: Math.max(260, (row_width - 24) * 0.38)
     readonly property real main_width: Math.max(0, row_width - 24 - side_width)
 
     // The main action button's click; it forwards to the play request.
-    signal play_game
-    onPlay_game: if (st)
-        st.library.raise_play_game()
+    signal play_game()
+    onPlay_game: if (st) st.library.raise_play_game()
 
-    function refresh_library() {
-        if (st)
-            st.library.raise_refresh_library();
-    }
-    function navigate(page) {
-        if (st)
-            st.raise_navigate(page);
-    }
+    function refresh_library() { if (st) st.library.raise_refresh_library() }
+    function navigate(page) { if (st) st.raise_navigate(page) }
     function open_store_page() {
-        if (!st)
-            return;
-        const id = st.library.selected_game_id;
-        st.raise_navigate(Page.Store);
-        st.store.raise_open_store_game_from_library(id);
+        if (!st) return
+        const id = st.library.selected_game_id
+        st.raise_navigate(Page.Store)
+        st.store.raise_open_store_game_from_library(id)
     }
 
     ColumnLayout {
@@ -113,12 +108,7 @@ Item {
                 height: 34
                 radius: 4
                 color: refresh_area.containsMouse ? Theme.pressed : Theme.line
-                Behavior on color  {
-                    ColorAnimation {
-                        duration: 120
-                        easing.type: Easing.Linear
-                    }
-                }
+                Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
                 PointerArea {
                     id: refresh_area
@@ -141,14 +131,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             gradient: Gradient {
-                GradientStop {
-                    position: 0.0
-                    color: Theme.bar
-                }
-                GradientStop {
-                    position: 1.0
-                    color: Theme.backdrop
-                }
+                GradientStop { position: 0.0; color: Theme.bar }
+                GradientStop { position: 1.0; color: Theme.backdrop }
             }
 
             Flickable {
@@ -226,22 +210,22 @@ Item {
                                 readonly property var cells: [compatibility_label, chip_windows, chip_linux, chip_macos, playtime_chip]
                                 // The place of each cell, then the height.
                                 readonly property var places: {
-                                    const out = [];
-                                    let x = 0, y = 0;
+                                    const out = []
+                                    let x = 0, y = 0
                                     for (let i = 0; i < cells.length; ++i) {
-                                        const gap = i === 0 ? 0 : (i === cells.length - 1 ? 14 : 10);
-                                        const w = cells[i].width;
+                                        const gap = i === 0 ? 0 : (i === cells.length - 1 ? 14 : 10)
+                                        const w = cells[i].width
                                         if (x > 0 && x + gap + w > width) {
-                                            x = 0;
-                                            y += 24 + 8;
+                                            x = 0
+                                            y += 24 + 8
                                         } else {
-                                            x += gap;
+                                            x += gap
                                         }
-                                        out.push(Qt.point(x, y));
-                                        x += w;
+                                        out.push(Qt.point(x, y))
+                                        x += w
                                     }
-                                    out.push(y + 24);
-                                    return out;
+                                    out.push(y + 24)
+                                    return out
                                 }
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: places[cells.length]
@@ -338,16 +322,10 @@ Item {
                                 sourceComponent: LibraryActionRow {
                                     objectName: "library_action_row"
                                     state: detail.st
-                                    onOpen_game_folder: if (detail.st)
-                                        detail.st.library.raise_open_game_folder()
-                                    onRecheck_selected_game: if (detail.st)
-                                        detail.st.library.raise_recheck_selected_game()
-                                    onOpen_move_install_dialog: id => {
-                                        if (detail.st)
-                                            detail.st.library.raise_open_move_install_dialog(id);
-                                    }
-                                    onUninstall_game: if (detail.st)
-                                        detail.st.library.raise_uninstall_game()
+                                    onOpen_game_folder: if (detail.st) detail.st.library.raise_open_game_folder()
+                                    onRecheck_selected_game: if (detail.st) detail.st.library.raise_recheck_selected_game()
+                                    onOpen_move_install_dialog: (id) => { if (detail.st) detail.st.library.raise_open_move_install_dialog(id) }
+                                    onUninstall_game: if (detail.st) detail.st.library.raise_uninstall_game()
                                 }
                             }
                         }
@@ -367,20 +345,20 @@ Item {
                                 onWidthChanged: requestPaint()
                                 onHeightChanged: requestPaint()
                                 onPaint: {
-                                    const ctx = getContext("2d");
-                                    ctx.reset();
-                                    const r = 12;
-                                    const w = width, h = height;
-                                    ctx.beginPath();
-                                    ctx.roundedRect(0.5, 0.5, w - 1, h - 1, r, r);
-                                    const g = ctx.createLinearGradient(0, 0, w, h);
-                                    g.addColorStop(0, Theme.hover);
-                                    g.addColorStop(1, Theme.bar);
-                                    ctx.fillStyle = g;
-                                    ctx.fill();
-                                    ctx.lineWidth = 1;
-                                    ctx.strokeStyle = Theme.border;
-                                    ctx.stroke();
+                                    const ctx = getContext("2d")
+                                    ctx.reset()
+                                    const r = 12
+                                    const w = width, h = height
+                                    ctx.beginPath()
+                                    ctx.roundedRect(0.5, 0.5, w - 1, h - 1, r, r)
+                                    const g = ctx.createLinearGradient(0, 0, w, h)
+                                    g.addColorStop(0, Theme.hover)
+                                    g.addColorStop(1, Theme.bar)
+                                    ctx.fillStyle = g
+                                    ctx.fill()
+                                    ctx.lineWidth = 1
+                                    ctx.strokeStyle = Theme.border
+                                    ctx.stroke()
                                 }
                             }
                             ColumnLayout {
@@ -403,8 +381,7 @@ Item {
                                     visible: active
                                     Layout.preferredWidth: 58
                                     Layout.preferredHeight: 58
-                                    sourceComponent: LibraryCoverPlaceholder {
-                                    }
+                                    sourceComponent: LibraryCoverPlaceholder {}
                                 }
                                 Item {
                                     Layout.fillWidth: true
@@ -651,9 +628,7 @@ Item {
                                             font.pixelSize: 12
                                             font.weight: 400
                                         }
-                                        Item {
-                                            Layout.fillWidth: true
-                                        }
+                                        Item { Layout.fillWidth: true }
                                         PlainText {
                                             objectName: "library_stats_playtime"
                                             text: detail.playtime
@@ -697,7 +672,9 @@ Item {
                 sourceComponent: LibraryProgressBar {
                     objectName: "library_progress_bar"
                     // The game's own download, else its verification.
-                    progress: !detail.st ? 0 : detail.own_download ? detail.st.library.download_progress : detail.st.library.verify_progress
+                    progress: !detail.st ? 0
+                              : detail.own_download ? detail.st.library.download_progress
+                              : detail.st.library.verify_progress
                 }
             }
             // The footer row takes the height under the progress bar (8 px and 8 px spacing
@@ -734,9 +711,7 @@ Item {
                             visible: active
                             Layout.fillWidth: true
                             Layout.preferredHeight: item ? item.implicitHeight : 0
-                            sourceComponent: LibraryStatusLine {
-                                text: detail.status_message
-                            }
+                            sourceComponent: LibraryStatusLine { text: detail.status_message }
                         }
                     }
                     RowLayout {
@@ -751,8 +726,7 @@ Item {
                             Layout.preferredHeight: 48
                             sourceComponent: LibraryCancelButton {
                                 objectName: "library_cancel_button"
-                                onClicked: if (detail.st)
-                                    detail.st.library.raise_cancel_download()
+                                onClicked: if (detail.st) detail.st.library.raise_cancel_download()
                             }
                         }
                         Rectangle {
@@ -762,25 +736,15 @@ Item {
                             Layout.preferredHeight: 48
                             radius: 6
                             color: {
-                                if (!detail.action_enabled)
-                                    return Theme.line;
+                                if (!detail.action_enabled) return Theme.line
                                 switch (detail.action_kind) {
-                                case "play":
-                                    return Theme.green;
-                                case "download":
-                                    return action_area.containsMouse ? Theme.blue : Theme.blueSelection;
-                                case "cancel":
-                                    return Theme.red;
-                                default:
-                                    return action_area.containsMouse ? Theme.borderStrong : Theme.pressed;
+                                case "play": return Theme.green
+                                case "download": return action_area.containsMouse ? Theme.blue : Theme.blueSelection
+                                case "cancel": return Theme.red
+                                default: return action_area.containsMouse ? Theme.borderStrong : Theme.pressed
                                 }
                             }
-                            Behavior on color  {
-                                ColorAnimation {
-                                    duration: 150
-                                    easing.type: Easing.Linear
-                                }
-                            }
+                            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Linear } }
 
                             MouseArea {
                                 id: action_area

@@ -24,42 +24,34 @@ Rectangle {
     border.color: Theme.blue
     border.width: selected ? 1 : 0
     color: selected ? Theme.line : area.containsMouse ? Theme.hover : "transparent"
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     function open_menu() {
-        const p = row.page;
-        if (!p)
-            return;
-        const id = entry ? entry.id : "";
-        p.select_game(id);
-        p.context_menu_game_id = id;
-        p.context_menu_game_title = row.title;
-        p.context_menu_game_installed = row.status === "Instalado";
-        p.context_menu_game_available = row.available;
-        p.context_menu_x = 210;
+        const p = row.page
+        if (!p) return
+        const id = entry ? entry.id : ""
+        p.select_game(id)
+        p.context_menu_game_id = id
+        p.context_menu_game_title = row.title
+        p.context_menu_game_installed = row.status === "Instalado"
+        p.context_menu_game_available = row.available
+        p.context_menu_x = 210
         // The row's slot in the list (56 px a row, from 48), kept inside the page area.
-        p.context_menu_y = Math.max(Math.min(row.index * 56 + 48, p.content_height - 280), 16);
-        p.context_menu_open = true;
+        p.context_menu_y = Math.max(Math.min(row.index * 56 + 48, p.content_height - 280), 16)
+        p.context_menu_open = true
     }
 
     PointerArea {
         id: area
         objectName: row.objectName ? row.objectName + "_area" : ""
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: mouse => {
-            if (mouse.button !== Qt.LeftButton || !row.page)
-                return;
-            row.page.context_menu_open = false;
-            row.page.select_game(row.entry ? row.entry.id : "");
+        onClicked: (mouse) => {
+            if (mouse.button !== Qt.LeftButton || !row.page) return
+            row.page.context_menu_open = false
+            row.page.select_game(row.entry ? row.entry.id : "")
         }
-        onReleased: mouse => {
-            if (mouse.button === Qt.RightButton && containsMouse)
-                row.open_menu();
+        onReleased: (mouse) => {
+            if (mouse.button === Qt.RightButton && containsMouse) row.open_menu()
         }
     }
 
@@ -72,10 +64,7 @@ Rectangle {
         radius: 4
         color: Theme.pressed
 
-        ImageProbe {
-            id: probe
-            source_image: row.entry ? row.entry.image : undefined
-        }
+        ImageProbe { id: probe; source_image: row.entry ? row.entry.image : undefined }
         Loader {
             objectName: "library_row_cover"
             active: probe.source_width > 0

@@ -10,7 +10,7 @@ Rectangle {
     property string icon: ""
     property color icon_color: Theme.blueLight
     readonly property bool hovered: area.containsMouse
-    signal clicked
+    signal clicked()
 
     implicitHeight: 36
     implicitWidth: 12 + 12 + 8 + caption.implicitWidth + 10 + 12
@@ -21,12 +21,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.border
     color: hovered ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

@@ -24,53 +24,32 @@ Item {
     property real context_menu_x: 210
     property real context_menu_y: 50
 
-    signal play_game
-    signal cancel_download
-    signal refresh_library
-    signal open_game_folder
+    signal play_game()
+    signal cancel_download()
+    signal refresh_library()
+    signal open_game_folder()
     signal open_move_install_dialog(string game_id)
     signal open_game_properties(string game_id)
     signal select_game(string game_id)
     signal navigate(int page_number)
-    signal uninstall_game
-    signal recheck_selected_game
+    signal uninstall_game()
+    signal recheck_selected_game()
     signal open_store_game_from_library(string game_id)
 
-    onPlay_game: if (state)
-        state.library.raise_play_game()
-    onCancel_download: if (state)
-        state.library.raise_cancel_download()
-    onRefresh_library: if (state)
-        state.library.raise_refresh_library()
-    onOpen_game_folder: if (state)
-        state.library.raise_open_game_folder()
-    onOpen_move_install_dialog: game_id => {
-        if (state)
-            state.library.raise_open_move_install_dialog(game_id);
-    }
-    onOpen_game_properties: game_id => {
-        if (state)
-            state.library.raise_open_game_properties(game_id);
-    }
-    onSelect_game: game_id => {
-        if (state)
-            state.library.raise_select_game(game_id);
-    }
-    onNavigate: page_number => {
-        if (state)
-            state.raise_navigate(page_number);
-    }
-    onUninstall_game: if (state)
-        state.library.raise_uninstall_game()
-    onRecheck_selected_game: if (state)
-        state.library.raise_recheck_selected_game()
-    onOpen_store_game_from_library: game_id => {
-        if (state)
-            state.store.raise_open_store_game_from_library(game_id);
-    }
+    onPlay_game: if (state) state.library.raise_play_game()
+    onCancel_download: if (state) state.library.raise_cancel_download()
+    onRefresh_library: if (state) state.library.raise_refresh_library()
+    onOpen_game_folder: if (state) state.library.raise_open_game_folder()
+    onOpen_move_install_dialog: (game_id) => { if (state) state.library.raise_open_move_install_dialog(game_id) }
+    onOpen_game_properties: (game_id) => { if (state) state.library.raise_open_game_properties(game_id) }
+    onSelect_game: (game_id) => { if (state) state.library.raise_select_game(game_id) }
+    onNavigate: (page_number) => { if (state) state.raise_navigate(page_number) }
+    onUninstall_game: if (state) state.library.raise_uninstall_game()
+    onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
+    onOpen_store_game_from_library: (game_id) => { if (state) state.store.raise_open_store_game_from_library(game_id) }
 
     opacity: 0
-    NumberAnimation on opacity  {
+    NumberAnimation on opacity {
         from: 0
         to: 1
         duration: 160
@@ -122,14 +101,11 @@ Item {
                         visible: active
                         sourceComponent: LibraryNoGamesNotice {
                             objectName: "library_no_games_notice"
-                            onNavigate: number => lib_page.navigate(number)
+                            onNavigate: (number) => lib_page.navigate(number)
                         }
                     }
                 }
-                footer: Item {
-                    width: 208
-                    height: 16
-                }
+                footer: Item { width: 208; height: 16 }
                 delegate: LibraryGameRow {
                     required property var model
                     required index
@@ -148,7 +124,7 @@ Item {
             sourceComponent: LibraryEmptyState {
                 objectName: "library_empty_state"
                 height: lib_page.content_height
-                onNavigate: number => lib_page.navigate(number)
+                onNavigate: (number) => lib_page.navigate(number)
             }
         }
 
@@ -162,9 +138,7 @@ Item {
                 objectName: "library_game_detail"
                 state: lib_page.state
                 // Shared both ways: the show-all link writes the detail's copy.
-                Binding on achievements_expanded  {
-                    value: lib_page.achievements_expanded
-                }
+                Binding on achievements_expanded { value: lib_page.achievements_expanded }
                 onAchievements_expandedChanged: lib_page.achievements_expanded = achievements_expanded
             }
         }

@@ -32,7 +32,8 @@ Rectangle {
         x: 36
         width: Math.min(implicitWidth, Math.max(0, notice.width - 50))
         height: 38
-        text: "A versão deste jogo para o seu sistema (" + notice.platform_name + ") ainda não foi lançada."
+        text: "A versão deste jogo para o seu sistema (" + notice.platform_name
+              + ") ainda não foi lançada."
         color: Theme.redLight
         font.pixelSize: 13
         font.weight: 600

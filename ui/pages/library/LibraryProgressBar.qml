@@ -27,14 +27,8 @@ Item {
             radius: 4
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop {
-                    position: 0.0
-                    color: Theme.blue
-                }
-                GradientStop {
-                    position: 1.0
-                    color: Theme.green
-                }
+                GradientStop { position: 0.0; color: Theme.blue }
+                GradientStop { position: 1.0; color: Theme.green }
             }
         }
     }

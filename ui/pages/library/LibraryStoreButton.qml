@@ -12,16 +12,11 @@ Rectangle {
     property real gap: 8
     property real icon_size: 14
     property real icon_y: 0
-    signal clicked
+    signal clicked()
 
     objectName: name
     color: area.containsMouse ? Theme.blue : Theme.blueSelection
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     PointerArea {
         id: area

@@ -8,13 +8,10 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 6
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
         SvgIcon {
             objectName: "inventory_detail_empty_icon"
-            Layout.preferredWidth: 24
-            Layout.preferredHeight: 24
+            Layout.preferredWidth: 24; Layout.preferredHeight: 24
             svg: Icons.search
             color: Theme.muted
         }
@@ -26,8 +23,6 @@ Item {
             color: Theme.muted
             horizontalAlignment: Text.AlignHCenter
         }
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
     }
 }

@@ -8,7 +8,7 @@ Rectangle {
     id: button
     property bool claimed: false
     property bool busy: false
-    signal claim
+    signal claim()
 
     implicitHeight: 30
     implicitWidth: row.implicitWidth + 20
@@ -32,8 +32,7 @@ Rectangle {
         spacing: 6
         SvgIcon {
             objectName: "founder_pack_icon"
-            Layout.preferredWidth: 13
-            Layout.preferredHeight: 13
+            Layout.preferredWidth: 13; Layout.preferredHeight: 13
             svg: button.claimed ? Icons.check : Icons.gift
             color: button.fg
         }

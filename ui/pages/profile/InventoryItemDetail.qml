@@ -11,9 +11,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 8
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
         PlainText {
             objectName: "inventory_detail_name"
             Layout.fillWidth: true
@@ -38,8 +36,6 @@ Item {
             color: Theme.idle
             wrapMode: Text.Wrap
         }
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
     }
 }

@@ -14,13 +14,10 @@ Rectangle {
 
     readonly property color rarity_color: item ? item.rarity_color : Theme.idle
     function icon_of(key) {
-        if (key === "trophy")
-            return Icons.trophy;
-        if (key === "flame")
-            return Icons.flame;
-        if (key === "sparkles")
-            return Icons.sparkles;
-        return Icons.box;
+        if (key === "trophy") return Icons.trophy
+        if (key === "flame") return Icons.flame
+        if (key === "sparkles") return Icons.sparkles
+        return Icons.box
     }
 
     height: 48
@@ -49,10 +46,7 @@ Rectangle {
             radius: 5
             SvgIcon {
                 objectName: "inventory_item_icon"
-                x: 8
-                y: 8
-                width: 16
-                height: 16
+                x: 8; y: 8; width: 16; height: 16
                 svg: row.icon_of(row.item ? row.item.rarity_icon : "box")
                 color: row.rarity_color
             }

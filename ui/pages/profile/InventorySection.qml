@@ -19,8 +19,7 @@ Rectangle {
 
     RowLayout {
         id: header
-        x: 16
-        y: 16
+        x: 16; y: 16
         width: card.width - 32
         spacing: 0
         ColumnLayout {
@@ -51,9 +50,7 @@ Rectangle {
                 }
             }
         }
-        Item {
-            Layout.fillWidth: true
-        }
+        Item { Layout.fillWidth: true }
         Loader {
             objectName: "founder_pack_button_slot"
             active: card.screen ? card.screen.is_own : false
@@ -99,9 +96,7 @@ Rectangle {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: card.st ? card.st.profile.inventory_items : null
-                Controls.ScrollBar.vertical: Controls.ScrollBar {
-                    policy: Controls.ScrollBar.AsNeeded
-                }
+                Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
                 delegate: InventoryItemRow {
                     required property var model
                     required property int index
@@ -111,7 +106,7 @@ Rectangle {
                     item: model
                     row_index: index
                     selected: card.st ? card.st.profile.selected_inventory_index === index : false
-                    onSelect: i => card.screen.select_inventory_item(i)
+                    onSelect: (i) => card.screen.select_inventory_item(i)
                 }
             }
         }
@@ -128,9 +123,7 @@ Rectangle {
                 objectName: "inventory_detail_empty_slot"
                 anchors.fill: parent
                 active: !card.st || !card.st.profile.inventory_item_selected
-                sourceComponent: InventoryDetailEmpty {
-                    objectName: "inventory_detail_empty"
-                }
+                sourceComponent: InventoryDetailEmpty { objectName: "inventory_detail_empty" }
             }
             Loader {
                 objectName: "inventory_detail_slot"

@@ -6,7 +6,7 @@ import Halvo
 Rectangle {
     id: link
     property string username: ""
-    signal back
+    signal back()
 
     implicitHeight: 42
     color: Theme.hover
@@ -41,12 +41,7 @@ Rectangle {
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 6
-                SvgIcon {
-                    Layout.preferredWidth: 12
-                    Layout.preferredHeight: 12
-                    svg: Icons.arrow_left
-                    color: Theme.white
-                }
+                SvgIcon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.arrow_left; color: Theme.white }
                 PlainText {
                     id: label
                     objectName: "profile_back_label"

@@ -18,8 +18,7 @@ Rectangle {
 
     ColumnLayout {
         id: layout
-        x: card.padding
-        y: card.padding
+        x: card.padding; y: card.padding
         width: card.width - 2 * card.padding
         spacing: 10
     }

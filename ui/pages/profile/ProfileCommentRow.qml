@@ -23,10 +23,7 @@ Rectangle {
 
     Rectangle {
         objectName: "profile_comment_avatar"
-        x: 12
-        y: 12
-        width: 36
-        height: 36
+        x: 12; y: 12; width: 36; height: 36
         color: Theme.line
         border.width: 1.5
         border.color: Theme.blue
@@ -45,8 +42,7 @@ Rectangle {
     // comment takes the whole width and wraps.
     ColumnLayout {
         objectName: "profile_comment_column"
-        x: 60
-        y: 12
+        x: 60; y: 12
         width: Math.min(row.width - 72, Math.max(header.implicitWidth, content_text.implicitWidth))
         spacing: 4
 
@@ -88,9 +84,7 @@ Rectangle {
                     color: Theme.muted
                 }
             }
-            Item {
-                Layout.fillWidth: true
-            }
+            Item { Layout.fillWidth: true }
             ReportFlagButton {
                 objectName: "profile_comment_report"
                 hoverColor: Theme.redA21
@@ -98,10 +92,7 @@ Rectangle {
                 Layout.preferredHeight: 24
                 onReport_clicked: row.report_comment(row.comment.id)
             }
-            Item {
-                Layout.fillWidth: delete_slot.active
-                visible: delete_slot.active
-            }
+            Item { Layout.fillWidth: delete_slot.active; visible: delete_slot.active }
             Loader {
                 id: delete_slot
                 objectName: "profile_comment_delete_slot"

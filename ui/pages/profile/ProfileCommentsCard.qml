@@ -15,15 +15,10 @@ ProfileCard {
     padding: 18
     spacing: 16
 
+
     RowLayout {
         spacing: 8
-        SvgIcon {
-            objectName: "profile_comments_title_icon"
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-            svg: Icons.message
-            color: Theme.blueLight
-        }
+        SvgIcon { objectName: "profile_comments_title_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: Theme.blueLight }
         PlainText {
             objectName: "profile_comments_title"
             text: "COMENTÁRIOS DO PERFIL (" + (card.st ? card.st.profile.profile_comment_count : 0) + ")"
@@ -44,8 +39,7 @@ ProfileCard {
 
         ColumnLayout {
             id: composer
-            x: 12
-            y: 12
+            x: 12; y: 12
             width: parent.width - 24
             spacing: 10
 
@@ -76,10 +70,8 @@ ProfileCard {
                     Layout.preferredHeight: 34
                     placeholder_text: "Deixe um comentário neste perfil..."
                     text: card.screen ? card.screen.new_comment_text : ""
-                    onTextChanged: if (card.screen)
-                        card.screen.new_comment_text = text
-                    onAccepted: if (card.screen)
-                        card.screen.post_comment()
+                    onTextChanged: if (card.screen) card.screen.new_comment_text = text
+                    onAccepted: if (card.screen) card.screen.post_comment()
                 }
             }
             Item {
@@ -104,13 +96,7 @@ ProfileCard {
                         id: publish_row
                         anchors.centerIn: parent
                         spacing: 6
-                        SvgIcon {
-                            objectName: "profile_publish_icon"
-                            Layout.preferredWidth: 12
-                            Layout.preferredHeight: 12
-                            svg: Icons.send
-                            color: publish.fg
-                        }
+                        SvgIcon { objectName: "profile_publish_icon"; Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.send; color: publish.fg }
                         PlainText {
                             objectName: "profile_publish_label"
                             text: "PUBLICAR COMENTÁRIO"
@@ -130,9 +116,7 @@ ProfileCard {
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: active ? 70 : 0
-        sourceComponent: ProfileCommentsEmpty {
-            objectName: "profile_comments_empty"
-        }
+        sourceComponent: ProfileCommentsEmpty { objectName: "profile_comments_empty" }
     }
     Repeater {
         model: card.comments
@@ -142,9 +126,9 @@ ProfileCard {
             Layout.fillWidth: true
             comment: model
             row_index: index
-            onOpen_profile: user_id => card.screen.open_profile(user_id)
-            onDelete_comment: comment_id => card.screen.delete_profile_comment(comment_id)
-            onReport_comment: comment_id => card.screen.start_report("profile_comment", comment_id)
+            onOpen_profile: (user_id) => card.screen.open_profile(user_id)
+            onDelete_comment: (comment_id) => card.screen.delete_profile_comment(comment_id)
+            onReport_comment: (comment_id) => card.screen.start_report("profile_comment", comment_id)
         }
     }
 }

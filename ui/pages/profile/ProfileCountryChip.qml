@@ -23,12 +23,7 @@ Rectangle {
             visible: active
             Layout.preferredWidth: active ? 12 : 0
             Layout.preferredHeight: 12
-            sourceComponent: SvgIcon {
-                objectName: "profile_country_flag"
-                width: 12
-                height: 12
-                svg: Icons.flag_brazil
-            }
+            sourceComponent: SvgIcon { objectName: "profile_country_flag"; width: 12; height: 12; svg: Icons.flag_brazil }
         }
         PlainText {
             objectName: "profile_country_text"

@@ -21,7 +21,7 @@ RowLayout {
             Layout.preferredHeight: 28
             country: modelData
             selected: modelData === picker.selected_country
-            onChosen: c => picker.chosen(c)
+            onChosen: (c) => picker.chosen(c)
         }
     }
 }

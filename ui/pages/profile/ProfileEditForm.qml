@@ -11,19 +11,14 @@ Item {
     // the form they enter the card.
     readonly property bool focus_fence: true
 
-    ModalFocusGuard {
-        fence: form
-    }
+    ModalFocusGuard { fence: form }
 
     Rectangle {
         objectName: "profile_edit_backdrop"
         width: form.screen ? form.screen.window_width : form.width
         height: form.height
         color: Theme.backdropAE6
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-        }
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
     }
 
     Item {
@@ -53,8 +48,7 @@ Item {
 
             ColumnLayout {
                 id: content
-                x: 24
-                y: 24
+                x: 24; y: 24
                 width: 452
                 height: container.card_height - 48
                 spacing: 16
@@ -65,13 +59,7 @@ Item {
                     Layout.minimumHeight: implicitHeight
                     RowLayout {
                         spacing: 8
-                        SvgIcon {
-                            objectName: "profile_edit_icon"
-                            Layout.preferredWidth: 16
-                            Layout.preferredHeight: 16
-                            svg: Icons.edit
-                            color: Theme.blueLight
-                        }
+                        SvgIcon { objectName: "profile_edit_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.edit; color: Theme.blueLight }
                         PlainText {
                             objectName: "profile_edit_title"
                             text: "EDITAR PERFIL"
@@ -80,37 +68,20 @@ Item {
                             color: Theme.white
                         }
                     }
-                    Item {
-                        Layout.fillWidth: true
-                    }
+                    Item { Layout.fillWidth: true }
                     ButtonBase {
                         id: close
                         objectName: "profile_edit_close"
-                        Layout.preferredWidth: 24
-                        Layout.preferredHeight: 24
+                        Layout.preferredWidth: 24; Layout.preferredHeight: 24
                         radius: 4
                         idleColor: "transparent"
                         hoverColor: Theme.redA21
                         fade: 120
                         onClicked: form.screen.profile_editing = false
-                        SvgIcon {
-                            objectName: "profile_edit_close_icon"
-                            x: 6
-                            y: 6
-                            width: 12
-                            height: 12
-                            svg: Icons.close
-                            color: close.hovered ? Theme.red : Theme.idle
-                        }
+                        SvgIcon { objectName: "profile_edit_close_icon"; x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? Theme.red : Theme.idle }
                     }
                 }
-                Rectangle {
-                    Layout.preferredWidth: 452
-                    Layout.preferredHeight: 1
-                    Layout.minimumHeight: 1
-                    Layout.maximumHeight: 1
-                    color: Theme.line
-                }
+                Rectangle { Layout.preferredWidth: 452; Layout.preferredHeight: 1; Layout.minimumHeight: 1; Layout.maximumHeight: 1; color: Theme.line }
 
                 ColumnLayout {
                     spacing: 6
@@ -121,9 +92,7 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "NOME DE EXIBIÇÃO (PERSONA NAME)"
-                        font.pixelSize: 11
-                        font.weight: Font.ExtraBold
-                        color: Theme.idle
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     TextField {
                         id: name_field
@@ -146,16 +115,14 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "PAÍS / REGIÃO"
-                        font.pixelSize: 11
-                        font.weight: Font.ExtraBold
-                        color: Theme.idle
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     ProfileCountryPicker {
                         objectName: "profile_country_picker"
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         selected_country: form.screen ? form.screen.edit_country : ""
-                        onChosen: c => form.screen.edit_country = c
+                        onChosen: (c) => form.screen.edit_country = c
                     }
                     TextField {
                         objectName: "profile_edit_country"
@@ -177,9 +144,7 @@ Item {
                         Layout.preferredWidth: 452
                         Layout.minimumHeight: implicitHeight
                         text: "SOBRE VOCÊ (SUMÁRIO / BIO DO PERFIL)"
-                        font.pixelSize: 11
-                        font.weight: Font.ExtraBold
-                        color: Theme.idle
+                        font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                     }
                     TextField {
                         objectName: "profile_edit_bio"
@@ -212,24 +177,17 @@ Item {
                         sourceComponent: ProfileRemovePhotoButton {
                             objectName: "remove_photo_button"
                             onClicked: {
-                                form.screen.remove_avatar();
-                                form.screen.profile_editing = false;
+                                form.screen.remove_avatar()
+                                form.screen.profile_editing = false
                             }
                         }
                     }
-                    Item {
-                        objectName: "profile_edit_spacer"
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 0
-                    }
+                    Item { objectName: "profile_edit_spacer"; Layout.fillWidth: true; Layout.minimumWidth: 0 }
                     ButtonBase {
                         objectName: "profile_edit_cancel"
                         Accessible.role: Accessible.Button
                         Accessible.name: "CANCELAR"
-                        Layout.preferredWidth: 110
-                        Layout.minimumWidth: 110
-                        Layout.maximumWidth: 110
-                        Layout.preferredHeight: 36
+                        Layout.preferredWidth: 110; Layout.minimumWidth: 110; Layout.maximumWidth: 110; Layout.preferredHeight: 36
                         radius: 6
                         border.width: 1
                         border.color: Theme.borderStrong
@@ -239,35 +197,28 @@ Item {
                             objectName: "profile_edit_cancel_label"
                             anchors.centerIn: parent
                             text: "CANCELAR"
-                            font.pixelSize: 11
-                            font.weight: Font.ExtraBold
-                            color: Theme.idle
+                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.idle
                         }
                     }
                     ButtonBase {
                         objectName: "profile_edit_save"
                         Accessible.role: Accessible.Button
                         Accessible.name: "SALVAR ALTERAÇÕES"
-                        Layout.preferredWidth: 170
-                        Layout.minimumWidth: 170
-                        Layout.maximumWidth: 170
-                        Layout.preferredHeight: 36
+                        Layout.preferredWidth: 170; Layout.minimumWidth: 170; Layout.maximumWidth: 170; Layout.preferredHeight: 36
                         radius: 6
                         idleColor: Theme.blueSelection
                         hoverColor: Theme.blue
                         fade: 120
                         onClicked: {
-                            const s = form.screen;
-                            s.save_profile(s.edit_display_name, s.edit_bio, s.edit_country, s.edit_avatar_url);
-                            s.profile_editing = false;
+                            const s = form.screen
+                            s.save_profile(s.edit_display_name, s.edit_bio, s.edit_country, s.edit_avatar_url)
+                            s.profile_editing = false
                         }
                         PlainText {
                             objectName: "profile_edit_save_label"
                             anchors.centerIn: parent
                             text: "SALVAR ALTERAÇÕES"
-                            font.pixelSize: 11
-                            font.weight: Font.ExtraBold
-                            color: Theme.white
+                            font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.white
                         }
                     }
                 }

@@ -31,10 +31,7 @@ ButtonBase {
 
     Rectangle {
         objectName: "profile_friend_initial_box"
-        x: 8
-        y: 7
-        width: 24
-        height: 24
+        x: 8; y: 7; width: 24; height: 24
         color: Theme.line
         border.width: 1
         border.color: row.ring
@@ -53,9 +50,7 @@ ButtonBase {
         width: row.width - 48
         height: 38
         spacing: 1
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
         PlainText {
             objectName: "profile_friend_name"
             text: row.display_name !== "" ? row.display_name : row.username
@@ -69,8 +64,6 @@ ButtonBase {
             font.pixelSize: 9
             color: row.text_color
         }
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
     }
 }

@@ -9,7 +9,7 @@ ProfileCard {
     property bool own: true
     readonly property var friends: state ? state.profile.profile_friends : null
     signal open_profile(string user_id)
-    signal open_friends_window
+    signal open_friends_window()
 
     RowLayout {
         Layout.fillWidth: true
@@ -51,7 +51,7 @@ ProfileCard {
         empty_text: "Nenhum amigo adicionado ainda."
         delegate: ProfileFriendRow {
             objectName: "profile_friend_row"
-            onOpen_profile: id => card.open_profile(id)
+            onOpen_profile: (id) => card.open_profile(id)
         }
     }
 }

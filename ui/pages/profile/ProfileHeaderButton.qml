@@ -28,8 +28,7 @@ ButtonBase {
         spacing: button.gap
         SvgIcon {
             objectName: button.objectName + "_icon"
-            Layout.preferredWidth: 14
-            Layout.preferredHeight: 14
+            Layout.preferredWidth: 14; Layout.preferredHeight: 14
             svg: button.icon
             color: button.icon_color
         }

@@ -36,61 +36,20 @@ Item {
             strokeWidth: -1
             strokeColor: "transparent"
             fillGradient: LinearGradient {
-                x1: card.gradient_start.x
-                y1: card.gradient_start.y
-                x2: card.gradient_end.x
-                y2: card.gradient_end.y
-                GradientStop {
-                    position: 0
-                    color: Theme.line
-                }
-                GradientStop {
-                    position: 1
-                    color: Theme.bar
-                }
+                x1: card.gradient_start.x; y1: card.gradient_start.y
+                x2: card.gradient_end.x; y2: card.gradient_end.y
+                GradientStop { position: 0; color: Theme.line }
+                GradientStop { position: 1; color: Theme.bar }
             }
-            startX: 1 + fill.r
-            startY: 1
-            PathLine {
-                x: fill.right - fill.r
-                y: 1
-            }
-            PathArc {
-                x: fill.right
-                y: 1 + fill.r
-                radiusX: fill.r
-                radiusY: fill.r
-            }
-            PathLine {
-                x: fill.right
-                y: fill.bottom - fill.r
-            }
-            PathArc {
-                x: fill.right - fill.r
-                y: fill.bottom
-                radiusX: fill.r
-                radiusY: fill.r
-            }
-            PathLine {
-                x: 1 + fill.r
-                y: fill.bottom
-            }
-            PathArc {
-                x: 1
-                y: fill.bottom - fill.r
-                radiusX: fill.r
-                radiusY: fill.r
-            }
-            PathLine {
-                x: 1
-                y: 1 + fill.r
-            }
-            PathArc {
-                x: 1 + fill.r
-                y: 1
-                radiusX: fill.r
-                radiusY: fill.r
-            }
+            startX: 1 + fill.r; startY: 1
+            PathLine { x: fill.right - fill.r; y: 1 }
+            PathArc { x: fill.right; y: 1 + fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: fill.right; y: fill.bottom - fill.r }
+            PathArc { x: fill.right - fill.r; y: fill.bottom; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: 1 + fill.r; y: fill.bottom }
+            PathArc { x: 1; y: fill.bottom - fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: 1; y: 1 + fill.r }
+            PathArc { x: 1 + fill.r; y: 1; radiusX: fill.r; radiusY: fill.r }
         }
     }
     Rectangle {
@@ -104,8 +63,7 @@ Item {
 
     ColumnLayout {
         id: layout
-        x: 20
-        y: 20
+        x: 20; y: 20
         width: card.width - 40
         spacing: 16
 
@@ -146,10 +104,7 @@ Item {
                     sourceComponent: Item {
                         ClippedImage {
                             objectName: "profile_avatar_image"
-                            x: 3
-                            y: 3
-                            width: 78
-                            height: 78
+                            x: 3; y: 3; width: 78; height: 78
                             radius: 5
                             fill_mode: RoundedImageItem.Cover
                             image: card.screen.shown_avatar
@@ -164,8 +119,7 @@ Item {
                     enabled: card.own && !(card.st && card.st.profile.avatar_uploading)
                     cursorShape: card.own ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: card.screen.choose_avatar()
-                    onContainsMouseChanged: if (card.page)
-                        card.page.avatar_hovered = containsMouse
+                    onContainsMouseChanged: if (card.page) card.page.avatar_hovered = containsMouse
                 }
                 Loader {
                     objectName: "profile_avatar_overlay_slot"
@@ -188,10 +142,8 @@ Item {
                 }
                 Rectangle {
                     objectName: "profile_avatar_presence_dot"
-                    width: 14
-                    height: 14
-                    x: 84 - 14 - 2
-                    y: 84 - 14 - 2
+                    width: 14; height: 14
+                    x: 84 - 14 - 2; y: 84 - 14 - 2
                     radius: 7
                     color: avatar.border.color
                     border.width: 2
@@ -247,8 +199,7 @@ Item {
                     }
                     Rectangle {
                         objectName: "profile_presence_dot"
-                        Layout.preferredWidth: 8
-                        Layout.preferredHeight: 8
+                        Layout.preferredWidth: 8; Layout.preferredHeight: 8
                         radius: 4
                         color: card.page ? card.page.presence_color(card.status) : Theme.borderStrong
                     }
@@ -274,8 +225,7 @@ Item {
                     PlainText {
                         id: bio_text
                         objectName: "profile_bio"
-                        x: 12
-                        y: 8
+                        x: 12; y: 8
                         width: card.width - 40 - 84 - 18 - 24
                         text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
                         font.pixelSize: 12

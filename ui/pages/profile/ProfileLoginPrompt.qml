@@ -7,23 +7,20 @@ import Halvo
 Item {
     id: prompt
     property real window_width: width
-    signal open_account_dialog
+    signal open_account_dialog()
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 16
 
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
         Item {
             Layout.preferredWidth: prompt.window_width
             Layout.preferredHeight: 56
             SvgIcon {
                 objectName: "profile_login_icon"
                 x: Math.max(prompt.window_width - 56, 0) / 2
-                width: 56
-                height: 56
+                width: 56; height: 56
                 svg: Icons.user
                 color: Theme.muted
             }
@@ -52,8 +49,7 @@ Item {
                 id: button
                 objectName: "profile_login_button"
                 x: Math.max(prompt.window_width - 180, 0) / 2
-                width: 180
-                height: 38
+                width: 180; height: 38
                 radius: 6
                 idleColor: Theme.blueSelection
                 hoverColor: Theme.blue
@@ -69,8 +65,6 @@ Item {
                 }
             }
         }
-        Item {
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
     }
 }

@@ -24,7 +24,7 @@ ProfileCard {
         empty_text: "Nenhum amigo em comum."
         delegate: ProfileFriendRow {
             objectName: "mutual_friend_row"
-            onOpen_profile: id => card.open_profile(id)
+            onOpen_profile: (id) => card.open_profile(id)
         }
     }
 }

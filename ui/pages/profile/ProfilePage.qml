@@ -20,15 +20,9 @@ Item {
     property bool avatar_hovered: false
 
     // The header's presence look by the shown status key.
-    function presence_color(key) {
-        return Presence.ring(key);
-    }
-    function presence_text_color(key) {
-        return Presence.ink(key);
-    }
-    function presence_text(key) {
-        return Presence.profileLabel(key);
-    }
+    function presence_color(key) { return Presence.ring(key) }
+    function presence_text_color(key) { return Presence.ink(key) }
+    function presence_text(key) { return Presence.profileLabel(key) }
 
     Controls.ScrollView {
         id: scroll
@@ -126,7 +120,7 @@ Item {
                         sourceComponent: ProfileMutualFriendsSection {
                             objectName: "mutual_friends_section"
                             state: profile_page.st
-                            onOpen_profile: user_id => profile_page.screen.open_profile(user_id)
+                            onOpen_profile: (user_id) => profile_page.screen.open_profile(user_id)
                         }
                     }
                     ProfileFriendsCard {
@@ -134,7 +128,7 @@ Item {
                         Layout.fillWidth: true
                         state: profile_page.st
                         own: profile_page.own
-                        onOpen_profile: user_id => profile_page.screen.open_profile(user_id)
+                        onOpen_profile: (user_id) => profile_page.screen.open_profile(user_id)
                         onOpen_friends_window: profile_page.screen.open_friends_window()
                     }
                 }

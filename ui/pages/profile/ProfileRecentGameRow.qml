@@ -21,15 +21,7 @@ Item {
             Layout.preferredHeight: 30
             color: Theme.line
             radius: 6
-            SvgIcon {
-                objectName: "recent_game_icon"
-                x: 8
-                y: 8
-                width: 14
-                height: 14
-                svg: Icons.gamepad
-                color: Theme.blueLight
-            }
+            SvgIcon { objectName: "recent_game_icon"; x: 8; y: 8; width: 14; height: 14; svg: Icons.gamepad; color: Theme.blueLight }
         }
         ColumnLayout {
             Layout.fillWidth: true

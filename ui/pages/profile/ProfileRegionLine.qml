@@ -14,12 +14,7 @@ RowLayout {
         Layout.preferredWidth: active ? 12 : 0
         Layout.maximumWidth: 12
         Layout.preferredHeight: 12
-        sourceComponent: SvgIcon {
-            objectName: "profile_region_flag"
-            width: 12
-            height: 12
-            svg: Icons.flag_brazil
-        }
+        sourceComponent: SvgIcon { objectName: "profile_region_flag"; width: 12; height: 12; svg: Icons.flag_brazil }
     }
     PlainText {
         objectName: "profile_region_text"

@@ -3,8 +3,7 @@ import Halvo
 
 // "REMOVER FOTO" of the edit form, shown while the profile has a photo.
 ButtonBase {
-    width: 130
-    height: 36
+    width: 130; height: 36
     radius: 6
     border.width: 1
     border.color: Theme.redA80

@@ -6,9 +6,9 @@ ReportDialog {
     id: dialog
     property var screen
     title: screen && screen.report_kind === "user" ? "Denunciar perfil" : "Denunciar comentário"
-    onReport: reason => {
-        screen.report_profile(screen.report_kind, screen.report_target_id, reason);
-        screen.report_target_id = "";
+    onReport: (reason) => {
+        screen.report_profile(screen.report_kind, screen.report_target_id, reason)
+        screen.report_target_id = ""
     }
     onCancel: screen.report_target_id = ""
 }

@@ -35,82 +35,34 @@ Item {
     readonly property string shown_status: !state ? "" : is_own ? state.presence_status : state.profile.profile_status
 
     // Forwarders to the main window.
-    function reload_profile() {
-        if (state)
-            state.profile.raise_reload_profile();
-    }
-    function choose_avatar() {
-        if (state)
-            state.profile.raise_choose_avatar();
-    }
-    function claim_starter_pack() {
-        if (state)
-            state.profile.raise_claim_starter_pack();
-    }
-    function copy_friend_code() {
-        if (state)
-            state.side_panel.raise_copy_friend_code();
-    }
-    function delete_profile_comment(comment_id) {
-        if (state)
-            state.profile.raise_delete_profile_comment(comment_id);
-    }
-    function sign_out() {
-        if (state)
-            state.account.raise_sign_out();
-    }
-    function open_account_dialog() {
-        if (state)
-            state.account.raise_open_account_dialog();
-    }
-    function open_chat(user_id) {
-        if (state)
-            state.side_panel.raise_open_chat(user_id);
-    }
-    function open_friends_window() {
-        if (state)
-            state.side_panel.raise_open_friends_window();
-    }
-    function open_profile(user_id) {
-        if (state)
-            state.raise_open_profile(user_id);
-    }
-    function remove_avatar() {
-        if (state)
-            state.profile.raise_remove_avatar();
-    }
-    function save_profile(display_name, bio, country, avatar_url) {
-        if (state)
-            state.profile.raise_save_profile(display_name, bio, country, avatar_url);
-    }
-    function select_inventory_item(index) {
-        if (state)
-            state.profile.raise_select_inventory_item(index);
-    }
-    function post_profile_comment(text) {
-        if (state)
-            state.profile.raise_post_profile_comment(text);
-    }
-    function report_profile(kind, target_id, reason) {
-        if (state)
-            state.profile.raise_report_profile(kind, target_id, reason);
-    }
-    function switch_account() {
-        if (state)
-            state.account.raise_switch_account();
-    }
+    function reload_profile() { if (state) state.profile.raise_reload_profile() }
+    function choose_avatar() { if (state) state.profile.raise_choose_avatar() }
+    function claim_starter_pack() { if (state) state.profile.raise_claim_starter_pack() }
+    function copy_friend_code() { if (state) state.side_panel.raise_copy_friend_code() }
+    function delete_profile_comment(comment_id) { if (state) state.profile.raise_delete_profile_comment(comment_id) }
+    function sign_out() { if (state) state.account.raise_sign_out() }
+    function open_account_dialog() { if (state) state.account.raise_open_account_dialog() }
+    function open_chat(user_id) { if (state) state.side_panel.raise_open_chat(user_id) }
+    function open_friends_window() { if (state) state.side_panel.raise_open_friends_window() }
+    function open_profile(user_id) { if (state) state.raise_open_profile(user_id) }
+    function remove_avatar() { if (state) state.profile.raise_remove_avatar() }
+    function save_profile(display_name, bio, country, avatar_url) { if (state) state.profile.raise_save_profile(display_name, bio, country, avatar_url) }
+    function select_inventory_item(index) { if (state) state.profile.raise_select_inventory_item(index) }
+    function post_profile_comment(text) { if (state) state.profile.raise_post_profile_comment(text) }
+    function report_profile(kind, target_id, reason) { if (state) state.profile.raise_report_profile(kind, target_id, reason) }
+    function switch_account() { if (state) state.account.raise_switch_account() }
 
     // "EDITAR PERFIL": the form opens on the shown values.
     function start_editing() {
-        edit_display_name = shown_display_name;
-        edit_bio = state ? state.profile.profile_bio : "";
-        edit_country = state && state.profile.profile_country !== "" ? state.profile.profile_country : "Brasil";
-        edit_avatar_url = shown_avatar_url;
-        profile_editing = true;
+        edit_display_name = shown_display_name
+        edit_bio = state ? state.profile.profile_bio : ""
+        edit_country = state && state.profile.profile_country !== "" ? state.profile.profile_country : "Brasil"
+        edit_avatar_url = shown_avatar_url
+        profile_editing = true
     }
     function start_report(kind, target_id) {
-        report_kind = kind;
-        report_target_id = target_id;
+        report_kind = kind
+        report_target_id = target_id
     }
 
     // A draft is kept until the comment it holds shows up: a failed post keeps it, and so does a
@@ -119,34 +71,30 @@ Item {
     property string pending_comment: ""
     property var comment_ids_at_post: []
     function comment_ids() {
-        const rows = state.profile.profile_comments;
-        const ids = [];
-        if (!rows)
-            return ids;
-        for (let i = 0; i < rows.rowCount(); ++i)
-            ids.push(rows.get(i).id);
-        return ids;
+        const rows = state.profile.profile_comments
+        const ids = []
+        if (!rows) return ids
+        for (let i = 0; i < rows.rowCount(); ++i) ids.push(rows.get(i).id)
+        return ids
     }
     function has_new_own_comment() {
-        const rows = state.profile.profile_comments;
-        if (!rows)
-            return false;
+        const rows = state.profile.profile_comments
+        if (!rows) return false
         for (let i = 0; i < rows.rowCount(); ++i) {
-            const row = rows.get(i);
+            const row = rows.get(i)
             if (row.author_username === state.user_name && comment_ids_at_post.indexOf(row.id) < 0)
-                return true;
+                return true
         }
-        return false;
+        return false
     }
     Connections {
         target: profile_screen.state ? profile_screen.state.profile : null
         ignoreUnknownSignals: true
         function onProfile_comments_changed() {
-            if (profile_screen.pending_comment === "" || !profile_screen.has_new_own_comment())
-                return;
+            if (profile_screen.pending_comment === "" || !profile_screen.has_new_own_comment()) return
             if (profile_screen.new_comment_text === profile_screen.pending_comment)
-                profile_screen.new_comment_text = "";
-            profile_screen.pending_comment = "";
+                profile_screen.new_comment_text = ""
+            profile_screen.pending_comment = ""
         }
     }
     Connections {
@@ -155,17 +103,16 @@ Item {
         // Without a session no save or report can run: their overlays close.
         function onLogged_in_changed() {
             if (!profile_screen.state.logged_in) {
-                profile_screen.profile_editing = false;
-                profile_screen.report_target_id = "";
+                profile_screen.profile_editing = false
+                profile_screen.report_target_id = ""
             }
         }
     }
     function post_comment() {
-        if (new_comment_text === "")
-            return;
-        pending_comment = new_comment_text;
-        comment_ids_at_post = comment_ids();
-        post_profile_comment(new_comment_text);
+        if (new_comment_text === "") return
+        pending_comment = new_comment_text
+        comment_ids_at_post = comment_ids()
+        post_profile_comment(new_comment_text)
     }
 
     Item {
@@ -174,13 +121,7 @@ Item {
         anchors.fill: parent
         opacity: 0
         Component.onCompleted: opacity = 1
-        Behavior on opacity  {
-            NumberAnimation {
-                duration: 160
-                easing.type: Easing.Bezier
-                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-            }
-        }
+        Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
         Rectangle {
             objectName: "profile_screen_background"

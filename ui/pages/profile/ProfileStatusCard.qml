@@ -25,8 +25,7 @@ ProfileCard {
         spacing: 8
         Rectangle {
             objectName: "profile_status_dot"
-            Layout.preferredWidth: 10
-            Layout.preferredHeight: 10
+            Layout.preferredWidth: 10; Layout.preferredHeight: 10
             radius: 5
             color: card.dot_color
         }
@@ -43,9 +42,6 @@ ProfileCard {
         active: card.country !== ""
         visible: active
         Layout.fillWidth: true
-        sourceComponent: ProfileRegionLine {
-            objectName: "profile_region_line"
-            country: card.country
-        }
+        sourceComponent: ProfileRegionLine { objectName: "profile_region_line"; country: card.country }
     }
 }

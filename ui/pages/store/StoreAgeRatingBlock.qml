@@ -42,7 +42,8 @@ Rectangle {
         PlainText {
             objectName: "age_rating_verdict"
             Layout.fillWidth: true
-            text: block.rating === "L" ? "Livre para todos os públicos" : "Não recomendado para menores de " + block.rating + " anos"
+            text: block.rating === "L" ? "Livre para todos os públicos"
+                                       : "Não recomendado para menores de " + block.rating + " anos"
             wrapMode: Text.WordWrap
             font.pixelSize: 11
             font.weight: Font.ExtraBold

@@ -22,10 +22,7 @@ Item {
     readonly property bool has_logo: logo_probe.source_width > 0
     readonly property bool has_banner: cover.image_width > 0
 
-    ImageProbe {
-        id: logo_probe
-        source_image: section.game.logo_image
-    }
+    ImageProbe { id: logo_probe; source_image: section.game.logo_image }
 
     implicitHeight: column.implicitHeight
 
@@ -60,10 +57,7 @@ Item {
                     objectName: "featured_cover"
                     readonly property int image_width: banner_probe.source_width
                     anchors.fill: parent
-                    ImageProbe {
-                        id: banner_probe
-                        source_image: section.game.banner_image
-                    }
+                    ImageProbe { id: banner_probe; source_image: section.game.banner_image }
                     image: section.game.banner_image
                     fallback_image: section.game.thumbnail_image
                     title: section.game.title || ""
@@ -72,14 +66,8 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
-                        GradientStop {
-                            position: 0.45
-                            color: "transparent"
-                        }
-                        GradientStop {
-                            position: 1.0
-                            color: Theme.shadowAB8
-                        }
+                        GradientStop { position: 0.45; color: "transparent" }
+                        GradientStop { position: 1.0; color: Theme.shadowAB8 }
                     }
                 }
                 Loader {
@@ -123,21 +111,11 @@ Item {
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
                         objectName: "featured_previous_button"
-                        width: 36
-                        height: 36
-                        radius: 18
+                        width: 36; height: 36; radius: 18
                         idleColor: section.arrow_idle
                         hoverColor: section.arrow_hover
                         onClicked: section.state.store.raise_featured_previous()
-                        SvgIcon {
-                            objectName: "featured_previous_icon"
-                            x: 11
-                            y: 11
-                            width: 14
-                            height: 14
-                            svg: Icons.arrow_left
-                            color: Theme.white
-                        }
+                        SvgIcon { objectName: "featured_previous_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_left; color: Theme.white }
                     }
                 }
             }
@@ -150,8 +128,7 @@ Item {
                 color: Theme.hover
 
                 Column {
-                    x: 18
-                    y: 18
+                    x: 18; y: 18
                     width: Math.max(0, parent.width - 36)
                     spacing: 10
                     PlainText {
@@ -175,16 +152,15 @@ Item {
                         wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                     }
-                    ImageProbe {
-                        id: shot_probe
-                        source_image: section.game.screenshot_1_image
-                    }
+                    ImageProbe { id: shot_probe; source_image: section.game.screenshot_1_image }
                     Loader {
                         objectName: "featured_screenshots"
                         // The grid's rows that fit between the texts and the action row: the card
                         // keeps its height, so a short card shows one row or none rather than
                         // drawing the genres, the review line and the prices over each other.
-                        readonly property real room: section.media_height - 36 - 10 - 32 - info_title.height - 10 - tagline.height - 10 - genres.height - (review_line.visible ? 10 + review_line.height : 0)
+                        readonly property real room: section.media_height - 36 - 10 - 32
+                            - info_title.height - 10 - tagline.height - 10 - genres.height
+                            - (review_line.visible ? 10 + review_line.height : 0)
                         readonly property real cell: (section.content_width * 0.38 - 42) * 0.5 * 9 / 16
                         readonly property int rows: room >= 2 * cell + 6 + 10 ? 2 : room >= cell + 10 ? 1 : 0
                         active: shot_probe.source_width > 0 && rows > 0
@@ -245,9 +221,7 @@ Item {
                     ButtonBase {
                         objectName: "featured_view_button"
                         x: Math.max(0, parent.width - 96)
-                        width: 96
-                        height: 32
-                        radius: 5
+                        width: 96; height: 32; radius: 5
                         idleColor: Theme.blueSelection
                         hoverColor: Theme.blue
                         onClicked: section.page.open_game(section.game)
@@ -268,21 +242,11 @@ Item {
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
                         objectName: "featured_next_button"
-                        width: 36
-                        height: 36
-                        radius: 18
+                        width: 36; height: 36; radius: 18
                         idleColor: section.arrow_idle
                         hoverColor: section.arrow_hover
                         onClicked: section.state.store.raise_featured_next()
-                        SvgIcon {
-                            objectName: "featured_next_icon"
-                            x: 11
-                            y: 11
-                            width: 14
-                            height: 14
-                            svg: Icons.arrow_right
-                            color: Theme.white
-                        }
+                        SvgIcon { objectName: "featured_next_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_right; color: Theme.white }
                     }
                 }
             }
@@ -310,12 +274,7 @@ Item {
                     height: 6
                     radius: 3
                     idleColor: index === section.state.store.featured_index ? Theme.blue : Theme.pressed
-                    Behavior on width  {
-                        NumberAnimation {
-                            duration: 160
-                            easing.type: Easing.Linear
-                        }
-                    }
+                    Behavior on width { NumberAnimation { duration: 160; easing.type: Easing.Linear } }
                     onClicked: section.state.store.raise_featured_select(index)
                 }
             }

@@ -24,69 +24,26 @@ Item {
         anchors.fill: parent
         ShapePath {
             id: fill
-            readonly property real r: Math.max(0, Math.min(box.corner_radius, box.width / 2, box.height / 2))
+            readonly property real r: Math.max(0, Math.min(box.corner_radius, box.width / 2,
+                                                           box.height / 2))
             readonly property real rb: box.square_bottom ? 0 : r
             strokeWidth: -1
             fillGradient: LinearGradient {
-                x1: box.width / 2 - box.gradient_reach
-                y1: box.height / 2 - box.gradient_reach
-                x2: box.width / 2 + box.gradient_reach
-                y2: box.height / 2 + box.gradient_reach
-                GradientStop {
-                    position: 0
-                    color: Theme.pressed
-                }
-                GradientStop {
-                    position: 0.55
-                    color: Theme.hover
-                }
-                GradientStop {
-                    position: 1
-                    color: Theme.backdrop
-                }
+                x1: box.width / 2 - box.gradient_reach; y1: box.height / 2 - box.gradient_reach
+                x2: box.width / 2 + box.gradient_reach; y2: box.height / 2 + box.gradient_reach
+                GradientStop { position: 0; color: Theme.pressed }
+                GradientStop { position: 0.55; color: Theme.hover }
+                GradientStop { position: 1; color: Theme.backdrop }
             }
-            startX: fill.r
-            startY: 0
-            PathLine {
-                x: box.width - fill.r
-                y: 0
-            }
-            PathArc {
-                x: box.width
-                y: fill.r
-                radiusX: fill.r
-                radiusY: fill.r
-            }
-            PathLine {
-                x: box.width
-                y: box.height - fill.rb
-            }
-            PathArc {
-                x: box.width - fill.rb
-                y: box.height
-                radiusX: fill.rb
-                radiusY: fill.rb
-            }
-            PathLine {
-                x: fill.rb
-                y: box.height
-            }
-            PathArc {
-                x: 0
-                y: box.height - fill.rb
-                radiusX: fill.rb
-                radiusY: fill.rb
-            }
-            PathLine {
-                x: 0
-                y: fill.r
-            }
-            PathArc {
-                x: fill.r
-                y: 0
-                radiusX: fill.r
-                radiusY: fill.r
-            }
+            startX: fill.r; startY: 0
+            PathLine { x: box.width - fill.r; y: 0 }
+            PathArc { x: box.width; y: fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: box.width; y: box.height - fill.rb }
+            PathArc { x: box.width - fill.rb; y: box.height; radiusX: fill.rb; radiusY: fill.rb }
+            PathLine { x: fill.rb; y: box.height }
+            PathArc { x: 0; y: box.height - fill.rb; radiusX: fill.rb; radiusY: fill.rb }
+            PathLine { x: 0; y: fill.r }
+            PathArc { x: fill.r; y: 0; radiusX: fill.r; radiusY: fill.r }
         }
     }
 
@@ -110,18 +67,8 @@ Item {
             verticalAlignment: Text.AlignVCenter
         }
 
-        Binding {
-            target: primary
-            property: "image"
-            value: box.image
-            when: box.image !== undefined && box.image !== null
-        }
-        Binding {
-            target: fallback
-            property: "image"
-            value: box.fallback_image
-            when: box.fallback_image !== undefined && box.fallback_image !== null
-        }
+        Binding { target: primary; property: "image"; value: box.image; when: box.image !== undefined && box.image !== null }
+        Binding { target: fallback; property: "image"; value: box.fallback_image; when: box.fallback_image !== undefined && box.fallback_image !== null }
 
         ClippedImage {
             id: primary

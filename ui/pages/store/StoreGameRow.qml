@@ -12,20 +12,9 @@ Rectangle {
 
     height: 86
     color: area.containsMouse || starArea.containsMouse ? Theme.line : "transparent"
-    Behavior on color  {
-        ColorAnimation {
-            duration: 100
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
 
-    Rectangle {
-        x: 0
-        y: 85
-        width: row.width
-        height: 1
-        color: Theme.border
-    }
+    Rectangle { x: 0; y: 85; width: row.width; height: 1; color: Theme.border }
 
     PointerArea {
         id: area
@@ -35,10 +24,7 @@ Rectangle {
 
     StoreGameCoverBox {
         objectName: "store_game_row_picture"
-        x: 10
-        y: 10
-        width: 116
-        height: 66
+        x: 10; y: 10; width: 116; height: 66
         corner_radius: 4
         image: row.game.thumbnail_image
         fallback_image: row.game.banner_image
@@ -48,8 +34,7 @@ Rectangle {
 
     Column {
         objectName: "store_game_row_titles"
-        x: 140
-        width: Math.max(0, row.width - 512)
+        x: 140; width: Math.max(0, row.width - 512)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         StoreGameNames {
@@ -64,10 +49,7 @@ Rectangle {
 
     PlainText {
         objectName: "store_game_row_release"
-        x: row.width - 358
-        y: 10
-        width: 170
-        height: 66
+        x: row.width - 358; y: 10; width: 170; height: 66
         text: row.game.coming_soon && !row.game.release_date ? "Em breve" : (row.game.release_date || "")
         color: Theme.idle
         font.pixelSize: 11
@@ -79,8 +61,7 @@ Rectangle {
 
     StorePriceTag {
         objectName: "store_game_row_price"
-        x: row.width - 174
-        width: 120
+        x: row.width - 174; width: 120
         y: 10 + Math.max(0, (66 - height) / 2)
         height: Math.min(66, implicitHeight)
         game: row.game
@@ -88,10 +69,7 @@ Rectangle {
 
     Item {
         objectName: "store_game_row_star_cell"
-        x: row.width - 40
-        y: 10
-        width: 30
-        height: 66
+        x: row.width - 40; y: 10; width: 30; height: 66
         PointerArea {
             id: starArea
             objectName: "store_game_row_star_area"
@@ -99,10 +77,7 @@ Rectangle {
         }
         SvgIcon {
             objectName: "store_game_row_star"
-            x: 7.5
-            y: 25.5
-            width: 15
-            height: 15
+            x: 7.5; y: 25.5; width: 15; height: 15
             svg: Icons.star
             color: row.game.wishlisted ? Theme.redLight : starArea.containsMouse ? Theme.light : Theme.muted
         }

@@ -14,13 +14,14 @@ Item {
     readonly property real m: window_width <= 1280 ? 24 : 24 + (window_width - 1280) * 0.5
     readonly property real viewport_width: Math.max(width, 50)
     readonly property real all_games_width: Math.max(0, viewport_width - m - m)
-    readonly property bool loading: state.store.featured_count === 0 && state.store.store_games.count === 0 && !state.store.store_catalog_loaded && state.store.store_catalog_error === ""
+    readonly property bool loading: state.store.featured_count === 0 && state.store.store_games.count === 0
+                                    && !state.store.store_catalog_loaded && state.store.store_catalog_error === ""
     readonly property bool searching: state.store.store_search_text !== ""
     readonly property int filtered_count: state.store.store_filtered_games.count
 
     function choose_category(category) {
-        home.state.store.store_category = category;
-        home.state.store.raise_store_filter_changed();
+        home.state.store.store_category = category
+        home.state.store.raise_store_filter_changed()
     }
 
     ListView {
@@ -36,8 +37,7 @@ Item {
         onMovementEnded: keep_top = atYBeginning
         cacheBuffer: 86 * 4
         reuseItems: true
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
-        }
+        Controls.ScrollBar.vertical: Controls.ScrollBar {}
 
         header: Column {
             id: header
@@ -45,8 +45,7 @@ Item {
             topPadding: 24
             spacing: 36
             // Not while the list is still creating the header (its positioner sizes it then).
-            onHeightChanged: if (list.keep_top && list.headerItem === header)
-                list.positionViewAtBeginning()
+            onHeightChanged: if (list.keep_top && list.headerItem === header) list.positionViewAtBeginning()
 
             Loader {
                 objectName: "store_loading_card"
@@ -55,8 +54,7 @@ Item {
                 x: home.m
                 width: home.all_games_width
                 height: active ? 340 : 0
-                sourceComponent: StoreLoadingCard {
-                }
+                sourceComponent: StoreLoadingCard {}
             }
 
             Loader {
@@ -111,11 +109,11 @@ Item {
                 x: home.m
                 width: home.all_games_width
                 readonly property real chips_width: {
-                    let w = 0;
+                    let w = 0
                     for (let i = 0; i < chips.children.length; ++i)
                         if (chips.children[i].visible && chips.children[i].implicitWidth > 0)
-                            w += chips.children[i].implicitWidth + (w > 0 ? 6 : 0);
-                    return w;
+                            w += chips.children[i].implicitWidth + (w > 0 ? 6 : 0)
+                    return w
                 }
                 readonly property bool one_row: title.implicitWidth + 6 + chips_width <= width
                 height: Math.max(24, one_row ? 24 : chips.height) + 10
@@ -124,15 +122,18 @@ Item {
                     id: title
                     objectName: "store_all_games_title"
                     height: 24
-                    text: home.searching ? "RESULTADOS PARA \"" + home.state.store.store_search_text + "\"" : "TODOS OS JOGOS"
+                    text: home.searching ? "RESULTADOS PARA \"" + home.state.store.store_search_text + "\""
+                                         : "TODOS OS JOGOS"
                 }
 
                 Flow {
                     id: chips
                     objectName: "store_category_chips"
                     spacing: 6
-                    x: header_row.one_row ? header_row.width - header_row.chips_width : title.implicitWidth + 6
-                    width: header_row.one_row ? header_row.chips_width + 1 : Math.max(0, header_row.width - title.implicitWidth - 6)
+                    x: header_row.one_row ? header_row.width - header_row.chips_width
+                                          : title.implicitWidth + 6
+                    width: header_row.one_row ? header_row.chips_width + 1
+                                              : Math.max(0, header_row.width - title.implicitWidth - 6)
 
                     StoreFilterChip {
                         objectName: "store_all_categories_chip"
@@ -163,8 +164,8 @@ Item {
             x: home.m
             width: home.all_games_width
             game: model
-            onOpen_game: g => home.page.open_game(g)
-            onToggle_wishlist: id => home.state.store.raise_toggle_wishlist(id)
+            onOpen_game: (g) => home.page.open_game(g)
+            onToggle_wishlist: (id) => home.state.store.raise_toggle_wishlist(id)
         }
 
         footer: Item {

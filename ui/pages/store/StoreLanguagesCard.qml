@@ -15,9 +15,7 @@ StoreSideCard {
         objectName: "languages_header"
         Layout.fillWidth: true
         spacing: 0
-        Item {
-            Layout.fillWidth: true
-        }
+        Item { Layout.fillWidth: true }
         Repeater {
             model: ["Interface", "Áudio", "Legendas"]
             delegate: PlainText {
@@ -51,7 +49,8 @@ StoreSideCard {
                 color: Theme.light
             }
             Repeater {
-                model: [language.modelData.interface === true, language.modelData.audio === true, language.modelData.subtitles === true]
+                model: [language.modelData.interface === true, language.modelData.audio === true,
+                        language.modelData.subtitles === true]
                 delegate: PlainText {
                     required property bool modelData
                     objectName: "language_mark"

@@ -10,7 +10,7 @@ Item {
     property real clock: 0
     opacity: 0.55 + 0.35 * Math.sin(clock * 0.25 * Math.PI / 180)
 
-    NumberAnimation on clock  {
+    NumberAnimation on clock {
         from: 0
         to: 1440
         duration: 1440

@@ -24,30 +24,29 @@ Item {
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
-        readonly property bool open: (tab_item !== null && tab_item.hovered) || aboveHover.hovered || belowHover.hovered || panelHover.hovered
+        readonly property bool open: (tab_item !== null && tab_item.hovered)
+                                     || aboveHover.hovered || belowHover.hovered || panelHover.hovered
         // The tab and every item above it, whose moves move the tab in the window.
         property var ancestors: []
         function place() {
-            if (!tab_item || !host)
-                return;
-            const row = host.win.top_bar.tab_row;
-            const at = tab_item.mapToItem(host, 0, 0);
-            dd.x = at.x;
-            dd.y = row ? row.mapToItem(host, 0, 0).y : at.y;
-            const row_height = row ? row.height : tab_item.height;
-            above.width = tab_item.width;
-            above.height = Math.max(0, at.y - dd.y);
-            below.y = above.height + tab_item.height;
-            below.width = tab_item.width;
-            below.height = Math.max(0, row_height - below.y);
+            if (!tab_item || !host) return
+            const row = host.win.top_bar.tab_row
+            const at = tab_item.mapToItem(host, 0, 0)
+            dd.x = at.x
+            dd.y = row ? row.mapToItem(host, 0, 0).y : at.y
+            const row_height = row ? row.height : tab_item.height
+            above.width = tab_item.width
+            above.height = Math.max(0, at.y - dd.y)
+            below.y = above.height + tab_item.height
+            below.width = tab_item.width
+            below.height = Math.max(0, row_height - below.y)
         }
         // The tab can come after the layer (the window makes its top bar and this layer together).
         function track() {
-            const chain = [];
-            for (let it = tab_item; it && it !== host; it = it.parent)
-                chain.push(it);
-            ancestors = chain;
-            place();
+            const chain = []
+            for (let it = tab_item; it && it !== host; it = it.parent) chain.push(it)
+            ancestors = chain
+            place()
         }
         onTab_itemChanged: track()
         Component.onCompleted: track()
@@ -56,18 +55,10 @@ Item {
             delegate: Connections {
                 required property var modelData
                 target: modelData
-                function onXChanged() {
-                    dd.place();
-                }
-                function onYChanged() {
-                    dd.place();
-                }
-                function onWidthChanged() {
-                    dd.place();
-                }
-                function onHeightChanged() {
-                    dd.place();
-                }
+                function onXChanged() { dd.place() }
+                function onYChanged() { dd.place() }
+                function onWidthChanged() { dd.place() }
+                function onHeightChanged() { dd.place() }
             }
         }
         width: shell.width
@@ -76,16 +67,12 @@ Item {
         Item {
             id: above
             objectName: "tab_hotspot_above"
-            HoverHandler {
-                id: aboveHover
-            }
+            HoverHandler { id: aboveHover }
         }
         Item {
             id: below
             objectName: "tab_hotspot_below"
-            HoverHandler {
-                id: belowHover
-            }
+            HoverHandler { id: belowHover }
         }
         DropdownShell {
             id: shell
@@ -95,14 +82,10 @@ Item {
         }
         // The whole panel, padding and gaps included, keeps the dropdown open while it shows.
         Item {
-            x: shell.x
-            y: shell.y
-            width: shell.width
-            height: shell.height
+            x: shell.x; y: shell.y
+            width: shell.width; height: shell.height
             visible: dd.open
-            HoverHandler {
-                id: panelHover
-            }
+            HoverHandler { id: panelHover }
         }
     }
 
@@ -111,104 +94,44 @@ Item {
         panel_width: 210
         panel_height: 110
         tab: 0
-        MenuEntry {
-            objectName: "nav_store_catalog"
-            text: "Explorar Catálogo"
-            onTriggered: {
-                nav.state.current_page = Page.Store;
-                nav.state.store.store_subpage = StoreSubpage.Home;
-                nav.state.store.raise_close_store_game();
-            }
-        }
-        MenuEntry {
-            objectName: "nav_store_featured"
-            text: "Destaques & Novidades"
-            onTriggered: {
-                nav.state.current_page = Page.Store;
-                nav.state.store.store_subpage = StoreSubpage.Home;
-            }
-        }
-        MenuSeparator {
-        }
-        MenuEntry {
-            objectName: "nav_store_search"
-            text: "Buscar na Loja..."
-            text_color: Theme.idle
-            onTriggered: nav.state.current_page = Page.Store
-        }
+        MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
+            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home; nav.state.store.raise_close_store_game() } }
+        MenuEntry { objectName: "nav_store_featured"; text: "Destaques & Novidades"
+            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home } }
+        MenuSeparator {}
+        MenuEntry { objectName: "nav_store_search"; text: "Buscar na Loja..."; text_color: Theme.idle
+            onTriggered: nav.state.current_page = Page.Store }
     }
     Dropdown {
         objectName: "library_dropdown"
         panel_width: 220
         panel_height: 110
         tab: 1
-        MenuEntry {
-            objectName: "nav_library_all"
-            text: "Todos os Jogos"
-            onTriggered: nav.state.raise_navigate(Page.Library)
-        }
-        MenuSeparator {
-        }
-        MenuEntry {
-            objectName: "nav_library_verify"
-            text: "Verificar Integridade"
-            onTriggered: nav.state.library.raise_recheck_selected_game()
-        }
-        MenuEntry {
-            objectName: "nav_library_folder"
-            text: "Abrir Pasta de Instalação"
-            onTriggered: nav.state.library.raise_open_game_folder()
-        }
+        MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(Page.Library) }
+        MenuSeparator {}
+        MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.library.raise_recheck_selected_game() }
+        MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.library.raise_open_game_folder() }
     }
     Dropdown {
         objectName: "community_dropdown"
         panel_width: 210
         panel_height: 104
         tab: 2
-        MenuEntry {
-            objectName: "nav_community_hub"
-            text: "Central da Comunidade"
-            onTriggered: nav.state.raise_navigate(Page.Community)
-        }
-        MenuEntry {
-            objectName: "nav_community_friends"
-            text: "Amigos & Jogadores"
-            onTriggered: nav.state.raise_navigate(Page.Community)
-        }
-        MenuEntry {
-            objectName: "nav_community_inventory"
-            text: "Inventário de Itens"
-            onTriggered: nav.state.raise_navigate(Page.Profile)
-        }
+        MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(Page.Community) }
+        MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(Page.Community) }
+        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(Page.Profile) }
     }
     Dropdown {
         objectName: "profile_dropdown"
         panel_width: 230
         panel_height: 140
         tab: 3
-        MenuEntry {
-            objectName: "nav_profile_view"
-            text: "Ver Perfil Completo"
-            onTriggered: nav.state.raise_navigate(Page.Profile)
-        }
-        MenuEntry {
-            objectName: "nav_profile_edit"
-            text: "Editar Perfil & Avatar"
-            onTriggered: nav.state.raise_navigate(Page.Profile)
-        }
-        MenuEntry {
-            objectName: "nav_profile_wallet"
-            text: "Carteira (" + nav.state.wallet_text + ")"
-            hover_text_color: Theme.green
-            onTriggered: nav.state.store.raise_open_redeem_dialog()
-        }
-        MenuSeparator {
-        }
-        MenuEntry {
-            objectName: "nav_profile_account"
-            text: "Configurações da Conta"
-            text_color: Theme.idle
-            onTriggered: nav.state.account.raise_open_account_dialog()
-        }
+        MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+        MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+        MenuEntry { objectName: "nav_profile_wallet"; text: "Carteira (" + nav.state.wallet_text + ")"
+            hover_text_color: Theme.green; onTriggered: nav.state.store.raise_open_redeem_dialog() }
+        MenuSeparator {}
+        MenuEntry { objectName: "nav_profile_account"; text: "Configurações da Conta"; text_color: Theme.idle
+            onTriggered: nav.state.account.raise_open_account_dialog() }
     }
 }

@@ -17,7 +17,7 @@ Row {
             objectName: "store_platform_tab_" + modelData
             key: modelData
             selected_key: tabs.selected_key
-            onPicked: key => tabs.picked(key)
+            onPicked: (key) => tabs.picked(key)
         }
     }
 }

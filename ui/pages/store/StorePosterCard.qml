@@ -8,7 +8,7 @@ import Halvo
 Item {
     id: card
     property var game: ({})
-    signal clicked
+    signal clicked()
 
     width: 170
     implicitWidth: 170
@@ -60,7 +60,9 @@ Item {
         objectName: "poster_card_subline"
         y: title.y + title.height + 6
         width: 170
-        text: card.game.coming_soon === true ? ((card.game.release_date || "") !== "" ? card.game.release_date : "Em breve") : (card.game.price_text || "")
+        text: card.game.coming_soon === true
+              ? ((card.game.release_date || "") !== "" ? card.game.release_date : "Em breve")
+              : (card.game.price_text || "")
         color: Theme.idle
         font.pixelSize: 11
         elide: Text.ElideRight

@@ -9,20 +9,21 @@ Item {
     property var state
     property QtObject game
     readonly property bool owned: state ? state.store.store_game_owned : false
-    readonly property string action_text: owned ? "JOGAR" : (game && (game.price_cents || 0) !== 0 ? "COMPRAR" : "ADICIONAR À BIBLIOTECA")
+    readonly property string action_text: owned ? "JOGAR"
+                                         : (game && (game.price_cents || 0) !== 0 ? "COMPRAR"
+                                                                                  : "ADICIONAR À BIBLIOTECA")
 
     implicitWidth: box.width
     implicitHeight: 76
 
     function activate() {
-        if (!state || !game || game.id !== state.store.store_game_id)
-            return;
-        const id = state.store.store_game_id;
+        if (!state || !game || game.id !== state.store.store_game_id) return
+        const id = state.store.store_game_id
         if (state.store.store_game_owned) {
-            state.library.raise_select_game(id);
-            state.raise_navigate(Page.Library);
+            state.library.raise_select_game(id)
+            state.raise_navigate(Page.Library)
         } else {
-            state.store.raise_open_checkout(id);
+            state.store.raise_open_checkout(id)
         }
     }
 

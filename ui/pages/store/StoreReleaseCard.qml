@@ -6,16 +6,11 @@ import Halvo
 Rectangle {
     id: card
     property var game: ({})
-    signal clicked
+    signal clicked()
     readonly property real cover_height: width * 353 / 616
 
     color: area.containsMouse ? Theme.line : Theme.hover
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
     radius: 8
     clip: true
 

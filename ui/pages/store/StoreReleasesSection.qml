@@ -18,26 +18,25 @@ Column {
     readonly property real card_height: card_width * 353 / 616 + 92
     spacing: 10
 
-    StoreSectionTitle {
-        objectName: "releases_title"
-        width: section.width
-        text: "LANÇAMENTOS"
-    }
+    StoreSectionTitle { objectName: "releases_title"; width: section.width; text: "LANÇAMENTOS" }
 
     Item {
         id: grid
         objectName: "store_releases_grid"
         width: section.width
         height: {
-            const n = section.model ? section.model.count : 0;
-            const rows = Math.ceil(n / 3);
-            return rows > 0 ? rows * section.card_height + (rows - 1) * 16 : 0;
+            const n = section.model ? section.model.count : 0
+            const rows = Math.ceil(n / 3)
+            return rows > 0 ? rows * section.card_height + (rows - 1) * 16 : 0
         }
         // The band reaches one grid row beyond each edge of the view, so that cards are made
         // before they scroll in.
         readonly property real margin: section.card_height + 16
-        readonly property real band_height: section.viewport_height < 0 ? height : Math.min(height, section.viewport_height + 2 * margin)
-        readonly property real band_top: Math.max(0, Math.min(height - band_height, section.viewport_top - y - margin))
+        readonly property real band_height: section.viewport_height < 0
+                                            ? height
+                                            : Math.min(height, section.viewport_height + 2 * margin)
+        readonly property real band_top: Math.max(0, Math.min(height - band_height,
+                                                              section.viewport_top - y - margin))
 
         GridView {
             id: cards
@@ -52,8 +51,7 @@ Column {
             cacheBuffer: 0
             model: section.model
             contentY: grid.band_top
-            onContentYChanged: if (contentY !== grid.band_top)
-                contentY = grid.band_top
+            onContentYChanged: if (contentY !== grid.band_top) contentY = grid.band_top
             delegate: StoreReleaseCard {
                 required property int index
                 required property var model

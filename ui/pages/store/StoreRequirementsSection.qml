@@ -31,7 +31,7 @@ ColumnLayout {
         objectName: "store_platform_tabs"
         visible: section.windows_rows > 0 && section.linux_rows > 0
         selected_key: section.platform
-        onPicked: key => section.platform_picked(key)
+        onPicked: (key) => section.platform_picked(key)
     }
     Loader {
         objectName: "requirements_table"
@@ -40,8 +40,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: StoreRequirementsTable {
-            minimum_rows: section.windows_selected ? section.game.windows_min_requirements : section.game.linux_min_requirements
-            recommended_rows: section.windows_selected ? section.game.windows_rec_requirements : section.game.linux_rec_requirements
+            minimum_rows: section.windows_selected ? section.game.windows_min_requirements
+                                                   : section.game.linux_min_requirements
+            recommended_rows: section.windows_selected ? section.game.windows_rec_requirements
+                                                       : section.game.linux_rec_requirements
         }
     }
     Loader {

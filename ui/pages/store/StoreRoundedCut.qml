@@ -23,80 +23,22 @@ Item {
             fillColor: cut.outside
             // Top-left, top-right, bottom-right, bottom-left: each from the box corner to the arc
             // and along it back.
-            startX: 0
-            startY: 0
-            PathLine {
-                x: cut.r
-                y: 0
-            }
-            PathArc {
-                x: 0
-                y: cut.r
-                radiusX: cut.r
-                radiusY: cut.r
-                direction: PathArc.Counterclockwise
-            }
-            PathLine {
-                x: 0
-                y: 0
-            }
-            PathMove {
-                x: cut.width
-                y: 0
-            }
-            PathLine {
-                x: cut.width
-                y: cut.r
-            }
-            PathArc {
-                x: cut.width - cut.r
-                y: 0
-                radiusX: cut.r
-                radiusY: cut.r
-                direction: PathArc.Counterclockwise
-            }
-            PathLine {
-                x: cut.width
-                y: 0
-            }
-            PathMove {
-                x: cut.width
-                y: cut.height
-            }
-            PathLine {
-                x: cut.width - cut.r
-                y: cut.height
-            }
-            PathArc {
-                x: cut.width
-                y: cut.height - cut.r
-                radiusX: cut.r
-                radiusY: cut.r
-                direction: PathArc.Counterclockwise
-            }
-            PathLine {
-                x: cut.width
-                y: cut.height
-            }
-            PathMove {
-                x: 0
-                y: cut.height
-            }
-            PathLine {
-                x: 0
-                y: cut.height - cut.r
-            }
-            PathArc {
-                x: cut.r
-                y: cut.height
-                radiusX: cut.r
-                radiusY: cut.r
-                direction: PathArc.Counterclockwise
-            }
-            PathLine {
-                x: 0
-                y: cut.height
-            }
+            startX: 0; startY: 0
+            PathLine { x: cut.r; y: 0 }
+            PathArc { x: 0; y: cut.r; radiusX: cut.r; radiusY: cut.r; direction: PathArc.Counterclockwise }
+            PathLine { x: 0; y: 0 }
+            PathMove { x: cut.width; y: 0 }
+            PathLine { x: cut.width; y: cut.r }
+            PathArc { x: cut.width - cut.r; y: 0; radiusX: cut.r; radiusY: cut.r; direction: PathArc.Counterclockwise }
+            PathLine { x: cut.width; y: 0 }
+            PathMove { x: cut.width; y: cut.height }
+            PathLine { x: cut.width - cut.r; y: cut.height }
+            PathArc { x: cut.width; y: cut.height - cut.r; radiusX: cut.r; radiusY: cut.r; direction: PathArc.Counterclockwise }
+            PathLine { x: cut.width; y: cut.height }
+            PathMove { x: 0; y: cut.height }
+            PathLine { x: 0; y: cut.height - cut.r }
+            PathArc { x: cut.r; y: cut.height; radiusX: cut.r; radiusY: cut.r; direction: PathArc.Counterclockwise }
+            PathLine { x: 0; y: cut.height }
         }
     }
     Rectangle {

@@ -35,8 +35,7 @@ Item {
                 objectName: "store_screenshot_tile_area"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: if (tile.state)
-                    tile.state.store.store_game_view_index = tile.item_number
+                onClicked: if (tile.state) tile.state.store.store_game_view_index = tile.item_number
             }
         }
     }

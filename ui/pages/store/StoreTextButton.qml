@@ -14,7 +14,7 @@ Rectangle {
     property int label_weight: Font.Normal
     readonly property bool hovered: area.containsMouse
     readonly property real label_width: text.implicitWidth
-    signal clicked
+    signal clicked()
 
     color: "transparent"
 

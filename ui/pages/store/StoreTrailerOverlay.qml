@@ -24,8 +24,7 @@ Rectangle {
         height: overlay.media_height
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (overlay.state)
-            overlay.state.store.raise_open_store_web_page(overlay.watch_url)
+        onClicked: if (overlay.state) overlay.state.store.raise_open_store_web_page(overlay.watch_url)
     }
     Rectangle {
         objectName: "store_trailer_play"

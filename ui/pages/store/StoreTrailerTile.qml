@@ -42,8 +42,7 @@ Rectangle {
             objectName: "store_trailer_tile_area"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: if (tile.state)
-                tile.state.store.store_game_view_index = 0
+            onClicked: if (tile.state) tile.state.store.store_game_view_index = 0
         }
     }
 }

@@ -10,20 +10,13 @@ Column {
     property var page
     spacing: 10
 
-    StoreSectionTitle {
-        objectName: "upcoming_title"
-        width: section.width
-        text: "EM BREVE"
-    }
+    StoreSectionTitle { objectName: "upcoming_title"; width: section.width; text: "EM BREVE" }
 
     // Every card is as tall as its cover, title and sub-line; a card never shown measures it.
     StorePosterCard {
         id: probe
         visible: false
-        game: ({
-                "title": " ",
-                "price_text": " "
-            })
+        game: ({ title: " ", price_text: " " })
     }
 
     ListView {

@@ -18,10 +18,7 @@ Item {
         Loader {
             objectName: "store_game_page_loader"
             Component.onCompleted: setSource(QmlFiles.url("StoreGamePage"), {
-                    "objectName": "store_game_page_body",
-                    "state": storefront.state,
-                    "page": storefront
-                })
+                objectName: "store_game_page_body", state: storefront.state, page: storefront })
         }
     }
     property Component wishlist_page_component: WishlistPage {
@@ -35,28 +32,23 @@ Item {
     readonly property real main_column_width: (content_width - 20) * 0.637
     readonly property real side_column_width: (content_width - 20) - (content_width - 20) * 0.637
     readonly property var store_game: state.store.store_game
-    readonly property bool show_trailer: state.store.store_game_view_index === 0 && (store_game.trailer_youtube_id || "") !== ""
-    readonly property string requirements_platform: store_game.windows_min_requirements && store_game.windows_min_requirements.length > 0 ? "windows" : "linux"
+    readonly property bool show_trailer: state.store.store_game_view_index === 0
+                                         && (store_game.trailer_youtube_id || "") !== ""
+    readonly property string requirements_platform:
+        store_game.windows_min_requirements && store_game.windows_min_requirements.length > 0
+        ? "windows" : "linux"
     // Pictures count as present when they have pixels; the probes read their widths.
     readonly property var store_media_image: {
-        const g = store_game;
-        const i = state.store.store_game_view_index;
+        const g = store_game
+        const i = state.store.store_game_view_index
         if (i >= 1 && i <= 4 && shot_probes.itemAt(i - 1) && shot_probes.itemAt(i - 1).source_width > 0)
-            return g["screenshot_" + i + "_image"];
-        if ((g.trailer_youtube_id || "") !== "" && trailer_probe.source_width > 0)
-            return g.trailer_image;
-        if (banner_probe.source_width > 0)
-            return g.banner_image;
-        return g.screenshot_1_image;
+            return g["screenshot_" + i + "_image"]
+        if ((g.trailer_youtube_id || "") !== "" && trailer_probe.source_width > 0) return g.trailer_image
+        if (banner_probe.source_width > 0) return g.banner_image
+        return g.screenshot_1_image
     }
-    ImageProbe {
-        id: trailer_probe
-        source_image: storefront.store_game.trailer_image
-    }
-    ImageProbe {
-        id: banner_probe
-        source_image: storefront.store_game.banner_image
-    }
+    ImageProbe { id: trailer_probe; source_image: storefront.store_game.trailer_image }
+    ImageProbe { id: banner_probe; source_image: storefront.store_game.banner_image }
     Repeater {
         id: shot_probes
         model: 4
@@ -65,24 +57,26 @@ Item {
             source_image: storefront.store_game["screenshot_" + (index + 1) + "_image"]
         }
     }
-    readonly property string wishlist_label: state.store.wishlist_count > 0 ? "Lista de desejos (" + state.store.wishlist_count + ")" : "Lista de desejos"
+    readonly property string wishlist_label: state.store.wishlist_count > 0
+                                             ? "Lista de desejos (" + state.store.wishlist_count + ")"
+                                             : "Lista de desejos"
 
     function open_game(row) {
-        state.store.store_game_id = row.id;
-        state.store.store_game_owned = row.owned === true;
-        state.store.store_game_price_text = row.price_text || "";
-        state.store.store_game_price_cents = row.price_cents || 0;
-        state.store.store_game_view_index = 0;
-        state.store.store_subpage = StoreSubpage.Game;
-        state.store.raise_open_store_game_from_library(row.id);
+        state.store.store_game_id = row.id
+        state.store.store_game_owned = row.owned === true
+        state.store.store_game_price_text = row.price_text || ""
+        state.store.store_game_price_cents = row.price_cents || 0
+        state.store.store_game_view_index = 0
+        state.store.store_subpage = StoreSubpage.Game
+        state.store.raise_open_store_game_from_library(row.id)
     }
     function go_home() {
-        state.store.store_subpage = StoreSubpage.Home;
-        state.store.raise_close_store_game();
+        state.store.store_subpage = StoreSubpage.Home
+        state.store.raise_close_store_game()
     }
 
     opacity: 0
-    NumberAnimation on opacity  {
+    NumberAnimation on opacity {
         from: 0
         to: 1
         duration: 160
@@ -100,12 +94,7 @@ Item {
             width: storefront.window_width
             height: 44
             color: Theme.backdrop
-            Rectangle {
-                y: 43
-                width: parent.width
-                height: 1
-                color: Theme.border
-            }
+            Rectangle { y: 43; width: parent.width; height: 1; color: Theme.border }
 
             RowLayout {
                 anchors.fill: parent
@@ -120,9 +109,7 @@ Item {
                     visible: active
                     Layout.preferredWidth: item ? item.implicitWidth : 0
                     Layout.preferredHeight: 44
-                    sourceComponent: StoreBackLink {
-                        onClicked: storefront.go_home()
-                    }
+                    sourceComponent: StoreBackLink { onClicked: storefront.go_home() }
                 }
                 StoreTabButton {
                     objectName: "store_home_tab"
@@ -140,9 +127,7 @@ Item {
                     Layout.preferredHeight: 44
                     onClicked: storefront.state.store.store_subpage = StoreSubpage.Wishlist
                 }
-                Item {
-                    Layout.fillWidth: true
-                }
+                Item { Layout.fillWidth: true }
                 Item {
                     Layout.preferredWidth: 240
                     Layout.minimumWidth: 240
@@ -157,11 +142,10 @@ Item {
                         placeholder_text: "Buscar na loja"
                         font_size: 12
                         text: storefront.state.store.store_search_text
-                        onEdited: value => {
-                            storefront.state.store.store_search_text = value;
-                            if (storefront.state.store.store_subpage !== StoreSubpage.Home)
-                                storefront.go_home();
-                            storefront.state.store.raise_store_filter_changed();
+                        onEdited: (value) => {
+                            storefront.state.store.store_search_text = value
+                            if (storefront.state.store.store_subpage !== StoreSubpage.Home) storefront.go_home()
+                            storefront.state.store.raise_store_filter_changed()
                         }
                     }
                 }

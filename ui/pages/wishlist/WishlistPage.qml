@@ -26,10 +26,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: Math.max(width, wishlist.min_content_width + 2 * wishlist.side_margin)
         contentHeight: Math.max(height, 24 + column.height + 40)
-        Controls.ScrollBar.vertical: QuietScrollBar {
-        }
-        Controls.ScrollBar.horizontal: QuietScrollBar {
-        }
+        Controls.ScrollBar.vertical: QuietScrollBar {}
+        Controls.ScrollBar.horizontal: QuietScrollBar {}
 
         Column {
             id: column
@@ -62,8 +60,7 @@ Item {
                 visible: active
                 width: parent.width
                 height: active ? 140 : 0
-                sourceComponent: WishlistEmptyState {
-                }
+                sourceComponent: WishlistEmptyState {}
             }
             Repeater {
                 objectName: "wishlist_rows"
@@ -74,8 +71,8 @@ Item {
                     objectName: "wishlist_row_" + index
                     width: column.width
                     game: model
-                    onOpen_game: game => wishlist.store.open_game(game)
-                    onToggle_wishlist: game_id => wishlist.state.store.raise_toggle_wishlist(game_id)
+                    onOpen_game: (game) => wishlist.store.open_game(game)
+                    onToggle_wishlist: (game_id) => wishlist.state.store.raise_toggle_wishlist(game_id)
                 }
             }
         }

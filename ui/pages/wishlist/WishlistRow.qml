@@ -14,7 +14,9 @@ Item {
 
     readonly property bool shown: row.game.wishlisted === true
     readonly property real inner_height: height - 20
-    readonly property string third_line: row.game.coming_soon === true ? "Lançamento: " + ((row.game.release_date || "") !== "" ? row.game.release_date : "em breve") : (row.game.review_summary || "")
+    readonly property string third_line: row.game.coming_soon === true
+        ? "Lançamento: " + ((row.game.release_date || "") !== "" ? row.game.release_date : "em breve")
+        : (row.game.review_summary || "")
 
     height: shown ? 104 : 0
     visible: shown
@@ -40,8 +42,7 @@ Item {
 
         StoreGameCoverBox {
             objectName: "wishlist_row_cover"
-            x: 10
-            y: 10
+            x: 10; y: 10
             width: 147
             height: Math.max(0, row.inner_height)
             corner_radius: 5
@@ -53,8 +54,7 @@ Item {
 
         Item {
             objectName: "wishlist_row_texts"
-            x: 171
-            y: 10
+            x: 171; y: 10
             width: Math.max(0, row.width - 365)
             height: Math.max(0, row.inner_height)
             Column {
@@ -96,8 +96,7 @@ Item {
 
         Item {
             objectName: "wishlist_row_side"
-            x: row.width - 180
-            y: 10
+            x: row.width - 180; y: 10
             width: 170
             height: Math.max(0, row.inner_height)
             Column {

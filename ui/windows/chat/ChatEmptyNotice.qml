@@ -15,8 +15,7 @@ Item {
         SvgIcon {
             objectName: "empty_notice_icon"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 36
-            height: 36
+            width: 36; height: 36
             svg: Icons.svg('<path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z"/>')
             color: Theme.muted
         }

@@ -16,15 +16,17 @@ Item {
     // The bubble as a box cell: its preferred width is the widest shown line plus 24, its
     // minimum the widest of the name, the time and the longest word plus 24, its maximum 320;
     // a row narrower than the preferred width shrinks it toward the minimum.
-    readonly property real bubble_min_width: Math.max(name.visible ? name.implicitWidth : 0, longest_word_width, time.visible ? time.implicitWidth : 0) + 24
+    readonly property real bubble_min_width: Math.max(name.visible ? name.implicitWidth : 0,
+                                                      longest_word_width,
+                                                      time.visible ? time.implicitWidth : 0) + 24
     readonly property real bubble_preferred_width: column.content_width + 24
-    readonly property real bubble_width: Math.min(320, Math.max(bubble_min_width, Math.min(bubble_preferred_width, available - (shows_report ? 24 : 0))))
+    readonly property real bubble_width: Math.min(320, Math.max(bubble_min_width,
+        Math.min(bubble_preferred_width, available - (shows_report ? 24 : 0))))
     readonly property real longest_word_width: {
-        let widest = 0;
+        let widest = 0
         for (const word of message.content.split(/\s+/))
-            if (word !== "")
-                widest = Math.max(widest, word_metrics.advanceWidth(word));
-        return widest;
+            if (word !== "") widest = Math.max(widest, word_metrics.advanceWidth(word))
+        return widest
     }
     FontMetrics {
         id: word_metrics
@@ -46,11 +48,12 @@ Item {
 
         Column {
             id: column
-            x: 12
-            y: 8
+            x: 12; y: 8
             width: bubble.width - 24
             spacing: 4
-            readonly property real content_width: Math.max(name.visible ? name.implicitWidth : 0, measure.implicitWidth, time.visible ? time.implicitWidth : 0)
+            readonly property real content_width: Math.max(name.visible ? name.implicitWidth : 0,
+                                                           measure.implicitWidth,
+                                                           time.visible ? time.implicitWidth : 0)
             PlainText {
                 id: name
                 objectName: "message_sender"
@@ -97,8 +100,7 @@ Item {
         y: 4
         sourceComponent: ReportFlagButton {
             objectName: "message_report_button"
-            width: 24
-            height: 24
+            width: 24; height: 24
             onReport_clicked: row.report(row.message.id)
         }
     }

@@ -10,8 +10,7 @@ Item {
         spacing: 6
         SvgIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 28
-            height: 28
+            width: 28; height: 28
             svg: Icons.friends
             color: Theme.muted
         }

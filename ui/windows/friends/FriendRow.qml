@@ -24,18 +24,14 @@ Rectangle {
     signal invite_friend(string user_id, string user_name)
 
     readonly property color presence_color: Presence.ring(status)
-    readonly property string status_text: rich_presence !== "" ? rich_presence : Presence.friendsWindowRowLabel(status, current_game_title)
+    readonly property string status_text: rich_presence !== "" ? rich_presence
+        : Presence.friendsWindowRowLabel(status, current_game_title)
     readonly property color status_color: Presence.ink(status)
 
     implicitHeight: 52
     radius: 6
     color: area.containsMouse ? Theme.hover : Theme.bar
-    Behavior on color  {
-        ColorAnimation {
-            duration: Theme.barFade
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
     border.width: 1
     border.color: area.containsMouse ? Theme.borderStrong : Theme.border
 
@@ -51,9 +47,7 @@ Rectangle {
         spacing: 10
         Rectangle {
             objectName: "friend_avatar"
-            y: 9
-            width: 34
-            height: 34
+            y: 9; width: 34; height: 34
             radius: 6
             color: Theme.line
             border.width: 2
@@ -66,10 +60,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "friend_presence_dot"
-                x: 25
-                y: 25
-                width: 9
-                height: 9
+                x: 25; y: 25; width: 9; height: 9
                 radius: 4
                 color: row.presence_color
                 border.width: 1
@@ -110,18 +101,11 @@ Rectangle {
             y: 14
             sourceComponent: ButtonBase {
                 objectName: "friend_join_button"
-                width: 56
-                height: 24
-                radius: 4
+                width: 56; height: 24; radius: 4
                 idleColor: Theme.greenDark
                 fade: Theme.barFade
                 onClicked: row.join_friend(row.user_id, row.current_game_id)
-                PlainText {
-                    anchors.centerIn: parent
-                    text: "Entrar"
-                    font.pixelSize: 10
-                    font.weight: 800
-                }
+                PlainText { anchors.centerIn: parent; text: "Entrar"; font.pixelSize: 10; font.weight: 800 }
             }
         }
         Loader {
@@ -131,19 +115,12 @@ Rectangle {
             y: 14
             sourceComponent: ButtonBase {
                 objectName: "friend_invite_button"
-                width: 56
-                height: 24
-                radius: 4
+                width: 56; height: 24; radius: 4
                 idleColor: Theme.blue
                 hoverColor: Theme.blueLight
                 fade: Theme.barFade
                 onClicked: row.invite_friend(row.user_id, row.username)
-                PlainText {
-                    anchors.centerIn: parent
-                    text: "Convidar"
-                    font.pixelSize: 10
-                    font.weight: 800
-                }
+                PlainText { anchors.centerIn: parent; text: "Convidar"; font.pixelSize: 10; font.weight: 800 }
             }
         }
         Loader {
@@ -153,9 +130,7 @@ Rectangle {
             y: 16
             sourceComponent: Rectangle {
                 objectName: "friend_unread_badge"
-                width: 20
-                height: 20
-                radius: 10
+                width: 20; height: 20; radius: 10
                 color: Theme.blueDark
                 PlainText {
                     anchors.centerIn: parent
@@ -168,18 +143,12 @@ Rectangle {
         ButtonBase {
             id: profile
             objectName: "friend_profile_button"
-            y: 12
-            width: 28
-            height: 28
-            radius: 4
+            y: 12; width: 28; height: 28; radius: 4
             hoverColor: Theme.alpha(Theme.blue, 0.2)
             fade: Theme.barFade
             onClicked: row.view_profile(row.user_id)
             SvgIcon {
-                x: 7
-                y: 7
-                width: 14
-                height: 14
+                x: 7; y: 7; width: 14; height: 14
                 svg: Icons.user
                 color: profile.hovered ? Theme.blueLight : Theme.muted
             }
@@ -187,18 +156,12 @@ Rectangle {
         ButtonBase {
             id: chat
             objectName: "friend_chat_button"
-            y: 12
-            width: 28
-            height: 28
-            radius: 4
+            y: 12; width: 28; height: 28; radius: 4
             hoverColor: Theme.alpha(Theme.blueDark, 0.2)
             fade: Theme.barFade
             onClicked: row.open_chat(row.user_id)
             SvgIcon {
-                x: 7
-                y: 7
-                width: 14
-                height: 14
+                x: 7; y: 7; width: 14; height: 14
                 svg: Icons.svg('<path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z"/>')
                 color: chat.hovered ? Theme.blueLight : Theme.muted
             }

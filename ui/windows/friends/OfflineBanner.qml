@@ -5,7 +5,7 @@ import Halvo
 // The card that tells the user the launcher is in offline mode, with "Ficar Online".
 Rectangle {
     id: banner
-    signal go_online
+    signal go_online()
     implicitHeight: 52
     radius: 6
     color: Theme.hover

@@ -11,10 +11,7 @@ Rectangle {
     color: Theme.alpha(Theme.blueDark, 0.13)
 
     Rectangle {
-        x: 0
-        y: 27
-        width: parent.width
-        height: 1
+        x: 0; y: 27; width: parent.width; height: 1
         color: Theme.alpha(Theme.blueDark, 0.4)
     }
     PlainText {

@@ -11,27 +11,12 @@ Item {
     width: 160
     height: 130
 
-    readonly property var entries: [{
-            "label": "Disponível",
-            "key": Presence.online,
-            "dot": Theme.blue,
-            "lit": Theme.blueLight
-        }, {
-            "label": "Ausente",
-            "key": Presence.away,
-            "dot": Theme.amber,
-            "lit": Theme.amber
-        }, {
-            "label": "Invisível",
-            "key": Presence.invisible,
-            "dot": Theme.borderStrong,
-            "lit": Theme.idle
-        }, {
-            "label": "Offline",
-            "key": Presence.offline,
-            "dot": Theme.borderStrong,
-            "lit": Theme.muted
-        }]
+    readonly property var entries: [
+        { label: "Disponível", key: Presence.online, dot: Theme.blue, lit: Theme.blueLight },
+        { label: "Ausente", key: Presence.away, dot: Theme.amber, lit: Theme.amber },
+        { label: "Invisível", key: Presence.invisible, dot: Theme.borderStrong, lit: Theme.idle },
+        { label: "Offline", key: Presence.offline, dot: Theme.borderStrong, lit: Theme.muted }
+    ]
 
     MenuShadow {
         objectName: "status_menu_shadow"
@@ -54,8 +39,7 @@ Item {
         clip: true
 
         Column {
-            x: 6
-            y: 6
+            x: 6; y: 6
             spacing: 2
             Repeater {
                 model: menu.entries
@@ -64,16 +48,9 @@ Item {
                     required property var modelData
                     readonly property bool is_selected: menu.selected === modelData.key
                     objectName: "status_menu_" + modelData.key
-                    width: 148
-                    height: 28
-                    radius: 4
+                    width: 148; height: 28; radius: 4
                     color: hover.hovered ? Theme.pressed : is_selected ? Theme.line : "transparent"
-                    Behavior on color  {
-                        ColorAnimation {
-                            duration: Theme.barFade
-                            easing.type: Easing.Linear
-                        }
-                    }
+                    Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
                     // The menu opens under the pointer: the hover comes from the window's hover
                     // delivery, which also ends it when the pointer leaves.
                     HoverHandler {
@@ -93,10 +70,7 @@ Item {
                         height: 28
                         spacing: 8
                         Rectangle {
-                            y: 10
-                            width: 8
-                            height: 8
-                            radius: 4
+                            y: 10; width: 8; height: 8; radius: 4
                             color: entry.modelData.dot
                         }
                         PlainText {
@@ -106,7 +80,8 @@ Item {
                             text: entry.modelData.label
                             font.pixelSize: 11
                             font.weight: entry.is_selected ? 700 : 600
-                            color: entry.is_selected ? entry.modelData.lit : hover.hovered ? Theme.white : Theme.light
+                            color: entry.is_selected ? entry.modelData.lit
+                                 : hover.hovered ? Theme.white : Theme.light
                         }
                         Loader {
                             objectName: entry.objectName + "_check"

@@ -12,8 +12,8 @@ Item {
     property alias delegate: rows.delegate
     // The notice block (a Component); the slot is empty while it is null.
     property Component notice: null
-    signal add_account_clicked
-    signal exit_clicked
+    signal add_account_clicked()
+    signal exit_clicked()
 
     ColumnLayout {
         id: column
@@ -113,21 +113,8 @@ Item {
                 objectName: "picker_add_row"
                 anchors.centerIn: parent
                 spacing: 8
-                PlainText {
-                    objectName: "picker_add_plus"
-                    text: "+"
-                    color: Theme.blueLight
-                    font.pixelSize: 15
-                    font.weight: Font.ExtraBold
-                }
-                PlainText {
-                    objectName: "picker_add_label"
-                    text: "ENTRAR COM OUTRA CONTA"
-                    color: Theme.blueLight
-                    font.pixelSize: 11
-                    font.weight: Font.ExtraBold
-                    font.letterSpacing: 0.5
-                }
+                PlainText { objectName: "picker_add_plus"; text: "+"; color: Theme.blueLight; font.pixelSize: 15; font.weight: Font.ExtraBold }
+                PlainText { objectName: "picker_add_label"; text: "ENTRAR COM OUTRA CONTA"; color: Theme.blueLight; font.pixelSize: 11; font.weight: Font.ExtraBold; font.letterSpacing: 0.5 }
             }
         }
 

@@ -4,7 +4,7 @@ import Halvo
 // "Voltar às contas salvas" above the sign-in card: back to the saved-account picker.
 Item {
     id: row
-    signal clicked
+    signal clicked()
     implicitHeight: 24
     Rectangle {
         objectName: "back_link"
@@ -12,12 +12,7 @@ Item {
         height: 24
         radius: 4
         color: area.containsMouse ? Theme.line : "transparent"
-        Behavior on color  {
-            ColorAnimation {
-                duration: 120
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         MouseArea {
             id: area
             objectName: "back_link_area"
@@ -26,10 +21,7 @@ Item {
             onClicked: row.clicked()
         }
         SvgIcon {
-            x: 6
-            y: 6.5
-            width: 11
-            height: 11
+            x: 6; y: 6.5; width: 11; height: 11
             svg: Icons.arrow_left
             color: Theme.blueLight
         }

@@ -12,7 +12,7 @@ ColumnLayout {
     property bool busy: false
     property string error_message: ""
     property string invite_code: ""
-    signal back_clicked
+    signal back_clicked()
     signal tab_clicked(int tab)
     signal login(string login, string password)
     signal register(string username, string email, string password)
@@ -31,9 +31,7 @@ ColumnLayout {
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 24
-        sourceComponent: BackToAccountsLink {
-            onClicked: card.back_clicked()
-        }
+        sourceComponent: BackToAccountsLink { onClicked: card.back_clicked() }
     }
 
     ColumnLayout {
@@ -61,7 +59,8 @@ ColumnLayout {
         }
         PlainText {
             objectName: "login_card_subtitle"
-            text: card.login_mode ? "Acesse sua biblioteca de jogos e inventário" : "Junte-se à plataforma e ganhe o Starter Pack"
+            text: card.login_mode ? "Acesse sua biblioteca de jogos e inventário"
+                                  : "Junte-se à plataforma e ganhe o Starter Pack"
             color: Theme.idle
             font.pixelSize: 11
             horizontalAlignment: Text.AlignHCenter
@@ -75,15 +74,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 34
         Repeater {
-            model: [{
-                    "name": "login_tab",
-                    "label": "ENTRAR",
-                    "tab": 0
-                }, {
-                    "name": "signup_tab",
-                    "label": "CRIAR CONTA",
-                    "tab": 1
-                }]
+            model: [{ name: "login_tab", label: "ENTRAR", tab: 0 },
+                    { name: "signup_tab", label: "CRIAR CONTA", tab: 1 }]
             delegate: Rectangle {
                 required property var modelData
                 readonly property bool active: modelData.tab === 0 ? card.login_mode : card.signup_mode
@@ -115,18 +107,13 @@ ColumnLayout {
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? item.implicitHeight : 0
-        sourceComponent: ErrorBox {
-            objectName: "error_box"
-            text: card.error_message
-        }
+        sourceComponent: ErrorBox { objectName: "error_box"; text: card.error_message }
     }
 
     // Empties the password field of the form shown; the other texts stay.
     function clear_passwords() {
-        if (loginSlot.item)
-            loginSlot.item.clear_password();
-        if (signupSlot.item)
-            signupSlot.item.clear_password();
+        if (loginSlot.item) loginSlot.item.clear_password()
+        if (signupSlot.item) signupSlot.item.clear_password()
     }
 
     Loader {
@@ -159,7 +146,5 @@ ColumnLayout {
         }
     }
 
-    Item {
-        Layout.fillHeight: true
-    }
+    Item { Layout.fillHeight: true }
 }

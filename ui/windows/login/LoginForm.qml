@@ -10,12 +10,11 @@ ColumnLayout {
     signal submit(string login, string password)
 
     function send() {
-        if (!form.busy)
-            form.submit(usernameField.text, passwordField.text);
+        if (!form.busy) form.submit(usernameField.text, passwordField.text)
     }
 
     function clear_password() {
-        passwordField.text = "";
+        passwordField.text = ""
     }
 
     spacing: 12
@@ -34,9 +33,7 @@ ColumnLayout {
         placeholder: "Digite sua senha"
         onAccepted: form.send()
     }
-    Item {
-        Layout.preferredHeight: 4
-    }
+    Item { Layout.preferredHeight: 4 }
     LoginSubmitButton {
         id: button
         objectName: "submit_button"

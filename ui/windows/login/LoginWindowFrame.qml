@@ -10,8 +10,8 @@ Rectangle {
     id: frame
     property int frame_width: 480
     default property alias content: contentArea.data
-    signal minimize
-    signal close
+    signal minimize()
+    signal close()
 
     width: frame_width
     color: Theme.bar
@@ -28,18 +28,9 @@ Rectangle {
         height: 2
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop {
-                position: 0.0
-                color: "transparent"
-            }
-            GradientStop {
-                position: 0.5
-                color: Theme.blue
-            }
-            GradientStop {
-                position: 1.0
-                color: "transparent"
-            }
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.5; color: Theme.blue }
+            GradientStop { position: 1.0; color: "transparent" }
         }
     }
 
@@ -119,10 +110,8 @@ Rectangle {
             Layout.minimumWidth: 56
             Layout.preferredWidth: 56
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-            button_width: 26
-            button_height: 26
-            icon_x: 7.5
-            icon_y: 7.5
+            button_width: 26; button_height: 26
+            icon_x: 7.5; icon_y: 7.5
             fade: 100
             minimize_name: "login_minimize"
             minimize_icon_name: "login_minimize_icon"

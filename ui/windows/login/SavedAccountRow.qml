@@ -23,18 +23,8 @@ Rectangle {
     border.width: 1
     color: rowArea.containsMouse ? Theme.line : Theme.hover
     border.color: rowArea.containsMouse ? Theme.blue : Theme.border
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
-    Behavior on border.color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+    Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
         id: rowArea
@@ -97,12 +87,7 @@ Rectangle {
         border.width: 1
         color: removeArea.containsMouse ? Theme.alpha(Theme.red, 0.2) : "transparent"
         border.color: removeArea.containsMouse ? Theme.red : "transparent"
-        Behavior on color  {
-            ColorAnimation {
-                duration: 120
-                easing.type: Easing.Linear
-            }
-        }
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         MouseArea {
             id: removeArea
             objectName: "remove_area"
@@ -111,10 +96,7 @@ Rectangle {
             onClicked: row.remove_clicked(row.account_id)
         }
         SvgIcon {
-            x: 9
-            y: 9
-            width: 10
-            height: 10
+            x: 9; y: 9; width: 10; height: 10
             svg: Icons.close
             color: removeArea.containsMouse ? Theme.red : Theme.muted
         }

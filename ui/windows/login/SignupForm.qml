@@ -12,12 +12,11 @@ ColumnLayout {
     signal submit(string username, string email, string password)
 
     function send() {
-        if (!form.busy)
-            form.submit(usernameField.text, emailField.text, passwordField.text);
+        if (!form.busy) form.submit(usernameField.text, emailField.text, passwordField.text)
     }
 
     function clear_password() {
-        passwordField.text = "";
+        passwordField.text = ""
     }
 
     spacing: 10
@@ -51,12 +50,10 @@ ColumnLayout {
         label: "CÓDIGO DE CONVITE (SE TIVER)"
         placeholder: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
         text: form.invite_code
-        onEdited: value => form.invite_code = value
+        onEdited: (value) => form.invite_code = value
         field_height: 36
     }
-    Item {
-        Layout.preferredHeight: 2
-    }
+    Item { Layout.preferredHeight: 2 }
     LoginSubmitButton {
         objectName: "signup_button"
         label_name: "signup_label"

@@ -13,32 +13,26 @@ Rectangle {
     property string download_network_rate: ""
     property string download_game_name: ""
     property int friends_count: 0
-    signal add_game_clicked
-    signal downloads_clicked
-    signal friends_clicked
+    signal add_game_clicked()
+    signal downloads_clicked()
+    signal friends_clicked()
 
     height: 50
     implicitHeight: 50
     color: Theme.bar
 
-    Rectangle {
-        x: 0
-        y: 0
-        width: bar.width
-        height: 1
-        color: Theme.line
-    }
+    Rectangle { x: 0; y: 0; width: bar.width; height: 1; color: Theme.line }
 
     // The middle cell: the pill's preferred width, at least 320, at most what the two buttons leave.
-    readonly property real middle_width: Math.max(320, Math.min(pill.preferred_width, bar.width - 32 - addButton.width - friendsButton.width))
+    readonly property real middle_width: Math.max(320, Math.min(pill.preferred_width,
+                                                   bar.width - 32 - addButton.width - friendsButton.width))
     // Space-between: each group at its preferred width, the rest split around the pill.
     readonly property real gap: Math.max(0, (bar.width - 32 - addButton.width - middle_width - friendsButton.width) / 2)
 
     ButtonBase {
         id: addButton
         objectName: "add_game_button"
-        x: 16
-        y: 8
+        x: 16; y: 8
         width: addRow.implicitWidth + 24
         height: 34
         radius: 6

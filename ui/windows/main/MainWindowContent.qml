@@ -25,9 +25,7 @@ Item {
             onOpen_menuChanged: body.win.open_menu = open_menu
             Connections {
                 target: body.win
-                function onOpen_menuChanged() {
-                    topBar.open_menu = body.win.open_menu;
-                }
+                function onOpen_menuChanged() { topBar.open_menu = body.win.open_menu }
             }
             current_page: body.state.current_page
             logged_in: body.state.logged_in
@@ -42,7 +40,7 @@ Item {
             presence_status: body.state.presence_status
             wallet_balance_cents: body.state.wallet_balance_cents
             wallet_text: body.state.wallet_text
-            onNavigate: page => body.state.raise_navigate(page)
+            onNavigate: (page) => body.state.raise_navigate(page)
             onMinimize: body.state.raise_minimize()
             onToggle_maximize: body.state.raise_toggle_maximize()
             onClose: body.state.raise_close()
@@ -63,82 +61,44 @@ Item {
                 anchors.fill: parent
                 clip: true
 
-                Loader {
-                    objectName: "library_page"
-                    anchors.fill: parent
-                    active: body.state.current_page === Page.Library
+                Loader { objectName: "library_page"; anchors.fill: parent; active: body.state.current_page === Page.Library
                     Component.onCompleted: setSource(QmlFiles.url("LibraryPage"), {
-                            "objectName": "library_page_body",
-                            "state": body.state,
-                            "window_width": body.win.width,
-                            "content_height": body.page_area_height
-                        })
+                        objectName: "library_page_body", state: body.state, window_width: body.win.width,
+                        content_height: body.page_area_height })
                     onLoaded: {
-                        item.window_width = Qt.binding(() => body.win.width);
-                        item.content_height = Qt.binding(() => body.page_area_height);
-                    }
-                }
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.content_height = Qt.binding(() => body.page_area_height)
+                    } }
                 // The pages and the side panel are loaded by address, so their components (and
                 // the standard controls some of them use) are read only once they are shown.
-                Loader {
-                    objectName: "store_page"
-                    anchors.fill: parent
-                    active: body.state.current_page === Page.Store
+                Loader { objectName: "store_page"; anchors.fill: parent; active: body.state.current_page === Page.Store
                     Component.onCompleted: setSource(QmlFiles.url("StorefrontPage"), {
-                            "objectName": "store_page_body",
-                            "state": body.state,
-                            "window_width": body.win.width,
-                            "side_margin": body.win.content_side_margin,
-                            "content_height": body.page_area_height
-                        })
+                        objectName: "store_page_body", state: body.state, window_width: body.win.width,
+                        side_margin: body.win.content_side_margin, content_height: body.page_area_height })
                     onLoaded: {
-                        item.window_width = Qt.binding(() => body.win.width);
-                        item.side_margin = Qt.binding(() => body.win.content_side_margin);
-                        item.content_height = Qt.binding(() => body.page_area_height);
-                    }
-                }
-                Loader {
-                    objectName: "community_page"
-                    anchors.fill: parent
-                    active: body.state.current_page === Page.Community
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.side_margin = Qt.binding(() => body.win.content_side_margin)
+                        item.content_height = Qt.binding(() => body.page_area_height)
+                    } }
+                Loader { objectName: "community_page"; anchors.fill: parent; active: body.state.current_page === Page.Community
                     Component.onCompleted: setSource(QmlFiles.url("CommunityScreen"), {
-                            "objectName": "community_page_body",
-                            "win": body.win
-                        })
-                }
-                Loader {
-                    objectName: "profile_page"
-                    anchors.fill: parent
-                    active: body.state.current_page === Page.Profile
+                        objectName: "community_page_body", win: body.win }) }
+                Loader { objectName: "profile_page"; anchors.fill: parent; active: body.state.current_page === Page.Profile
                     Component.onCompleted: setSource(QmlFiles.url("ProfileScreen"), {
-                            "objectName": "profile_page_body",
-                            "state": body.state,
-                            "window_width": body.win.width,
-                            "available_height": body.page_area_height,
-                            "content_side_margin": body.win.content_side_margin
-                        })
+                        objectName: "profile_page_body", state: body.state, window_width: body.win.width,
+                        available_height: body.page_area_height,
+                        content_side_margin: body.win.content_side_margin })
                     onLoaded: {
-                        item.window_width = Qt.binding(() => body.win.width);
-                        item.available_height = Qt.binding(() => body.page_area_height);
-                        item.content_side_margin = Qt.binding(() => body.win.content_side_margin);
-                    }
-                }
-                Loader {
-                    objectName: "downloads_page"
-                    anchors.fill: parent
-                    active: body.state.current_page === Page.Downloads
+                        item.window_width = Qt.binding(() => body.win.width)
+                        item.available_height = Qt.binding(() => body.page_area_height)
+                        item.content_side_margin = Qt.binding(() => body.win.content_side_margin)
+                    } }
+                Loader { objectName: "downloads_page"; anchors.fill: parent; active: body.state.current_page === Page.Downloads
                     Component.onCompleted: setSource(QmlFiles.url("DownloadsPage"), {
-                            "objectName": "downloads_page_body",
-                            "state": body.state,
-                            "window_width": body.win.width
-                        })
-                    onLoaded: item.window_width = Qt.binding(() => body.win.width)
-                }
+                        objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
+                    onLoaded: item.window_width = Qt.binding(() => body.win.width) }
 
-                Loader {
-                    objectName: "account_dialog"
-                    anchors.fill: parent
-                    active: body.state.account.account_dialog_visible
+                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account.account_dialog_visible
                     sourceComponent: Item {
                         objectName: "account_dialog_body"
                         AccountDialog {
@@ -159,16 +119,12 @@ Item {
                             onClose: body.state.account.raise_close_account_dialog()
                             onLogin: (login, password) => body.state.account.raise_login(login, password)
                             onRegister: (username, email, password) => body.state.account.raise_register(username, email, password)
-                            onSet_mode: mode => body.state.account.raise_set_account_dialog_mode(mode)
+                            onSet_mode: (mode) => body.state.account.raise_set_account_dialog_mode(mode)
                             onSwitch_account: body.state.account.raise_switch_account()
                             onSign_out: body.state.account.raise_sign_out()
                         }
-                    }
-                }
-                Loader {
-                    objectName: "checkout_dialog"
-                    anchors.fill: parent
-                    active: body.state.store.checkout_visible
+                    } }
+                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.store.checkout_visible
                     sourceComponent: Item {
                         objectName: "checkout_dialog_body"
                         CheckoutDialog {
@@ -186,23 +142,19 @@ Item {
                             done: body.state.store.checkout_done
                             error_text: body.state.store.checkout_message
                             onClose: body.state.store.raise_close_checkout()
-                            onAcquire_game: id => body.state.store.raise_acquire_game(id)
-                            onAdd_wallet_funds: id => body.state.store.raise_add_wallet_funds(id)
-                            onSelect_game: id => body.state.library.raise_select_game(id)
-                            onNavigate: page => body.state.raise_navigate(page)
-                            onOpen_library: id => {
-                                const state = body.state;
-                                state.store.raise_close_checkout();
-                                state.library.raise_select_game(id);
-                                state.raise_navigate(Page.Library);
+                            onAcquire_game: (id) => body.state.store.raise_acquire_game(id)
+                            onAdd_wallet_funds: (id) => body.state.store.raise_add_wallet_funds(id)
+                            onSelect_game: (id) => body.state.library.raise_select_game(id)
+                            onNavigate: (page) => body.state.raise_navigate(page)
+                            onOpen_library: (id) => {
+                                const state = body.state
+                                state.store.raise_close_checkout()
+                                state.library.raise_select_game(id)
+                                state.raise_navigate(Page.Library)
                             }
                         }
-                    }
-                }
-                Loader {
-                    objectName: "activate_product_dialog"
-                    anchors.fill: parent
-                    active: body.state.store.redeem_dialog_visible
+                    } }
+                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
                     sourceComponent: Item {
                         objectName: "activate_product_dialog_body"
                         ActivateProductDialog {
@@ -211,50 +163,34 @@ Item {
                             area_height: body.page_area_height
                             busy: body.state.store.redeem_busy
                             code_text: body.state.store.redeem_code_text
-                            onCode_edited: text => body.state.store.redeem_code_text = text
+                            onCode_edited: (text) => body.state.store.redeem_code_text = text
                             error_text: body.state.store.redeem_error
                             success_text: body.state.store.redeem_success_text
                             wallet_text: body.state.wallet_text
                             onClose: body.state.store.raise_close_redeem_dialog()
-                            onRedeem: code => body.state.store.raise_redeem_code(code)
+                            onRedeem: (code) => body.state.store.raise_redeem_code(code)
                             onOpen_support: body.state.raise_open_support()
                         }
-                    }
-                }
-                Loader {
-                    objectName: "friends_side_panel"
-                    anchors.fill: parent
-                    active: body.state.side_panel.friends_panel_visible
+                    } }
+                Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.side_panel.friends_panel_visible
                     Component.onCompleted: setSource(QmlFiles.url("SidePanelOverlay"), {
-                            "objectName": "friends_side_panel_body",
-                            "win": body.win
-                        })
-                }
-                Loader {
-                    objectName: "move_install_dialog"
-                    anchors.fill: parent
-                    active: body.state.library.move_install_dialog_visible
+                        objectName: "friends_side_panel_body", win: body.win }) }
+                Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: body.state.library.move_install_dialog_visible
                     Component.onCompleted: setSource(QmlFiles.url("MoveInstallDialog"), {
-                            "objectName": "move_install_dialog_body",
-                            "state": body.state,
-                            "area_height": body.page_area_height
-                        })
+                        objectName: "move_install_dialog_body", state: body.state,
+                        area_height: body.page_area_height })
                     onLoaded: {
-                        item.area_height = Qt.binding(() => body.page_area_height);
-                        item.request_close.connect(() => body.state.library.raise_close_move_install_dialog());
-                        item.request_move.connect((id, path) => body.state.library.raise_move_install(id, path));
-                    }
-                }
+                        item.area_height = Qt.binding(() => body.page_area_height)
+                        item.request_close.connect(() => body.state.library.raise_close_move_install_dialog())
+                        item.request_move.connect((id, path) => body.state.library.raise_move_install(id, path))
+                    } }
 
                 Loader {
                     objectName: "notice_card_slot"
                     active: body.state.notice_visible
                     x: pageClip.width - width - 16
                     y: 16
-                    sourceComponent: NoticeCard {
-                        objectName: "notice_card"
-                        state: body.state
-                    }
+                    sourceComponent: NoticeCard { objectName: "notice_card"; state: body.state }
                 }
             }
         }
@@ -272,12 +208,12 @@ Item {
             download_game_name: body.state.library.download_game_name
             friends_count: body.state.side_panel.friends_count
             onAdd_game_clicked: {
-                body.state.current_page = Page.Store;
-                body.state.store.raise_close_store_game();
+                body.state.current_page = Page.Store
+                body.state.store.raise_close_store_game()
             }
             onDownloads_clicked: {
-                body.state.current_page = Page.Downloads;
-                body.state.library.raise_open_downloads_page();
+                body.state.current_page = Page.Downloads
+                body.state.library.raise_open_downloads_page()
             }
             onFriends_clicked: body.state.side_panel.raise_open_friends_window()
         }
@@ -292,19 +228,13 @@ Item {
             objectName: "header_menu_item"
             anchors.fill: parent
             active: body.win.open_menu > 0
-            sourceComponent: HeaderMenuItem {
-                objectName: "menu_layer"
-                win: body.win
-            }
+            sourceComponent: HeaderMenuItem { objectName: "menu_layer"; win: body.win }
         }
         Loader {
             objectName: "store_nav_menu"
             anchors.fill: parent
             active: body.win.open_menu === 0 && body.state.logged_in
-            sourceComponent: StoreNavMenu {
-                objectName: "store_nav"
-                win: body.win
-            }
+            sourceComponent: StoreNavMenu { objectName: "store_nav"; win: body.win }
         }
     }
 }

@@ -22,31 +22,29 @@ Item {
     property int wallet_balance_cents: 0
     property string wallet_text: "R$ 0,00"
     // The tab under the pointer (0-3), -1 for none; the header dropdowns follow it.
-    readonly property int hovered_tab: storeTab.hovered ? 0 : libraryTab.hovered ? 1 : communityTab.hovered ? 2 : profileTab.hovered ? 3 : -1
+    readonly property int hovered_tab: storeTab.hovered ? 0 : libraryTab.hovered ? 1
+                                     : communityTab.hovered ? 2 : profileTab.hovered ? 3 : -1
 
     signal navigate(int page)
-    signal minimize
-    signal toggle_maximize
-    signal close
-    signal open_account_dialog
-    signal title_bar_pressed
+    signal minimize()
+    signal toggle_maximize()
+    signal close()
+    signal open_account_dialog()
+    signal title_bar_pressed()
 
     implicitHeight: 72
     height: 72
 
     // The opener of open_menu value n, for placing its menu.
     function opener(n) {
-        return [null, brandButton, viewButton, friendsButton, gamesButton, helpButton, announcementsButton, notificationsButton, profileButton][n] || null;
+        return [null, brandButton, viewButton, friendsButton, gamesButton, helpButton,
+                announcementsButton, notificationsButton, profileButton][n] || null
     }
-    function tab(k) {
-        return [storeTab, libraryTab, communityTab, profileTab][k] || null;
-    }
+    function tab(k) { return [storeTab, libraryTab, communityTab, profileTab][k] || null }
     // The row of the four tabs (the header dropdowns' hotspots are as tall as it).
     readonly property Item tab_row: tabRow
 
-    function toggle(n) {
-        open_menu = (open_menu === n) ? 0 : n;
-    }
+    function toggle(n) { open_menu = (open_menu === n) ? 0 : n }
 
     // A button that opens header menu `menu`.
     component Opener: ButtonBase {
@@ -57,11 +55,10 @@ Item {
         radius: 4
         border.width: 1
         border.color: bar.open_menu === menu ? Theme.alpha(Theme.blue, 0.4) : "transparent"
-        color: pressed ? Theme.pressed : bar.open_menu === menu ? Theme.pressed : hovered ? Theme.hover : "transparent"
+        color: pressed ? Theme.pressed : bar.open_menu === menu ? Theme.pressed
+             : hovered ? Theme.hover : "transparent"
         fade: Theme.menuRowFade
-        function activate() {
-            bar.toggle(menu);
-        }
+        function activate() { bar.toggle(menu) }
         onClicked: activate()
     }
 
@@ -90,10 +87,7 @@ Item {
         Layout.preferredWidth: 28
         SvgIcon {
             objectName: inbox.objectName + "_icon"
-            x: 7.5
-            y: 5.5
-            width: 13
-            height: 13
+            x: 7.5; y: 5.5; width: 13; height: 13
             svg: inbox.icon
             color: inbox.lit ? Theme.white : Theme.idle
         }
@@ -116,17 +110,10 @@ Item {
         fade: Theme.menuRowFade
         SvgIcon {
             objectName: wb.objectName + "_icon"
-            x: (wb.width - 11) / 2
-            y: 10.5
-            width: 11
-            height: 11
+            x: (wb.width - 11) / 2; y: 10.5; width: 11; height: 11
             svg: wb.icon
             color: wb.hovered ? Theme.white : Theme.idle
-            Behavior on color  {
-                ColorAnimation {
-                    duration: Theme.menuRowFade
-                }
-            }
+            Behavior on color { ColorAnimation { duration: Theme.menuRowFade } }
         }
     }
 
@@ -149,10 +136,8 @@ Item {
         onClicked: bar.navigate(page)
         SvgIcon {
             objectName: tabButton.objectName + "_icon"
-            x: 12
-            y: (30 - height) / 2
-            width: tabButton.iconSize
-            height: tabButton.iconSize
+            x: 12; y: (30 - height) / 2
+            width: tabButton.iconSize; height: tabButton.iconSize
             svg: tabButton.icon
             color: tabButton.content
         }
@@ -179,13 +164,7 @@ Item {
             width: bar.width
             height: 32
             color: Theme.bar
-            Rectangle {
-                x: 0
-                y: 31
-                width: parent.width
-                height: 1
-                color: Theme.line
-            }
+            Rectangle { x: 0; y: 31; width: parent.width; height: 1; color: Theme.line }
 
             RowLayout {
                 anchors.fill: parent
@@ -205,8 +184,7 @@ Item {
                         Layout.preferredWidth: 16 + brandName.implicitWidth + brandArrow.implicitWidth + 26
                         HalvoLogo {
                             objectName: "brand_logo"
-                            x: 6
-                            y: 4
+                            x: 6; y: 4
                         }
                         PlainText {
                             id: brandName
@@ -230,30 +208,10 @@ Item {
                             color: brandButton.lit ? Theme.blueLight : Theme.muted
                         }
                     }
-                    MenuLabel {
-                        id: viewButton
-                        objectName: "view_menu_button"
-                        menu: 2
-                        label: "View"
-                    }
-                    MenuLabel {
-                        id: friendsButton
-                        objectName: "friends_menu_button"
-                        menu: 3
-                        label: "Friends"
-                    }
-                    MenuLabel {
-                        id: gamesButton
-                        objectName: "games_menu_button"
-                        menu: 4
-                        label: "Games"
-                    }
-                    MenuLabel {
-                        id: helpButton
-                        objectName: "help_menu_button"
-                        menu: 5
-                        label: "Help"
-                    }
+                    MenuLabel { id: viewButton; objectName: "view_menu_button"; menu: 2; label: "View" }
+                    MenuLabel { id: friendsButton; objectName: "friends_menu_button"; menu: 3; label: "Friends" }
+                    MenuLabel { id: gamesButton; objectName: "games_menu_button"; menu: 4; label: "Games" }
+                    MenuLabel { id: helpButton; objectName: "help_menu_button"; menu: 5; label: "Help" }
                 }
 
                 TitleDragArea {
@@ -276,9 +234,7 @@ Item {
                         menu: 6
                         icon: Icons.megaphone
                         unread: bar.unread_announcements
-                        badge: AnnouncementsBadge {
-                            objectName: "announcements_dot"
-                        }
+                        badge: AnnouncementsBadge { objectName: "announcements_dot" }
                     }
                     InboxButton {
                         id: notificationsButton
@@ -286,22 +242,19 @@ Item {
                         menu: 7
                         icon: Icons.bell
                         unread: bar.unread_notifications
-                        badge: NotificationsBadge {
-                            objectName: "notifications_dot"
-                        }
+                        badge: NotificationsBadge { objectName: "notifications_dot" }
                     }
                     Opener {
                         id: profileButton
                         objectName: "profile_button"
                         menu: 8
                         Layout.preferredWidth: profileRow.implicitWidth + 14
-                        border.color: bar.open_menu === 8 ? Theme.alpha(Theme.blue, 0.4) : hovered ? Theme.borderStrong : "transparent"
+                        border.color: bar.open_menu === 8 ? Theme.alpha(Theme.blue, 0.4)
+                                    : hovered ? Theme.borderStrong : "transparent"
                         // Signed out the button asks for the account dialog and opens no menu.
                         function activate() {
-                            if (!bar.logged_in)
-                                bar.open_account_dialog();
-                            else
-                                bar.toggle(8);
+                            if (!bar.logged_in) bar.open_account_dialog()
+                            else bar.toggle(8)
                         }
                         RowLayout {
                             id: profileRow
@@ -350,7 +303,8 @@ Item {
                             PlainText {
                                 objectName: "profile_name"
                                 Layout.preferredHeight: 24
-                                text: !bar.logged_in ? "Entrar" : bar.user_display_name !== "" ? bar.user_display_name : bar.user_name
+                                text: !bar.logged_in ? "Entrar"
+                                    : bar.user_display_name !== "" ? bar.user_display_name : bar.user_name
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
                                 verticalAlignment: Text.AlignVCenter
@@ -409,13 +363,7 @@ Item {
             width: bar.width
             height: 40
             color: Theme.bar
-            Rectangle {
-                x: 0
-                y: 39
-                width: parent.width
-                height: 1
-                color: Theme.line
-            }
+            Rectangle { x: 0; y: 39; width: parent.width; height: 1; color: Theme.line }
 
             RowLayout {
                 anchors.fill: parent
@@ -426,43 +374,20 @@ Item {
                     objectName: "tab_group"
                     spacing: 4
                     Layout.alignment: Qt.AlignVCenter
-                    Tab {
-                        id: storeTab
-                        objectName: "store_tab"
-                        page: Page.Store
-                        icon: Icons.cart
-                        iconSize: 13
-                        label: "LOJA"
-                    }
-                    Tab {
-                        id: libraryTab
-                        objectName: "library_tab"
-                        page: Page.Library
-                        icon: Icons.gamepad
-                        iconSize: 14
-                        label: "BIBLIOTECA"
-                    }
-                    Tab {
-                        id: communityTab
-                        objectName: "community_tab"
-                        page: Page.Community
-                        icon: Icons.globe
-                        iconSize: 14
-                        label: "COMUNIDADE"
-                    }
+                    Tab { id: storeTab; objectName: "store_tab"; page: Page.Store; icon: Icons.cart; iconSize: 13; label: "LOJA" }
+                    Tab { id: libraryTab; objectName: "library_tab"; page: Page.Library; icon: Icons.gamepad; iconSize: 14; label: "BIBLIOTECA" }
+                    Tab { id: communityTab; objectName: "community_tab"; page: Page.Community; icon: Icons.globe; iconSize: 14; label: "COMUNIDADE" }
                     Tab {
                         id: profileTab
                         objectName: "profile_tab"
                         page: Page.Profile
                         icon: Icons.user
                         iconSize: 13
-                        label: bar.user_display_name !== "" ? "MEU PERFIL (" + bar.user_display_name + ")" : bar.user_name !== "" ? "MEU PERFIL (" + bar.user_name + ")" : "MEU PERFIL"
+                        label: bar.user_display_name !== "" ? "MEU PERFIL (" + bar.user_display_name + ")"
+                             : bar.user_name !== "" ? "MEU PERFIL (" + bar.user_name + ")" : "MEU PERFIL"
                     }
                 }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
             }
         }
     }

@@ -4,7 +4,7 @@ import Halvo
 // The trash icon of a comment row: 16 x 16, a 10 px red icon; a click raises clicked().
 Item {
     id: button
-    signal clicked
+    signal clicked()
     implicitWidth: 16
     implicitHeight: 16
     width: 16
@@ -17,10 +17,7 @@ Item {
     }
     SvgIcon {
         objectName: "comment_delete_icon"
-        x: 3
-        y: 3
-        width: 10
-        height: 10
+        x: 3; y: 3; width: 10; height: 10
         svg: Icons.trash
         color: Theme.red
     }

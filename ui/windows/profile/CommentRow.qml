@@ -9,7 +9,8 @@ Rectangle {
     property var comment: ({})
     signal delete_comment(string comment_id)
 
-    readonly property string author_name: (comment.author_display_name || "") !== "" ? comment.author_display_name : (comment.author_username || "")
+    readonly property string author_name: (comment.author_display_name || "") !== ""
+        ? comment.author_display_name : (comment.author_username || "")
 
     implicitHeight: Math.max(28, column.implicitHeight) + 16
     // The narrowest the card can be (the window widens its content to it): its paddings and tile
@@ -29,10 +30,8 @@ Rectangle {
     }
     Rectangle {
         objectName: "comment_avatar"
-        x: 8
-        y: 8
-        width: 28
-        height: 28
+        x: 8; y: 8
+        width: 28; height: 28
         radius: 4
         color: Theme.line
         border.width: 1
@@ -52,8 +51,7 @@ Rectangle {
     ColumnLayout {
         id: column
         objectName: "comment_content"
-        x: 44
-        y: 8
+        x: 44; y: 8
         width: row.width - 52
         spacing: 2
         RowLayout {
@@ -77,9 +75,7 @@ Rectangle {
                     color: Theme.muted
                 }
             }
-            Item {
-                Layout.fillWidth: true
-            }
+            Item { Layout.fillWidth: true }
             Loader {
                 objectName: "comment_delete_slot"
                 active: row.comment.can_delete === true

@@ -10,7 +10,7 @@ Rectangle {
     required property string display_name
     required property string username
     required property string user_id
-    signal clicked
+    signal clicked()
 
     implicitWidth: name.implicitWidth + 38
     implicitHeight: 32
@@ -33,8 +33,7 @@ Rectangle {
         Rectangle {
             objectName: "chip_avatar"
             y: 7
-            width: 18
-            height: 18
+            width: 18; height: 18
             radius: 3
             color: Theme.line
             PlainText {

@@ -18,15 +18,15 @@ Rectangle {
     readonly property color presence_border: Presence.ring(status)
     readonly property color presence_color: Presence.ink(status)
     readonly property string presence_text: Presence.friendLabelWithGame(status, current_game_id)
-    readonly property string handle_text: "@" + username + (account_id >= 1 ? " • #" + account_id : "")
+    readonly property string handle_text: "@" + username
+        + (account_id >= 1 ? " • #" + account_id : "")
 
     color: Theme.hover
     implicitHeight: content.implicitHeight + 28
 
     ColumnLayout {
         id: content
-        x: 14
-        y: 14
+        x: 14; y: 14
         width: header.width - 28
         spacing: 12
 
@@ -117,8 +117,7 @@ Rectangle {
                 PlainText {
                     id: bioText
                     objectName: "bio_text"
-                    x: 8
-                    y: 6
+                    x: 8; y: 6
                     width: header.width - 44
                     text: header.bio
                     font.pixelSize: 11

@@ -10,8 +10,11 @@ Item {
     id: page
     required property GameSettingsWindowState settings
     readonly property bool can_check_code: !settings.betas_busy && settings.beta_code.trim() !== ""
-    readonly property bool can_use_version: !settings.betas_busy && settings.selected_branch !== settings.current_branch && settings.blocked_reason === ""
-    readonly property string use_version_label: settings.selected_branch === settings.current_branch ? "Versão atual" : "Usar esta versão"
+    readonly property bool can_use_version: !settings.betas_busy
+        && settings.selected_branch !== settings.current_branch
+        && settings.blocked_reason === ""
+    readonly property string use_version_label: settings.selected_branch === settings.current_branch
+        ? "Versão atual" : "Usar esta versão"
     clip: true
 
     Flickable {

@@ -10,7 +10,7 @@ Rectangle {
     property string text: ""
     property bool filled: false
     readonly property bool hovered: area.containsMouse
-    signal clicked
+    signal clicked()
 
     implicitWidth: Math.max(96, Math.ceil(label.implicitWidth) + 28)
     implicitHeight: 34
@@ -18,13 +18,10 @@ Rectangle {
     radius: 6
     border.width: filled ? 0 : 1
     border.color: Theme.borderStrong
-    color: !enabled ? Theme.hover : filled ? (hovered ? Theme.blue : Theme.blueSelection) : (hovered ? Theme.pressed : Theme.line)
-    Behavior on color  {
-        ColorAnimation {
-            duration: 120
-            easing.type: Easing.Linear
-        }
-    }
+    color: !enabled ? Theme.hover
+         : filled ? (hovered ? Theme.blue : Theme.blueSelection)
+         : (hovered ? Theme.pressed : Theme.line)
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
 
     MouseArea {
         id: area

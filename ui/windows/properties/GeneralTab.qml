@@ -30,8 +30,8 @@ Item {
             Layout.maximumHeight: 36
             placeholder: "ex: -console   ou   RUST_LOG=debug %command% -console"
             onEdited: {
-                page.settings.launch_options = text;
-                page.settings.status_message = "";
+                page.settings.launch_options = text
+                page.settings.status_message = ""
             }
         }
         // The handler's writes replace the field's text, also after the user has typed.
@@ -82,8 +82,8 @@ Item {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
-                    page.settings.show_console = !page.settings.show_console;
-                    page.settings.status_message = "";
+                    page.settings.show_console = !page.settings.show_console
+                    page.settings.status_message = ""
                 }
             }
             Rectangle {
@@ -124,7 +124,9 @@ Item {
         PlainText {
             objectName: "console_help"
             Layout.fillWidth: true
-            text: page.settings.is_windows ? "Com o console desligado, nenhuma janela extra aparece e a saída do jogo é salva no log abaixo." : "No Linux, o terminal acompanha o log do jogo até ele fechar. A saída é sempre salva no log abaixo."
+            text: page.settings.is_windows
+                  ? "Com o console desligado, nenhuma janela extra aparece e a saída do jogo é salva no log abaixo."
+                  : "No Linux, o terminal acompanha o log do jogo até ele fechar. A saída é sempre salva no log abaixo."
             color: Theme.muted
             font.pixelSize: 11
             wrapMode: Text.WordWrap

@@ -8,7 +8,7 @@ Item {
     property string title: ""
     property string description: ""
     property string button_text: ""
-    signal clicked
+    signal clicked()
 
     readonly property real text_width: Math.max(0, width - 12 - button.width)
     readonly property real text_height: titleText.implicitHeight + 2 + descriptionText.implicitHeight

@@ -23,8 +23,7 @@ ButtonBase {
     Rectangle {
         objectName: "option_dot"
         x: 12
-        width: 12
-        height: 12
+        width: 12; height: 12
         radius: 6
         anchors.verticalCenter: parent.verticalCenter
         border.width: 2
