@@ -5,12 +5,14 @@
 #   baseline entry is the file, the message, the marked text and the whole line without its
 #   indentation, so a line that only moves, or is only re-indented, keeps its entry; an entry no
 #   warning matches any more is reported, not failed;
-# - a file that qmlformat (.qmlformat.ini) would change, but those tools/qmlformat-exclude.txt
-#   names; tools/format-qml.sh formats them.
+# - with --format, also a file that qmlformat (.qmlformat.ini) would change, but those
+#   tools/qmlformat-exclude.txt names; tools/format-qml.sh formats them. The tree is not kept in
+#   qmlformat's layout (one property a line turns short one-line objects into long runs of the
+#   same shape), so ./test.sh checks the warnings only.
 #
-#   tools/check-qml.sh                    check (after the build: it reads the module's qmldir,
-#                                         qmltypes and resource lists under build/default)
-#   tools/check-qml.sh --lint-only        check the warnings only
+#   tools/check-qml.sh                    check the warnings (after the build: it reads the
+#                                         module's qmldir, qmltypes and resource lists)
+#   tools/check-qml.sh --format           check the warnings and the layout
 #   tools/check-qml.sh --update-baseline  write the baseline from the tree's warnings, by category
 #
 # HALVO_BUILD_DIR names another build folder than build/default.
@@ -19,12 +21,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 baseline=tools/qmllint-baseline.txt
 update=0
-format_check=1
+format_check=0
 for arg in "$@"; do
   case "$arg" in
     --update-baseline) update=1 format_check=0 ;;
     --lint-only) format_check=0 ;;
-    *) echo "usage: tools/check-qml.sh [--lint-only | --update-baseline]" >&2; exit 2 ;;
+    --format) format_check=1 ;;
+    *) echo "usage: tools/check-qml.sh [--format | --lint-only | --update-baseline]" >&2; exit 2 ;;
   esac
 done
 

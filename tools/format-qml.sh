@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Formats every QML file under ui/ in place with Qt's qmlformat (settings in .qmlformat.ini),
 # except the files tools/qmlformat-exclude.txt names, which qmlformat 6.4 would damage.
-# tools/check-qml.sh fails on a file this would change.
+# tools/check-qml.sh --format names the files this would change.
 #
 # qmlformat joins and splits lines, so the qmllint baseline's entries (which hold their warning's
 # line) move with it: with a built module, the warnings are checked first (none may be new), and
