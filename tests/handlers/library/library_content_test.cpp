@@ -548,7 +548,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
   main.library().state().raise_cancel_download();
   EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
-  EXPECT_FALSE(fs::exists(staging(kLocked)));
+  // The running task lets go of the staging folder before it is purged.
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos."; })) << panel();
   EXPECT_FALSE(fs::exists(staging(kLocked)));
