@@ -27,8 +27,8 @@ export GNOME_KEYRING_CONTROL
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-# Every QML file under ui/ without a qmllint warning its baseline does not hold, as qmlformat
-# writes it (both read the module the build produced).
+# Every QML file under ui/ without a qmllint warning its baseline does not hold (read against the
+# module the build produced).
 ./tools/check-qml.sh
 ctest --preset default -j "$jobs" --timeout 300
 
