@@ -48,7 +48,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
       if (panel.action) {
         w.library().set_game_action_label(panel.action->first);
         w.library().set_game_action_enabled(panel.action->second);
-        w.library().set_game_action_kind("play");
+        w.library().set_game_action_kind(ui::ActionKind::Play);
       }
     });
   };

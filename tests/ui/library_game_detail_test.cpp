@@ -351,20 +351,22 @@ TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
 // The action button's colours by kind, compared exactly, with and without the pointer.
 TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
   struct Case {
-    const char* kind;
+    int kind;
     bool enabled;
     QColor idle, hovered;
   };
+  using Kind = ui::ActionKind;
   const Case cases[] = {
-      {"play", true, QColor(colors::kGreen), QColor(colors::kGreen)},
-      {"download", true, QColor(colors::kBlueSelection), QColor(colors::kBlue)},
-      {"cancel", true, QColor(colors::kRed), QColor(colors::kRed)},
-      {"Play", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
-      {"", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
-      {"play", false, QColor(colors::kLine), QColor(colors::kLine)},
+      {int(Kind::Play), true, QColor(colors::kGreen), QColor(colors::kGreen)},
+      {int(Kind::Download), true, QColor(colors::kBlueSelection), QColor(colors::kBlue)},
+      {int(Kind::Cancel), true, QColor(colors::kRed), QColor(colors::kRed)},
+      {int(Kind::Primary), true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {int(Kind::Secondary), true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {99, true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},  // names no kind
+      {int(Kind::Play), false, QColor(colors::kLine), QColor(colors::kLine)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + (c.enabled ? "" : " disabled"));
+    SCOPED_TRACE(std::to_string(c.kind) + (c.enabled ? "" : " disabled"));
     main.library().set_game_action_kind(c.kind);
     main.library().set_game_action_enabled(c.enabled);
     h::hover_away(host->window());
@@ -892,7 +894,7 @@ bool near(QColor a, QColor b) {
 TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
   main.library().set_achievements(achievements(7, 3));
   main.library().set_achievements_total(7);
-  main.library().set_game_action_kind("download");
+  main.library().set_game_action_kind(ui::ActionKind::Download);
   main.library().set_game_action_enabled(true);
   h::polish();
   const struct {

@@ -194,7 +194,7 @@ void show_empty_state(const ui::MainWindow& main) {
   main.library().set_game_status_message(
       "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
   main.library().set_game_action_label("EXPLORAR LOJA");
-  main.library().set_game_action_kind("primary");
+  main.library().set_game_action_kind(ui::ActionKind::Primary);
   main.library().set_game_action_enabled(true);
   main.library().set_verify_active(false);
 }
@@ -335,25 +335,25 @@ void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const Share
 ActionLook action_look(ActionButton button) {
   switch (button) {
     case ActionButton::play:
-      return {"JOGAR", "play"};
+      return {"JOGAR", ui::ActionKind::Play};
     case ActionButton::install:
-      return {"INSTALAR", "download"};
+      return {"INSTALAR", ui::ActionKind::Download};
     case ActionButton::resume:
-      return {"RETOMAR", "download"};
+      return {"RETOMAR", ui::ActionKind::Download};
     case ActionButton::retry:
-      return {"TENTAR NOVAMENTE", "download"};
+      return {"TENTAR NOVAMENTE", ui::ActionKind::Download};
     case ActionButton::pause:
-      return {"PAUSAR", "cancel"};
+      return {"PAUSAR", ui::ActionKind::Cancel};
     case ActionButton::unavailable:
       break;
   }
-  return {"INDISPONÍVEL", "secondary"};
+  return {"INDISPONÍVEL", ui::ActionKind::Secondary};
 }
 
 void show_action(const ui::LibraryArea& library, ActionButton button, const std::string& label) {
   const ActionLook look = action_look(button);
   library.set_game_action_label(label.empty() ? std::string(look.label) : label);
-  library.set_game_action_kind(std::string(look.kind));
+  library.set_game_action_kind(look.kind);
   library.set_game_action_enabled(button != ActionButton::unavailable);
 }
 

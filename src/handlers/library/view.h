@@ -61,7 +61,7 @@ void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const Share
 enum class ActionButton { play, install, resume, retry, pause, unavailable };
 struct ActionLook {
   std::string_view label;
-  std::string_view kind;
+  ui::ActionKind kind;
 };
 // "JOGAR" play, "INSTALAR" download, "RETOMAR" download, "TENTAR NOVAMENTE" download, "PAUSAR"
 // cancel, "INDISPONÍVEL" secondary.

@@ -320,7 +320,7 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
               "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.")
         << c.what;
     EXPECT_EQ(str(s.library()->game_action_label()), "EXPLORAR LOJA") << c.what;
-    EXPECT_EQ(str(s.library()->game_action_kind()), "primary") << c.what;
+    EXPECT_EQ(s.library()->game_action_kind(), int(hl::ui::ActionKind::Primary)) << c.what;
     EXPECT_TRUE(s.library()->game_action_enabled()) << c.what;
   }
 }
@@ -378,6 +378,12 @@ TEST_F(LibraryView, TimeAndActionTexts) {
               a.label);
 }
 
+// The action kind as the button's look names it.
+std::string kind_name(int kind) {
+  static const char* const names[] = {"play", "download", "cancel", "primary", "secondary"};
+  return kind >= 0 && kind < 5 ? names[kind] : std::to_string(kind);
+}
+
 // Every property the status updates may write, as "name=value".
 std::vector<std::string> snapshot(const hl::ui::MainWindow& main) {
   auto& s = main.state();
@@ -385,7 +391,7 @@ std::vector<std::string> snapshot(const hl::ui::MainWindow& main) {
   return {"title=" + str(s.library()->game_status_title()),
           "message=" + str(s.library()->game_status_message()),
           "label=" + str(s.library()->game_action_label()),
-          "kind=" + str(s.library()->game_action_kind()),
+          "kind=" + kind_name(s.library()->game_action_kind()),
           "enabled=" + b(s.library()->game_action_enabled()),
           "verify=" + b(s.library()->verify_active()),
           "available=" + b(s.library()->selected_game_available()),
@@ -410,7 +416,7 @@ void fill(const hl::ui::MainWindow& w) {
   w.library().set_game_status_title("T");
   w.library().set_game_status_message("M");
   w.library().set_game_action_label("L");
-  w.library().set_game_action_kind("K");
+  w.library().set_game_action_kind(-1);  // names no kind
   w.library().set_game_action_enabled(true);
   w.library().set_verify_active(true);
   w.library().set_selected_game_available(true);

@@ -34,7 +34,7 @@ Item {
                                             : false
     readonly property bool progress_visible: own_download || (st ? st.library.verify_active : false)
     readonly property bool action_enabled: st ? st.library.game_action_enabled : false
-    readonly property string action_kind: st ? st.library.game_action_kind : ""
+    readonly property int action_kind: st ? st.library.game_action_kind : ActionKind.Primary
     readonly property string status_message: st ? st.library.game_status_message : ""
     readonly property string studio_line: (studio !== "" ? "Estúdio: " + studio + " • " : "")
                                           + "Versão: " + version
@@ -738,9 +738,9 @@ Item {
                             color: {
                                 if (!detail.action_enabled) return Theme.line
                                 switch (detail.action_kind) {
-                                case "play": return Theme.green
-                                case "download": return action_area.containsMouse ? Theme.blue : Theme.blueSelection
-                                case "cancel": return Theme.red
+                                case ActionKind.Play: return Theme.green
+                                case ActionKind.Download: return action_area.containsMouse ? Theme.blue : Theme.blueSelection
+                                case ActionKind.Cancel: return Theme.red
                                 default: return action_area.containsMouse ? Theme.borderStrong : Theme.pressed
                                 }
                             }
