@@ -347,10 +347,10 @@ def generate_window_members(w, window, state, impl, qml, areas):
         w("")
 
 
-def generate(spec, header_rel):
-    window, qml, owner = spec["window"], spec["qml"], spec["owner"]
-    props, callbacks, invokes = spec["props"], spec["callbacks"], spec["invokes"]
-    signals, areas = spec["signals"], spec["areas"]
+def generate(iface, header_rel):
+    window, qml, owner = iface["window"], iface["qml"], iface["owner"]
+    props, callbacks, invokes = iface["props"], iface["callbacks"], iface["invokes"]
+    signals, areas = iface["signals"], iface["areas"]
     state = f"{window}State"
     impl = f"{window}Impl"
     # The facade reaches the state through its Impl: a window's holds the state and the host, an
@@ -391,7 +391,7 @@ def generate(spec, header_rel):
         w(f"class {a['class']};")
     if areas:
         w("")
-    for name, values in spec["enums"].items():
+    for name, values in iface["enums"].items():
         ns = f"{snake(name)}_values"
         w(f"// {name}: QML reads the values as {name}.<Value>; the window's state carries them as ints.")
         w(f"namespace {ns} {{")
@@ -621,13 +621,13 @@ def main():
     ap.add_argument("--out", required=True, help="root of the generated include tree")
     args = ap.parse_args()
     try:
-        spec = parse(args.interface)
+        iface = parse(args.interface)
     except (InterfaceError, OSError, ValueError) as e:
         print(f"uigen: {e}", file=sys.stderr)
         return 1
-    name = snake(spec["window"])
+    name = snake(iface["window"])
     rel = f"ui/windows/{name}.h"
-    header, source = generate(spec, rel)
+    header, source = generate(iface, rel)
     source = source.replace(f'#include "{rel}"\n', f'#include "{rel}"\n\n#include <bit>\n', 1)
     write_if_changed(os.path.join(args.out, rel), header)
     write_if_changed(os.path.join(args.out, f"ui/windows/{name}.cpp"), source)
