@@ -8,6 +8,7 @@
 #include "handlers/settings/settings.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher {
 namespace {
@@ -56,6 +57,37 @@ void save_config(const HandlerContext& ctx, core::config::LauncherConfig config)
   if (ctx.config_saves) return ctx.config_saves->save(std::move(config));
   if (auto saved = core::config::save(ctx.config_store, config); !saved)
     kLogger.warn("Failed to save the launcher configuration: " + saved.error().chain());
+}
+
+void LibraryService::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
+                                          const LibraryView& view) {
+  if (auto w = main.upgrade()) refresh_library_view(*w, view);
+}
+
+void PicturesService::load_store_media(const ui::Weak<ui::MainWindow>& main,
+                                       const std::vector<ui::StoreGameItem>& items) {
+  if (auto w = main.upgrade()) load_store_media(*w, items);
+}
+
+void PicturesService::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
+                                            const std::vector<ui::StoreGameItem>& items,
+                                            const std::vector<std::string>& carousel_ids) {
+  if (auto w = main.upgrade()) load_store_home_media(*w, items, carousel_ids);
+}
+
+void PicturesService::load_model_images(const ui::Weak<ui::MainWindow>& main) {
+  if (auto w = main.upgrade()) load_model_images(*w);
+}
+
+void PicturesService::load_selected_game_images(const ui::Weak<ui::MainWindow>& main) {
+  if (auto w = main.upgrade()) load_selected_game_images(*w);
+}
+
+bool AccountService::apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                                         const core::config::LauncherConfig& config,
+                                         bool signed_in) {
+  if (auto w = main.upgrade()) return apply_account_state(*w, config, signed_in);
+  return false;
 }
 
 }  // namespace halvolauncher

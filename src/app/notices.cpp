@@ -6,6 +6,7 @@
 
 #include "core/logging/logging.h"
 #include "platform/qt/user_attention.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::notices {
 namespace {
@@ -190,6 +191,26 @@ void show_window_notice(const MainWindow& main, std::string_view title, std::str
   main.set_notice_has_actions(false);
   main.set_notice_time_left(1.0f);
   main.set_notice_visible(true);
+}
+
+void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                       std::string_view title, std::string_view message, std::string_view detail,
+                       NoticeKind kind, std::string_view icon, bool has_actions,
+                       std::string_view accept_label, std::string_view decline_label) {
+  if (auto w = main.upgrade())
+    show_notification(board, *w, title, message, detail, kind, icon, has_actions, accept_label,
+                      decline_label);
+}
+
+void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                       std::string_view title, std::string_view message, std::string_view detail,
+                       NoticeKind kind, std::string_view icon) {
+  if (auto w = main.upgrade()) show_notification(board, *w, title, message, detail, kind, icon);
+}
+
+void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title,
+                        std::string_view message, std::string_view detail, std::string_view icon) {
+  if (auto w = main.upgrade()) show_window_notice(*w, title, message, detail, icon);
 }
 
 void hide_toast(const ToastWindow& toast) {

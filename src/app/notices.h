@@ -20,8 +20,11 @@
 
 #include "app/app_state.h"
 #include "ui/post.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
+
+namespace halvolauncher::ui {
+class MainWindow;
+}
 
 namespace halvolauncher::notices {
 
@@ -102,6 +105,18 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
 // The main window's notice card only (no popup): a "system" notice without buttons.
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon);
+
+// The same for the main window behind a handle (what a handler of one area holds); nothing once
+// the window is gone.
+void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                       std::string_view title, std::string_view message, std::string_view detail,
+                       NoticeKind kind, std::string_view icon, bool has_actions,
+                       std::string_view accept_label, std::string_view decline_label);
+void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                       std::string_view title, std::string_view message, std::string_view detail,
+                       NoticeKind kind, std::string_view icon);
+void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title,
+                        std::string_view message, std::string_view detail, std::string_view icon);
 
 // Hides the popup and resets its countdown to 1.0.
 void hide_toast(const ToastWindow& toast);

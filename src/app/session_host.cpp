@@ -3,6 +3,7 @@
 #include "app/notices.h"
 #include "handlers/friends/presence_status.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::main {
 

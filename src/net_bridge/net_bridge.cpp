@@ -13,6 +13,7 @@
 #include "core/social/friends.h"
 #include "game_session/join.h"
 #include "ui/post.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::net_bridge {
 

@@ -24,6 +24,7 @@
 #include "platform/executable.h"
 #include "platform/thread_name.h"
 #include "ui/post.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::sdk_server {
 

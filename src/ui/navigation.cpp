@@ -3,6 +3,8 @@
 #include <QQuickWindow>
 #include <QVariant>
 
+#include "ui/windows/main_window.h"
+
 namespace halvolauncher::ui {
 
 std::optional<Page> page_of(int number) {
@@ -20,6 +22,14 @@ std::optional<Page> current_page(const ui::MainWindow& main) {
 }
 
 void navigate(const ui::MainWindow& main, Page page) { main.invoke_navigate(page_number(page)); }
+
+void show_page(const Weak<MainWindow>& main, Page page) {
+  if (auto w = main.upgrade()) show_page(*w, page);
+}
+
+void navigate(const Weak<MainWindow>& main, Page page) {
+  if (auto w = main.upgrade()) navigate(*w, page);
+}
 
 std::optional<Menu> open_menu(const ui::MainWindow& main) {
   QQuickWindow* win = main.window();

@@ -7,9 +7,12 @@
 
 #include <optional>
 
-#include "ui/windows/main_window.h"
+#include "ui/post.h"
+#include "ui/windows/main_window_enums.h"
 
 namespace halvolauncher::ui {
+
+class MainWindow;
 
 // The header menu that is open (none = no menu).
 enum class Menu {
@@ -34,6 +37,10 @@ void show_page(const ui::MainWindow& main, Page page);
 std::optional<Page> current_page(const ui::MainWindow& main);
 // Raises the navigate callback as the tabs do.
 void navigate(const ui::MainWindow& main, Page page);
+// The same for the window behind a handle (what a handler of one area holds); nothing once it is
+// gone.
+void show_page(const Weak<MainWindow>& main, Page page);
+void navigate(const Weak<MainWindow>& main, Page page);
 
 // The open header menu; none when the window is not loaded or the value names no menu.
 std::optional<Menu> open_menu(const ui::MainWindow& main);

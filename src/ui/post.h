@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace halvolauncher::ui {
@@ -28,22 +29,26 @@ bool on_ui_thread();
 void stop_accepting_posts();
 
 // A weak handle of a window facade W. W is a cheap handle around std::shared_ptr<typename W::Impl>
-// and offers W(std::shared_ptr<typename W::Impl>) and impl().
+// and offers W(std::shared_ptr<typename W::Impl>) and impl(). A Weak<W> can be declared, stored and
+// copied where W is only declared; making one and upgrading it need W's definition.
 template <class W>
 class Weak {
  public:
   Weak() = default;
-  explicit Weak(const std::shared_ptr<typename W::Impl>& impl) : impl_(impl) {}
+  template <class Impl>
+  explicit Weak(const std::shared_ptr<Impl>& impl) : impl_(impl) {
+    static_assert(std::is_same_v<Impl, typename W::Impl>, "a handle of another window's state");
+  }
 
   // UI thread only: the window, or nothing when it has been destroyed.
   std::optional<W> upgrade() const {
-    if (auto p = impl_.lock()) return W(std::move(p));
+    if (auto p = impl_.lock()) return W(std::static_pointer_cast<typename W::Impl>(std::move(p)));
     return std::nullopt;
   }
   bool expired() const { return impl_.expired(); }
 
  private:
-  std::weak_ptr<typename W::Impl> impl_;
+  std::weak_ptr<void> impl_;
 };
 
 // post() for a window: runs fn(window) on the UI thread when the window still exists.

@@ -152,6 +152,24 @@ TEST(Uigen, AreasOfAWindow) {
           "impl_, impl_->state->shop())); }"),
       std::string::npos)
       << wcpp;
+  // The area also comes from a handle of its window, without the window's header.
+  EXPECT_NE(ah.find("class TestWindow;"), std::string::npos) << ah;
+  EXPECT_NE(ah.find("static std::optional<ShopArea> of(const Weak<TestWindow>& window);"),
+            std::string::npos)
+      << ah;
+  EXPECT_NE(ah.find("static Weak<ShopArea> weak_of(const Weak<TestWindow>& window);"),
+            std::string::npos)
+      << ah;
+  EXPECT_NE(wcpp.find("std::optional<ShopArea> ShopArea::of(const Weak<TestWindow>& window) {\n"
+                      "  if (auto w = window.upgrade()) return w->shop();"),
+            std::string::npos)
+      << wcpp;
+  EXPECT_NE(wcpp.find("if (auto w = window.upgrade()) return w->shop().as_weak();"),
+            std::string::npos)
+      << wcpp;
+  // A file without enumerations still gets its (empty) enumerations header.
+  EXPECT_NE(halvotest::read_file(dir / "out/ui/windows/shop_area_enums.h").find("#pragma once"),
+            std::string::npos);
 }
 
 TEST(Uigen, RefusesBadAreas) {
@@ -192,11 +210,20 @@ TEST(Uigen, EnumsNameTheValuesOfIntProperties) {
                    "invoke go sets tab Wishlist\n");
   ASSERT_EQ(run.status, 0) << run.output;
   auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  // The enumerations stand alone in their own header, which the facade's header includes: code
+  // that only names a value does not depend on the window's facade.
+  auto e = halvotest::read_file(dir / "out/ui/windows/test_window_enums.h");
   for (const char* part : {
            "QML_NAMED_ELEMENT(Tab)",
            "enum class Tab { Home, Game, Wishlist };",
            "Q_ENUM_NS(Tab)",
            "using Tab = tab_values::Tab;",
+       })
+    EXPECT_NE(e.find(part), std::string::npos) << part << "\n" << e;
+  EXPECT_EQ(h.find("enum class Tab"), std::string::npos) << h;
+  EXPECT_EQ(e.find("TestWindowState"), std::string::npos) << e;
+  for (const char* part : {
+           "#include \"ui/windows/test_window_enums.h\"",
            "Q_PROPERTY(int tab READ tab WRITE set_tab NOTIFY tab_changed)",
            "int tab_ = 1;",
            "void set_tab(Tab v) const { impl_->state->set_tab(static_cast<int>(v)); }",

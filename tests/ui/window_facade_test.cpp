@@ -19,6 +19,7 @@
 #include "ui/row_model.h"
 #include "ui/window_host.h"
 #include "ui/windows/account_area.h"
+#include "ui/windows/inbox_area.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
@@ -225,6 +226,30 @@ TEST(WindowFacade, AreaHandlesShareTheWindow) {
   }
   EXPECT_TRUE(weak_store.expired());
   EXPECT_FALSE(weak_store.upgrade().has_value());
+}
+
+// An area reached from a handle of its window (what a handler holding the shared context does) is
+// the window's own area while the window lives, and nothing once it is gone.
+TEST(WindowFacade, AnAreaComesFromTheWindowsHandle) {
+  ui::Weak<MainWindow> weak_main;
+  ui::Weak<ui::StoreArea> weak_store;
+  {
+    auto w = MainWindow::create_without_ui();
+    weak_main = w.as_weak();
+    auto store = ui::StoreArea::of(weak_main);
+    ASSERT_TRUE(store.has_value());
+    EXPECT_EQ(&store->state(), w.state().store());
+    weak_store = ui::StoreArea::weak_of(weak_main);
+    ASSERT_TRUE(weak_store.upgrade().has_value());
+    EXPECT_EQ(&weak_store.upgrade()->state(), w.state().store());
+    auto library = ui::LibraryArea::of(weak_main);
+    ASSERT_TRUE(library.has_value());
+    EXPECT_EQ(&library->state(), w.state().library());
+  }
+  EXPECT_TRUE(weak_store.expired());
+  EXPECT_FALSE(ui::StoreArea::of(weak_main).has_value());
+  EXPECT_TRUE(ui::StoreArea::weak_of(weak_main).expired());
+  EXPECT_FALSE(ui::InboxArea::of(ui::Weak<MainWindow>()).has_value());
 }
 
 TEST(WindowFacade, CreateLoadsTheWindowHidden) {

@@ -3,6 +3,7 @@
 #include "core/logging/logging.h"
 #include "core/presence/connection.h"
 #include "ui/post.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {

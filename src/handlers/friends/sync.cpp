@@ -8,6 +8,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {

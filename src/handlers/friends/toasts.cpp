@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "base/text.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::friends {

@@ -6,6 +6,7 @@
 #include "core/logging/logging.h"
 #include "ui/post.h"
 #include "ui/windows/inbox_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::inbox {
 namespace {

@@ -15,6 +15,7 @@
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {

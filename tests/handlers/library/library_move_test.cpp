@@ -16,6 +16,7 @@
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;

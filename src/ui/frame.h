@@ -1,0 +1,21 @@
+#pragma once
+
+// The main window's frame as the handlers of one area reach it: the selected game's name in the
+// bottom bar and the signed-in user in the top bar, through the window's handle (nothing once the
+// window is gone), so that an area's handlers need not include the window's facade. The page shown
+// is in ui/navigation.h, notices in app/notices.h. UI thread only.
+
+#include <QImage>
+#include <string_view>
+
+#include "ui/post.h"
+
+namespace halvolauncher::ui {
+
+class MainWindow;
+
+void set_selected_game_name(const Weak<MainWindow>& main, std::string_view name);
+void set_user_display_name(const Weak<MainWindow>& main, std::string_view name);
+void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar);
+
+}  // namespace halvolauncher::ui
