@@ -39,7 +39,7 @@ double per_row(hl::ui::MainWindow& main, int count) {
     main.profile().set_selected_inventory_item(
         QVariantMap{{"id", QString::fromStdString(rows.back().id)}});
     const auto start = Clock::now();
-    hl::handlers::inventory::apply_inventory(main, std::move(copy), count, false);
+    hl::handlers::inventory::apply_inventory(main.profile(), std::move(copy), count, false);
     QCoreApplication::processEvents();
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }

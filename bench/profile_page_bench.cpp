@@ -37,7 +37,8 @@ struct Opening {
 };
 
 Opening open_page(hl::ui::MainWindow& main, int items) {
-  hl::handlers::inventory::apply_inventory(main, halvobench::inventory_rows(items), items, false);
+  hl::handlers::inventory::apply_inventory(main.profile(), halvobench::inventory_rows(items), items,
+                                           false);
   Opening best;
   for (int round = 0; round < kRounds; ++round) {
     main.set_current_page(1);

@@ -204,15 +204,17 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   UiTimers timers = register_main_window_callbacks(main, ctx, tray);
   register_social_callbacks(main, ctx);
   handlers::images::spawn_cache_prune(*ctx.runtime);
-  handlers::avatar::register_callbacks(main, ctx);
+  handlers::avatar::register_callbacks(main.profile(), ctx);
   handlers::auth::register_callbacks(main, *built.login);
-  handlers::profile::register_callbacks(
-      main, ctx,
-      [pictures = ctx.services->pictures](const ui::MainWindow& w,
-                                          const core::community::FullProfileData& profile) {
-        handlers::profile::fill_profile_page(w, profile, *pictures);
-      });
-  handlers::inventory::register_callbacks(main, ctx, built.inventory);
+  const handlers::profile::ProfileFill fill =
+      [pictures = ctx.services->pictures, weak = main.as_weak()](
+          const ui::ProfileArea& page, const core::community::FullProfileData& profile) {
+        handlers::profile::fill_profile_page(page, weak, profile, *pictures);
+      };
+  main.on_open_profile(
+      [ctx, fill](const std::string& id) { handlers::profile::open_profile(ctx, fill, id); });
+  handlers::profile::register_callbacks(main.profile(), ctx, fill);
+  handlers::inventory::register_callbacks(main.profile(), ctx, built.inventory);
   main.on_request_instance_restore([life = ctx.lifecycle] {
     kLogger.info("Handling request_instance_restore callback");
     life->restore(std::nullopt);

@@ -261,13 +261,16 @@ class LiveProfileScreens : public ::testing::Test {
     pictures->install(runtime, settings);
     pictures->set_api_base(server.base_url());
     timers = hl::main::register_main_window_callbacks(*win, ctx, nullptr);
-    hl::handlers::profile::register_callbacks(
-        *win, ctx,
-        [pictures = pictures](const ui::MainWindow& main,
-                              const hl::core::community::FullProfileData& p) {
-          hl::handlers::profile::fill_profile_page(main, p, *pictures);
-        });
-    hl::handlers::inventory::register_callbacks(*win, ctx, inventory);
+    const hl::handlers::profile::ProfileFill fill =
+        [pictures = pictures, weak = win->as_weak()](
+            const ui::ProfileArea& page, const hl::core::community::FullProfileData& p) {
+          hl::handlers::profile::fill_profile_page(page, weak, p, *pictures);
+        };
+    win->on_open_profile([this, fill](const std::string& id) {
+      hl::handlers::profile::open_profile(ctx, fill, id);
+    });
+    hl::handlers::profile::register_callbacks(win->profile(), ctx, fill);
+    hl::handlers::inventory::register_callbacks(win->profile(), ctx, inventory);
   }
   void TearDown() override { runtime.shutdown(std::chrono::seconds(5)); }
   static bool wait(const std::function<bool()>& done) { return h::wait_until(done, 15000); }

@@ -147,4 +147,9 @@ void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
   }
 }
 
+void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main,
+                   const core::config::LauncherConfig& config, bool online) {
+  if (auto w = main.upgrade()) apply_account(ctx, *w, config, online);
+}
+
 }  // namespace halvolauncher::handlers::auth

@@ -50,5 +50,8 @@ void register_services(Services& services, const HandlerContext& ctx,
 // apply_account_state through the start-up's service when it is wired, else directly.
 void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
                    const core::config::LauncherConfig& config, bool online);
+// The same for the main window behind a handle; nothing once it is gone.
+void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main,
+                   const core::config::LauncherConfig& config, bool online);
 
 }  // namespace halvolauncher::handlers::auth

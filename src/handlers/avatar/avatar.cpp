@@ -12,10 +12,9 @@
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "core/media/avatar.h"
-#include "handlers/images/images.h"
+#include "ui/frame.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
-#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::avatar {
 
@@ -43,20 +42,29 @@ base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config
   return core::config::save(ctx.config_store, config);
 }
 
+// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
+template <class F>
+void post_to_page(const HandlerContext& ctx, F fn) {
+  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
+    if (auto page = ui::ProfileArea::of(main)) fn(*page);
+  });
+}
+
 // The window shows the outcome: busy off, then the new avatar or the failure notice.
 void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> url,
                          base::Status result) {
-  ui::post_to(ctx.main_window, [ctx, url = std::move(url),
-                                result = std::move(result)](const ui::MainWindow& main) {
-    main.profile().set_avatar_uploading(false);
-    if (!result) {
-      notices::show_notification(*ctx.notices, main, texts::notice_title, texts::notice_message,
-                                 result.error().message(), notices::NoticeKind::system, "!");
-      return;
-    }
-    main.set_user_avatar(QImage());
-    ctx.services->pictures->load_avatar_image(url.value_or(""), main.as_weak());
-  });
+  post_to_page(
+      ctx, [ctx, url = std::move(url), result = std::move(result)](const ui::ProfileArea& page) {
+        page.set_avatar_uploading(false);
+        if (!result) {
+          notices::show_notification(*ctx.notices, ctx.main_window, texts::notice_title,
+                                     texts::notice_message, result.error().message(),
+                                     notices::NoticeKind::system, "!");
+          return;
+        }
+        ui::set_user_avatar(ctx.main_window, QImage());
+        ctx.services->pictures->load_avatar_image(url.value_or(""), ctx.main_window);
+      });
 }
 
 // Blocking pool: records a success in `auth_user`, saves, then hands the outcome to the window.
@@ -70,12 +78,11 @@ void finish_avatar_change(const HandlerContext& ctx, std::optional<std::string> 
     if (auto saved = save(ctx, std::move(config)); !saved) {
       kLogger.error("Failed to save the configuration after an avatar change: " +
                     saved.error().chain());
-      ui::post_to(ctx.main_window,
-                  [ctx, detail = saved.error().message()](const ui::MainWindow& main) {
-                    notices::show_notification(*ctx.notices, main, texts::save_failed_title,
-                                               texts::save_failed_message, detail,
-                                               notices::NoticeKind::error, notices::kLauncherIcon);
-                  });
+      ui::post([ctx, detail = saved.error().message()] {
+        notices::show_notification(*ctx.notices, ctx.main_window, texts::save_failed_title,
+                                   texts::save_failed_message, detail, notices::NoticeKind::error,
+                                   notices::kLauncherIcon);
+      });
     }
   }
   apply_avatar_result(ctx, std::move(url), std::move(result));
@@ -96,8 +103,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxAvatarBytes)
       return finish_avatar_change(ctx, std::nullopt, base::fail(texts::too_large));
-    ui::post_to(ctx.main_window,
-                [](const ui::MainWindow& main) { main.profile().set_avatar_uploading(true); });
+    post_to_page(ctx, [](const ui::ProfileArea& page) { page.set_avatar_uploading(true); });
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
     core::auth::AuthClient client(credentials.api_url);
@@ -115,8 +121,8 @@ void start_removal(const HandlerContext& ctx, Credentials credentials) {
   });
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  main.profile().on_choose_avatar([ctx] {
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx) {
+  page.on_choose_avatar([ctx] {
     auto credentials = session_credentials(ctx.app_state);
     if (!credentials) return;
     ui::pickers::open_file(texts::dialog_title,
@@ -125,7 +131,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
                              if (file) start_upload(ctx, credentials, std::move(*file));
                            });
   });
-  main.profile().on_remove_avatar([ctx] {
+  page.on_remove_avatar([ctx] {
     if (auto credentials = session_credentials(ctx.app_state))
       start_removal(ctx, std::move(*credentials));
   });

@@ -16,7 +16,7 @@
 #include "app/app_state.h"
 #include "app/handler_context.h"
 #include "base/error.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::avatar {
 
@@ -42,7 +42,7 @@ struct Credentials {
 std::optional<Credentials> session_credentials(const SharedAppState& state);
 
 // Sets choose_avatar (opens the picker; a chosen file starts the upload) and remove_avatar.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx);
 
 // Uploads a chosen file: checks its size before reading it, turns `avatar_uploading` on once the
 // check passed, sends the bytes as they are and ends in the result step. Returns at once.

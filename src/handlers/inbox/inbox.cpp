@@ -6,12 +6,19 @@
 #include "core/logging/logging.h"
 #include "ui/post.h"
 #include "ui/windows/inbox_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::inbox {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::inbox"};
+
+// Runs fn(inbox) on the UI thread while the main window exists (its handle is upgraded there).
+template <class F>
+void post_to_inbox(const HandlerContext& ctx, F fn) {
+  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
+    if (auto inbox = ui::InboxArea::of(main)) fn(*inbox);
+  });
+}
 
 int badge(std::int64_t count) {
   return static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
@@ -63,10 +70,10 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
     kLogger.warn(std::string(kAnnouncementsNotLoaded) + announcements.error().chain());
   const auto reported = ctx.inbox->apply_loaded(load, &notifications, &announcements);
   const auto unread = ctx.inbox->unread_notification_count();
-  ui::post_to(ctx.main_window, [ctx, unread, reported](const ui::MainWindow& main) {
-    refresh_views(ctx, main.inbox());
-    main.inbox().set_notifications_unread(badge(unread));
-    if (reported) main.inbox().set_announcements_unread(badge(*reported));
+  post_to_inbox(ctx, [ctx, unread, reported](const ui::InboxArea& inbox) {
+    refresh_views(ctx, inbox);
+    inbox.set_notifications_unread(badge(unread));
+    if (reported) inbox.set_announcements_unread(badge(*reported));
   });
 }
 
@@ -79,17 +86,17 @@ void spawn_refresh(const HandlerContext& ctx) {
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
   ctx.inbox->push_notification(std::move(item));
   const auto unread = ctx.inbox->unread_notification_count();
-  ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& main) {
-    refresh_views(ctx, main.inbox());
-    main.inbox().set_notifications_unread(badge(unread));
+  post_to_inbox(ctx, [ctx, unread](const ui::InboxArea& inbox) {
+    refresh_views(ctx, inbox);
+    inbox.set_notifications_unread(badge(unread));
   });
 }
 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
   const auto count = ctx.inbox->push_announcement(std::move(item));
-  ui::post_to(ctx.main_window, [ctx, count](const ui::MainWindow& main) {
-    refresh_views(ctx, main.inbox());
-    main.inbox().set_announcements_unread(badge(count));
+  post_to_inbox(ctx, [ctx, count](const ui::InboxArea& inbox) {
+    refresh_views(ctx, inbox);
+    inbox.set_announcements_unread(badge(count));
   });
 }
 
@@ -98,10 +105,10 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   auto page = core::inbox::fetch_notifications(api.client->http, api.token);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
   ctx.inbox->apply_loaded(load, &page, nullptr);
-  ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
-    main.inbox().set_inbox_loading(false);
-    refresh_views(ctx, main.inbox());
-    main.inbox().set_notifications_unread(0);
+  post_to_inbox(ctx, [ctx](const ui::InboxArea& inbox) {
+    inbox.set_inbox_loading(false);
+    refresh_views(ctx, inbox);
+    inbox.set_notifications_unread(0);
   });
   if (!page || page->unread <= 0) return;
   if (auto read = core::inbox::send_notifications_read(api.client->http, api.token); read)
@@ -115,10 +122,10 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   auto page = core::inbox::fetch_announcements(api.client->http, api.token);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
   const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
-  ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
-    main.inbox().set_inbox_loading(false);
-    refresh_views(ctx, main.inbox());
-    main.inbox().set_announcements_unread(0);
+  post_to_inbox(ctx, [ctx](const ui::InboxArea& inbox) {
+    inbox.set_inbox_loading(false);
+    refresh_views(ctx, inbox);
+    inbox.set_announcements_unread(0);
   });
   if (!count || *count == 0) return;
   if (auto read = core::inbox::send_announcements_read(api.client->http, api.token); read)
@@ -128,32 +135,32 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
 }
 
 void open_notifications(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  refresh_views(ctx, main->inbox());
+  auto inbox = ui::InboxArea::of(ctx.main_window);
+  if (!inbox) return;
+  refresh_views(ctx, *inbox);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  main->inbox().set_inbox_loading(ctx.inbox->notifications_empty());
+  inbox->set_inbox_loading(ctx.inbox->notifications_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
 void open_announcements(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  refresh_views(ctx, main->inbox());
+  auto inbox = ui::InboxArea::of(ctx.main_window);
+  if (!inbox) return;
+  refresh_views(ctx, *inbox);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  main->inbox().set_inbox_loading(ctx.inbox->announcements_empty());
+  inbox->set_inbox_loading(ctx.inbox->announcements_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
+  auto inbox = ui::InboxArea::of(ctx.main_window);
+  if (!inbox) return;
   auto previous = ctx.inbox->notifications();
   ctx.inbox->clear_cached_notifications();
-  refresh_views(ctx, main->inbox());
-  main->inbox().set_notifications_unread(0);
+  refresh_views(ctx, *inbox);
+  inbox->set_notifications_unread(0);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
@@ -163,9 +170,9 @@ void clear_notifications(const HandlerContext& ctx) {
     // The server still holds them: put them back, with the badge.
     ctx.inbox->restore_notifications(std::move(previous));
     const auto unread = ctx.inbox->unread_notification_count();
-    ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& w) {
-      refresh_views(ctx, w.inbox());
-      w.inbox().set_notifications_unread(badge(unread));
+    post_to_inbox(ctx, [ctx, unread](const ui::InboxArea& inbox) {
+      refresh_views(ctx, inbox);
+      inbox.set_notifications_unread(badge(unread));
     });
   });
 }

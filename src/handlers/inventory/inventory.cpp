@@ -7,7 +7,6 @@
 #include "app/notices.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
-#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::inventory {
 
@@ -29,6 +28,14 @@ std::optional<std::string> stored_token(const SharedAppState& state) {
   return token;
 }
 
+// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
+template <class F>
+void post_to_page(const ui::Weak<ui::MainWindow>& main, F fn) {
+  ui::post([main, fn = std::move(fn)]() mutable {
+    if (auto page = ui::ProfileArea::of(main)) fn(*page);
+  });
+}
+
 std::shared_ptr<ui::RowModel<ui::InventoryItemView>> model_of(
     std::vector<ui::InventoryItemView> rows) {
   auto model = std::make_shared<ui::RowModel<ui::InventoryItemView>>();
@@ -36,10 +43,10 @@ std::shared_ptr<ui::RowModel<ui::InventoryItemView>> model_of(
   return model;
 }
 
-void set_selection(const ui::MainWindow& main, int index, const ui::InventoryItemView* item) {
-  main.profile().set_selected_inventory_index(index);
-  main.profile().set_selected_inventory_item(item ? ui::to_record(*item) : QVariantMap());
-  main.profile().set_inventory_item_selected(item != nullptr);
+void set_selection(const ui::ProfileArea& page, int index, const ui::InventoryItemView* item) {
+  page.set_selected_inventory_index(index);
+  page.set_selected_inventory_item(item ? ui::to_record(*item) : QVariantMap());
+  page.set_inventory_item_selected(item != nullptr);
 }
 
 }  // namespace
@@ -79,15 +86,15 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
     std::lock_guard lock(inventory->mutex);
     inventory->items = std::move(*items);
   }
-  ui::post_to(main, [rows = std::move(rows), count, founder](const ui::MainWindow& w) mutable {
-    apply_inventory(w, std::move(rows), count, founder);
+  post_to_page(main, [rows = std::move(rows), count, founder](const ui::ProfileArea& page) mutable {
+    apply_inventory(page, std::move(rows), count, founder);
   });
 }
 
-void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemView> rows, int count,
-                     bool founder_pack_claimed) {
+void apply_inventory(const ui::ProfileArea& page, std::vector<ui::InventoryItemView> rows,
+                     int count, bool founder_pack_claimed) {
   const std::string selected_id =
-      main.profile().get_selected_inventory_item().value("id").toString().toStdString();
+      page.get_selected_inventory_item().value("id").toString().toStdString();
   std::optional<std::size_t> found;
   if (!selected_id.empty()) {
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -97,13 +104,13 @@ void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemVi
       }
   }
   if (found) {
-    set_selection(main, narrow(*found), &rows[*found]);
+    set_selection(page, narrow(*found), &rows[*found]);
   } else if (!selected_id.empty()) {
-    set_selection(main, -1, nullptr);
+    set_selection(page, -1, nullptr);
   }
-  main.profile().set_inventory_items(model_of(std::move(rows)));
-  main.profile().set_inventory_count(count);
-  main.profile().set_starter_pack_claimed(founder_pack_claimed);
+  page.set_inventory_items(model_of(std::move(rows)));
+  page.set_inventory_count(count);
+  page.set_starter_pack_claimed(founder_pack_claimed);
 }
 
 void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& inventory) {
@@ -114,8 +121,8 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
     if (inventory->claim_running) return;
     inventory->claim_running = true;
   }
-  if (auto w = ctx.main_window.upgrade())
-    w->profile().set_starter_pack_message(std::string(kClaimRunning));
+  if (auto page = ui::ProfileArea::of(ctx.main_window))
+    page->set_starter_pack_message(std::string(kClaimRunning));
   const std::string base_url = ctx.backend ? ctx.backend->base_url : std::string();
   ctx.spawn([ctx, inventory, base_url, token = *token] {
     core::auth::AuthClient client(base_url);
@@ -132,9 +139,10 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
       std::lock_guard lock(inventory->mutex);
       inventory->claim_running = false;
     }
-    ui::post_to(ctx.main_window, [message = answer.error().message()](const ui::MainWindow& w) {
-      show_claim_error(w, message);
-    });
+    post_to_page(ctx.main_window,
+                 [message = answer.error().message()](const ui::ProfileArea& page) {
+                   show_claim_error(page, message);
+                 });
     return;
   }
   std::optional<std::vector<ui::InventoryItemView>> rows;
@@ -149,39 +157,41 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
     }
     inventory->claim_running = false;
   }
-  ui::post_to(ctx.main_window, [notices, rows = std::move(rows), count](const ui::MainWindow& w) {
-    apply_claim(*notices, w, rows, count);
+  post_to_page(ctx.main_window, [notices, main = ctx.main_window, rows = std::move(rows),
+                                 count](const ui::ProfileArea& page) {
+    apply_claim(*notices, page, main, rows, count);
   });
   // The answer did not say what the inventory holds now: ask for it.
   if (!has_items) load_into_window(client, token, inventory, ctx.main_window);
 }
 
-void apply_claim(const notices::NoticeBoard& notices, const ui::MainWindow& main,
+void apply_claim(const notices::NoticeBoard& notices, const ui::ProfileArea& page,
+                 const ui::Weak<ui::MainWindow>& main,
                  std::optional<std::vector<ui::InventoryItemView>> rows, int count) {
   notices::show_notification(notices, main, kClaimNoticeTitle, kClaimNoticeMessage, "",
                              notices::NoticeKind::system, notices::kLauncherIcon, false, "", "");
-  if (rows) apply_inventory(main, std::move(*rows), count, true);
-  main.profile().set_starter_pack_claimed(true);
-  main.profile().set_starter_pack_message(std::string(kClaimDone));
+  if (rows) apply_inventory(page, std::move(*rows), count, true);
+  page.set_starter_pack_claimed(true);
+  page.set_starter_pack_message(std::string(kClaimDone));
 }
 
-void show_claim_error(const ui::MainWindow& main, const std::string& message) {
-  main.profile().set_starter_pack_message(message);
+void show_claim_error(const ui::ProfileArea& page, const std::string& message) {
+  page.set_starter_pack_message(message);
 }
 
-void select_item(const ui::MainWindow& main, const SharedInventory& inventory, int index) {
+void select_item(const ui::ProfileArea& page, const SharedInventory& inventory, int index) {
   std::lock_guard lock(inventory->mutex);
   if (index < 0 || static_cast<std::size_t>(index) >= inventory->items.size()) return;
   const auto view = to_item_view(inventory->items[static_cast<std::size_t>(index)]);
-  set_selection(main, index, &view);
+  set_selection(page, index, &view);
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,
                         const SharedInventory& inventory) {
-  main.profile().on_claim_starter_pack([ctx, inventory] { claim_starter_pack(ctx, inventory); });
-  const auto weak = main.as_weak();
-  main.profile().on_select_inventory_item([weak, inventory](int index) {
-    if (auto w = weak.upgrade()) select_item(*w, inventory, index);
+  page.on_claim_starter_pack([ctx, inventory] { claim_starter_pack(ctx, inventory); });
+  const auto weak = page.as_weak();
+  page.on_select_inventory_item([weak, inventory](int index) {
+    if (auto p = weak.upgrade()) select_item(*p, inventory, index);
   });
 }
 

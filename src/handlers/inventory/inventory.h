@@ -1,8 +1,8 @@
 #pragma once
 
-// The profile page's inventory: loading the signed-in user's items into the main window, the
+// The profile page's inventory: loading the signed-in user's items into the profile area, the
 // founder pack claim, and the selection of one item. The backend calls run on the blocking
-// pool; everything that touches the window runs on the UI thread through posts holding a weak
+// pool; everything that touches the area runs on the UI thread through posts holding a weak
 // handle.
 
 #include <memory>
@@ -16,7 +16,7 @@
 #include "core/auth/client.h"
 #include "core/inventory/inventory.h"
 #include "ui/inventory_item_view.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::inventory {
 
@@ -63,8 +63,8 @@ class InventoryLoads : public StoreService {
 
 // UI thread: the grid, its count and the founder flag. A selected item is found again by its id
 // (index and record updated) and the selection is cleared when the item is gone.
-void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemView> rows, int count,
-                     bool founder_pack_claimed);
+void apply_inventory(const ui::ProfileArea& page, std::vector<ui::InventoryItemView> rows,
+                     int count, bool founder_pack_claimed);
 
 // UI thread: starts a claim when a session token is stored and no claim is running; shows
 // kClaimRunning meanwhile.
@@ -75,16 +75,18 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
 void claim_and_apply(const core::auth::AuthClient& client, const std::string& token,
                      const SharedInventory& inventory, const HandlerContext& ctx);
 
-// UI thread: the claim's success (rows none: keep the grid) and its failure message.
-void apply_claim(const notices::NoticeBoard& notices, const ui::MainWindow& main,
+// UI thread: the claim's success (rows none: keep the grid; the notice on the main window behind
+// `main`) and its failure message.
+void apply_claim(const notices::NoticeBoard& notices, const ui::ProfileArea& page,
+                 const ui::Weak<ui::MainWindow>& main,
                  std::optional<std::vector<ui::InventoryItemView>> rows, int count);
-void show_claim_error(const ui::MainWindow& main, const std::string& message);
+void show_claim_error(const ui::ProfileArea& page, const std::string& message);
 
 // UI thread: shows item `index` of the shared list; an index outside it changes nothing.
-void select_item(const ui::MainWindow& main, const SharedInventory& inventory, int index);
+void select_item(const ui::ProfileArea& page, const SharedInventory& inventory, int index);
 
-// Registers claim_starter_pack and select_inventory_item on the window.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+// Registers claim_starter_pack and select_inventory_item on the profile area.
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,
                         const SharedInventory& inventory);
 
 }  // namespace halvolauncher::handlers::inventory

@@ -7,8 +7,8 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/profile/report.h"
+#include "ui/frame.h"
 #include "ui/post.h"
-#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
 namespace {
@@ -31,16 +31,24 @@ std::optional<std::string_view> token_arg(const BackendSession& session) {
   return *session.token;
 }
 
+// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
+template <class F>
+void post_to_page(const HandlerContext& ctx, F fn) {
+  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
+    if (auto page = ui::ProfileArea::of(main)) fn(*page);
+  });
+}
+
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
-  ui::post_to(ctx.main_window, [fill, profile = std::move(profile)](const ui::MainWindow& w) {
-    if (fill) fill(w, profile);
+  post_to_page(ctx, [fill, profile = std::move(profile)](const ui::ProfileArea& page) {
+    if (fill) fill(page, profile);
   });
 }
 
 void post_error_notice(const HandlerContext& ctx, std::string_view title, std::string message) {
-  ui::post_to(ctx.main_window, [notices = ctx.notices, title = std::string(title),
-                                message = std::move(message)](const ui::MainWindow& w) {
-    notices::show_notification(*notices, w, title, message, "", notices::NoticeKind::error,
+  ui::post([notices = ctx.notices, main = ctx.main_window, title = std::string(title),
+            message = std::move(message)] {
+    notices::show_notification(*notices, main, title, message, "", notices::NoticeKind::error,
                                notices::kLauncherIcon);
   });
 }
@@ -103,13 +111,14 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
     auto written = auth::save_config_now(ctx, config);
     std::optional<std::string> save_error;
     if (!written) save_error = written.error().chain();
-    ui::post_to(ctx.main_window, [ctx, fill, profile = std::move(*saved),
-                                  save_error](const ui::MainWindow& w) {
-      w.set_user_display_name(auth::display_name_of(profile.display_name, profile.username));
-      if (fill) fill(w, profile);
+    post_to_page(ctx, [ctx, fill, profile = std::move(*saved),
+                       save_error](const ui::ProfileArea& page) {
+      ui::set_user_display_name(ctx.main_window,
+                                auth::display_name_of(profile.display_name, profile.username));
+      if (fill) fill(page, profile);
       if (save_error) {
         kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
-        notices::show_notification(*ctx.notices, w, auth::kSaveFailedTitle,
+        notices::show_notification(*ctx.notices, ctx.main_window, auth::kSaveFailedTitle,
                                    auth::kSaveFailedMessage, *save_error,
                                    notices::NoticeKind::error, notices::kLauncherIcon);
       }
@@ -119,9 +128,9 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
 
 void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
                           const std::string& text) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  const std::string profile_id = main->profile().get_profile_user_id();
+  auto page = ui::ProfileArea::of(ctx.main_window);
+  if (!page) return;
+  const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, text] {
@@ -134,9 +143,9 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
 
 void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
                             const std::string& comment_id) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  const std::string profile_id = main->profile().get_profile_user_id();
+  auto page = ui::ProfileArea::of(ctx.main_window);
+  if (!page) return;
+  const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, comment_id] {
@@ -155,33 +164,31 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   ctx.spawn([ctx, session, shown_on, target_type, target_id, reason] {
     auto sent =
         submit_report(session.client->base_url, token_of(session), target_type, target_id, reason);
-    ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
+    ui::post([notices = ctx.notices, shown_on, sent] {
       if (sent)
-        notices::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",
+        notices::show_notification(*notices, shown_on, kReportSentTitle, kReportSentMessage, "",
                                    notices::NoticeKind::system, "!");
       else
-        notices::show_notification(*notices, w, kReportFailedTitle, sent.error().message(), "",
-                                   notices::NoticeKind::system, "!");
+        notices::show_notification(*notices, shown_on, kReportFailedTitle, sent.error().message(),
+                                   "", notices::NoticeKind::system, "!");
     });
   });
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill) {
-  main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
-  main.profile().on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
-  main.profile().on_save_profile(
-      [ctx, fill](const std::string& display_name, const std::string& bio,
-                  const std::string& country,
-                  const std::string&) { save_profile(ctx, fill, display_name, bio, country); });
-  main.profile().on_post_profile_comment(
-      [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
-  main.profile().on_delete_profile_comment(
-      [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
-  main.profile().on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
-                                                                const std::string& target_id,
-                                                                const std::string& reason) {
-    spawn_signed_in_request(ctx, weak, kind, target_id, reason);
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill) {
+  page.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
+  page.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
+                                   const std::string& country, const std::string&) {
+    save_profile(ctx, fill, display_name, bio, country);
   });
+  page.on_post_profile_comment(
+      [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
+  page.on_delete_profile_comment(
+      [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
+  page.on_report_profile(
+      [ctx](const std::string& kind, const std::string& target_id, const std::string& reason) {
+        spawn_signed_in_request(ctx, ctx.main_window, kind, target_id, reason);
+      });
 }
 
 }  // namespace halvolauncher::handlers::profile

@@ -3,14 +3,15 @@
 // The main window's profile actions: open a profile (signed out too), reload one's own, save
 // one's own, post and delete comments. UI thread; the backend calls run on the blocking pool
 // and post their outcome with a weak main-window handle. A loaded profile goes to the page
-// fill given at registration.
+// fill given at registration. Opening a profile is the frame's callback: start-up registers it
+// next to the frame's other callbacks, calling open_profile.
 
 #include <functional>
 #include <string>
 
 #include "app/handler_context.h"
 #include "core/community/profile.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
 
@@ -21,7 +22,7 @@ inline constexpr std::string_view kCommentNotPosted = "Comentário não publicad
 
 // Fills the profile page from a loaded profile (UI thread).
 using ProfileFill =
-    std::function<void(const ui::MainWindow& main, const core::community::FullProfileData&)>;
+    std::function<void(const ui::ProfileArea& page, const core::community::FullProfileData&)>;
 
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id);
 void reload_profile(const HandlerContext& ctx, const ProfileFill& fill);
@@ -47,8 +48,8 @@ void spawn_signed_in_request(const HandlerContext& ctx,
                              const std::string& target_type, const std::string& target_id,
                              const std::string& reason);
 
-// Registers open_profile, reload_profile, save_profile, post_profile_comment and
-// delete_profile_comment and report_profile on the window.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill);
+// Registers reload_profile, save_profile, post_profile_comment, delete_profile_comment and
+// report_profile on the profile area (a report's notice goes to the context's main window).
+void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill);
 
 }  // namespace halvolauncher::handlers::profile

@@ -10,10 +10,8 @@
 #include "base/relative_time.h"
 #include "base/text.h"
 #include "core/launch/playtime.h"
-#include "handlers/images/images.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
-#include "ui/windows/profile_area.h"
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -35,11 +33,12 @@ bool is_hosting(const std::optional<std::string>& rich_presence) {
          lowered.find("hosting") != std::string::npos;
 }
 
-std::string game_title(const ui::MainWindow& main, const std::string& game_id) {
+// The store list's title of the game; the id without a store list (the window is gone).
+std::string game_title(const std::optional<ui::StoreArea>& store, const std::string& game_id) {
   if (game_id.empty()) return "";
-  if (auto* store =
-          dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main.store().get_store_games())) {
-    for (const auto& row : store->rows())
+  if (auto* rows = store ? dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(store->get_store_games())
+                         : nullptr) {
+    for (const auto& row : rows->rows())
       if (row.id == game_id && !row.title.empty()) return row.title;
   }
   return game_id;
@@ -56,18 +55,8 @@ std::shared_ptr<ui::RowModel<T>> model_of(std::vector<T> rows) {
   return model;
 }
 
-std::shared_ptr<ui::RowModel<ui::FriendItem>> friend_rows(
-    const ui::MainWindow& main, const std::vector<community::FullProfileFriend>& friends) {
-  std::vector<ui::FriendItem> rows;
-  rows.reserve(friends.size());
-  for (const auto& f : friends) rows.push_back(to_friend_item(main, f));
-  return model_of(std::move(rows));
-}
-
-}  // namespace
-
-ui::FriendItem to_friend_item(const ui::MainWindow& main,
-                              const community::FullProfileFriend& friend_) {
+ui::FriendItem friend_item(const std::optional<ui::StoreArea>& store,
+                           const community::FullProfileFriend& friend_) {
   ui::FriendItem row;
   row.avatar_letter = text::initial(friend_.username, "U");
   row.avatar_url = friend_.avatar_url;
@@ -82,8 +71,24 @@ ui::FriendItem to_friend_item(const ui::MainWindow& main,
   row.account_id = friend_.account_id.value_or(0);
   row.unread_count = 0;
   row.is_hosting = is_hosting(friend_.rich_presence);
-  row.current_game_title = game_title(main, row.current_game_id);
+  row.current_game_title = game_title(store, row.current_game_id);
   return row;
+}
+
+std::shared_ptr<ui::RowModel<ui::FriendItem>> friend_rows(
+    const std::optional<ui::StoreArea>& store,
+    const std::vector<community::FullProfileFriend>& friends) {
+  std::vector<ui::FriendItem> rows;
+  rows.reserve(friends.size());
+  for (const auto& f : friends) rows.push_back(friend_item(store, f));
+  return model_of(std::move(rows));
+}
+
+}  // namespace
+
+ui::FriendItem to_friend_item(const ui::StoreArea& store,
+                              const community::FullProfileFriend& friend_) {
+  return friend_item(store, friend_);
 }
 
 ui::RecentGameItem to_recent_game_item(const community::RecentGame& game,
@@ -117,42 +122,44 @@ std::vector<ui::ProfileCommentItem> to_comment_items(
   return rows;
 }
 
-void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
-                       PicturesService& pictures) {
-  fill_profile_page(main, profile, pictures, std::chrono::system_clock::now());
+void fill_profile_page(const ui::ProfileArea& page, const ui::Weak<ui::MainWindow>& main,
+                       const community::FullProfileData& profile, PicturesService& pictures) {
+  fill_profile_page(page, main, profile, pictures, std::chrono::system_clock::now());
 }
 
-void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
-                       PicturesService& pictures, std::chrono::system_clock::time_point now) {
-  main.profile().set_profile_is_own(profile.is_own_profile);
-  main.profile().set_profile_user_id(profile.id);
-  main.profile().set_profile_user_name(profile.username);
-  main.profile().set_profile_display_name(profile.display_name.value_or(profile.username));
-  main.profile().set_profile_email(profile.email.value_or(""));
-  main.profile().set_profile_initial(text::initial(profile.username, "U"));
-  main.profile().set_profile_avatar_url(profile.avatar_url.value_or(""));
-  main.profile().set_profile_avatar(QImage());
-  pictures.load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
+void fill_profile_page(const ui::ProfileArea& page, const ui::Weak<ui::MainWindow>& main,
+                       const community::FullProfileData& profile, PicturesService& pictures,
+                       std::chrono::system_clock::time_point now) {
+  const auto store = ui::StoreArea::of(main);
+  page.set_profile_is_own(profile.is_own_profile);
+  page.set_profile_user_id(profile.id);
+  page.set_profile_user_name(profile.username);
+  page.set_profile_display_name(profile.display_name.value_or(profile.username));
+  page.set_profile_email(profile.email.value_or(""));
+  page.set_profile_initial(text::initial(profile.username, "U"));
+  page.set_profile_avatar_url(profile.avatar_url.value_or(""));
+  page.set_profile_avatar(QImage());
+  pictures.load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main);
 
   std::vector<ui::RecentGameItem> recent;
   recent.reserve(profile.recent_games.size());
   for (const auto& g : profile.recent_games) recent.push_back(to_recent_game_item(g, now));
-  main.profile().set_profile_recent_games(model_of(std::move(recent)));
+  page.set_profile_recent_games(model_of(std::move(recent)));
 
-  main.profile().set_profile_playtime_text(
+  page.set_profile_playtime_text(
       profile.total_playtime_seconds > 0
           ? core::launch::playtime::short_text(profile.total_playtime_seconds)
           : "");
-  main.profile().set_profile_status(profile.status);
-  main.profile().set_profile_bio(profile.bio.value_or(""));
-  main.profile().set_profile_country(profile.country.value_or("Brasil"));
-  main.profile().set_profile_account_id(profile.account_id.value_or(0));
-  main.profile().set_profile_friends_count(clamp_to_int(profile.friends_count));
-  main.profile().set_profile_friends(friend_rows(main, profile.friends));
-  main.profile().set_profile_mutual_count(clamp_to_int(profile.mutual_friends.size()));
-  main.profile().set_profile_mutual_friends(friend_rows(main, profile.mutual_friends));
-  main.profile().set_profile_comment_count(clamp_to_int(profile.comments.size()));
-  main.profile().set_profile_comments(model_of(to_comment_items(profile.comments, now)));
+  page.set_profile_status(profile.status);
+  page.set_profile_bio(profile.bio.value_or(""));
+  page.set_profile_country(profile.country.value_or("Brasil"));
+  page.set_profile_account_id(profile.account_id.value_or(0));
+  page.set_profile_friends_count(clamp_to_int(profile.friends_count));
+  page.set_profile_friends(friend_rows(store, profile.friends));
+  page.set_profile_mutual_count(clamp_to_int(profile.mutual_friends.size()));
+  page.set_profile_mutual_friends(friend_rows(store, profile.mutual_friends));
+  page.set_profile_comment_count(clamp_to_int(profile.comments.size()));
+  page.set_profile_comments(model_of(to_comment_items(profile.comments, now)));
 }
 
 }  // namespace halvolauncher::handlers::profile

@@ -12,16 +12,22 @@
 #include "core/community/profile.h"
 #include "ui/friend_item.h"
 #include "ui/profile_rows.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
+
+namespace halvolauncher::ui {
+class StoreArea;
+}
 
 namespace halvolauncher::handlers::profile {
 
-// The profile page from `profile`, its avatar through `pictures`; "now" of the relative times is
-// taken once.
-void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile,
-                       PicturesService& pictures);
-void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile,
-                       PicturesService& pictures, std::chrono::system_clock::time_point now);
+// The profile page from `profile`, its avatar through `pictures` for the main window behind
+// `main` (whose store list gives the friends' game titles); "now" of the relative times is taken
+// once.
+void fill_profile_page(const ui::ProfileArea& page, const ui::Weak<ui::MainWindow>& main,
+                       const core::community::FullProfileData& profile, PicturesService& pictures);
+void fill_profile_page(const ui::ProfileArea& page, const ui::Weak<ui::MainWindow>& main,
+                       const core::community::FullProfileData& profile, PicturesService& pictures,
+                       std::chrono::system_clock::time_point now);
 
 // One comment row per comment, in order; ages by relative_time::format_comment_time.
 std::vector<ui::ProfileCommentItem> to_comment_items(
@@ -30,8 +36,8 @@ std::vector<ui::ProfileCommentItem> to_comment_items(
 
 // A profile's friend as a friends-list row: friendship "accepted", no unread messages, hosting
 // when the rich presence mentions "hospedando" or "hosting" (any case). The game title is the
-// store row's title of the current game where the window's store list holds it, else the id.
-ui::FriendItem to_friend_item(const ui::MainWindow& main,
+// store row's title of the current game where the store list holds it, else the id.
+ui::FriendItem to_friend_item(const ui::StoreArea& store,
                               const core::community::FullProfileFriend& friend_);
 
 // One recent-game row; the last-played text is empty when the time stamp does not parse.

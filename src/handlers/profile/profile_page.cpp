@@ -7,6 +7,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/profile/profile_fill.h"
 #include "ui/post.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
 
@@ -25,16 +26,14 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
   });
   save_config(ctx, config);
   const auto services = ctx.services;
-  ui::post_to(ctx.main_window, [services, config](const ui::MainWindow& w) {
-    if (!services->account->apply_account_state(w, config, !config.offline_mode))
-      auth::apply_account_state(w, config, !config.offline_mode, *services->pictures);
-  });
+  ui::post(
+      [ctx, config] { auth::apply_account(ctx, ctx.main_window, config, !config.offline_mode); });
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
-    ui::post_to(ctx.main_window,
-                [services, profile = std::move(*profile)](const ui::MainWindow& w) {
-                  profile::fill_profile_page(w, profile, *services->pictures);
-                });
+    ui::post([services, main = ctx.main_window, profile = std::move(*profile)] {
+      if (auto page = ui::ProfileArea::of(main))
+        profile::fill_profile_page(*page, main, profile, *services->pictures);
+    });
   }
 
   if (ctx.backend) services->store->load_inventory(*ctx.backend, token, ctx.main_window);

@@ -96,7 +96,7 @@ class Avatar : public ::testing::Test {
     ctx.config_store = config::Store{
         std::make_shared<hl::core::secrets::Secrets>(hl::platform::make_unavailable_vault())};
     ctx.config_saves = config::SaveQueue::create(runtime_, ctx.config_store);
-    avatar::register_callbacks(main, ctx);
+    avatar::register_callbacks(main.profile(), ctx);
     server_->clear_requests();
   }
 

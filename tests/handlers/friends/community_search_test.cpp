@@ -30,9 +30,12 @@ class CommunitySearch : public Social {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     main.emplace(std::move(*w));
     ctx.main_window = main->as_weak();
-    profile::register_callbacks(*main, ctx, [this](const ui::MainWindow& m, const auto& p) {
-      profile::fill_profile_page(m, p, *ctx.services->pictures);
-    });
+    const profile::ProfileFill fill = [this](const ui::ProfileArea& page, const auto& p) {
+      profile::fill_profile_page(page, ctx.main_window, p, *ctx.services->pictures);
+    };
+    main->on_open_profile(
+        [this, fill](const std::string& id) { profile::open_profile(ctx, fill, id); });
+    profile::register_callbacks(main->profile(), ctx, fill);
     sign_in("alice", "alice123");
     main->set_logged_in(true);
     main->show();

@@ -48,9 +48,12 @@ class SidePanelHandlers : public Social {
     const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
     auth::apply_account_state(*main, config, true, *ctx.services->pictures);
     hl::main::register_social_callbacks(*main, ctx);
-    profile::register_callbacks(*main, ctx, [this](const ui::MainWindow& m, const auto& p) {
-      profile::fill_profile_page(m, p, *ctx.services->pictures);
-    });
+    const profile::ProfileFill fill = [this](const ui::ProfileArea& page, const auto& p) {
+      profile::fill_profile_page(page, ctx.main_window, p, *ctx.services->pictures);
+    };
+    main->on_open_profile(
+        [this, fill](const std::string& id) { profile::open_profile(ctx, fill, id); });
+    profile::register_callbacks(main->profile(), ctx, fill);
     const auto weak = main->as_weak();
     main->on_accept_game_invite([weak, this] { friends::accept_game_invite(weak, ctx); });
     // Start-up's navigate handler only sets the page for the pages these tests visit.

@@ -126,7 +126,8 @@ TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   server.clear_faults();
   main->inbox().state().raise_clear_notifications();
   ASSERT_TRUE(settle_until([&] { return requests_to("DELETE", "/api/notifications") == 2; }));
-  halvotest::ui::settle(50);
+  // The accepted clear has ended and nothing it could post back is pending.
+  ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
   EXPECT_EQ(notification_rows(), 0u);
 }
 
@@ -146,7 +147,7 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   EXPECT_FALSE(main->inbox().state().inbox_loading());
   main->inbox().state().raise_clear_notifications();
   EXPECT_EQ(notification_rows(), 0u);
-  halvotest::ui::settle(50);
+  ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
   EXPECT_EQ(requests_to("DELETE", "/api/notifications"), 0);
   EXPECT_EQ(requests_to("GET", "/api/notifications"), 1);
   // Signing out empties both panels and both badges.

@@ -23,7 +23,7 @@ class InventoryHandlers : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    inventory::register_callbacks(main, context.handlers, shared);
+    inventory::register_callbacks(main.profile(), context.handlers, shared);
   }
   void sign_in_and_load(const std::string& user = "alice", const std::string& pw = "alice123") {
     sign_in(user, pw);

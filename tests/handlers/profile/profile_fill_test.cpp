@@ -91,7 +91,7 @@ TEST(ProfileFill, HeaderTexts) {
     p.total_playtime_seconds = c.total;
     p.bio = std::nullopt;
     p.is_own_profile = c.account_id.has_value();
-    hp::fill_profile_page(main, p, pictures, kNow);
+    hp::fill_profile_page(main.profile(), main.as_weak(), p, pictures, kNow);
     const auto& s = main.state();
     EXPECT_EQ(s.profile()->profile_display_name().toStdString(), c.want_display) << c.name;
     EXPECT_EQ(s.profile()->profile_initial().toStdString(), c.want_initial) << c.name;
@@ -115,7 +115,7 @@ TEST(ProfileFill, RecentGames) {
                     {"g2", "Jogo Dois", 5400, "ontem à noite"},
                     {"g3", "Jogo Três", 59, ""},
                     {"g4", "Jogo Quatro", 600, ago(3 * 86400)}};
-  hp::fill_profile_page(main, p, pictures, kNow);
+  hp::fill_profile_page(main.profile(), main.as_weak(), p, pictures, kNow);
   const auto& r = rows<ui::RecentGameItem>(main.profile().state().profile_recent_games());
   ASSERT_EQ(r.size(), 4u);
   const struct {
@@ -154,7 +154,7 @@ TEST(ProfileFill, FriendRowsAndCounts) {
   p.friends[1] = {"u1", std::nullopt, "bia", "Bia", "", "online", "g-other", "HOSTING now"};
   p.friends[2] = {"u2", std::nullopt, "", "Sem Nome", "", "online", std::nullopt, "no jogo"};
   p.mutual_friends = {p.friends[1]};
-  hp::fill_profile_page(main, p, pictures, kNow);
+  hp::fill_profile_page(main.profile(), main.as_weak(), p, pictures, kNow);
 
   const auto& s = main.state();
   EXPECT_EQ(s.profile()->profile_friends_count(), 120);
@@ -218,7 +218,7 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
   halvolauncher::PicturesService pictures;  // loads nothing
   auto p = profile("alice");
   p.comments = comments;
-  hp::fill_profile_page(main, p, pictures, kNow);
+  hp::fill_profile_page(main.profile(), main.as_weak(), p, pictures, kNow);
   EXPECT_EQ(main.profile().state().profile_comment_count(), static_cast<int>(comments.size()));
   const auto& r = rows<ui::ProfileCommentItem>(main.profile().state().profile_comments());
   ASSERT_EQ(r.size(), comments.size());
@@ -243,10 +243,10 @@ TEST(ProfileFill, AnotherProfileReplacesEverything) {
   first.friends = {{"u1", 1, "bia", "", "", "online", {}, {}}};
   first.comments = {{"c1", "a", "b", "", "", "x", ago(5), true}};
   first.recent_games = {{"g1", "Um", 10, ago(5)}};
-  hp::fill_profile_page(main, first, pictures, kNow);
+  hp::fill_profile_page(main.profile(), main.as_weak(), first, pictures, kNow);
   main.profile().set_profile_avatar(QImage(4, 4, QImage::Format_RGBA8888));
 
-  hp::fill_profile_page(main, profile("bruno"), pictures, kNow);
+  hp::fill_profile_page(main.profile(), main.as_weak(), profile("bruno"), pictures, kNow);
   const auto& s = main.state();
   EXPECT_EQ(s.profile()->profile_user_id(), "bruno-id");
   EXPECT_EQ(s.profile()->profile_display_name(), "bruno");

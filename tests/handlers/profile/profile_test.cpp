@@ -22,11 +22,11 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    fill = [this](const hl::ui::MainWindow& w, const hl::core::community::FullProfileData& p) {
+    fill = [this](const hl::ui::ProfileArea& page, const hl::core::community::FullProfileData& p) {
       filled.push_back(p);
-      w.profile().set_profile_user_id(p.id);
+      page.set_profile_user_id(p.id);
     };
-    hp::register_callbacks(main, context.handlers, fill);
+    hp::register_callbacks(main.profile(), context.handlers, fill);
   }
   bool wait_filled(std::size_t n) {
     return wait([&] { return filled.size() >= n; });
@@ -154,7 +154,7 @@ TEST_F(ProfileHandlers, Reports) {
     // The main window's callbacks hold the context's backend client from their registration.
     context.handlers.backend = hl::make_backend_client(
         c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url());
-    hp::register_callbacks(main, context.handlers, fill);
+    hp::register_callbacks(main.profile(), context.handlers, fill);
     if (c.setup == Setup::refused_with_text)
       server.add_fault(
           {{"path", "/api/reports"}, {"status", 400}, {"body", R"({"error":"Motivo inválido"})"}});
