@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <QtQuickTest/quicktest.h>
 #include <malloc.h>
 
 #include "app/app_state.h"
@@ -66,8 +67,17 @@ int count_prefixed(const QQuickItem* item, const QString& prefix) {
   return n;
 }
 
-void settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+// Runs the queued events (deferred deletes too), then waits until no item of the window has a
+// layout pass pending: a property write's delegates are made or released by then.
+void lay_out(const QQuickWindow* window) {
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  if (!QQuickTest::qWaitForPolish(window, 10000))
+    std::fprintf(stderr, "a layout pass still pending after 10 s\n");
+  QCoreApplication::processEvents();
 }
 
 struct Counts {
@@ -83,17 +93,17 @@ Counts scroll_through(QQuickItem* list) {
   const double end = top + list->property("contentHeight").toDouble() - list->height();
   for (double y = top; y <= end + list->height(); y += list->height()) {
     list->setProperty("contentY", std::min(y, end));
-    settle();
+    lay_out(list->window());
     most.rows = std::max(most.rows, count_prefixed(list, QStringLiteral("store_game_row_")));
     most.cards = std::max(most.cards, count_prefixed(list, QStringLiteral("release_card_")));
   }
   list->setProperty("contentY", top);
-  settle();
+  lay_out(list->window());
   return most;
 }
 
-double settled_rss() {
-  settle();
+double settled_rss(const QQuickWindow* window) {
+  lay_out(window);
   malloc_trim(0);
   return rss_mib();
 }
@@ -109,15 +119,15 @@ int main(int argc, char** argv) {
   main.window()->resize(1280, 800);
   main.show();
   main.set_current_page(0);
-  settle();
+  lay_out(main.window());
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
 
   store::install_catalog(main, ctx, catalog(kSmall));
-  settle();
+  lay_out(main.window());
   QQuickItem* list = nullptr;
   for (int i = 0; i < 1000 && list == nullptr; ++i) {
-    settle();
+    lay_out(main.window());
     list = find_named(main.window()->contentItem(), QStringLiteral("store_home_list"));
   }
   if (list == nullptr) {
@@ -125,12 +135,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   scroll_through(list);
-  const double small = settled_rss();
+  const double small = settled_rss(main.window());
 
   store::install_catalog(main, ctx, catalog(kLarge));
-  settle();
+  lay_out(main.window());
   const Counts most = scroll_through(list);
-  const double large = settled_rss();
+  const double large = settled_rss(main.window());
 
   const double view = list->height();
   const int row_bound = static_cast<int>(3 * view / 86);

@@ -3,6 +3,7 @@
 // launcher update checks and their outcomes, and the presence channel of a stored session.
 #include <QCoreApplication>
 #include <QObject>
+#include <atomic>
 #include <cstdlib>
 #include <regex>
 #include <thread>
@@ -284,7 +285,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   copy_release_files(game_dir);
   wire(signed_in_config());
   main->library().invoke_play_game();
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_TRUE(panels.empty()) << testing::PrintToString(panels);
   EXPECT_EQ(window_panel(), "Pronto para jogar||JOGAR|on");
   EXPECT_EQ(log->count("Play ignored: the selected game is not installed"), 1);
@@ -292,7 +293,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   core::content::write_installed_marker(game_dir, "1.0.0");
   ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(); });
   main->library().invoke_play_game();
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_TRUE(panels.empty());
   EXPECT_EQ(count_requests(server(), "/api/tickets"), 0);
 }
@@ -452,12 +453,12 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   main->set_notice_title("");
   ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 2; }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(main->state().notice_title().toStdString(), "");
   publish("0.3.21", "unsigned");
   ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 3; }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(ctx.self_update->pending()->version, "0.3.20");
   EXPECT_FALSE(fs::exists(stub_out));  // auto-update off: nothing installed
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
@@ -470,14 +471,14 @@ TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
   init_lifecycle(true);
   ctx.lifecycle->set_last_update_check_age_for_testing(300s);
   ctx.lifecycle->restore(std::nullopt);
-  h::settle(300);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(manifest_requests(), 0);
   ctx.lifecycle->set_last_update_check_age_for_testing(600s);
   ctx.lifecycle->restore(std::nullopt);
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
-  h::settle(200);                        // the check stamps its time when its answer is in
-  ctx.lifecycle->restore(std::nullopt);  // the check just ran
-  h::settle(300);
+  ASSERT_TRUE(h::wait_for_work(runtime));  // the check stamps its time when its answer is in
+  ctx.lifecycle->restore(std::nullopt);    // the check just ran
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(manifest_requests(), 1);
 }
 
@@ -487,7 +488,7 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   auto after_setup = make_self_update(std::chrono::hours(1));
   after_setup->start_checks(true);
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(manifest_requests(), 1);
   server_->clear_requests();
 
@@ -495,7 +496,7 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   publish("0.3.20");
   ctx.self_update->start_checks(false);
   ctx.self_update->start_periodic_checks();  // one ticker only
-  h::settle(150);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(manifest_requests(), 0);  // no check at start
   ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 1; }));
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
@@ -505,9 +506,15 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
 
   // After the shut-down request the ticks stop checking.
   ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
-  h::settle(100);  // a check already under way finishes
+  ASSERT_TRUE(h::wait_for_work(runtime));  // a check already under way finishes
   const int seen = manifest_requests();
-  h::settle(800);
+  // Two periods of a ticker of the same period started now: the checker's own ticker has
+  // ticked since, and what its tick spawned has finished.
+  std::atomic<int> ticks = 0;
+  auto probe = core::runtime::every(runtime, 300ms, [&ticks] { ++ticks; });
+  ASSERT_TRUE(wait_for([&] { return ticks >= 2; }));
+  probe.cancel();
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(manifest_requests(), seen);
 }
 
@@ -521,7 +528,7 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
     return count_requests(*server_, "/launcher/packages/halvolauncher-0.3.20") == 1 &&
            !fs::exists(tmp / "halvolauncher.new");
   }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
 
@@ -550,7 +557,7 @@ TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   publish("0.3.20");
   ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_FALSE(fs::exists(stub_out));
   EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
 }
@@ -607,7 +614,11 @@ TEST_F(Presence, OfflineModeStaysDisconnected) {
   hl::main::spawn_startup_tasks(ctx, cfg);
   ASSERT_NE(presence(), nullptr);
   ASSERT_TRUE(wait_for([&] { return presence()->handle().offline_requested(); }));
-  h::settle(600);  // longer than the reconnect delay: it stays down
+  // Past three reconnect delays on the connection's own runtime: a reconnect timer armed before
+  // this one has fired by then, and its attempt would have been answered.
+  std::atomic<bool> past = false;
+  auto probe = core::runtime::after(runtime, 600ms, [&past] { past = true; });
+  ASSERT_TRUE(wait_for([&] { return past.load(); }));
   EXPECT_EQ(sockets(), 0);
   EXPECT_FALSE(presence()->handle().connected());
 }
