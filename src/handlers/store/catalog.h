@@ -39,8 +39,8 @@ constexpr auto row_fields(std::type_identity<StoreCategory>) {
 using CategoryModel = ui::RowModel<StoreCategory>;
 
 // Installs the rows: decorations, models, categories (the category reset), the filter, the
-// carousel, the game-page record, the picture request and, when the decorations are stale, their
-// refresh. UI thread.
+// carousel, the game-page record, the picture request (for ctx.main_window, the store's window)
+// and, when the decorations are stale, their refresh. UI thread.
 void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
                      std::vector<ui::StoreGameItem> rows);
 
