@@ -101,15 +101,16 @@ int main(int argc, char** argv) {
   auto main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  ctx.main_window = main.as_weak();
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
-  store::register_callbacks(main, ctx);
+  store::register_callbacks(main.store(), ctx);
 
-  store::install_catalog(main, ctx, rows);
+  store::install_catalog(main.store(), ctx, rows);
   const double without = settled_rss();
 
   services->pictures = std::make_shared<HomePictures>(pictures);
-  store::install_catalog(main, ctx, rows);
+  store::install_catalog(main.store(), ctx, rows);
   const auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::StoreGameItem>*>(main.store().get_store_games());
   std::size_t bytes = 0;

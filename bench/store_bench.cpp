@@ -72,14 +72,15 @@ int main(int argc, char** argv) {
   auto main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-  store::register_callbacks(main, ctx);
+  ctx.main_window = main.as_weak();
+  store::register_callbacks(main.store(), ctx);
 
   const double install = best_ms([&](int round) {
     std::vector<hl::ui::StoreGameItem> rows;
     rows.reserve(games.size());
     const std::vector<std::string> owned{"game-" + std::to_string(round)};
     for (const auto& g : games) rows.push_back(store::build_game_page_view(g, owned));
-    store::install_catalog(main, ctx, std::move(rows));
+    store::install_catalog(main.store(), ctx, std::move(rows));
   });
 
   int resets = 0;

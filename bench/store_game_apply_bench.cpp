@@ -106,14 +106,15 @@ int main(int argc, char** argv) {
 
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  ctx.main_window = main.as_weak();
   auto large = sgp::large_game();
   auto minimal = minimal_game();
   std::vector<hl::ui::StoreGameItem> rows;
   rows.push_back(store::build_game_page_view(large, {}));
   rows.push_back(store::build_game_page_view(minimal, {}));
   for (int i = 0; i < 50; ++i) rows.push_back(sgp::small_row(i));
-  store::install_catalog(main, ctx, std::move(rows));
-  store::open_store_game(main, ctx, hl::core::GameId(sgp::kLargeId));
+  store::install_catalog(main.store(), ctx, std::move(rows));
+  store::open_store_game(main.store(), ctx, hl::core::GameId(sgp::kLargeId));
   sgp::finish_loading(main.window());
   const auto shown = sgp::delegates(main.window());
   std::string open_id = sgp::kLargeId;
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     return [&, kind, is_large](benchmark::State& state) {
       auto& g = is_large ? large : minimal;
       if (open_id != g.id) {
-        store::open_store_game(main, ctx, hl::core::GameId(g.id));
+        store::open_store_game(main.store(), ctx, hl::core::GameId(g.id));
         sgp::finish_loading(main.window());
         open_id = g.id;
       }
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
         const auto row = store::build_store_game_row(*ctx.store_decorations, g, {});
         const auto record = hl::ui::row_map(row);
         measure(state, main.window(), changes,
-                [&] { store::apply_store_game_row(main, ctx, row, record); });
+                [&] { store::apply_store_game_row(main.store(), ctx, row, record); });
       }
     };
   };

@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
 
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  ctx.main_window = main.as_weak();
   std::vector<hl::ui::StoreGameItem> rows;
   rows.push_back(store::build_game_page_view(sgp::large_game(), {}));
   for (int i = 0; i < 50; ++i) rows.push_back(sgp::small_row(i));
   const QString minimal_title = QString::fromStdString(rows[1].title);
-  store::install_catalog(main, ctx, std::move(rows));
+  store::install_catalog(main.store(), ctx, std::move(rows));
 
   const QString large_title = QString::fromStdString(sgp::large_game().title);
   std::size_t first_frame_delegates = 0;
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
       main.store().set_store_game(QVariantMap{});
       for (int i = 0; i < 2; ++i) sgp::frame(window);
       for (auto _ : state) {
-        store::open_store_game(main, ctx, game);
+        store::open_store_game(main.store(), ctx, game);
         sgp::frame(window);
       }
       QQuickItem* heading = find_named(window->contentItem(), "store_game_title");

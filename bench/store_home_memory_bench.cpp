@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   lay_out(main.window());
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  ctx.main_window = main.as_weak();
 
-  store::install_catalog(main, ctx, catalog(kSmall));
+  store::install_catalog(main.store(), ctx, catalog(kSmall));
   lay_out(main.window());
   QQuickItem* list = nullptr;
   for (int i = 0; i < 1000 && list == nullptr; ++i) {
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   scroll_through(list);
   const double small = settled_rss(main.window());
 
-  store::install_catalog(main, ctx, catalog(kLarge));
+  store::install_catalog(main.store(), ctx, catalog(kLarge));
   lay_out(main.window());
   const Counts most = scroll_through(list);
   const double large = settled_rss(main.window());

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   }
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-  store::install_catalog(main, ctx, std::move(rows));
+  ctx.main_window = main.as_weak();
+  store::install_catalog(main.store(), ctx, std::move(rows));
   QCoreApplication::processEvents();
 
   double best = 1e18;

@@ -220,7 +220,7 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
     life->restore(std::nullopt);
   });
   handlers::library::register_callbacks(main, ctx, built.session_host);
-  handlers::store::register_callbacks(main, ctx);
+  handlers::store::register_callbacks(main.store(), ctx);
   handlers::settings::register_callbacks(main, ctx);
   handlers::info_windows::register_callbacks(main, ctx);
   handlers::game_settings::register_callbacks(main, ctx);

@@ -98,7 +98,8 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int number) {
     // A number that names no page is kept too: the window then shows no page.
     w.set_current_page(number);
-    if (ui::page_of(number) == ui::Page::Store) handlers::store::refresh_store_page(w, ctx);
+    if (ui::page_of(number) == ui::Page::Store)
+      handlers::store::refresh_store_page(w.as_weak(), ctx);
     if (ui::page_of(number) == ui::Page::Library)
       ctx.services->library->refresh_library_view(w, library_view(*ctx.app_state));
     if (ui::page_of(number) == ui::Page::Profile) handlers::profile::refresh_profile_page(ctx);

@@ -16,4 +16,14 @@ void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar) {
   if (auto w = main.upgrade()) w->set_user_avatar(avatar);
 }
 
+bool current_page_is(const Weak<MainWindow>& main, Page page) {
+  auto w = main.upgrade();
+  return w && w->current_page_is(page);
+}
+
+bool is_shown(const Weak<MainWindow>& main) {
+  auto w = main.upgrade();
+  return w && !w->is_hidden();
+}
+
 }  // namespace halvolauncher::ui

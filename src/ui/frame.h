@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ui/post.h"
+#include "ui/windows/main_window_enums.h"
 
 namespace halvolauncher::ui {
 
@@ -17,5 +18,9 @@ class MainWindow;
 void set_selected_game_name(const Weak<MainWindow>& main, std::string_view name);
 void set_user_display_name(const Weak<MainWindow>& main, std::string_view name);
 void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar);
+// Whether the window shows the page, and whether it is shown at all (not hidden); false once
+// the window is gone.
+bool current_page_is(const Weak<MainWindow>& main, Page page);
+bool is_shown(const Weak<MainWindow>& main);
 
 }  // namespace halvolauncher::ui

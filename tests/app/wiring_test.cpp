@@ -724,7 +724,7 @@ TEST_F(StoreAtStart, AFailedStartUpLoadShowsItsSentenceAndOpeningTheStoreRetries
   EXPECT_EQ(main->store().get_store_catalog_error(),
             "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway");
   EXPECT_FALSE(main->store().get_store_catalog_loaded());
-  hl::handlers::store::refresh_store_page(*main, ctx);
+  hl::handlers::store::refresh_store_page(main->as_weak(), ctx);
   ASSERT_TRUE(wait_for([&] { return main->store().get_store_catalog_loaded(); }));
   EXPECT_EQ(main->store().get_store_catalog_error(), "");
   EXPECT_GT(main->store().get_store_games()->rowCount(), 0);
@@ -772,7 +772,7 @@ TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
     }
     EXPECT_FALSE(main->store().get_store_catalog_loaded());
     // Opening the store page is the first load.
-    hl::handlers::store::refresh_store_page(*main, ctx);
+    hl::handlers::store::refresh_store_page(main->as_weak(), ctx);
     ASSERT_TRUE(wait_for([&] { return main->store().get_store_catalog_loaded(); }));
     EXPECT_EQ(catalog_requests().size(), 1u);
   }

@@ -180,7 +180,7 @@ class StoreFlows : public ::testing::Test {
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
-    store::register_callbacks(*main, ctx);
+    store::register_callbacks(main->store(), ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->account->apply_account_state(*main, cfg, true);
     services->store->load_store_catalog(

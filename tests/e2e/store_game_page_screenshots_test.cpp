@@ -85,7 +85,8 @@ class StoreGamePage : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-    store::register_purchase_callbacks(*win, ctx);
+    ctx.main_window = win->as_weak();
+    store::register_purchase_callbacks(win->store(), ctx);
     const auto weak = win->as_weak();
     win->store().on_close_store_game([this, weak] {
       calls.push_back(
@@ -649,7 +650,7 @@ TEST_F(StoreGamePage, TheTrailerOpensTheConfiguredWatchPage) {
     hl::core::config::LauncherConfig config;
     config.trailer_watch_url = c.setting;
     ctx.app_state = hl::make_app_state(config, {}, hl::core::GameId("x"));
-    store::register_purchase_callbacks(*win, ctx);
+    store::register_purchase_callbacks(win->store(), ctx);
     catcher.urls.clear();
     show(with_pictures(record_from("game_page_full.json")));
     ASSERT_TRUE(shown("store_trailer_overlay"));
@@ -893,7 +894,7 @@ TEST_F(StoreGamePage, Screenshots) {
   h::grab(win->window(), "store_game_page_sparse");
   // A game without a catalog row whose details failed: the empty record and the "LOJA" notice.
   show(QVariantMap{{"id", "jogo-sem-linha"}});
-  store::show_store_game_failure(*win, ctx, hl::core::GameId("jogo-sem-linha"),
+  store::show_store_game_failure(win->store(), ctx, hl::core::GameId("jogo-sem-linha"),
                                  "Erro ao obter detalhes do jogo: HTTP 404 Not Found");
   ASSERT_TRUE(h::wait_until([&] { return win->state().notice_visible(); }));
   EXPECT_EQ(win->state().notice_title(), "LOJA");

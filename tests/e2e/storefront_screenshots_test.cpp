@@ -91,6 +91,7 @@ class Storefront : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    ctx.main_window = win->as_weak();
     const auto weak = win->as_weak();
     win->store().on_close_store_game([this, weak] {
       calls.push_back("close_store_game");
@@ -99,7 +100,7 @@ class Storefront : public ::testing::Test {
     win->store().on_store_filter_changed([this, weak] {
       calls.push_back("store_filter_changed:" + win->store().get_store_category() + "|" +
                       win->store().state().store_search_text().toStdString());
-      if (auto m = weak.upgrade()) store::apply_store_filter(*m, ctx);
+      if (auto m = weak.upgrade()) store::apply_store_filter(m->store(), ctx);
     });
     win->store().on_toggle_wishlist(
         [this](const std::string& id) { calls.push_back("wishlist:" + id); });
@@ -120,7 +121,7 @@ class Storefront : public ::testing::Test {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
   void install(std::vector<ui::StoreGameItem> rows) {
-    store::install_catalog(*win, ctx, std::move(rows));
+    store::install_catalog(win->store(), ctx, std::move(rows));
     h::wait_for_animations();
   }
   // Scrolls the home so that the first all-games row, with the chips above it, is in view.

@@ -58,6 +58,7 @@ class Wishlist : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    ctx.main_window = win->as_weak();
     win->window()->resize(1040, 640);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
@@ -70,7 +71,7 @@ class Wishlist : public ::testing::Test {
     return h::find_item(win->window(), QString::fromStdString(name));
   }
   void install(std::vector<ui::StoreGameItem> rows) {
-    store::install_catalog(*win, ctx, std::move(rows));
+    store::install_catalog(win->store(), ctx, std::move(rows));
     h::wait_for_animations();
   }
   void show_wishlist() {
@@ -444,7 +445,7 @@ class WishlistBackend : public Wishlist {
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
-    store::register_callbacks(*win, ctx);
+    store::register_callbacks(win->store(), ctx);
     const std::string token = server.login("alice", "alice123");
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.config.auth_token = token;

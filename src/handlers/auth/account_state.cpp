@@ -152,4 +152,10 @@ void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& ma
   if (auto w = main.upgrade()) apply_account(ctx, *w, config, online);
 }
 
+void apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                         const core::config::LauncherConfig& config, bool online,
+                         PicturesService& pictures) {
+  if (auto w = main.upgrade()) apply_account_state(*w, config, online, pictures);
+}
+
 }  // namespace halvolauncher::handlers::auth

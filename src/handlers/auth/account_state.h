@@ -54,4 +54,9 @@ void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
 void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main,
                    const core::config::LauncherConfig& config, bool online);
 
+// apply_account_state for the main window behind a handle; nothing once it is gone.
+void apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                         const core::config::LauncherConfig& config, bool online,
+                         PicturesService& pictures);
+
 }  // namespace halvolauncher::handlers::auth

@@ -11,11 +11,13 @@
 #include "core/runtime.h"
 #include "core/store/client.h"
 #include "handlers/images/images.h"
+#include "handlers/store/area_post.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
 #include "handlers/store/wishlist.h"
 #include "handlers/store/wishlist_view.h"
+#include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/windows/store_area.h"
 
@@ -30,9 +32,9 @@ struct Models {
   StoreFilter* filtered;
 };
 
-Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
-  auto* games = dynamic_cast<StoreModel*>(main.store().get_store_games());
-  auto* filtered = dynamic_cast<StoreFilter*>(main.store().get_store_filtered_games());
+Models store_models(const ui::StoreArea& store, const HandlerContext& ctx) {
+  auto* games = dynamic_cast<StoreModel*>(store.get_store_games());
+  auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games());
   if (games != nullptr && filtered != nullptr) return {games, filtered};
   auto model = std::make_shared<StoreModel>();
   auto released = std::make_shared<StoreFilter>(
@@ -45,11 +47,11 @@ Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
       });
   // The views reference the base model: the window drops them before it (set last, dropped
   // first when replaced).
-  main.store().set_store_games(model);
-  main.store().set_store_releases(released);
-  main.store().set_store_upcoming(upcoming);
-  main.store().set_store_filtered_games(filter);
-  install_wishlist_view(main.store());
+  store.set_store_games(model);
+  store.set_store_releases(released);
+  store.set_store_upcoming(upcoming);
+  store.set_store_filtered_games(filter);
+  install_wishlist_view(store);
   return {model.get(), filter.get()};
 }
 
@@ -57,13 +59,19 @@ QVariantMap record_of(const ui::StoreGameItem& row) { return ui::row_map(row); }
 
 // The row shown by the carousel at the window's index, when there is one. It is read through the
 // model, as a view reads it, so that pictures the row let go of come back into the record.
-void show_featured(const ui::MainWindow& main, int index) {
-  auto* model = dynamic_cast<StoreModel*>(main.store().get_store_games());
+void show_featured(const ui::StoreArea& store, int index) {
+  auto* model = dynamic_cast<StoreModel*>(store.get_store_games());
   if (model == nullptr) return;
   const auto rows = carousel_rows(*model);
   if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-    main.store().set_featured_game(
-        model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
+    store.set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
+}
+
+// The context with the window a load was started for: the install requests that window's
+// pictures.
+HandlerContext for_window(HandlerContext ctx, ui::Weak<ui::MainWindow> main) {
+  ctx.main_window = std::move(main);
+  return ctx;
 }
 
 }  // namespace
@@ -99,9 +107,9 @@ void CatalogLoads::load_store_catalog(const BackendClient& client, std::vector<s
   load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
-void apply_store_filter(const ui::MainWindow& main, const HandlerContext& ctx) {
-  capture_catalog_filter(*ctx.catalog_filter, main);
-  if (auto* filtered = dynamic_cast<StoreFilter*>(main.store().get_store_filtered_games()))
+void apply_store_filter(const ui::StoreArea& store, const HandlerContext& ctx) {
+  capture_catalog_filter(*ctx.catalog_filter, store);
+  if (auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games()))
     filtered->refilter();
 }
 
@@ -117,7 +125,7 @@ std::vector<std::size_t> carousel_rows(const StoreModel& model) {
   return rows;
 }
 
-void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
+void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
                      std::vector<ui::StoreGameItem> rows) {
   std::string user_key;
   std::string api_url;
@@ -129,7 +137,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       token = d.config.auth_token;
     });
   }
-  sync_decorations_user(*ctx.store_decorations, main.store(), user_key);
+  sync_decorations_user(*ctx.store_decorations, store, user_key);
   int wishlisted = 0;
   std::vector<std::string> ids;
   ids.reserve(rows.size());
@@ -142,25 +150,25 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
     ctx.spawn([decorations = ctx.store_decorations, state, api_url, ids, token, user_key,
-               weak = main.store().as_weak()] {
+               weak = store.as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, api_url, ids, token, user_key, weak);
     });
   }
-  main.store().set_wishlist_count(wishlisted);
+  store.set_wishlist_count(wishlisted);
 
-  const Models models = store_models(main, ctx);
+  const Models models = store_models(store, ctx);
   // Categories: the distinct genre labels in byte order.
   std::vector<std::string> labels;
   for (const auto& row : rows) labels.insert(labels.end(), row.genres.begin(), row.genres.end());
   std::ranges::sort(labels);
   labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
-  if (std::ranges::find(labels, main.store().get_store_category()) == labels.end())
-    main.store().set_store_category("");
-  auto* categories = dynamic_cast<CategoryModel*>(main.store().get_store_categories());
+  if (std::ranges::find(labels, store.get_store_category()) == labels.end())
+    store.set_store_category("");
+  auto* categories = dynamic_cast<CategoryModel*>(store.get_store_categories());
   if (categories == nullptr) {
     auto model = std::make_shared<CategoryModel>();
     categories = model.get();
-    main.store().set_store_categories(model);
+    store.set_store_categories(model);
   }
   std::vector<StoreCategory> category_rows;
   category_rows.reserve(labels.size());
@@ -168,7 +176,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
   categories->set_rows(std::move(category_rows));
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
-  capture_catalog_filter(*ctx.catalog_filter, main);
+  capture_catalog_filter(*ctx.catalog_filter, store);
   {
     std::unordered_map<std::string, const ui::StoreGameItem*> before;
     for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
@@ -182,72 +190,72 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
 
   // Pictures: after this step returns, for the rows as installed, only those the home shows.
   if (ctx.services) {
-    QTimer::singleShot(0, [pictures = ctx.services->pictures, weak = main.as_weak()] {
-      auto w = weak.upgrade();
-      if (!w) return;
-      auto* model = dynamic_cast<StoreModel*>(w->store().get_store_games());
-      if (!model) return;
-      std::vector<std::string> carousel_ids;
-      for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
-      pictures->load_store_home_media(*w, model->rows(), carousel_ids);
-    });
+    QTimer::singleShot(
+        0, [pictures = ctx.services->pictures, weak = store.as_weak(), main = ctx.main_window] {
+          auto s = weak.upgrade();
+          if (!s) return;
+          auto* model = dynamic_cast<StoreModel*>(s->get_store_games());
+          if (!model) return;
+          std::vector<std::string> carousel_ids;
+          for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
+          pictures->load_store_home_media(main, model->rows(), carousel_ids);
+        });
   }
 
   const auto carousel = carousel_rows(*models.games);
   const int count = static_cast<int>(carousel.size());
-  main.store().set_featured_count(count);
+  store.set_featured_count(count);
   if (count == 0) {
-    main.store().set_featured_index(0);
+    store.set_featured_index(0);
   } else {
-    const int index = std::max(0, main.store().get_featured_index()) % count;
-    main.store().set_featured_index(index);
-    main.store().set_featured_game(
-        record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
+    const int index = std::max(0, store.get_featured_index()) % count;
+    store.set_featured_index(index);
+    store.set_featured_game(record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
   }
 
   if (!models.games->rows().empty()) {
     // The game page never switches to another game than the one it names.
-    const std::string page_id = main.store().get_store_game_id();
+    const std::string page_id = store.get_store_game_id();
     const auto& all = models.games->rows();
     auto it = std::ranges::find(all, page_id, &ui::StoreGameItem::id);
     if (it != all.end())
-      main.store().set_store_game(record_of(*it));
+      store.set_store_game(record_of(*it));
     else if (page_id.empty())
-      main.store().set_store_game(record_of(all.front()));
+      store.set_store_game(record_of(all.front()));
   }
-  main.store().set_store_catalog_loaded(true);
-  main.store().set_store_catalog_error("");
+  store.set_store_catalog_loaded(true);
+  store.set_store_catalog_error("");
 }
 
-void featured_next(const ui::MainWindow& main) {
-  const int count = main.store().get_featured_count();
+void featured_next(const ui::StoreArea& store) {
+  const int count = store.get_featured_count();
   if (count <= 0) return;
-  const int index = (std::max(0, main.store().get_featured_index()) + 1) % count;
-  main.store().set_featured_index(index);
-  show_featured(main, index);
+  const int index = (std::max(0, store.get_featured_index()) + 1) % count;
+  store.set_featured_index(index);
+  show_featured(store, index);
 }
 
-void featured_previous(const ui::MainWindow& main) {
-  const int count = main.store().get_featured_count();
+void featured_previous(const ui::StoreArea& store) {
+  const int count = store.get_featured_count();
   if (count <= 0) return;
-  const int current = main.store().get_featured_index();
+  const int current = store.get_featured_index();
   const int index = current < 1 ? count - 1 : current - 1;
-  main.store().set_featured_index(index);
-  show_featured(main, index);
+  store.set_featured_index(index);
+  show_featured(store, index);
 }
 
-void featured_select(const ui::MainWindow& main, int index) {
-  if (index < 0 || index >= main.store().get_featured_count()) return;
-  main.store().set_featured_index(index);
-  show_featured(main, index);
+void featured_select(const ui::StoreArea& store, int index) {
+  if (index < 0 || index >= store.get_featured_count()) return;
+  store.set_featured_index(index);
+  show_featured(store, index);
 }
 
-void auto_advance_featured(const ui::MainWindow& main, bool window_shown) {
-  if (!window_shown || !main.current_page_is(ui::Page::Store) ||
-      !main.store().store_subpage_is(ui::StoreSubpage::Home) ||
-      main.store().get_featured_count() < 2)
+void auto_advance_featured(const ui::StoreArea& store, const ui::Weak<ui::MainWindow>& main,
+                           bool window_shown) {
+  if (!window_shown || !ui::current_page_is(main, ui::Page::Store) ||
+      !store.store_subpage_is(ui::StoreSubpage::Home) || store.get_featured_count() < 2)
     return;
-  featured_next(main);
+  featured_next(store);
 }
 
 std::uint64_t next_load_number() { return ++g_load_numbers; }
@@ -259,21 +267,21 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
   auto catalog = core::store::fetch_catalog(auth);
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
-    ui::post_to(main, [filter = ctx.catalog_filter, number,
-                       message = catalog.error().message()](const ui::MainWindow& w) {
-      if (number < filter->installed_load || w.store().get_store_catalog_loaded()) return;
-      w.store().set_store_catalog_error(message);
+    post_to_store(main, [filter = ctx.catalog_filter, number,
+                         message = catalog.error().message()](const ui::StoreArea& s) {
+      if (number < filter->installed_load || s.get_store_catalog_loaded()) return;
+      s.set_store_catalog_error(message);
     });
     return;
   }
-  ui::post_to(main, [ctx, number, games = std::move(*catalog),
-                     owned = std::move(owned_ids)](const ui::MainWindow& w) {
+  post_to_store(main, [ctx = for_window(ctx, main), number, games = std::move(*catalog),
+                       owned = std::move(owned_ids)](const ui::StoreArea& s) {
     if (number < ctx.catalog_filter->installed_load) return;
     ctx.catalog_filter->installed_load = number;
     std::vector<ui::StoreGameItem> rows;
     rows.reserve(games.size());
     for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));
-    install_catalog(w, ctx, std::move(rows));
+    install_catalog(s, ctx, std::move(rows));
   });
 }
 
@@ -286,40 +294,42 @@ std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {
   });
 }
 
-void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx) {
+void refresh_store_page(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (ctx.runtime == nullptr || !ctx.backend) return;
   const std::uint64_t number = next_load_number();
-  ctx.spawn([ctx, number, weak = main.as_weak()] {
+  ctx.spawn([ctx, number, weak = main] {
     load_catalog(ctx, *ctx.backend, owned_game_ids(ctx), weak, number);
   });
 }
 
-void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  const auto weak = main.as_weak();
-  main.store().on_store_filter_changed([weak, ctx] {
-    if (auto w = weak.upgrade()) apply_store_filter(*w, ctx);
+void register_catalog_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
+  const auto weak = store.as_weak();
+  store.on_store_filter_changed([weak, ctx] {
+    if (auto s = weak.upgrade()) apply_store_filter(*s, ctx);
   });
-  main.store().on_featured_next([weak] {
-    if (auto w = weak.upgrade()) featured_next(*w);
+  store.on_featured_next([weak] {
+    if (auto s = weak.upgrade()) featured_next(*s);
   });
-  main.store().on_featured_previous([weak] {
-    if (auto w = weak.upgrade()) featured_previous(*w);
+  store.on_featured_previous([weak] {
+    if (auto s = weak.upgrade()) featured_previous(*s);
   });
-  main.store().on_featured_select([weak](int index) {
-    if (auto w = weak.upgrade()) featured_select(*w, index);
+  store.on_featured_select([weak](int index) {
+    if (auto s = weak.upgrade()) featured_select(*s, index);
   });
-  main.store().on_close_store_game([weak] {
-    if (auto w = weak.upgrade()) w->store().set_store_subpage(ui::StoreSubpage::Home);
+  store.on_close_store_game([weak] {
+    if (auto s = weak.upgrade()) s->set_store_subpage(ui::StoreSubpage::Home);
   });
-  main.store().on_toggle_wishlist([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, core::GameId(game_id));
+  store.on_toggle_wishlist([weak, ctx](const std::string& game_id) {
+    if (auto s = weak.upgrade()) toggle_wishlist(*s, ctx, core::GameId(game_id));
   });
 }
 
 core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
                                         ui::Weak<ui::MainWindow> main) {
   auto step = [main] {
-    ui::post_to(main, [](const ui::MainWindow& w) { auto_advance_featured(w, !w.is_hidden()); });
+    ui::post([main] {
+      if (auto s = ui::StoreArea::of(main)) auto_advance_featured(*s, main, ui::is_shown(main));
+    });
   };
   // The first tick at once, then every 6 s.
   step();

@@ -7,6 +7,7 @@
 #include "app/notices.h"
 #include "base/text.h"
 #include "core/store/client.h"
+#include "handlers/store/area_post.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "ui/post.h"
@@ -25,26 +26,25 @@ void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_i
   ctx.spawn([ctx, game_id = game_id.str()] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
-      ui::post_to(ctx.main_window,
-                  [game_id, error = game.error().message()](const ui::MainWindow& w) {
-                    if (w.store().get_checkout_game_id() == game_id)
-                      w.store().set_checkout_message(error);
-                  });
+      post_to_store(ctx.main_window,
+                    [game_id, error = game.error().message()](const ui::StoreArea& s) {
+                      if (s.get_checkout_game_id() == game_id) s.set_checkout_message(error);
+                    });
       return;
     }
-    ui::post_to(ctx.main_window, [game_id, game = *game](const ui::MainWindow& w) {
-      apply_checkout_details(w, core::GameId(game_id), game.title, game.tagline, game.price_cents);
+    post_to_store(ctx.main_window, [game_id, game = *game](const ui::StoreArea& s) {
+      apply_checkout_details(s, core::GameId(game_id), game.title, game.tagline, game.price_cents);
     });
   });
 }
 
-void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game_id,
+void apply_checkout_details(const ui::StoreArea& store, const core::GameId& game_id,
                             const std::string& title, const std::string& tagline, int price_cents) {
-  if (main.store().get_checkout_game_id() != game_id.str()) return;
-  main.store().set_checkout_title(title);
-  main.store().set_checkout_tagline(tagline);
-  main.store().set_checkout_price_text(base::text::format_reais(price_cents));
-  main.store().set_checkout_price_cents(price_cents);
+  if (store.get_checkout_game_id() != game_id.str()) return;
+  store.set_checkout_title(title);
+  store.set_checkout_tagline(tagline);
+  store.set_checkout_price_text(base::text::format_reais(price_cents));
+  store.set_checkout_price_cents(price_cents);
 }
 
 void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
@@ -52,19 +52,19 @@ void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
   ctx.spawn([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
-      ui::post_to(ctx.main_window,
-                  [ctx, game_id, error = game.error().message()](const ui::MainWindow& w) {
-                    show_store_game_failure(w, ctx, core::GameId(game_id), error);
-                  });
+      post_to_store(ctx.main_window,
+                    [ctx, game_id, error = game.error().message()](const ui::StoreArea& s) {
+                      show_store_game_failure(s, ctx, core::GameId(game_id), error);
+                    });
       return;
     }
     // The row and its record are built here, so the UI thread only writes them.
     auto row = build_store_game_row(*ctx.store_decorations, *game, owned_ids);
     auto record = ui::row_map(row);
-    ui::post_to(ctx.main_window,
-                [ctx, row = std::move(row), record = std::move(record)](const ui::MainWindow& w) {
-                  apply_store_game_row(w, ctx, row, record);
-                });
+    post_to_store(ctx.main_window,
+                  [ctx, row = std::move(row), record = std::move(record)](const ui::StoreArea& s) {
+                    apply_store_game_row(s, ctx, row, record);
+                  });
   });
 }
 
@@ -76,12 +76,12 @@ ui::StoreGameItem build_store_game_row(Decorations& decorations, const core::sto
   return row;
 }
 
-void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+void apply_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids) {
-  if (main.store().get_store_game_id() != game.id) return;
+  if (store.get_store_game_id() != game.id) return;
   auto row = build_store_game_row(*ctx.store_decorations, game, owned_ids);
-  apply_store_game_row(main, ctx, row, ui::row_map(row));
+  apply_store_game_row(store, ctx, row, ui::row_map(row));
 }
 
 namespace {
@@ -113,26 +113,26 @@ QVariantMap keep_unchanged_pictures(const QVariantMap& shown, QVariantMap record
 
 }  // namespace
 
-void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
+void apply_store_game_row(const ui::StoreArea& store, const HandlerContext& ctx,
                           const ui::StoreGameItem& row, const QVariantMap& record) {
-  if (main.store().get_store_game_id() != row.id) return;
-  main.store().set_store_game_price_text(row.price_text);
-  main.store().set_store_game_price_cents(row.price_cents);
-  auto shown = keep_unchanged_pictures(main.store().state().store_game(), record);
+  if (store.get_store_game_id() != row.id) return;
+  store.set_store_game_price_text(row.price_text);
+  store.set_store_game_price_cents(row.price_cents);
+  auto shown = keep_unchanged_pictures(store.state().store_game(), record);
   // A wishlist toggle that finished while the details were on their way is already in the
   // decorations but not in the row, which was decorated when the details arrived.
   redecorate_record(*ctx.store_decorations, shown);
-  main.store().set_store_game(shown);
-  ctx.services->pictures->load_store_media(main, {row});
+  store.set_store_game(shown);
+  ctx.services->pictures->load_store_media(ctx.main_window, {row});
 }
 
-void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
+void show_store_game_failure(const ui::StoreArea& store, const HandlerContext& ctx,
                              const core::GameId& game_id, const std::string& error) {
-  if (main.store().get_store_game_id() != game_id.str()) return;
+  if (store.get_store_game_id() != game_id.str()) return;
   // A page that shows a catalog row keeps it silently; one that shows nothing says why.
-  if (main.store().state().store_game().contains("title")) return;
-  notices::show_notification(*ctx.notices, main, "LOJA", error, "", notices::NoticeKind::system,
-                             "!");
+  if (store.state().store_game().contains("title")) return;
+  notices::show_notification(*ctx.notices, ctx.main_window, "LOJA", error, "",
+                             notices::NoticeKind::system, "!");
 }
 
 }  // namespace halvolauncher::handlers::store

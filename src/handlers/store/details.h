@@ -13,7 +13,7 @@
 #include "core/ids.h"
 #include "core/store/records.h"
 #include "ui/store_game_item.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
@@ -21,7 +21,7 @@ namespace halvolauncher::handlers::store {
 // sentence into the dialog's message line.
 void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id);
 // UI thread: details for another game than the dialog's are dropped.
-void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game_id,
+void apply_checkout_details(const ui::StoreArea& store, const core::GameId& game_id,
                             const std::string& title, const std::string& tagline, int price_cents);
 
 // The store game page's full row. A failed load keeps what the page shows; for a game without a
@@ -29,9 +29,9 @@ void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game
 void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
                      std::vector<std::string> owned_ids);
 // UI thread: the row built from the details becomes the page's record, its price the page's
-// price, and its pictures are requested; the shown pictures whose addresses did not change stay
-// meanwhile. Details for another game than the page's are dropped.
-void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+// price, and its pictures are requested (for ctx.main_window); the shown pictures whose addresses
+// did not change stay meanwhile. Details for another game than the page's are dropped.
+void apply_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids);
 // Any thread: the page's row of the details, with the signed-in user's wishlist mark and review
@@ -39,10 +39,10 @@ void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
 ui::StoreGameItem build_store_game_row(Decorations& decorations, const core::store::StoreGame& game,
                                        const std::vector<std::string>& owned_ids);
 // UI thread: apply_store_game with the row and its record already built.
-void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
+void apply_store_game_row(const ui::StoreArea& store, const HandlerContext& ctx,
                           const ui::StoreGameItem& row, const QVariantMap& record);
-// UI thread: a failed page load (see load_store_game).
-void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
+// UI thread: a failed page load (see load_store_game); the notice goes to ctx.main_window.
+void show_store_game_failure(const ui::StoreArea& store, const HandlerContext& ctx,
                              const core::GameId& game_id, const std::string& error);
 
 }  // namespace halvolauncher::handlers::store

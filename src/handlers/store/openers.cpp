@@ -34,62 +34,62 @@ std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QStri
 
 }  // namespace
 
-void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
-  filter.category = main.store().get_store_category();
-  filter.search = main.store().state().store_search_text().trimmed().toLower().toStdString();
+void capture_catalog_filter(CatalogFilter& filter, const ui::StoreArea& store) {
+  filter.category = store.get_store_category();
+  filter.search = store.state().store_search_text().trimmed().toLower().toStdString();
 }
 
-void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+void open_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
                      const core::GameId& game_id) {
-  main.store().set_store_game_id(game_id.str());
-  main.store().set_store_subpage(ui::StoreSubpage::Game);
-  main.store().set_store_game_view_index(0);
+  store.set_store_game_id(game_id.str());
+  store.set_store_subpage(ui::StoreSubpage::Game);
+  store.set_store_game_view_index(0);
   const bool owned = ctx.app_state->with([&](AppStateData& d) {
     const auto& user = d.config.auth_user;
     if (!user || !user->owned_game_ids) return false;
     return std::ranges::find(*user->owned_game_ids, game_id.str()) != user->owned_game_ids->end();
   });
-  main.store().set_store_game_owned(owned);
+  store.set_store_game_owned(owned);
   const QString id = QString::fromStdString(game_id.str());
-  auto row = find_row(main.store().state().store_games(), id);
+  auto row = find_row(store.state().store_games(), id);
   // A game the catalog does not hold must not keep the previous game's title and price.
-  main.store().set_store_game(row ? *row : QVariantMap{{"id", id}});
-  ui::show_page(main, ui::Page::Store);
+  store.set_store_game(row ? *row : QVariantMap{{"id", id}});
+  ui::show_page(ctx.main_window, ui::Page::Store);
 }
 
-void open_checkout(const ui::MainWindow& main, const core::GameId& game_id) {
-  main.store().set_checkout_game_id(game_id.str());
-  main.store().set_checkout_title(game_id.str());
-  main.store().set_checkout_tagline("");
-  main.store().set_checkout_price_text("");
-  main.store().set_checkout_price_cents(0);
-  main.store().set_checkout_message("");
-  main.store().set_checkout_busy(false);
-  main.store().set_checkout_done(false);
-  main.store().set_checkout_visible(true);
+void open_checkout(const ui::StoreArea& store, const core::GameId& game_id) {
+  store.set_checkout_game_id(game_id.str());
+  store.set_checkout_title(game_id.str());
+  store.set_checkout_tagline("");
+  store.set_checkout_price_text("");
+  store.set_checkout_price_cents(0);
+  store.set_checkout_message("");
+  store.set_checkout_busy(false);
+  store.set_checkout_done(false);
+  store.set_checkout_visible(true);
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  const auto weak = main.as_weak();
+void register_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
+  const auto weak = store.as_weak();
   auto opener = [weak, ctx](const std::string& id) {
-    auto w = weak.upgrade();
-    if (!w) return;
+    auto s = weak.upgrade();
+    if (!s) return;
     const core::GameId game_id(id);
-    open_store_game(*w, ctx, game_id);
+    open_store_game(*s, ctx, game_id);
     load_store_game(ctx, game_id, owned_game_ids(ctx));
   };
-  main.store().on_open_store_game(opener);
-  main.store().on_open_store_game_from_library(opener);
-  main.store().on_open_checkout([weak, ctx](const std::string& id) {
-    auto w = weak.upgrade();
-    if (!w) return;
+  store.on_open_store_game(opener);
+  store.on_open_store_game_from_library(opener);
+  store.on_open_checkout([weak, ctx](const std::string& id) {
+    auto s = weak.upgrade();
+    if (!s) return;
     const core::GameId game_id(id);
-    open_checkout(*w, game_id);
+    open_checkout(*s, game_id);
     load_checkout_details(ctx, game_id);
   });
-  register_catalog_callbacks(main, ctx);
-  register_purchase_callbacks(main, ctx);
-  register_redeem_callbacks(main, ctx);
+  register_catalog_callbacks(store, ctx);
+  register_purchase_callbacks(store, ctx);
+  register_redeem_callbacks(store, ctx);
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -11,7 +11,7 @@
 
 #include "app/handler_context.h"
 #include "core/ids.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
@@ -30,18 +30,18 @@ struct CatalogFilter {
 
 // Replaces the filter from store_category and store_search_text (both fields are empty until
 // the first capture).
-void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main);
+void capture_catalog_filter(CatalogFilter& filter, const ui::StoreArea& store);
 
 // The store page of the game: its id, the game sub-page on its first tab, whether the signed-in
 // user owns it, and the catalog's row for it (a record carrying only the id when the catalog
-// does not hold it). The store page is shown.
-void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+// does not hold it). The store page of ctx.main_window is shown.
+void open_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
                      const core::GameId& game_id);
 // The checkout dialog for the game in a clean state: the id as title until the details arrive.
-void open_checkout(const ui::MainWindow& main, const core::GameId& game_id);
+void open_checkout(const ui::StoreArea& store, const core::GameId& game_id);
 
-// Registers open_store_game, open_store_game_from_library and open_checkout on the window, and
-// the catalog's handlers (filter, carousel, close, wishlist).
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+// Registers open_store_game, open_store_game_from_library and open_checkout on the store area,
+// and the catalog's handlers (filter, carousel, close, wishlist).
+void register_callbacks(const ui::StoreArea& store, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

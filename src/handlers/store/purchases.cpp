@@ -11,6 +11,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/frame/web_page.h"
+#include "handlers/store/area_post.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
 #include "ui/windows/store_area.h"
@@ -42,23 +43,23 @@ core::config::LauncherConfig store_user(const HandlerContext& ctx,
   return config;
 }
 
-void refresh_library(const ui::MainWindow& main, const HandlerContext& ctx) {
-  ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
+void refresh_library(const HandlerContext& ctx) {
+  ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
 }
 
 }  // namespace
 
-void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
+void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
                          const core::GameId& game_id) {
   auto session = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) {
-    main.store().set_checkout_message(std::string(kSignInToAcquire));
+    store.set_checkout_message(std::string(kSignInToAcquire));
     return;
   }
-  main.store().set_checkout_busy(true);
-  main.store().set_checkout_message("");
+  store.set_checkout_busy(true);
+  store.set_checkout_message("");
   ctx.spawn([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
@@ -67,48 +68,48 @@ void acquire_game(const HandlerContext& ctx, const std::string& token,
   const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
   auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id.str());
   if (!user) {
-    ui::post_to(ctx.main_window, [error = user.error().message()](const ui::MainWindow& w) {
-      show_acquire_error(w, error);
+    post_to_store(ctx.main_window, [error = user.error().message()](const ui::StoreArea& s) {
+      show_acquire_error(s, error);
     });
     return;
   }
   auto config = store_user(ctx, *user);
-  ui::post_to(ctx.main_window, [ctx, config, game_id](const ui::MainWindow& w) {
-    apply_acquired_game(w, ctx, config, game_id);
+  post_to_store(ctx.main_window, [ctx, config, game_id](const ui::StoreArea& s) {
+    apply_acquired_game(s, ctx, config, game_id);
   });
   reload_store_rows(ctx, owned_ids(*user));
 }
 
-void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
+void apply_acquired_game(const ui::StoreArea& store, const HandlerContext& ctx,
                          const core::config::LauncherConfig& config, const core::GameId& game_id) {
-  main.store().set_checkout_busy(false);
-  main.store().set_checkout_done(true);
-  if (main.store().get_store_game_id() == game_id.str()) main.store().set_store_game_owned(true);
-  auth::apply_account_state(main, config, true, *ctx.services->pictures);
-  refresh_library(main, ctx);
-  notices::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
+  store.set_checkout_busy(false);
+  store.set_checkout_done(true);
+  if (store.get_store_game_id() == game_id.str()) store.set_store_game_owned(true);
+  auth::apply_account_state(ctx.main_window, config, true, *ctx.services->pictures);
+  refresh_library(ctx);
+  notices::show_notification(*ctx.notices, ctx.main_window, "JOGO ADQUIRIDO COM SUCESSO",
                              "O jogo foi vinculado à sua conta Halvo Studios!",
                              "Acesse a aba Biblioteca para instalar e jogar.",
                              notices::NoticeKind::system, "🎮", true, "IR PARA BIBLIOTECA",
                              "FECHAR");
 }
 
-void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
-  main.store().set_checkout_busy(false);
-  main.store().set_checkout_message(error);
+void show_acquire_error(const ui::StoreArea& store, const std::string& error) {
+  store.set_checkout_busy(false);
+  store.set_checkout_message(error);
 }
 
-void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
+void pay_in_browser(const ui::StoreArea& store, const HandlerContext& ctx,
                     const core::GameId& game_id) {
   frame::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id.str()));
-  main.store().set_checkout_visible(false);
-  notices::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
+  store.set_checkout_visible(false);
+  notices::show_notification(*ctx.notices, ctx.main_window, "PAGAMENTO NO NAVEGADOR",
                              "Conclua o pagamento na página que abrimos.",
                              "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
                              notices::NoticeKind::system, "$");
 }
 
-void close_checkout(const ui::MainWindow& main) { main.store().set_checkout_visible(false); }
+void close_checkout(const ui::StoreArea& store) { store.set_checkout_visible(false); }
 
 bool is_store_web_address(std::string_view url) {
   if (url.size() < 8 || !url.starts_with("https://") || base::text::contains_white_space(url))
@@ -137,36 +138,33 @@ void refresh_account_after_purchase(const HandlerContext& ctx, const std::string
   auto user = calls::refresh_after_purchase(api_url, token);
   if (!user) return;
   auto config = store_user(ctx, *user);
-  ui::post_to(ctx.main_window,
-              [ctx, config](const ui::MainWindow& w) { apply_purchase_refresh(w, ctx, config); });
+  ui::post([ctx, config] { apply_purchase_refresh(ctx, config); });
   reload_store_rows(ctx, owned_ids(*user));
 }
 
-void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ctx,
-                            const core::config::LauncherConfig& config) {
-  auth::apply_account_state(main, config, true, *ctx.services->pictures);
-  refresh_library(main, ctx);
+void apply_purchase_refresh(const HandlerContext& ctx, const core::config::LauncherConfig& config) {
+  auth::apply_account_state(ctx.main_window, config, true, *ctx.services->pictures);
+  refresh_library(ctx);
 }
 
-void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_purchase_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
   // The store game page's reviews button opens the game's page in the web shop, its trailer
   // the watch page of the configured address.
   ui::StoreGameFields::set_links({.web_shop_origin = std::string(frame::kWebShopOrigin),
                                   .watch_prefix = ctx.app_state->with([](AppStateData& d) {
                                     return core::config::trailer_watch_url(d.config);
                                   })});
-  const auto weak = main.as_weak();
-  main.store().on_acquire_game([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, core::GameId(game_id));
+  const auto weak = store.as_weak();
+  store.on_acquire_game([weak, ctx](const std::string& game_id) {
+    if (auto s = weak.upgrade()) handle_acquire_game(*s, ctx, core::GameId(game_id));
   });
-  main.store().on_add_wallet_funds([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, core::GameId(game_id));
+  store.on_add_wallet_funds([weak, ctx](const std::string& game_id) {
+    if (auto s = weak.upgrade()) pay_in_browser(*s, ctx, core::GameId(game_id));
   });
-  main.store().on_close_checkout([weak] {
-    if (auto w = weak.upgrade()) close_checkout(*w);
+  store.on_close_checkout([weak] {
+    if (auto s = weak.upgrade()) close_checkout(*s);
   });
-  main.store().on_open_store_web_page(
-      [](const std::string& url) { (void)open_store_web_page(url); });
+  store.on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -2,6 +2,7 @@
 
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/store/area_post.h"
 #include "ui/post.h"
 #include "ui/windows/store_area.h"
 
@@ -13,23 +14,23 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::store"};
 
 }  // namespace
 
-void handle_redeem_code(const ui::MainWindow& main, const HandlerContext& ctx,
+void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
                         const std::string& typed) {
-  if (main.store().get_redeem_busy()) return;
-  main.store().set_redeem_success_text("");
+  if (store.get_redeem_busy()) return;
+  store.set_redeem_success_text("");
   auto code = calls::normalize_redeem_code(typed);
   if (!code) {
-    main.store().set_redeem_error(std::string(kRedeemInvalidCode));
+    store.set_redeem_error(std::string(kRedeemInvalidCode));
     return;
   }
   auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
   if (!token) {
-    main.store().set_redeem_error(std::string(kRedeemSignIn));
+    store.set_redeem_error(std::string(kRedeemSignIn));
     return;
   }
-  main.store().set_redeem_code_text(*code);
-  main.store().set_redeem_error("");
-  main.store().set_redeem_busy(true);
+  store.set_redeem_code_text(*code);
+  store.set_redeem_error("");
+  store.set_redeem_busy(true);
   if (ctx.runtime != nullptr)
     ctx.spawn([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
@@ -50,52 +51,52 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
       save_config(ctx, *config);
     }
   }
-  ui::post_to(ctx.main_window, [ctx, result, config](const ui::MainWindow& w) {
-    apply_redeem_result(w, ctx, result, config);
+  post_to_store(ctx.main_window, [ctx, result, config](const ui::StoreArea& s) {
+    apply_redeem_result(s, ctx, result, config);
   });
   if (config && ctx.backend)
     ctx.services->store->load_store_catalog(*ctx.backend, std::move(owned), ctx.main_window);
 }
 
-void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
+void apply_redeem_result(const ui::StoreArea& store, const HandlerContext& ctx,
                          const base::Result<calls::RedeemResult>& result,
                          const std::optional<core::config::LauncherConfig>& config) {
-  main.store().set_redeem_busy(false);
+  store.set_redeem_busy(false);
   if (!result) {
-    main.store().set_redeem_error(result.error().message());
+    store.set_redeem_error(result.error().message());
     return;
   }
-  main.store().set_redeem_code_text("");
-  main.store().set_redeem_success_text(calls::redeem_success_text(*result));
+  store.set_redeem_code_text("");
+  store.set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
-    auth::apply_account_state(main, *config, true, *ctx.services->pictures);
-    ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
+    auth::apply_account_state(ctx.main_window, *config, true, *ctx.services->pictures);
+    ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
   }
   kLogger.info("Código resgatado (" + result->kind + ")");
 }
 
-void open_redeem_dialog(const ui::MainWindow& main) {
-  main.store().set_redeem_code_text("");
-  main.store().set_redeem_error("");
-  main.store().set_redeem_success_text("");
-  main.store().set_redeem_busy(false);
-  main.store().set_redeem_dialog_visible(true);
+void open_redeem_dialog(const ui::StoreArea& store) {
+  store.set_redeem_code_text("");
+  store.set_redeem_error("");
+  store.set_redeem_success_text("");
+  store.set_redeem_busy(false);
+  store.set_redeem_dialog_visible(true);
 }
 
-void close_redeem_dialog(const ui::MainWindow& main) {
-  if (!main.store().get_redeem_busy()) main.store().set_redeem_dialog_visible(false);
+void close_redeem_dialog(const ui::StoreArea& store) {
+  if (!store.get_redeem_busy()) store.set_redeem_dialog_visible(false);
 }
 
-void register_redeem_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  const auto weak = main.as_weak();
-  main.store().on_redeem_code([weak, ctx](const std::string& typed) {
-    if (auto w = weak.upgrade()) handle_redeem_code(*w, ctx, typed);
+void register_redeem_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
+  const auto weak = store.as_weak();
+  store.on_redeem_code([weak, ctx](const std::string& typed) {
+    if (auto s = weak.upgrade()) handle_redeem_code(*s, ctx, typed);
   });
-  main.store().on_open_redeem_dialog([weak] {
-    if (auto w = weak.upgrade()) open_redeem_dialog(*w);
+  store.on_open_redeem_dialog([weak] {
+    if (auto s = weak.upgrade()) open_redeem_dialog(*s);
   });
-  main.store().on_close_redeem_dialog([weak] {
-    if (auto w = weak.upgrade()) close_redeem_dialog(*w);
+  store.on_close_redeem_dialog([weak] {
+    if (auto s = weak.upgrade()) close_redeem_dialog(*s);
   });
 }
 

@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "core/config/store.h"
 #include "core/store/purchases.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
@@ -21,23 +21,23 @@ inline constexpr std::string_view kRedeemSignIn = "Entre na sua conta para resga
 
 // redeem_code (the text as typed): ignored while a redemption runs; an invalid code or a missing
 // session is the dialog's error; else the normalised code goes to the backend.
-void handle_redeem_code(const ui::MainWindow& main, const HandlerContext& ctx,
+void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
                         const std::string& typed);
 // The redemption (blocking pool): the call, then on success the account re-read, stored and
 // saved; then the outcome posted, then the store rows reloaded.
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
                         const std::string& code);
 // UI thread: the outcome in the dialog; with a refreshed configuration also the account view and
-// the library.
-void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
+// the library (of ctx.main_window).
+void apply_redeem_result(const ui::StoreArea& store, const HandlerContext& ctx,
                          const base::Result<core::store::RedeemResult>& result,
                          const std::optional<core::config::LauncherConfig>& config);
 
 // The dialog opens idle with empty texts; it closes unless a redemption runs.
-void open_redeem_dialog(const ui::MainWindow& main);
-void close_redeem_dialog(const ui::MainWindow& main);
+void open_redeem_dialog(const ui::StoreArea& store);
+void close_redeem_dialog(const ui::StoreArea& store);
 
-// Registers redeem_code, open_redeem_dialog and close_redeem_dialog on the window.
-void register_redeem_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+// Registers redeem_code, open_redeem_dialog and close_redeem_dialog on the store area.
+void register_redeem_callbacks(const ui::StoreArea& store, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

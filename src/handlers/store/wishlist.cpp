@@ -9,7 +9,7 @@
 
 namespace halvolauncher::handlers::store {
 
-void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
+void toggle_wishlist(const ui::StoreArea& store, const HandlerContext& ctx,
                      const core::GameId& game_id) {
   std::optional<std::string> token;
   std::string user_key;
@@ -22,15 +22,15 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
     });
   }
   if (!token) {
-    main.account().invoke_open_account_dialog();
+    if (auto account = ui::AccountArea::of(ctx.main_window)) account->invoke_open_account_dialog();
     return;
   }
-  sync_decorations_user(*ctx.store_decorations, main.store(), user_key);
+  sync_decorations_user(*ctx.store_decorations, store, user_key);
   const auto record = decorations(*ctx.store_decorations);
   const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
   const std::string base = ctx.backend ? ctx.backend->base_url : api_url;
-  ctx.spawn([ctx, base, token = *token, user_key, game_id, add, weak = main.as_weak()] {
+  ctx.spawn([ctx, base, token = *token, user_key, game_id, add, weak = store.as_weak()] {
     const core::auth::AuthClient client(base);
     auto done = core::store::set_wishlisted(client, token, game_id.str(), add);
     std::optional<std::string> error;
@@ -38,27 +38,27 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
       apply_wishlist_change(*ctx.store_decorations, user_key, game_id, add);
     else
       error = done.error().message();
-    ui::post_to(weak, [ctx, error, add](const ui::MainWindow& w) {
-      show_wishlist_result(w, ctx, error, add);
+    ui::post_to(weak, [ctx, error, add](const ui::StoreArea& s) {
+      show_wishlist_result(s, ctx, error, add);
     });
   });
 }
 
-void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
+void show_wishlist_result(const ui::StoreArea& store, const HandlerContext& ctx,
                           const std::optional<std::string>& error, bool add) {
   using notices::NoticeKind;
   if (error) {
-    notices::show_notification(*ctx.notices, main, "LISTA DE DESEJOS", *error, "",
+    notices::show_notification(*ctx.notices, ctx.main_window, "LISTA DE DESEJOS", *error, "",
                                NoticeKind::system, "!");
     return;
   }
-  redecorate_store_rows(*ctx.store_decorations, main.store());
+  redecorate_store_rows(*ctx.store_decorations, store);
   if (add)
     notices::show_notification(
-        *ctx.notices, main, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",
+        *ctx.notices, ctx.main_window, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",
         "Você será avisado quando lançar ou entrar em promoção.", NoticeKind::system, "♥");
   else
-    notices::show_notification(*ctx.notices, main, "LISTA DE DESEJOS",
+    notices::show_notification(*ctx.notices, ctx.main_window, "LISTA DE DESEJOS",
                                "Removido da sua lista de desejos.", "", NoticeKind::system, "♥");
 }
 

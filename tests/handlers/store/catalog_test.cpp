@@ -23,6 +23,7 @@
 #include "support/devserver.h"
 #include "support/ui/harness.h"
 #include "ui/windows/account_area.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
@@ -68,9 +69,10 @@ class StoreInstall : public ::testing::Test {
   void SetUp() override {
     store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-    store::register_callbacks(main, ctx);
+    ctx.main_window = main.as_weak();
+    store::register_callbacks(main.store(), ctx);
   }
-  void install(std::vector<StoreGameItem> rows) { store::install_catalog(main, ctx, rows); }
+  void install(std::vector<StoreGameItem> rows) { store::install_catalog(main.store(), ctx, rows); }
 
   hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
@@ -182,13 +184,13 @@ TEST_F(StoreInstall, TheSixSecondStepOnlyOnTheShownStoreHome) {
     main.store().set_featured_index(0);
     main.set_current_page(c.page);
     main.store().set_store_subpage(c.subpage);
-    store::auto_advance_featured(main, c.shown);
+    store::auto_advance_featured(main.store(), main.as_weak(), c.shown);
     EXPECT_EQ(main.store().get_featured_index(), c.index_after) << c.shown << c.page << c.subpage;
   }
   install({row("a", {}, true), row("b")});
   main.set_current_page(0);
   main.store().set_store_subpage(0);
-  store::auto_advance_featured(main, true);
+  store::auto_advance_featured(main.store(), main.as_weak(), true);
   EXPECT_EQ(main.store().get_featured_index(), 0);  // one carousel entry stands still
   main.store().state().raise_featured_next();
   EXPECT_EQ(main.store().get_featured_index(), 0);
@@ -201,7 +203,7 @@ TEST(StoreRefreshTick, TheFirstStepComesAtOnce) {
   ASSERT_TRUE(shown.has_value()) << shown.error().chain();
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-  store::install_catalog(*shown, ctx, {row("a", {}, true), row("b", {}, true)});
+  store::install_catalog(shown->store(), ctx, {row("a", {}, true), row("b", {}, true)});
   shown->set_current_page(0);
   shown->store().set_store_subpage(0);
   shown->show();
@@ -339,10 +341,11 @@ class StoreBackend : public ::testing::Test {
   void SetUp() override {
     store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    ctx.main_window = main.as_weak();
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
     main.account().on_open_account_dialog([this] { ++account_dialogs; });
   }
   void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
@@ -445,7 +448,7 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
     ASSERT_GT(main.store().get_store_games()->rowCount(), 0);
     if (!c.search.empty()) {
       main.store().set_store_search_text(c.search);
-      store::capture_catalog_filter(*ctx.catalog_filter, main);
+      store::capture_catalog_filter(*ctx.catalog_filter, main.store());
     }
     server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
     store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
@@ -509,7 +512,7 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
   // Within 60 s a reinstall starts no refresh.
   load();
   ASSERT_TRUE(h::wait_until([&] { return count("GET", "/api/store/catalog") == 2; }, 10000));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));  // the install and any refresh it started
   EXPECT_EQ(count("GET", "/api/users/me/wishlist"), 1);
 
   // Another user: the stars and the count clear at once; the refresh runs without the old list.
@@ -522,7 +525,7 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
   server.clear_requests();
   load();
   ASSERT_TRUE(h::wait_until([&] { return count("GET", "/reviews") >= 3; }, 15000));
-  h::settle(300);
+  ASSERT_TRUE(h::wait_for_work(runtime));  // the refresh has ended and its posts have run
   EXPECT_EQ(count("GET", "/api/users/me/wishlist"), 0);
   EXPECT_EQ(main.store().get_wishlist_count(), 0);
 }

@@ -56,7 +56,7 @@ class Details : public ::testing::Test, public halvotest::store::StoreBench {
     row.price_text = "R$ 49,90";
     rows->set_rows({row});
     main.store().set_store_games(rows);
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
   }
   void serve(const std::string& id, const nlohmann::json& body, int status = 200) {
     server.add_fault(
@@ -106,14 +106,14 @@ TEST_F(Details, AFailedCheckoutLoadSaysWhyAndKeepsThePriceEmpty) {
 
 TEST_F(Details, DetailsForAnotherGameAreDropped) {
   main.store().state().raise_open_checkout(QString::fromStdString("b"));
-  store::apply_checkout_details(main, hl::core::GameId("a"), "Jogo A", "linha", 100);
+  store::apply_checkout_details(main.store(), hl::core::GameId("a"), "Jogo A", "linha", 100);
   EXPECT_EQ(main.store().state().checkout_title().toStdString(), "b");
   EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), "");
 
   main.store().set_store_game_id("b");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
-  store::apply_store_game(main, ctx, *game, {});
+  store::apply_store_game(main.store(), ctx, *game, {});
   EXPECT_TRUE(main.store().state().store_game().isEmpty());
   EXPECT_TRUE(media_requests.empty());
 }
@@ -126,7 +126,7 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   main.store().set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
-  store::apply_store_game(main, ctx, *game, {});
+  store::apply_store_game(main.store(), ctx, *game, {});
   store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
   EXPECT_EQ(main.store().state().store_game().value("review_summary").toString(),
@@ -144,7 +144,7 @@ TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   const auto row = store::build_store_game_row(*ctx.store_decorations, *game, {});
   ASSERT_FALSE(row.wishlisted);
   store::apply_wishlist_change(*ctx.store_decorations, "", hl::core::GameId("a"), true);
-  store::apply_store_game_row(main, ctx, row, hl::ui::row_map(row));
+  store::apply_store_game_row(main.store(), ctx, row, hl::ui::row_map(row));
   store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
 }
@@ -157,7 +157,7 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   first["screenshots"] = {"https://cdn.example/a/1.png", "https://cdn.example/a/2.png"};
   auto game = hl::core::store::read_game(first.dump());
   ASSERT_TRUE(game);
-  store::apply_store_game(main, ctx, *game, {});
+  store::apply_store_game(main.store(), ctx, *game, {});
   // The pictures as the media loader fills them into the shown record.
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(Qt::red);
@@ -173,7 +173,7 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   second["screenshots"] = {"https://cdn.example/a/1.png", "https://cdn.example/a/3.png"};
   game = hl::core::store::read_game(second.dump());
   ASSERT_TRUE(game);
-  store::apply_store_game(main, ctx, *game, {});
+  store::apply_store_game(main.store(), ctx, *game, {});
   const auto record = main.store().state().store_game();
   EXPECT_EQ(record.value("title").toString(), "Jogo A (novo)");
   struct Case {
@@ -200,7 +200,7 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   auto other = main.store().state().store_game();
   other.insert("id", "b");
   main.store().set_store_game(other);
-  store::apply_store_game(main, ctx, *game, {});
+  store::apply_store_game(main.store(), ctx, *game, {});
   EXPECT_TRUE(main.store().state().store_game().value("banner_image").value<QImage>().isNull());
 }
 

@@ -74,7 +74,7 @@ class StoreHomeList : public ::testing::Test {
     win->show();
     win->set_current_page(0);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-    store::install_catalog(*win, ctx, catalog(kGames));
+    store::install_catalog(win->store(), ctx, catalog(kGames));
     list = h::find_item(win->window(), "store_home_list");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(h::wait_until([&] { return !delegates(list, "store_game_row_").empty(); }));
@@ -130,7 +130,7 @@ TEST_F(StoreHomeList, RowsAndReleaseCardsExistOnlyAroundTheViewport) {
       shown_name = "release_card_" + QString::number(card);
     }
     if (shown_name.isEmpty()) {
-      h::settle();
+      h::polish(win->window());
     } else {
       ASSERT_TRUE(h::wait_until([&] {
         auto* shown = h::find_item(list, shown_name);

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
@@ -36,13 +37,14 @@ class StoreOpeners : public ::testing::Test {
     cfg.auth_user.emplace();
     cfg.auth_user->owned_game_ids = std::vector<std::string>{"owned-game"};
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("owned-game"));
+    ctx.main_window = main.as_weak();
     auto rows = std::make_shared<hl::ui::RowModel<GameRow>>();
     rows->set_rows({{"owned-game", "Jogo Meu", 0},
                     {"shop-game", "Jogo da Loja", 4990},
                     {"shop-game", "Segunda Linha", 1}});
     main.store().set_store_games(rows);
     main.set_current_page(1);
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
   }
   hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
@@ -85,7 +87,7 @@ TEST_F(StoreOpeners, TheGamePageOpensFromTheStoreAndFromTheLibrary) {
 
 TEST_F(StoreOpeners, WithoutACachedUserNothingIsOwned) {
   ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user.reset(), 0; });
-  store::open_store_game(main, ctx, hl::core::GameId("owned-game"));
+  store::open_store_game(main.store(), ctx, hl::core::GameId("owned-game"));
   EXPECT_FALSE(main.store().state().store_game_owned());
 }
 
@@ -123,7 +125,7 @@ TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
   for (const auto& c : cases) {
     main.store().set_store_category(c.category);
     main.store().set_store_search_text(c.search);
-    store::capture_catalog_filter(*ctx.catalog_filter, main);
+    store::capture_catalog_filter(*ctx.catalog_filter, main.store());
     EXPECT_EQ(*ctx.catalog_filter, c.captured) << c.search;
   }
 }

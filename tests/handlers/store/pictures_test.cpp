@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/remote_picture.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
@@ -66,10 +67,11 @@ class StorePictures : public ::testing::Test {
   void SetUp() override {
     store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    ctx.main_window = main.as_weak();
     auto services = std::make_shared<hl::Services>();
     services->pictures = pictures_;
     ctx.services = services;
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
     server_->clear_requests();
   }
 
@@ -137,7 +139,7 @@ class StorePictures : public ::testing::Test {
 TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) {
   const auto games_list = catalog();
   ASSERT_EQ(games_list.size(), static_cast<std::size_t>(kGames));
-  store::install_catalog(main, ctx, rows_of(games_list));
+  store::install_catalog(main.store(), ctx, rows_of(games_list));
   ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
   drain("drain1-icon.png");
   const Counts home{{"thumbnail", kGames}, {"cover", kGames / 10},
@@ -181,7 +183,7 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
   auto rows = rows_of(catalog());
   server_->clear_requests();
   rows[11].thumbnail_url = server_->base_url() + "/generated/moved-thumbnail.png";
-  store::install_catalog(main, ctx, rows);
+  store::install_catalog(main.store(), ctx, rows);
   for (std::size_t i = 0; i < games().size(); ++i) {
     if (i != 11) {
       EXPECT_FALSE(games().at(i).thumbnail_image.isNull()) << games().at(i).id;
@@ -200,7 +202,7 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
 // The rows let go of the pictures the memory table drops; the carousel moving to a game whose
 // row let go of its pictures shows them again, decoded from the disk cache without a download.
 TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
-  store::install_catalog(main, ctx, rows_of(catalog()));
+  store::install_catalog(main.store(), ctx, rows_of(catalog()));
   ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
   auto& cache = pictures_->memory_cache();
   const auto limit = cache.limit();
@@ -225,7 +227,7 @@ TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
 
 TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   const auto games_list = catalog();
-  store::install_catalog(main, ctx, rows_of(games_list));
+  store::install_catalog(main.store(), ctx, rows_of(games_list));
   ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
   drain("drain3-icon.png");
   server_->clear_requests();
@@ -233,7 +235,7 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   const auto& game = games_list.at(6);  // gen-00007: neither featured nor coming soon
   ASSERT_EQ(game.id, "gen-00007");
   main.store().set_store_game_id(game.id);
-  store::apply_store_game(main, ctx, game, {});
+  store::apply_store_game(main.store(), ctx, game, {});
   const auto full = [&] {
     const auto record = main.store().state().store_game();
     for (const char* role : {"banner_image", "thumbnail_image", "cover_image", "logo_image",

@@ -45,14 +45,14 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     QDesktopServices::setUrlHandler("https", &catcher, "open");
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
   }
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
   std::string message() { return main.store().state().checkout_message().toStdString(); }
   // The dialog opened without its details load: acquiring needs a known price, so in the window
   // the details have arrived before CONFIRMAR can be clicked.
   void acquire(const std::string& id) {
-    store::open_checkout(main, hl::core::GameId(id));
+    store::open_checkout(main.store(), hl::core::GameId(id));
     main.store().state().raise_acquire_game(QString::fromStdString(id));
   }
   std::string saved_file() {
@@ -171,7 +171,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
   bool installed = false;
   services->store = std::make_shared<LockingCatalogInstall>(ctx.app_state, installed);
   ctx.services = services;
-  store::register_callbacks(main, ctx);
+  store::register_callbacks(main.store(), ctx);
   acquire("pixel-harvest");
   ASSERT_TRUE(wait([&] { return installed; }));
   EXPECT_TRUE(main.store().state().checkout_done());
@@ -185,7 +185,7 @@ TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   auto services = std::make_shared<hl::Services>(*ctx.services);
   services->store = std::make_shared<store::CatalogLoads>(ctx, services);
   ctx.services = services;
-  store::register_callbacks(main, ctx);
+  store::register_callbacks(main.store(), ctx);
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());
   ASSERT_TRUE(settled());
   auto* rows = main.store().get_store_games();
@@ -223,7 +223,7 @@ TEST_F(Purchases, AResultForAClosedWindowIsDropped) {
   {
     auto gone = hl::ui::MainWindow::create_without_ui();
     ctx.main_window = gone.as_weak();
-    store::register_callbacks(gone, ctx);
+    store::register_callbacks(gone.store(), ctx);
     gone.store().state().raise_acquire_game("pixel-harvest");
   }
   ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));

@@ -23,7 +23,7 @@ class Redeem : public ::testing::Test, public halvotest::store::StoreBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    store::register_callbacks(main, ctx);
+    store::register_callbacks(main.store(), ctx);
   }
   std::string error() { return main.store().state().redeem_error().toStdString(); }
   std::string success() { return main.store().state().redeem_success_text().toStdString(); }
