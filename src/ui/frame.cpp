@@ -16,4 +16,21 @@ void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar) {
   if (auto w = main.upgrade()) w->set_user_avatar(avatar);
 }
 
+void set_logged_in(const Weak<MainWindow>& main, bool logged_in) {
+  if (auto w = main.upgrade()) w->set_logged_in(logged_in);
+}
+
+void restore_window(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->restore_window();
+}
+
+void show_window(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->show();
+}
+
+bool is_hidden(const Weak<MainWindow>& main) {
+  auto w = main.upgrade();
+  return !w || w->is_hidden();
+}
+
 }  // namespace halvolauncher::ui

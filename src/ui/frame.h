@@ -17,5 +17,11 @@ class MainWindow;
 void set_selected_game_name(const Weak<MainWindow>& main, std::string_view name);
 void set_user_display_name(const Weak<MainWindow>& main, std::string_view name);
 void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar);
+// The signed-in flag of the top bar.
+void set_logged_in(const Weak<MainWindow>& main, bool logged_in);
+// The window itself: restored when minimized, shown, and whether it is hidden (true once gone).
+void restore_window(const Weak<MainWindow>& main);
+void show_window(const Weak<MainWindow>& main);
+bool is_hidden(const Weak<MainWindow>& main);
 
 }  // namespace halvolauncher::ui

@@ -32,7 +32,6 @@
 #include "handlers/images/memory_cache.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::images {
 
