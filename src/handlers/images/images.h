@@ -169,6 +169,12 @@ class Pictures final : public PicturesService {
   bool load_picture(const std::string& url, std::uint32_t width,
                     std::function<void(const QImage&)> done) override;
 
+  // The hooks' forms for a window's handle, which the overrides below would hide.
+  using PicturesService::load_model_images;
+  using PicturesService::load_selected_game_images;
+  using PicturesService::load_store_home_media;
+  using PicturesService::load_store_media;
+
   // The hand-back of a load (UI thread): completes the key's cache entry.
   void finish_image_load(const std::string& key, std::optional<QImage> image);
 
