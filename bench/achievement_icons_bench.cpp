@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
   auto main = hl::ui::MainWindow::create_without_ui();
   achievements::apply_to_window(achievements::build_rows(std::move(*answer)),
-                                hl::core::GameId(halvobench::kBigGame), state, main,
+                                hl::core::GameId(halvobench::kBigGame), state, main.library(),
                                 backend.pictures());
   auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(
       main.library().state().achievements());

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     auto rows = achievements::build_rows(std::move(copy));
     best_pool = std::min(best_pool, ms_since(start));
     start = Clock::now();
-    achievements::apply_to_window(std::move(rows), game, state, main, backend.pictures());
+    achievements::apply_to_window(std::move(rows), game, state, main.library(), backend.pictures());
     best_ui = std::min(best_ui, ms_since(start));
     if (main.library().state().achievements_total() != kAchievements) {
       std::printf("the panel was not filled\n");

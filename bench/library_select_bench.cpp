@@ -93,7 +93,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
     auto store = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
     store->set_rows(std::move(store_rows));
     main.store().set_store_games(store);
-    library::refresh_library_view(main, hl::library_view(d), runtime);
+    library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), runtime);
     pictures.load_model_images(main);
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
     double total = 0;
@@ -101,10 +101,11 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       const std::string id = game_id(k * 7 % count);
       d.selected_game_id = hl::core::GameId(id);
       auto start = Clock::now();
-      if (!whole_view && library::show_selection(main, hl::selection_view(d), runtime)) {
+      if (!whole_view &&
+          library::show_selection(main.library(), main.as_weak(), hl::selection_view(d), runtime)) {
         pictures.load_selected_game_images(main);
       } else {
-        library::refresh_library_view(main, hl::library_view(d), runtime);
+        library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), runtime);
         pictures.load_model_images(main);
       }
       total += std::chrono::duration<double>(Clock::now() - start).count();

@@ -43,6 +43,7 @@
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
 #include "handlers/settings/settings.h"
+#include "handlers/settings/setup_wizard.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
 #include "lifecycle/lifecycle.h"
@@ -219,11 +220,15 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
     kLogger.info("Handling request_instance_restore callback");
     life->restore(std::nullopt);
   });
-  handlers::library::register_callbacks(main, ctx, built.session_host);
+  handlers::library::register_callbacks(main.library(), ctx, built.session_host);
   handlers::store::register_callbacks(main.store(), ctx);
-  handlers::settings::register_callbacks(main, ctx);
-  handlers::info_windows::register_callbacks(main, ctx);
-  handlers::game_settings::register_callbacks(main, ctx);
+  main.on_open_settings([ctx] { handlers::settings::show_settings_window(ctx); });
+  main.on_open_setup_wizard([ctx] { handlers::settings::show_setup_wizard(ctx); });
+  handlers::settings::register_callbacks(main.library(), ctx);
+  main.on_open_about([ctx] { handlers::info_windows::show_about_window(ctx); });
+  main.on_open_system_info([ctx] { handlers::info_windows::show_system_info_window(ctx); });
+  handlers::info_windows::register_callbacks(ctx);
+  handlers::game_settings::register_callbacks(main.library(), ctx);
   main.on_check_for_updates([updates = ctx.self_update] { updates->check_now(); });
   auto store_tick = handlers::store::start_refresh_tick(*ctx.runtime, main.as_weak());
   main.on_open_logs_from_help([] {

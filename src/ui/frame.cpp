@@ -21,9 +21,21 @@ bool current_page_is(const Weak<MainWindow>& main, Page page) {
   return w && w->current_page_is(page);
 }
 
-bool is_shown(const Weak<MainWindow>& main) {
+void set_logged_in(const Weak<MainWindow>& main, bool logged_in) {
+  if (auto w = main.upgrade()) w->set_logged_in(logged_in);
+}
+
+void restore_window(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->restore_window();
+}
+
+void show_window(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->show();
+}
+
+bool is_hidden(const Weak<MainWindow>& main) {
   auto w = main.upgrade();
-  return w && !w->is_hidden();
+  return !w || w->is_hidden();
 }
 
 }  // namespace halvolauncher::ui

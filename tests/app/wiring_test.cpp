@@ -183,7 +183,7 @@ class Play : public Wired {
       to_window(p);
     };
     // The library's own handlers, in the state the status check leaves an installed game in.
-    library::register_callbacks(*main, ctx, host);
+    library::register_callbacks(main->library(), ctx, host);
     ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
   }
   // The window shows what was posted last.

@@ -179,7 +179,7 @@ class StoreFlows : public ::testing::Test {
     services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
-    library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
+    library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     store::register_callbacks(main->store(), ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->account->apply_account_state(*main, cfg, true);

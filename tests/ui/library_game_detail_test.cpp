@@ -207,7 +207,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
       {"not_installed",
        [&](const ui::MainWindow& w) {
          base(w, false);
-         lib::show_files_pending(w, 12, "1.2 GB", install.toStdString(), false);
+         lib::show_files_pending(w.library(), 12, "1.2 GB", install.toStdString(), false);
        },
        "12 arquivos pendentes para download", "Tamanho total do download: 1.2 GB", install,
        QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false, false, false, false},
@@ -222,7 +222,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          w.library().set_game_status_message("");
          w.library().set_download_status_text("Baixando arquivos...");
          w.library().set_download_status_message("40% concluído");
-         lib::show_download_running(w);
+         lib::show_download_running(w.library());
        },
        "Baixando arquivos...", "40% concluído", "PAUSAR", QColor(colors::kRed),
        QColor(colors::kWhite), true, true, false, false, false},
@@ -231,21 +231,22 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          base(w, false);
          w.library().set_download_game_id("nebula");
          w.library().set_download_progress(0.4f);
-         lib::show_files_pending(w, 5, "800 MB", resume.toStdString(), true);
+         lib::show_files_pending(w.library(), 5, "800 MB", resume.toStdString(), true);
        },
        "5 arquivos pendentes para download", "Tamanho total do download: 800 MB", resume,
        QColor(colors::kBlueSelection), QColor(colors::kWhite), true, true, false, false, false},
       {"installed",
        [&](const ui::MainWindow& w) {
          base(w, true);
-         lib::show_up_to_date(w);
+         lib::show_up_to_date(w.library());
        },
        "Todos os arquivos atualizados!", "Pronto para iniciar", "JOGAR", QColor(colors::kGreen),
        QColor(colors::kWhite), false, false, false, true, true},
       {"unavailable",
        [&](const ui::MainWindow& w) {
          base(w, false);
-         lib::show_version_unavailable(w, "Nebula Drift", halvolauncher::platform::keys::kContent);
+         lib::show_version_unavailable(w.library(), "Nebula Drift",
+                                       halvolauncher::platform::keys::kContent);
        },
        "Versão não disponível", "O jogo Nebula Drift ainda não possui versão para linux.",
        "INDISPONÍVEL (linux)", QColor(colors::kLine), QColor(colors::kMuted), false, false, true,
@@ -253,7 +254,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
       {"check_failed",
        [&](const ui::MainWindow& w) {
          base(w, true);
-         lib::show_connection_failed(w, "Tempo esgotado ao contatar o servidor");
+         lib::show_connection_failed(w.library(), "Tempo esgotado ao contatar o servidor");
        },
        "Falha na conexão com o servidor", "Tempo esgotado ao contatar o servidor",
        "TENTAR NOVAMENTE", QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false,
@@ -327,7 +328,7 @@ TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
   main.library().set_download_active(false);
   h::polish();
   EXPECT_EQ(find("library_progress_bar"), nullptr);
-  lib::show_verify_progress(main, "data/level1.pak", 3, 4);
+  lib::show_verify_progress(main.library(), "data/level1.pak", 3, 4);
   h::polish();
   EXPECT_NE(find("library_progress_bar"), nullptr);
   EXPECT_EQ(find("library_cancel_button"), nullptr);
@@ -472,7 +473,7 @@ TEST_F(LibraryGameDetailUi, ButtonsRaiseTheirCallbacks) {
   main.library().set_library_folders(folders(2));
   main.library().set_download_active(true);
   main.library().set_download_game_id("nebula");
-  lib::show_download_running(main);
+  lib::show_download_running(main.library());
   h::polish();
   struct Case {
     const char* name;
@@ -787,7 +788,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     ctx.config_store = hl::core::config::store_from_environment();
     ctx.services = services;
     lib::register_services(*services, ctx);
-    lib::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
+    lib::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
     host.emplace(QStringLiteral("pages/library/LibraryGameDetail.qml"),
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},

@@ -93,7 +93,9 @@ void reload_for_selected_game(const HandlerContext& ctx) {
   const auto weak = ctx.main_window;
   if (!snapshot.token || snapshot.token->empty() || snapshot.game_id.empty() ||
       ctx.runtime == nullptr) {
-    ui::post_to(weak, [](const ui::MainWindow& w) { clear_window(w); });
+    ui::post([weak] {
+      if (auto w = ui::LibraryArea::of(weak)) clear_window(*w);
+    });
     return;
   }
   ctx.spawn([snapshot, state = ctx.app_state, pictures = ctx.services->pictures, weak] {
@@ -103,38 +105,39 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     base::Result<PanelRows> rows = answer
                                        ? base::Result<PanelRows>(build_rows(std::move(*answer)))
                                        : base::Result<PanelRows>(std::unexpected(answer.error()));
-    ui::post_to(weak, [rows = std::move(rows), game = core::GameId(snapshot.game_id), state,
-                       pictures](const ui::MainWindow& w) mutable {
-      apply_to_window(std::move(rows), game, state, w, *pictures);
+    ui::post([weak, rows = std::move(rows), game = core::GameId(snapshot.game_id), state,
+              pictures]() mutable {
+      if (auto w = ui::LibraryArea::of(weak))
+        apply_to_window(std::move(rows), game, state, *w, *pictures);
     });
   });
 }
 
 void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
-                     const SharedAppState& state, const ui::MainWindow& main,
+                     const SharedAppState& state, const ui::LibraryArea& library,
                      PicturesService& pictures) {
   const bool current = state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
   if (!current) return;
   if (!result) {
     kLogger.debug("Achievements not loaded: " + result.error().chain(),
                   {{"game_id", game_id.str()}});
-    clear_window(main);
+    clear_window(library);
     return;
   }
   auto model = std::make_shared<ui::RowModel<ui::AchievementItem>>();
   model->set_rows(std::move(result->rows));
-  main.library().set_achievements(model);
-  main.library().set_achievements_total(result->total);
-  main.library().set_achievements_unlocked(result->unlocked);
+  library.set_achievements(model);
+  library.set_achievements_total(result->total);
+  library.set_achievements_unlocked(result->unlocked);
   for (std::size_t i = 0; i < result->icon_urls.size(); ++i)
     images::load_row_image(pictures, result->icon_urls[i], images::kIconWidth, model, i,
                            &ui::AchievementItem::icon);
 }
 
-void clear_window(const ui::MainWindow& main) {
-  main.library().set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
-  main.library().set_achievements_total(0);
-  main.library().set_achievements_unlocked(0);
+void clear_window(const ui::LibraryArea& library) {
+  library.set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
+  library.set_achievements_total(0);
+  library.set_achievements_unlocked(0);
 }
 
 }  // namespace halvolauncher::handlers::achievements

@@ -16,7 +16,7 @@
 #include "core/achievements/records.h"
 #include "ui/achievement_item.h"
 #include "ui/row_model.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::achievements {
 
@@ -54,10 +54,10 @@ void reload_for_selected_game(const HandlerContext& ctx);
 // UI thread: installs a result for `game_id` unless another game is selected by now. A failure
 // is logged at debug level and clears the panel. The icons load through `pictures`.
 void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
-                     const SharedAppState& state, const ui::MainWindow& main,
+                     const SharedAppState& state, const ui::LibraryArea& library,
                      PicturesService& pictures);
 
 // UI thread: an empty list and both counts 0.
-void clear_window(const ui::MainWindow& main);
+void clear_window(const ui::LibraryArea& library);
 
 }  // namespace halvolauncher::handlers::achievements

@@ -48,12 +48,12 @@ void answer_store_stats(const core::auth::AuthClient& client, std::string_view t
   if (unlocked->empty()) return;
   kLogger.info("Conquistas desbloqueadas",
                {{"game", std::string(game_id)}, {"count", unlocked->size()}});
-  ui::post_to(main, [notices, list = std::move(*unlocked)](const ui::MainWindow& w) {
-    if (notices) show_unlock_notices(*notices, w, list);
+  ui::post([main, notices, list = std::move(*unlocked)] {
+    if (!main.expired() && notices) show_unlock_notices(*notices, main, list);
   });
 }
 
-void show_unlock_notices(const notices::NoticeBoard& notices, const ui::MainWindow& main,
+void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui::MainWindow>& main,
                          const std::vector<core::achievements::UnlockedAchievement>& unlocked) {
   for (const auto& a : unlocked)
     notices::show_notification(notices, main, kUnlockNoticeTitle, a.display_name, a.description,

@@ -16,7 +16,10 @@
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/server_message.h"
 #include "ui/post.h"
-#include "ui/windows/main_window.h"
+
+namespace halvolauncher::ui {
+class MainWindow;
+}
 
 namespace halvolauncher::handlers::achievements {
 
@@ -40,7 +43,7 @@ void answer_store_stats(const core::auth::AuthClient& client, std::string_view t
                         ui::Weak<ui::MainWindow> main);
 
 // UI thread: one "CONQUISTA DESBLOQUEADA" notice per achievement, in order.
-void show_unlock_notices(const notices::NoticeBoard& notices, const ui::MainWindow& main,
+void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui::MainWindow>& main,
                          const std::vector<core::achievements::UnlockedAchievement>& unlocked);
 
 }  // namespace halvolauncher::handlers::achievements

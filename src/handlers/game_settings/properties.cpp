@@ -24,6 +24,7 @@
 #include "handlers/game_settings/maintenance.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
@@ -160,20 +161,23 @@ std::string refuse_maintenance(WindowEntry& e) {
 
 void verify_files(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
-  auto main = ctx_of(e).main_window.upgrade();
-  if (!main) return;
-  ui::navigate(*main, ui::Page::Library);
-  main->library().invoke_select_game(e.game_id);
-  main->library().invoke_recheck_selected_game();
-  main->restore_window();
+  const auto& main = ctx_of(e).main_window;
+  if (main.expired()) return;
+  ui::navigate(main, ui::Page::Library);
+  if (auto library = ui::LibraryArea::of(main)) {
+    library->invoke_select_game(e.game_id);
+    library->invoke_recheck_selected_game();
+  }
+  ui::restore_window(main);
 }
 
 void move_install(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
-  auto main = ctx_of(e).main_window.upgrade();
-  if (!main) return;
-  main->library().invoke_open_move_install_dialog(e.game_id);
-  main->restore_window();
+  const auto& main = ctx_of(e).main_window;
+  auto library = ui::LibraryArea::of(main);
+  if (!library) return;
+  library->invoke_open_move_install_dialog(e.game_id);
+  ui::restore_window(main);
 }
 
 void browse_local_files(const WindowEntry& e) {
@@ -469,9 +473,9 @@ void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
   ui::post([registry, state] { refresh_block_reasons(registry, state); });
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         core::http::ClientOptions http) {
-  main.library().on_open_game_properties([ctx, http](const std::string& game_id) {
+  library.on_open_game_properties([ctx, http](const std::string& game_id) {
     if (!core::config::is_safe_game_id(game_id)) return;
     show_game_settings_window(core::GameId(game_id), ctx, http);
   });

@@ -17,7 +17,7 @@
 #include "app/handler_context.h"
 #include "core/http.h"
 #include "ui/windows/game_settings_window.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::game_settings {
 
@@ -64,7 +64,7 @@ void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
                         const SharedAppState& state);
 
 // LibraryArea::on_open_game_properties.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         core::http::ClientOptions http = {});
 
 }  // namespace halvolauncher::handlers::game_settings

@@ -17,6 +17,7 @@
 #include "ui/post.h"
 #include "ui/remote_picture.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/store_area.h"
 

@@ -32,7 +32,6 @@
 #include "handlers/images/memory_cache.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::images {
 
@@ -169,6 +168,12 @@ class Pictures final : public PicturesService {
             bool allow_loopback_http = false);
   bool load_picture(const std::string& url, std::uint32_t width,
                     std::function<void(const QImage&)> done) override;
+
+  // The hooks' forms for a window's handle, which the overrides below would hide.
+  using PicturesService::load_model_images;
+  using PicturesService::load_selected_game_images;
+  using PicturesService::load_store_home_media;
+  using PicturesService::load_store_media;
 
   // The hand-back of a load (UI thread): completes the key's cache entry.
   void finish_image_load(const std::string& key, std::optional<QImage> image);

@@ -210,9 +210,7 @@ std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx
   return ctx.info_windows->system_info.get();
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  main.on_open_about([ctx] { show_about_window(ctx); });
-  main.on_open_system_info([ctx] { show_system_info_window(ctx); });
+void register_callbacks(const HandlerContext& ctx) {
   if (ctx.self_update)
     ctx.self_update->on_pending_changed(
         [windows = std::weak_ptr(ctx.info_windows)](const std::optional<LauncherUpdateInfo>& p) {

@@ -60,8 +60,8 @@ base::Result<std::filesystem::path> save_system_report(const std::string& text,
 std::optional<ui::AboutWindow> about_window(const HandlerContext& ctx);
 std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx);
 
-// MainWindow::on_open_about and on_open_system_info; the About window's update line follows the
-// pending update of ctx.self_update.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+// The About window's update line follows the pending update of ctx.self_update (the frame's
+// on_open_about and on_open_system_info call show_about_window and show_system_info_window).
+void register_callbacks(const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::info_windows

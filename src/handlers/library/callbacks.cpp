@@ -14,7 +14,10 @@
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "self_update/self_update.h"
+#include "ui/frame.h"
+#include "ui/navigation.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -23,20 +26,20 @@ namespace fs = std::filesystem;
 constexpr core::logging::Logger kLogger{kLog};
 constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::downloads"};
 
-void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
+void refresh_view(const SharedLibrary& lib) {
   if (auto services = lib->services.lock())
-    services->library->refresh_library_view(w, library_view(*lib->state));
+    services->library->refresh_library_view(lib->main, library_view(*lib->state));
 }
 
 // A selection writes the changed rows and the panel only, then the selected game's pictures; the
 // whole view (with every row's pictures) is refreshed when the rows do not hold the game.
-void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
+void show_selected(const SharedLibrary& lib, const ui::LibraryArea& w) {
   auto services = lib->services.lock();
   if (!services) return;
-  const bool shown = show_selection(w, selection_view(*lib->state), lib->runtime);
-  if (!shown) return refresh_view(lib, w);
+  const bool shown = show_selection(w, lib->main, selection_view(*lib->state), lib->runtime);
+  if (!shown) return refresh_view(lib);
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
-  services->pictures->load_selected_game_images(w);
+  services->pictures->load_selected_game_images(lib->main);
 }
 
 void reload_achievements(const SharedLibrary& lib) {
@@ -54,16 +57,16 @@ void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs
   });
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
-  if (auto w = lib->main.upgrade()) {
-    refresh_view(lib, *w);
+  if (auto w = library_area(*lib)) {
+    refresh_view(lib);
     if (!selected) return;
     if (ec) {
-      w->library().set_game_status_title("Não foi possível desinstalar o jogo.");
-      w->library().set_game_status_message(ec.message());
+      w->set_game_status_title("Não foi possível desinstalar o jogo.");
+      w->set_game_status_message(ec.message());
       return;
     }
-    w->library().set_game_status_title("Jogo desinstalado com sucesso.");
-    w->library().set_game_status_message("");
+    w->set_game_status_title("Jogo desinstalado com sucesso.");
+    w->set_game_status_message("");
   }
   if (!ec && selected) refresh_selected_game(lib, false);
 }
@@ -76,7 +79,7 @@ LibraryServices::LibraryServices(const HandlerContext& ctx,
     : lib_(make_library(ctx, std::move(http))), pictures_(std::move(pictures)) {}
 
 void LibraryServices::refresh_library_view(const ui::MainWindow& main, const LibraryView& view) {
-  library::refresh_library_view(main, view, lib_->runtime);
+  library::refresh_library_view(main.library(), main.as_weak(), view, lib_->runtime);
   pictures_->load_model_images(main);
   // The properties windows' block reasons follow every refresh of the library's state.
   game_settings::refresh_block_reasons(lib_->properties_windows, lib_->state);
@@ -107,7 +110,7 @@ void select_game(const SharedLibrary& lib, const core::GameId& game_id) {
       });
   if (!changed) return;
   save_config(*lib, std::move(*changed));
-  if (auto w = lib->main.upgrade()) show_selected(lib, *w);
+  if (auto w = library_area(*lib)) show_selected(lib, *w);
   reload_achievements(lib);
   refresh_selected_game(lib, false);
 }
@@ -194,8 +197,7 @@ void verify_selected_game(const SharedLibrary& lib) {
   });
   if (allowed) return refresh_selected_game(lib, true);
   // A refusal says why in the panel's status line.
-  if (auto w = lib->main.upgrade(); w && !refused.empty())
-    w->library().set_game_status_message(refused);
+  if (auto w = library_area(*lib); w && !refused.empty()) w->set_game_status_message(refused);
 }
 
 void refresh_library(const SharedLibrary& lib,
@@ -209,7 +211,7 @@ void refresh_library(const SharedLibrary& lib,
   if (updates && lib->main.upgrade()) updates->check_with_notice();
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http) {
   SharedLibrary lib = make_library(ctx, http);
   if (host) {
@@ -224,33 +226,29 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       game_settings::post_block_reasons(registry, state);
     };
   }
-  main.library().on_select_game(
-      [lib](const std::string& id) { select_game(lib, core::GameId(id)); });
-  main.library().on_play_game(
+  library.on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
+  library.on_play_game(
       [lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
-  main.library().on_start_download(
-      [lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
-  main.library().on_toggle_download_pause([lib] { toggle_pause(lib); });
-  main.library().on_cancel_download([lib] { cancel_download(lib); });
-  main.library().on_open_game_folder([lib] { open_game_folder(lib); });
-  main.library().on_uninstall_game([lib] { uninstall_game(lib); });
-  main.library().on_recheck_selected_game([lib] { verify_selected_game(lib); });
-  main.library().on_open_downloads_page([lib] {
-    if (auto w = lib->main.upgrade()) {
-      kDownloadsLogger.info("Navigating to Downloads & Updates page");
-      w->set_current_page(ui::Page::Downloads);
-    }
+  library.on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
+  library.on_toggle_download_pause([lib] { toggle_pause(lib); });
+  library.on_cancel_download([lib] { cancel_download(lib); });
+  library.on_open_game_folder([lib] { open_game_folder(lib); });
+  library.on_uninstall_game([lib] { uninstall_game(lib); });
+  library.on_recheck_selected_game([lib] { verify_selected_game(lib); });
+  library.on_open_downloads_page([lib] {
+    if (lib->main.expired()) return;
+    kDownloadsLogger.info("Navigating to Downloads & Updates page");
+    ui::show_page(lib->main, ui::Page::Downloads);
   });
-  main.library().on_refresh_library(
-      [lib, updates = ctx.self_update] { refresh_library(lib, updates); });
+  library.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
-  auto w = lib->main.upgrade();
+  auto w = library_area(*lib);
   if (!w) return;
   kDownloadsLogger.info("Start game download from queue: " + game_id.str());
-  w->library().set_selected_game_id(game_id.str());
-  w->set_current_page(ui::Page::Library);
+  w->set_selected_game_id(game_id.str());
+  ui::show_page(lib->main, ui::Page::Library);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;
     d.queued_start = d.selected_game_id;

@@ -8,6 +8,7 @@
 #include "core/ids.h"
 #include "game_session/types.h"
 #include "handlers/library/catalog.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -46,7 +47,7 @@ void refresh_library(const SharedLibrary& lib,
 // selected game's state; Ready launches through `host`), start_download, toggle_download_pause,
 // cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page
 // and refresh_library.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http = {});
 
 // A start from the download queue: the game becomes the selected one on the library page, its

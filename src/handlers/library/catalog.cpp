@@ -98,15 +98,15 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     return true;
   });
   if (still_selected)
-    ui::post_to(lib->main, [lib, game_id = in.game_id, name,
-                            version = manifest.version](const ui::MainWindow& w) {
+    post_to_area(*lib, [lib, game_id = in.game_id, name,
+                        version = manifest.version](const ui::LibraryArea& w) {
       if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
-        show_checking_local_files(w, name, version);
+        show_checking_local_files(w, lib->main, name, version);
     });
 
   auto progress = [lib, game_id = in.game_id](const core::job::JobProgress& p) {
-    ui::post_to(lib->main, [lib, game_id, file = p.detail.file_name, done = p.done,
-                            total = p.total](const ui::MainWindow& w) {
+    post_to_area(*lib, [lib, game_id, file = p.detail.file_name, done = p.done,
+                        total = p.total](const ui::LibraryArea& w) {
       if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
         show_verify_progress(w, file, done, total);
     });
@@ -158,15 +158,15 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   });
   if (!stored) return;
   if (pending) {
-    ui::post_to(lib->main, [count, size, label = pending_label(action, size),
-                            paused](const ui::MainWindow& w) {
-      show_files_pending(w, count, size, label, paused);
-    });
+    post_to_area(
+        *lib, [count, size, label = pending_label(action, size), paused](const ui::LibraryArea& w) {
+          show_files_pending(w, count, size, label, paused);
+        });
     if (start_queued) ui::post([lib] { start_download(lib); });
     return;
   }
   if (prune_with) (void)core::library::prune_orphans(in.game_dir, *prune_with);
-  ui::post_to(lib->main, [](const ui::MainWindow& w) { show_up_to_date(w); });
+  post_to_area(*lib, [](const ui::LibraryArea& w) { show_up_to_date(w); });
 }
 
 }  // namespace
@@ -182,6 +182,10 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->http = std::move(http);
   lib->properties_windows = ctx.properties_windows;
   return lib;
+}
+
+std::optional<ui::LibraryArea> library_area(const Library& lib) {
+  return ui::LibraryArea::of(lib.main);
 }
 
 void save_config(const Library& lib, core::config::LauncherConfig config) {
@@ -249,10 +253,10 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     case Next::nothing:
       return;
     case Next::download_running:
-      if (auto w = lib->main.upgrade()) show_download_running(*w);
+      if (auto w = library_area(*lib)) show_download_running(*w);
       return;
     case Next::unavailable:
-      if (auto w = lib->main.upgrade())
+      if (auto w = library_area(*lib))
         show_version_unavailable(*w, in.name, platform::keys::kContent);
       return;
     case Next::check:
@@ -268,7 +272,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     lib->state->with([&](AppStateData& d) { d.verifying_games.insert(in.game_id); });
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   }
-  if (auto w = lib->main.upgrade()) show_checking_updates(*w, deep);
+  if (auto w = library_area(*lib)) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(
       [lib, in = std::move(in)]() mutable { run_check(lib, std::move(in)); });
@@ -282,7 +286,7 @@ void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,
     return true;
   });
   if (!selected) return;
-  if (auto w = lib->main.upgrade()) show_connection_failed(*w, message);
+  if (auto w = library_area(*lib)) show_connection_failed(*w, message);
 }
 
 }  // namespace halvolauncher::handlers::library

@@ -15,6 +15,8 @@
 #include "app/handler_context.h"
 #include "core/config/file.h"
 #include "core/http.h"
+#include "ui/post.h"
+#include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -34,6 +36,17 @@ struct Library {
 using SharedLibrary = std::shared_ptr<const Library>;
 
 SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions http = {});
+
+// The main window's library area, or nothing once the window is gone (UI thread).
+std::optional<ui::LibraryArea> library_area(const Library& lib);
+
+// Runs fn(area) on the UI thread while the main window exists (any thread).
+template <class F>
+void post_to_area(const Library& lib, F&& fn) {
+  ui::post([main = lib.main, fn = std::forward<F>(fn)]() mutable {
+    if (auto area = ui::LibraryArea::of(main)) fn(*area);
+  });
+}
 
 // Saves a copy of the configuration taken under the lock (after releasing it).
 void save_config(const Library& lib, core::config::LauncherConfig config);

@@ -51,12 +51,12 @@ void run_task(const SharedLibrary& lib, Task t) {
   auto progress = progress_sink([lib, ended, game_id = t.request.game_id, serial](
                                     const job::JobProgress& p, std::uint64_t peak) {
     if (ended->load()) return;
-    auto w = lib->main.upgrade();
+    auto w = library_area(*lib);
     if (!w) return;
     auto [panel, figures] = lib->state->with([&](AppStateData& d) {
       return std::pair{d.selected_game_id == game_id, d.shown_download_serial == serial};
     });
-    show_progress(w->library(), p, peak, panel, figures);
+    show_progress(*w, p, peak, panel, figures);
   });
   const job::JobOutcome result =
       core::library::install(*lib->runtime, t.request, t.control, progress, kLogger);
@@ -89,13 +89,14 @@ void run_task(const SharedLibrary& lib, Task t) {
   ui::post([lib, ended, outcome, error, selected, figures] {
     ended->store(true);
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
-    auto w = lib->main.upgrade();
-    if (!w) return;
+    if (lib->main.expired()) return;
     if (outcome == Outcome::finished && selected) {
       if (auto services = lib->services.lock())
-        services->library->refresh_library_view(*w, library_view(*lib->state));
+        services->library->refresh_library_view(lib->main, library_view(*lib->state));
     }
-    show_outcome(w->library(), outcome, error, selected, figures);
+    auto w = library_area(*lib);
+    if (!w) return;
+    show_outcome(*w, outcome, error, selected, figures);
   });
 }
 
@@ -169,7 +170,7 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   std::uint64_t total = 0;
   for (const auto& planned : r.plan) total += downloader::bytes_to_transfer(planned);
-  if (auto w = lib->main.upgrade()) show_start(w->library(), r.game_id, t.name, total, panel);
+  if (auto w = library_area(*lib)) show_start(*w, r.game_id, t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });
 }
@@ -200,7 +201,7 @@ void toggle_pause(const SharedLibrary& lib) {
   });
   if (act == Act::resume) return start_download(lib, resume_id);
   if (act != Act::paused) return;
-  if (auto w = lib->main.upgrade()) show_paused_now(w->library(), panel);
+  if (auto w = library_area(*lib)) show_paused_now(*w, panel);
 }
 
 void cancel_download(const SharedLibrary& lib) {
@@ -222,7 +223,7 @@ void cancel_download(const SharedLibrary& lib) {
   // The staging folder is resolved from the copy after releasing the lock.
   if (auto staging = core::config::staging_dir(config, target.str()))
     (void)core::library::remove_staging(*staging);
-  if (auto w = lib->main.upgrade()) show_cancelled_now(w->library(), panel, true);
+  if (auto w = library_area(*lib)) show_cancelled_now(*w, panel, true);
 }
 
 }  // namespace halvolauncher::handlers::library

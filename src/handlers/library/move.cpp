@@ -95,18 +95,18 @@ namespace halvolauncher::handlers::library {
 
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
                       const std::optional<base::Error>& error) {
-  auto w = ctx.main_window.upgrade();
+  auto w = ui::LibraryArea::of(ctx.main_window);
   if (!w) return;
-  w->library().set_move_busy(false);
-  w->library().set_move_install_dialog_visible(false);
+  w->set_move_busy(false);
+  w->set_move_install_dialog_visible(false);
   ctx.services->library->refresh_main_library_folders();
-  ctx.services->library->refresh_library_view(*w, library_view(*ctx.app_state));
+  ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
   using notices::NoticeKind;
   if (error)
-    notices::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", failure_text(*error), "",
-                               NoticeKind::error, notices::kLauncherIcon);
+    notices::show_notification(*ctx.notices, ctx.main_window, "Falha ao Mover Jogo",
+                               failure_text(*error), "", NoticeKind::error, notices::kLauncherIcon);
   else
-    notices::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
+    notices::show_notification(*ctx.notices, ctx.main_window, "Jogo Movido com Sucesso",
                                "Instalação transferida para " + destination.string(), "",
                                NoticeKind::success, notices::kLauncherIcon);
 }

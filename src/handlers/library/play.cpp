@@ -28,10 +28,10 @@ void launch(const PlayTarget& target, const content::GameManifest& manifest, con
                   host);
 }
 
-void show_start_failure(const ui::MainWindow& w, const std::string& message) {
-  w.library().set_game_status_title(std::string(gs::kStartFailedTitle));
-  w.library().set_game_status_message(message);
-  show_action(w.library(), ActionButton::play);
+void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
+  w.set_game_status_title(std::string(gs::kStartFailedTitle));
+  w.set_game_status_message(message);
+  show_action(w, ActionButton::play);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                    {{"game_id", target.game_id.str()}});
     ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
       if (!manifest) {
-        if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
+        if (auto w = ui::LibraryArea::of(weak)) show_start_failure(*w, manifest.error().message());
         return;
       }
       const bool still_selected = state->with([&](AppStateData& d) {

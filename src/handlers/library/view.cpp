@@ -16,6 +16,7 @@
 #include "core/content/catalog.h"
 #include "core/library/library.h"
 #include "platform/keys.h"
+#include "ui/frame.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/library_area.h"
@@ -46,16 +47,16 @@ bool has_key(const content::GameEntry& entry, std::string_view key) {
   return entry.platforms.contains(std::string(key));
 }
 
-LibraryModel* library_model(const ui::MainWindow& main) {
-  return dynamic_cast<LibraryModel*>(main.library().get_library_games());
+LibraryModel* library_model(const ui::LibraryArea& library) {
+  return dynamic_cast<LibraryModel*>(library.get_library_games());
 }
 
-void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows) {
-  LibraryModel* model = library_model(main);
+void set_rows(const ui::LibraryArea& library, std::vector<ui::LibraryGameItem> rows) {
+  LibraryModel* model = library_model(library);
   if (model == nullptr) {
     auto fresh = std::make_shared<LibraryModel>();
     fresh->set_rows(std::move(rows));
-    main.library().set_library_games(fresh);
+    library.set_library_games(fresh);
     return;
   }
   // A row keeps the picture it already shows until the image loader writes it again.
@@ -128,8 +129,8 @@ InstallFacts check_installs(const InstallQuery& q) {
 // Writes the facts of the newest check only: a slower earlier check that ends later must not
 // bring back what a later refresh replaced.
 // A selection's check that is newer than this refresh's owns its game's row.
-void apply_installs(const ui::MainWindow& main, const InstallFacts& f) {
-  LibraryModel* model = library_model(main);
+void apply_installs(const ui::LibraryArea& library, const InstallFacts& f) {
+  LibraryModel* model = library_model(library);
   if (model == nullptr || model_serial(*model, kInstallCheckProperty) != f.serial) return;
   const std::uint64_t selection_serial = model_serial(*model, kSelectionCheckProperty);
   const std::string newer_selection =
@@ -142,15 +143,15 @@ void apply_installs(const ui::MainWindow& main, const InstallFacts& f) {
       row.status = f.installed.contains(row.id) ? kInstalledText : kNotInstalledText;
   model->set_rows(std::move(rows));
   if (selection_serial != f.serial) return;
-  if (f.selected.empty() || main.library().get_selected_game_id() != f.selected) return;
-  main.library().set_selected_game_installed(f.selected_installed);
-  main.library().set_selected_game_library_label(f.label);
+  if (f.selected.empty() || library.get_selected_game_id() != f.selected) return;
+  library.set_selected_game_installed(f.selected_installed);
+  library.set_selected_game_library_label(f.label);
 }
 
 // The result of a selection's check: the selected game's row and panel only, while no newer
 // check of the selected game's facts was started.
-void apply_selection_install(const ui::MainWindow& main, const InstallFacts& f) {
-  LibraryModel* model = library_model(main);
+void apply_selection_install(const ui::LibraryArea& library, const InstallFacts& f) {
+  LibraryModel* model = library_model(library);
   if (model == nullptr || model_serial(*model, kSelectionCheckProperty) != f.serial) return;
   const auto& rows = model->rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -161,42 +162,42 @@ void apply_selection_install(const ui::MainWindow& main, const InstallFacts& f) 
     model->set_row(i, std::move(row));
     break;
   }
-  if (main.library().get_selected_game_id() != f.selected) return;
-  main.library().set_selected_game_installed(f.selected_installed);
-  main.library().set_selected_game_library_label(f.label);
+  if (library.get_selected_game_id() != f.selected) return;
+  library.set_selected_game_installed(f.selected_installed);
+  library.set_selected_game_library_label(f.label);
 }
 
 // The selected game's panel from its catalog entry.
-void show_panel(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                const content::GameEntry& entry) {
+void show_panel(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                const core::config::LauncherConfig& config, const content::GameEntry& entry) {
   // Another game's install facts do not stay on the panel while this one's are checked.
-  if (main.library().get_selected_game_id() != entry.id) {
-    main.library().set_selected_game_installed(false);
-    main.library().set_selected_game_library_label("");
+  if (library.get_selected_game_id() != entry.id) {
+    library.set_selected_game_installed(false);
+    library.set_selected_game_library_label("");
   }
-  main.library().set_selected_game_id(entry.id);
-  main.set_selected_game_name(entry.name);
-  main.library().set_selected_game_description(entry.description);
-  main.library().set_selected_game_on_windows(has_key(entry, "windows"));
-  main.library().set_selected_game_on_linux(has_key(entry, "linux"));
-  main.library().set_selected_game_on_macos(has_key(entry, "macos"));
-  main.library().set_selected_game_available(core::content::has_platform_entry(entry));
-  main.library().set_selected_game_last_played(core::config::playtime_text(config, entry.id));
+  library.set_selected_game_id(entry.id);
+  ui::set_selected_game_name(main, entry.name);
+  library.set_selected_game_description(entry.description);
+  library.set_selected_game_on_windows(has_key(entry, "windows"));
+  library.set_selected_game_on_linux(has_key(entry, "linux"));
+  library.set_selected_game_on_macos(has_key(entry, "macos"));
+  library.set_selected_game_available(core::content::has_platform_entry(entry));
+  library.set_selected_game_last_played(core::config::playtime_text(config, entry.id));
 }
 
-void show_empty_state(const ui::MainWindow& main) {
-  main.library().set_selected_game_id("");
-  main.set_selected_game_name("");
-  main.library().set_selected_game_description("");
-  main.library().set_selected_game_version("");
-  main.library().set_selected_game_last_played("");
-  main.library().set_game_status_title("Nenhum jogo na biblioteca");
-  main.library().set_game_status_message(
+void show_empty_state(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main) {
+  library.set_selected_game_id("");
+  ui::set_selected_game_name(main, "");
+  library.set_selected_game_description("");
+  library.set_selected_game_version("");
+  library.set_selected_game_last_played("");
+  library.set_game_status_title("Nenhum jogo na biblioteca");
+  library.set_game_status_message(
       "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
-  main.library().set_game_action_label("EXPLORAR LOJA");
-  main.library().set_game_action_kind(ui::ActionKind::Primary);
-  main.library().set_game_action_enabled(true);
-  main.library().set_verify_active(false);
+  library.set_game_action_label("EXPLORAR LOJA");
+  library.set_game_action_kind(ui::ActionKind::Primary);
+  library.set_game_action_enabled(true);
+  library.set_verify_active(false);
 }
 
 }  // namespace
@@ -219,8 +220,8 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
   return base::text::decode_utf8_lossy(last);
 }
 
-void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,
-                          core::runtime::Runtime* runtime) {
+void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                          const LibraryView& data, core::runtime::Runtime* runtime) {
   const auto& config = data.config;
   const std::vector<std::string>* owned = owned_ids(config);
   const std::string& stored = data.selected_game_id.str();
@@ -230,7 +231,7 @@ void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,
 
   // A row keeps its last known install status until the new check reports.
   std::unordered_map<std::string, std::string> known;
-  if (LibraryModel* model = library_model(main))
+  if (LibraryModel* model = library_model(library))
     for (const auto& row : model->rows())
       if (row.status == kInstalledText || row.status == kNotInstalledText)
         known.emplace(row.id, row.status);
@@ -257,29 +258,29 @@ void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,
   }
   const bool any = !rows.empty();
   const int count = static_cast<int>(rows.size());
-  main.library().set_library_has_games(any);
-  main.library().set_library_game_count(count);
-  set_rows(main, std::move(rows));
+  library.set_library_has_games(any);
+  library.set_library_game_count(count);
+  set_rows(library, std::move(rows));
   auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
   if (any && entry != data.catalog.games.end()) query.selected = entry->id;
-  if (LibraryModel* model = library_model(main)) {
+  if (LibraryModel* model = library_model(library)) {
     model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
     mark_selection_check(*model, query.serial, query.selected);
   }
-  if (!any) return show_empty_state(main);
+  if (!any) return show_empty_state(library, main);
 
-  if (entry != data.catalog.games.end()) show_panel(main, config, *entry);
-  if (runtime == nullptr) return apply_installs(main, check_installs(query));
-  (void)runtime->spawn_blocking([query = std::move(query), weak = main.as_weak()] {
+  if (entry != data.catalog.games.end()) show_panel(library, main, config, *entry);
+  if (runtime == nullptr) return apply_installs(library, check_installs(query));
+  (void)runtime->spawn_blocking([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak,
-                [facts = std::move(facts)](const ui::MainWindow& w) { apply_installs(w, facts); });
+                [facts = std::move(facts)](const ui::LibraryArea& w) { apply_installs(w, facts); });
   });
 }
 
-bool show_selection(const ui::MainWindow& main, const LibraryView& data,
-                    core::runtime::Runtime* runtime) {
-  LibraryModel* model = library_model(main);
+bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                    const LibraryView& data, core::runtime::Runtime* runtime) {
+  LibraryModel* model = library_model(library);
   const std::string& selected = data.selected_game_id.str();
   if (model == nullptr || selected.empty()) return false;
   // One pass over the rows finds the new row and the rows that show the selection now.
@@ -306,19 +307,19 @@ bool show_selection(const ui::MainWindow& main, const LibraryView& data,
     row.selected = true;
     model->set_row(*found, std::move(row));
   }
-  show_panel(main, data.config, *entry);
+  show_panel(library, main, data.config, *entry);
 
   InstallQuery query = install_query(data.config);
   query.selected = selected;
   if (model->at(*found).available) query.ids.push_back(selected);
   mark_selection_check(*model, query.serial, selected);
   if (runtime == nullptr) {
-    apply_selection_install(main, check_installs(query));
+    apply_selection_install(library, check_installs(query));
     return true;
   }
-  (void)runtime->spawn_blocking([query = std::move(query), weak = main.as_weak()] {
+  (void)runtime->spawn_blocking([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
-    ui::post_to(weak, [facts = std::move(facts)](const ui::MainWindow& w) {
+    ui::post_to(weak, [facts = std::move(facts)](const ui::LibraryArea& w) {
       apply_selection_install(w, facts);
     });
   });
@@ -327,8 +328,8 @@ bool show_selection(const ui::MainWindow& main, const LibraryView& data,
 
 void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
                                std::shared_ptr<LibraryService> library) {
-  ui::post_to(main, [state, library = std::move(library)](const ui::MainWindow& w) {
-    library->refresh_library_view(w, library_view(*state));
+  ui::post([main, state, library = std::move(library)] {
+    if (!main.expired()) library->refresh_library_view(main, library_view(*state));
   });
 }
 
@@ -357,77 +358,76 @@ void show_action(const ui::LibraryArea& library, ActionButton button, const std:
   library.set_game_action_enabled(button != ActionButton::unavailable);
 }
 
-void show_checking_updates(const ui::MainWindow& main, bool deep) {
-  main.library().set_selected_game_available(true);
-  main.library().set_game_status_title(
-      deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
-           : "Buscando atualizações...");
-  main.library().set_game_status_message("");
-  main.library().set_game_action_enabled(false);
-  main.library().set_game_action_label("VERIFICANDO");
-  main.library().set_verify_active(false);
+void show_checking_updates(const ui::LibraryArea& library, bool deep) {
+  library.set_selected_game_available(true);
+  library.set_game_status_title(deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
+                                     : "Buscando atualizações...");
+  library.set_game_status_message("");
+  library.set_game_action_enabled(false);
+  library.set_game_action_label("VERIFICANDO");
+  library.set_verify_active(false);
 }
 
-void show_version_unavailable(const ui::MainWindow& main, const std::string& game_name,
+void show_version_unavailable(const ui::LibraryArea& library, const std::string& game_name,
                               std::string_view platform_key) {
   const std::string key(platform_key);
-  main.library().set_selected_game_available(false);
-  main.library().set_game_status_title("Versão não disponível");
-  main.library().set_game_status_message("O jogo " + game_name + " ainda não possui versão para " +
-                                         key + ".");
-  show_action(main.library(), ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
-  main.library().set_verify_active(false);
+  library.set_selected_game_available(false);
+  library.set_game_status_title("Versão não disponível");
+  library.set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
+                                  ".");
+  show_action(library, ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
+  library.set_verify_active(false);
 }
 
-void show_checking_local_files(const ui::MainWindow& main, const std::string& name,
-                               const std::string& version) {
-  main.set_selected_game_name(name);
-  main.library().set_selected_game_version(version);
-  main.library().set_game_status_title("Verificando arquivos locais...");
+void show_checking_local_files(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                               const std::string& name, const std::string& version) {
+  ui::set_selected_game_name(main, name);
+  library.set_selected_game_version(version);
+  library.set_game_status_title("Verificando arquivos locais...");
 }
 
-void show_files_pending(const ui::MainWindow& main, std::size_t count, const std::string& size,
+void show_files_pending(const ui::LibraryArea& library, std::size_t count, const std::string& size,
                         const std::string& label, bool paused) {
-  main.library().set_verify_active(false);
-  main.library().set_download_paused(paused);
-  main.library().set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
-  main.library().set_game_status_message("Tamanho total do download: " + size);
-  show_action(main.library(), ActionButton::install, label);
+  library.set_verify_active(false);
+  library.set_download_paused(paused);
+  library.set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
+  library.set_game_status_message("Tamanho total do download: " + size);
+  show_action(library, ActionButton::install, label);
 }
 
-void show_up_to_date(const ui::MainWindow& main) {
-  main.library().set_verify_active(false);
-  main.library().set_game_status_title("Todos os arquivos atualizados!");
-  main.library().set_game_status_message("Pronto para iniciar");
-  show_action(main.library(), ActionButton::play);
+void show_up_to_date(const ui::LibraryArea& library) {
+  library.set_verify_active(false);
+  library.set_game_status_title("Todos os arquivos atualizados!");
+  library.set_game_status_message("Pronto para iniciar");
+  show_action(library, ActionButton::play);
 }
 
-void show_connection_failed(const ui::MainWindow& main, const std::string& message) {
-  main.library().set_verify_active(false);
-  main.library().set_game_status_title("Falha na conexão com o servidor");
-  main.library().set_game_status_message(message);
-  show_action(main.library(), ActionButton::retry);
+void show_connection_failed(const ui::LibraryArea& library, const std::string& message) {
+  library.set_verify_active(false);
+  library.set_game_status_title("Falha na conexão com o servidor");
+  library.set_game_status_message(message);
+  show_action(library, ActionButton::retry);
 }
 
-void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
-                          std::uint64_t total) {
-  main.library().set_verify_active(true);
+void show_verify_progress(const ui::LibraryArea& library, const std::string& file,
+                          std::uint64_t done, std::uint64_t total) {
+  library.set_verify_active(true);
   const float fraction = total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);
   // Its own figure: the launcher's download (of this or another game) keeps download_progress.
-  main.library().set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
-  main.library().set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
-                                       std::to_string(total));
-  main.library().set_game_status_message(file);
+  library.set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
+  library.set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
+                                std::to_string(total));
+  library.set_game_status_message(file);
 }
 
-void show_download_running(const ui::MainWindow& main) {
+void show_download_running(const ui::LibraryArea& library) {
   // The panel takes the download's last texts at once, not at its next progress record.
-  const auto& st = main.library().state();
+  const auto& st = library.state();
   if (st.download_game_id() == st.selected_game_id()) {
-    main.library().set_game_status_title(st.download_status_text().toStdString());
-    main.library().set_game_status_message(st.download_status_message().toStdString());
+    library.set_game_status_title(st.download_status_text().toStdString());
+    library.set_game_status_message(st.download_status_message().toStdString());
   }
-  show_action(main.library(), ActionButton::pause);
+  show_action(library, ActionButton::pause);
 }
 
 PendingAction pending_action(bool staging_has_entries, bool game_has_entries) {

@@ -13,10 +13,12 @@
 #include "core/runtime.h"
 #include "ui/post.h"
 #include "ui/windows/library_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher {
 class LibraryService;
+}
+namespace halvolauncher::ui {
+class MainWindow;
 }
 
 namespace halvolauncher::handlers::library {
@@ -41,16 +43,16 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
 // here. The install checks (the rows' "Instalado", the selected game's installed flag and library
 // folder) read the disk: with a runtime they run on its blocking pool and their result is posted to
 // the window (a row shows its last known status meanwhile); without one they run here.
-void refresh_library_view(const ui::MainWindow& main, const LibraryView& view,
-                          core::runtime::Runtime* runtime = nullptr);
+void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                          const LibraryView& view, core::runtime::Runtime* runtime = nullptr);
 
 // A selection change, from a copy of the state (selection_view): when the rows hold the
 // stored selected game and the catalog has it, only the rows whose selection flag changes, the
 // panel and that game's row status are written, the install check covering that game alone (on
 // the runtime's blocking pool when given, its result posted). False, with nothing written, when
 // the rows do not hold it: the whole view is refreshed instead.
-bool show_selection(const ui::MainWindow& main, const LibraryView& view,
-                    core::runtime::Runtime* runtime = nullptr);
+bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                    const LibraryView& view, core::runtime::Runtime* runtime = nullptr);
 
 // Posted form: copies the view out of the state and hands it to the library service.
 void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
@@ -72,20 +74,20 @@ void show_action(const ui::LibraryArea& library, ActionButton button,
                  const std::string& label = {});
 
 // The status updates of the selected game's status check; each writes a fixed set of properties.
-void show_checking_updates(const ui::MainWindow& main, bool deep);
-void show_version_unavailable(const ui::MainWindow& main, const std::string& game_name,
+void show_checking_updates(const ui::LibraryArea& library, bool deep);
+void show_version_unavailable(const ui::LibraryArea& library, const std::string& game_name,
                               std::string_view platform_key);
-void show_checking_local_files(const ui::MainWindow& main, const std::string& name,
-                               const std::string& version);
-void show_files_pending(const ui::MainWindow& main, std::size_t count, const std::string& size,
+void show_checking_local_files(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                               const std::string& name, const std::string& version);
+void show_files_pending(const ui::LibraryArea& library, std::size_t count, const std::string& size,
                         const std::string& label, bool paused);
-void show_up_to_date(const ui::MainWindow& main);
-void show_connection_failed(const ui::MainWindow& main, const std::string& message);
+void show_up_to_date(const ui::LibraryArea& library);
+void show_connection_failed(const ui::LibraryArea& library, const std::string& message);
 // One step of the installed-file verification: `done` of `total` files.
-void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
-                          std::uint64_t total);
+void show_verify_progress(const ui::LibraryArea& library, const std::string& file,
+                          std::uint64_t done, std::uint64_t total);
 // The panel of the selected game whose download is under way ("PAUSAR").
-void show_download_running(const ui::MainWindow& main);
+void show_download_running(const ui::LibraryArea& library);
 
 // The status check's action label for files still to fetch: "RETOMAR (" while the staging folder
 // holds an entry, else "INSTALAR (" for a missing or empty game folder, else "ATUALIZAR (".

@@ -39,16 +39,16 @@ bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
   const std::string reason = ctx.app_state->with(
       [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id.str()); });
   if (reason.empty()) return false;
-  if (auto main = ctx.main_window.upgrade())
-    notices::show_window_notice(*main, "Falha ao Mover Jogo", reason, "", notices::kLauncherIcon);
+  notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", reason, "",
+                              notices::kLauncherIcon);
   return true;
 }
 
 void notice(const HandlerContext& ctx, std::string_view title, std::string_view message,
             NoticeKind kind) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  notices::show_notification(*ctx.notices, *main, title, message, "", kind, notices::kLauncherIcon);
+  if (ctx.main_window.expired()) return;
+  notices::show_notification(*ctx.notices, ctx.main_window, title, message, "", kind,
+                             notices::kLauncherIcon);
 }
 
 std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem> rows) {
@@ -243,14 +243,14 @@ void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& 
 }
 
 void refresh_storage_view(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main || !ctx.app_state) return;
+  auto library = ui::LibraryArea::of(ctx.main_window);
+  if (!library || !ctx.app_state) return;
   const auto [cfg, selected] = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config, d.selected_game_id.str()};
   });
-  main->library().set_selected_game_library_label(selected_game_library_label(cfg, selected));
+  library->set_selected_game_library_label(selected_game_library_label(cfg, selected));
   compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
-    if (auto m = weak.upgrade()) m->library().set_library_folders(std::move(model));
+    if (auto m = ui::LibraryArea::of(weak)) m->set_library_folders(std::move(model));
   });
 }
 
@@ -300,16 +300,16 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
         if (failures.empty()) w->hide();
       }
       refresh_storage_view(ctx);
-      if (auto main = ctx.main_window.upgrade()) {
-        main->library().set_game_status_title(kSavedStatusTitle);
+      if (auto library = ui::LibraryArea::of(ctx.main_window)) {
+        library->set_game_status_title(kSavedStatusTitle);
         if (failures.empty()) {
-          notices::show_notification(*ctx.notices, *main, kSavedTitle, kSavedMessage, "",
+          notices::show_notification(*ctx.notices, ctx.main_window, kSavedTitle, kSavedMessage, "",
                                      NoticeKind::success, notices::kLauncherIcon);
         } else {
           std::string message;
           for (std::size_t i = 0; i < failures.size(); ++i)
             message += (i ? "; " : "") + failures[i];
-          notices::show_notification(*ctx.notices, *main, kSaveErrorTitle, message, "",
+          notices::show_notification(*ctx.notices, ctx.main_window, kSaveErrorTitle, message, "",
                                      NoticeKind::error, notices::kLauncherIcon);
         }
       }
@@ -373,26 +373,27 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
   });
   auto dir = config::game_dir(cfg, game_id.str());
   const std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  main->library().set_move_game_id(game_id.str());
-  main->library().set_move_game_name(name);
-  main->library().set_move_current_path(current);
-  main->library().set_move_busy(false);
-  main->library().set_move_message("");
-  main->library().set_move_install_dialog_visible(true);
+  auto library = ui::LibraryArea::of(ctx.main_window);
+  if (!library) return;
+  library->set_move_game_id(game_id.str());
+  library->set_move_game_name(name);
+  library->set_move_current_path(current);
+  library->set_move_busy(false);
+  library->set_move_message("");
+  library->set_move_install_dialog_visible(true);
 }
 
 void close_move_install_dialog(const HandlerContext& ctx) {
-  if (auto main = ctx.main_window.upgrade()) main->library().set_move_install_dialog_visible(false);
+  if (auto library = ui::LibraryArea::of(ctx.main_window))
+    library->set_move_install_dialog_visible(false);
 }
 
 void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
                        const fs::path& destination) {
   if (move_blocked(ctx, game_id)) return;
-  if (auto main = ctx.main_window.upgrade()) {
-    main->library().set_move_busy(true);
-    main->library().set_move_message(std::string(kMovingInstallText));
+  if (auto library = ui::LibraryArea::of(ctx.main_window)) {
+    library->set_move_busy(true);
+    library->set_move_message(std::string(kMovingInstallText));
   }
   ctx.spawn([ctx, game_id, destination] {
     std::optional<base::Error> error;
@@ -424,14 +425,12 @@ std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {
 }
 bool picker_open(const HandlerContext& ctx) { return ctx.settings_windows->picker_open; }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx) {
   refresh_storage_view(ctx);
-  main.on_open_settings([ctx] { show_settings_window(ctx); });
-  main.on_open_setup_wizard([ctx] { show_setup_wizard(ctx); });
-  main.library().on_open_move_install_dialog(
+  library.on_open_move_install_dialog(
       [ctx](const std::string& game_id) { open_move_install_dialog(ctx, core::GameId(game_id)); });
-  main.library().on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
-  main.library().on_move_install([ctx](const std::string& game_id, const std::string& destination) {
+  library.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
+  library.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
     move_install_task(ctx, core::GameId(game_id), fs::path(destination));
   });
 }

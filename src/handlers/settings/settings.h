@@ -29,6 +29,7 @@
 #include "core/ids.h"
 #include "ui/library_folder_item.h"
 #include "ui/window_slot.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/setup_wizard_window.h"
 
@@ -126,8 +127,9 @@ std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx);
 // Whether a folder picker of these windows is open (only one at a time).
 bool picker_open(const HandlerContext& ctx);
 
-// MainWindow::on_open_settings, on_open_setup_wizard; LibraryArea::on_open_move_install_dialog,
-// on_close_move_install_dialog, on_move_install.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+// LibraryArea::on_open_move_install_dialog, on_close_move_install_dialog, on_move_install (the
+// frame's on_open_settings and on_open_setup_wizard call show_settings_window and
+// show_setup_wizard).
+void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

@@ -13,9 +13,9 @@
 #include "core/setup/self_install.h"
 #include "handlers/settings/settings.h"
 #include "lifecycle/lifecycle.h"
+#include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {
@@ -211,12 +211,12 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
   const bool login_opened = !signed_in && services && services->account->open_login_window();
   if (login_opened) {
     // Signed out: the login window comes first.
-  } else if (auto main = ctx.main_window.upgrade()) {
-    main->set_logged_in(signed_in);
-    if (services) services->account->apply_account_state(*main, saved, signed_in);
-    main->restore_window();
-    main->show();
-    if (main->is_hidden())
+  } else if (const auto& main = ctx.main_window; !main.expired()) {
+    ui::set_logged_in(main, signed_in);
+    if (services) services->account->apply_account_state(main, saved, signed_in);
+    ui::restore_window(main);
+    ui::show_window(main);
+    if (ui::is_hidden(main))
       kLogger.error("Failed to show MainWindow after setup wizard: the window could not be shown");
     else
       kLogger.info("MainWindow shown successfully");

@@ -328,7 +328,7 @@ core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
                                         ui::Weak<ui::MainWindow> main) {
   auto step = [main] {
     ui::post([main] {
-      if (auto s = ui::StoreArea::of(main)) auto_advance_featured(*s, main, ui::is_shown(main));
+      if (auto s = ui::StoreArea::of(main)) auto_advance_featured(*s, main, !ui::is_hidden(main));
     });
   };
   // The first tick at once, then every 6 s.

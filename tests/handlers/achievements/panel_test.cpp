@@ -212,8 +212,8 @@ TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
   // A result applied for another game changes nothing.
   ach::PanelRows other;
   other.total = 7;
-  ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state, main,
-                       *pictures);
+  ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state,
+                       main.library(), *pictures);
   EXPECT_EQ(names().size(), 2u);
   EXPECT_EQ(main.library().state().achievements_total(), 2);
 }

@@ -13,6 +13,7 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
 namespace ach = halvolauncher::handlers::achievements;

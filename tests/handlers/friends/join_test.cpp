@@ -143,7 +143,7 @@ class Join : public Social {
     session_host = hl::main::make_session_host(ctx);
     hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
     hl::handlers::library::register_services(*services, ctx);
-    hl::handlers::library::register_callbacks(*main, ctx, session_host);
+    hl::handlers::library::register_callbacks(main->library(), ctx, session_host);
     friends::register_callbacks(*main, ctx);
     ASSERT_TRUE(settle_until([&] {
       auto handle = hl::main::core_presence(ctx.presence_slot);

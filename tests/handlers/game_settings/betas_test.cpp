@@ -155,7 +155,7 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
         std::make_shared<core::secrets::Secrets>(halvotest::make_vault(GetParam()));
     ctx.services = services;
     library::register_services(*services, ctx);
-    library::register_callbacks(main, ctx, nullptr);
+    library::register_callbacks(main.library(), ctx, nullptr);
   }
 };
 

@@ -35,6 +35,7 @@
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
@@ -542,7 +543,7 @@ TEST_F(BetasTab, AnOlderListAnswerIsDropped) {
   EXPECT_EQ(newer.back().name, "secreta");
   // Every answer has arrived once the runtime has finished its tasks.
   runtime->shutdown(20s);
-  halvotest::ui::settle(100);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
   EXPECT_EQ(rows(w), newer);
   EXPECT_FALSE(w.state().betas_busy());
 }

@@ -384,7 +384,7 @@ TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
   pictures_->load_store_media(main, {item}, kinds);
   ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
-  halvotest::ui::settle(100);
+  ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
   EXPECT_TRUE(store->at(0).banner_image.isNull());
   EXPECT_TRUE(store->at(0).icon_image.isNull());
   EXPECT_EQ(requests_for("/images/f.png"), 0u);
@@ -407,7 +407,7 @@ TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
   pictures_->load_model_images(main);
   ASSERT_TRUE(wait_until(
       [&] { return cached(1920, url("art.png")) && cached(1920, url("art2.png")); }, 20000));
-  halvotest::ui::settle();
+  ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
   // gb's art (2000 px decoded at 1920) is shown; ga's late art did not replace it.
   ASSERT_EQ(main.library().state().selected_game_banner().width(), 1920);
   const QImage shown = main.library().state().selected_game_banner();

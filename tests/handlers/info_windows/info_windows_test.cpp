@@ -60,7 +60,7 @@ class InfoWindows : public ::testing::Test {
     nowhere.base_url = "https://127.0.0.1:1";
     nowhere.loopback = true;
     ctx.self_update->set_source(nowhere);
-    info::register_callbacks(*main, ctx);
+    info::register_callbacks(ctx);
     QDesktopServices::setUrlHandler("file", &files, "open");
     QDesktopServices::setUrlHandler("https", &links, "open");
   }

@@ -117,8 +117,8 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
     services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
-    library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
-    settings::register_callbacks(*main, ctx);
+    library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
+    settings::register_callbacks(main->library(), ctx);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
@@ -194,7 +194,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   ASSERT_TRUE(wait_for([&] { return !page_text("current_download_status").isEmpty(); }));
 
   // Pause from the page's button: the card keeps its place in its paused look.
-  h::settle();
+  h::polish();
   ASSERT_NE(in_page("download_pause_button"), nullptr);
   h::click(in_page("download_pause_button"));
   EXPECT_TRUE(main->library().state().download_paused());
@@ -211,7 +211,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   EXPECT_NE(in_page("current_download_card"), nullptr);
 
   // Resume from the same button: a new task over the same plan.
-  h::settle();
+  h::polish();
   ASSERT_NE(in_page("download_pause_button"), nullptr);
   h::click(in_page("download_pause_button"));
   EXPECT_TRUE(main->library().state().download_active());
@@ -220,7 +220,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   ASSERT_TRUE(wait_for([&] { return task_running(); }));
 
   // "CANCELAR" on the card: one click, the empty state is back and the staging folder is gone.
-  h::settle();
+  h::polish();
   ASSERT_NE(in_page("current_download_cancel"), nullptr);
   h::click(in_page("current_download_cancel"));
   ASSERT_TRUE(wait_for([&] { return in_page("current_download_card") == nullptr; }));
@@ -258,7 +258,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
 
   main->library().invoke_open_move_install_dialog(kGame);
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(in_dialog("move_dialog_game")), "Cofre");
   EXPECT_EQ(str(h::text_of(in_dialog("move_dialog_current_path"))), (library_dir / kGame).string());
   // The folder that holds the game is left out; the others show with their free space.
@@ -300,14 +300,14 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   // Opened again, the game's new folder is the one left out.
   main->library().invoke_open_move_install_dialog(kGame);
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
-  h::settle();
+  h::polish();
   shown.clear();
   for (auto* path : h::find_items(loaded("move_install_dialog"), "move_destination_path"))
     if (path->parentItem()->parentItem()->isVisible()) shown.push_back(str(h::text_of(path)));
   EXPECT_EQ(shown, (std::vector<std::string>{library_dir.string(), second.string()}));
   ASSERT_NE(in_dialog("move_dialog_cancel"), nullptr);
   h::click(in_dialog("move_dialog_cancel"));
-  h::settle();
+  ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") == nullptr; }));
   EXPECT_EQ(loaded("move_install_dialog"), nullptr);
 }
 
@@ -349,7 +349,7 @@ TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
     const ino_t before = inode(c.from / kGame / "saves/slot.dat");
     main->library().invoke_open_move_install_dialog(kGame);
     ASSERT_NE(loaded("move_install_dialog"), nullptr);
-    h::settle();
+    h::polish();
     EXPECT_EQ(str(h::text_of(in_dialog("move_dialog_current_path"))), (c.from / kGame).string());
     ASSERT_NE(in_dialog(c.row), nullptr);
     h::click(in_dialog(c.row));

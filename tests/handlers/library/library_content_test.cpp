@@ -179,7 +179,7 @@ class LibraryContent : public ::testing::Test {
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
     library::register_services(*services, ctx);
-    library::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
+    library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
@@ -471,7 +471,7 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   ASSERT_TRUE(wait_for([&] {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
   }));
-  h::settle();
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(panel(), shown);
   EXPECT_EQ(action(), hl::ActionState::can_install);
   EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) {
@@ -623,7 +623,7 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   const std::string b_panel = panel();
   main.library().state().raise_toggle_download_pause();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(panel(), b_panel) << "A's outcome leaves B's panel";
   EXPECT_TRUE(main.library().state().download_paused());
 
@@ -709,7 +709,7 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     ASSERT_TRUE(wait_for([&] {
       return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
     }));
-    h::settle(100);
+    ASSERT_TRUE(h::flush_posts());
     EXPECT_EQ(label(), "PAUSAR");
     EXPECT_NE(title(), "Falha na conexão com o servidor");
     EXPECT_NE(title(), "Verificando arquivos locais...");
@@ -846,7 +846,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   auto again_services = std::make_shared<hl::Services>();
   again.services = again_services;
   library::register_services(*again_services, again);
-  library::register_callbacks(fresh, again, hl::main::make_session_host(again));
+  library::register_callbacks(fresh.library(), again, hl::main::make_session_host(again));
   server().clear_requests();
   again_services->library->reload_catalog(again.app_state, again.main_window);
   auto fresh_label = [&] { return str(fresh.library().state().game_action_label()); };
@@ -970,7 +970,7 @@ TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
   ctx.self_update->set_pending(hl::LauncherUpdateInfo{});
   server().clear_requests();
   main.library().state().raise_refresh_library();
-  h::settle(100);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_TRUE(ctx.self_update->window_open());
   EXPECT_EQ(manifest_requests(), 0);
   EXPECT_EQ(requests_to("/catalog.json"), 0);

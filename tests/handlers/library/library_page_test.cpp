@@ -80,7 +80,7 @@ class LibraryScreen : public ::testing::Test {
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
     library::register_services(*services, ctx);
-    library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
+    library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
@@ -126,7 +126,7 @@ TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
                row_text(2, "library_row_title") == "Gamma";
       },
       10000));
-  h::settle();
+  h::polish();
   EXPECT_EQ(row(3), nullptr);
   EXPECT_EQ(row_text(0, "library_row_title"), QStringLiteral("Alpha"));
   EXPECT_EQ(row_text(1, "library_row_title"), QStringLiteral("Beta"));
@@ -161,7 +161,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
                row_text(0, "library_row_status") == "Instalado";
       },
       10000));
-  h::settle();
+  h::polish();
   EXPECT_EQ(row_text(1, "library_row_status"), QString::fromUtf8("Não instalado"));
 
   // The right-click selects the game first, so the entries without an argument act on it.
@@ -220,7 +220,7 @@ TEST_F(LibraryScreen, WithoutGamesTheEmptyLibraryLeadsToTheStore) {
     EXPECT_EQ(loaded_in(item("library_page")), nullptr);
     main->state().raise_navigate(1);
     ASSERT_NE(loaded_in(item("library_page")), nullptr);
-    h::settle();
+    h::polish();
   }
 }
 

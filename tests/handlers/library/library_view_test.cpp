@@ -16,6 +16,7 @@
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
 namespace library = halvolauncher::handlers::library;
@@ -97,7 +98,7 @@ TEST_F(LibraryView, RowsFollowTheOwnedCatalogGamesAndTheirFolders) {
   };
   for (const auto& c : cases) {
     hl::AppStateData d = data(c.owned, c.selected);
-    library::refresh_library_view(main, hl::library_view(d));
+    library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
     EXPECT_EQ(rows(), c.rows) << c.what;
     EXPECT_TRUE(main.library().state().library_has_games()) << c.what;
     EXPECT_EQ(main.library().state().library_game_count(), static_cast<int>(c.rows.size()))
@@ -112,7 +113,7 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   halvotest::write_file(library_dir / "gamma/run.sh", "x");
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "gamma");
   main.library().set_game_status_title("Título anterior");
-  library::refresh_library_view(main, hl::library_view(d));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   auto& s = main.state();
   EXPECT_EQ(str(s.selected_game_name()), "Gamma");
   EXPECT_EQ(str(s.library()->selected_game_description()), "Sobre Gamma");
@@ -130,7 +131,7 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   // A refresh after a selection change updates the rows in place: the model stays the same.
   auto* before = main.library().get_library_games();
   d.selected_game_id = core::GameId("alpha");
-  library::refresh_library_view(main, hl::library_view(d));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   EXPECT_EQ(main.library().get_library_games(), before);
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Não instalado|a*", "gamma|Gamma|Instalado|a"}));
@@ -146,7 +147,7 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   (void)runtime.spawn_blocking([opened = gate.get_future().share()] { opened.wait(); });
 
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
-  library::refresh_library_view(main, hl::library_view(d), &runtime);
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), &runtime);
   // The disk is not read here: the rows wait for the check and the panel claims nothing.
   EXPECT_EQ(rows(), (std::vector<std::string>{"alpha|Alpha||a*", "gamma|Gamma||a"}));
   EXPECT_EQ(main.library().get_selected_game_id(), "alpha");
@@ -163,10 +164,10 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   // while it is installed again, after the inline refresh saw it uninstalled.
   std::promise<void> second_gate;
   (void)runtime.spawn_blocking([opened = second_gate.get_future().share()] { opened.wait(); });
-  library::refresh_library_view(main, hl::library_view(d), &runtime);
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), &runtime);
   EXPECT_EQ(rows().front(), "alpha|Alpha|Instalado|a*") << "the last known status stays";
   fs::remove_all(library_dir / "alpha");
-  library::refresh_library_view(main, hl::library_view(d));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
   fs::create_directories(library_dir / "alpha");
   halvotest::write_file(library_dir / "alpha/game.bin", "x");
@@ -199,7 +200,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
     halvotest::write_file(library_dir / id / "game.bin", "x");
   }
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "beta", "gamma"}, "alpha");
-  library::refresh_library_view(main, hl::library_view(d));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   hl::ui::MainWindow whole = hl::ui::MainWindow::create_without_ui();
   auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
@@ -217,8 +218,9 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   for (const auto& c : cases) {
     d.selected_game_id = core::GameId(c.select);
     touched.clear();
-    ASSERT_TRUE(library::show_selection(main, hl::selection_view(d))) << c.select;
-    library::refresh_library_view(whole, hl::library_view(d));
+    ASSERT_TRUE(library::show_selection(main.library(), main.as_weak(), hl::selection_view(d)))
+        << c.select;
+    library::refresh_library_view(whole.library(), whole.as_weak(), hl::library_view(d));
     EXPECT_EQ(rows(),
               (std::vector<std::string>{
                   std::string("alpha|Alpha|Instalado|a") + (c.select == "alpha"s ? "*" : ""),
@@ -232,7 +234,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   // A game the rows do not hold is left to the whole refresh: nothing is written.
   d.selected_game_id = core::GameId("shop-only");
   touched.clear();
-  EXPECT_FALSE(library::show_selection(main, hl::selection_view(d)));
+  EXPECT_FALSE(library::show_selection(main.library(), main.as_weak(), hl::selection_view(d)));
   EXPECT_TRUE(touched.empty());
   EXPECT_EQ(main.library().get_selected_game_id(), "alpha");
 }
@@ -243,7 +245,7 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   core::runtime::Runtime runtime{
       core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
-  library::refresh_library_view(main, hl::library_view(d));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   auto drain = [&] {
     bool drained = false;
     (void)runtime.spawn_blocking([&drained] { hl::ui::post([&drained] { drained = true; }); });
@@ -255,7 +257,8 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
 
   // From the pool: the selected game's row and panel arrive.
   d.selected_game_id = core::GameId("gamma");
-  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
+  ASSERT_TRUE(
+      library::show_selection(main.library(), main.as_weak(), hl::selection_view(d), &runtime));
   ASSERT_TRUE(
       halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
   EXPECT_EQ(str(main.library().state().selected_game_library_label()), "Biblioteca Principal");
@@ -263,8 +266,9 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   // A selection's check that reports after a newer whole refresh is dropped.
   std::promise<void> first;
   hold(first);
-  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
-  library::refresh_library_view(main, hl::library_view(d));
+  ASSERT_TRUE(
+      library::show_selection(main.library(), main.as_weak(), hl::selection_view(d), &runtime));
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
   fs::remove_all(library_dir / "gamma");
   first.set_value();
   ASSERT_TRUE(drain());
@@ -277,11 +281,11 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   std::promise<void> second;
   hold(second);
   d.selected_game_id = core::GameId("alpha");
-  library::refresh_library_view(main, hl::library_view(d), &runtime);
+  library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), &runtime);
   d.selected_game_id = core::GameId("gamma");
   fs::create_directories(library_dir / "gamma");
   halvotest::write_file(library_dir / "gamma/game.bin", "x");
-  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d)));
+  ASSERT_TRUE(library::show_selection(main.library(), main.as_weak(), hl::selection_view(d)));
   fs::remove_all(library_dir / "gamma");
   fs::create_directories(library_dir / "alpha");
   halvotest::write_file(library_dir / "alpha/game.bin", "x");
@@ -309,7 +313,7 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
     if (!c.token) d.config.auth_token.reset();
     if (!c.user) d.config.auth_user.reset();
     main.set_selected_game_name("Antigo");
-    library::refresh_library_view(main, hl::library_view(d));
+    library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
     auto& s = main.state();
     EXPECT_FALSE(s.library()->library_has_games()) << c.what;
     EXPECT_EQ(s.library()->library_game_count(), 0) << c.what;
@@ -458,34 +462,34 @@ TEST_F(LibraryView, EachStatusUpdateWritesExactlyItsProperties) {
     std::vector<std::string> written;
   } cases[] = {
       {"checking updates",
-       [](W w) { library::show_checking_updates(w, false); },
+       [](W w) { library::show_checking_updates(w.library(), false); },
        {"title=Buscando atualizações...", "message=", "label=VERIFICANDO", "enabled=0",
         "verify=0"}},
       {"deep check",
-       [](W w) { library::show_checking_updates(w, true); },
+       [](W w) { library::show_checking_updates(w.library(), true); },
        {"title=Iniciando verificação profunda de integridade (SHA-256)...",
         "message=", "label=VERIFICANDO", "enabled=0", "verify=0"}},
       {"version unavailable",
-       [](W w) { library::show_version_unavailable(w, "Beta", "linux"); },
+       [](W w) { library::show_version_unavailable(w.library(), "Beta", "linux"); },
        {"title=Versão não disponível", "message=O jogo Beta ainda não possui versão para linux.",
         "label=INDISPONÍVEL (linux)", "kind=secondary", "enabled=0", "verify=0", "available=0"}},
       {"checking local files",
-       [](W w) { library::show_checking_local_files(w, "Alpha", "1.2"); },
+       [](W w) { library::show_checking_local_files(w.library(), w.as_weak(), "Alpha", "1.2"); },
        {"title=Verificando arquivos locais...", "name=Alpha", "version=1.2"}},
       {"files pending",
-       [](W w) { library::show_files_pending(w, 3, "2.0 MB", "RETOMAR (2.0 MB)", true); },
+       [](W w) { library::show_files_pending(w.library(), 3, "2.0 MB", "RETOMAR (2.0 MB)", true); },
        {"title=3 arquivos pendentes para download", "message=Tamanho total do download: 2.0 MB",
         "label=RETOMAR (2.0 MB)", "kind=download", "verify=0", "paused=1"}},
       {"up to date",
-       [](W w) { library::show_up_to_date(w); },
+       [](W w) { library::show_up_to_date(w.library()); },
        {"title=Todos os arquivos atualizados!", "message=Pronto para iniciar", "label=JOGAR",
         "kind=play", "verify=0"}},
       {"connection failed",
-       [](W w) { library::show_connection_failed(w, "HTTP 500"); },
+       [](W w) { library::show_connection_failed(w.library(), "HTTP 500"); },
        {"title=Falha na conexão com o servidor", "message=HTTP 500", "label=TENTAR NOVAMENTE",
         "kind=download", "verify=0"}},
       {"verify progress",
-       [](W w) { library::show_verify_progress(w, "bin/game", 3, 10); },
+       [](W w) { library::show_verify_progress(w.library(), "bin/game", 3, 10); },
        {"title=Verificando arquivos: 3/10", "message=bin/game", "verify_progress=0.300000"}},
       {"finished",
        [](W w) { library::show_outcome(w.library(), O::finished, "", true, true); },

@@ -365,7 +365,7 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   halvotest::write_file(root() / "L2" / "alpha" / "data.bin", "dados");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_callbacks(*main, ctx);
+  settings::register_callbacks(main->library(), ctx);
   const struct {
     fs::path destination;
     std::string notice;
@@ -401,7 +401,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
   install(root() / "L2", "alpha");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_callbacks(*main, ctx);
+  settings::register_callbacks(main->library(), ctx);
   const struct {
     const char* what;
     std::function<void(hl::AppStateData&)> busy;
@@ -430,7 +430,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
                                                QString::fromStdString((root() / "L1").string()));
     EXPECT_FALSE(main->library().state().move_busy());
     EXPECT_EQ(notice(), "system|Falha ao Mover Jogo|" + std::string(c.reason));
-    h::settle(50);
+    ASSERT_TRUE(h::wait_for_work(runtime));
     EXPECT_TRUE(fs::exists(root() / "L2" / "alpha"));
     EXPECT_FALSE(fs::exists(root() / "L1" / "alpha"));
     ctx.app_state->with([](hl::AppStateData& d) {

@@ -78,7 +78,7 @@ class Wizard : public ::testing::Test {
   void install_from_options() {
     auto w = wizard();
     w.set_current_step(2);
-    h::settle();
+    h::polish();
     ASSERT_NE(item("wizard_install"), nullptr);
     h::click(item("wizard_install"));
   }
@@ -149,7 +149,7 @@ TEST_F(Wizard, FailingStepThenRetryWithoutIt) {
       << w.get_error_text();
   EXPECT_FALSE(cfg().setup_completed);
   EXPECT_TRUE(fs::exists(home.home() / "Desktop/HalvoLauncher.desktop"));  // later steps ran
-  h::settle();
+  h::polish();
   ASSERT_NE(item("wizard_back_to_options"), nullptr);
   EXPECT_TRUE(item("wizard_back_to_options")->isVisible());
   h::click(item("wizard_back_to_options"));
