@@ -28,6 +28,7 @@
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "ui/row_model.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
