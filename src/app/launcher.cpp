@@ -205,7 +205,7 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   register_social_callbacks(main, ctx);
   handlers::images::spawn_cache_prune(*ctx.runtime);
   handlers::avatar::register_callbacks(main, ctx);
-  handlers::auth::register_callbacks(main, *built.login);
+  handlers::auth::register_callbacks(main.account(), *built.login);
   handlers::profile::register_callbacks(
       main, ctx,
       [pictures = ctx.services->pictures](const ui::MainWindow& w,

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/handler_context.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 
 namespace halvolauncher::handlers::friends {
