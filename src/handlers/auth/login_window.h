@@ -20,6 +20,10 @@
 #include "ui/row_model.h"
 #include "ui/windows/login_window.h"
 
+namespace halvolauncher::ui {
+class MainWindow;
+}
+
 namespace halvolauncher::handlers::auth {
 
 inline constexpr std::string_view kLog = "halvolauncher::handlers::auth";

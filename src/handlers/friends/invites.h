@@ -11,6 +11,10 @@
 #include "app/handler_context.h"
 #include "ui/windows/toast_window.h"
 
+namespace halvolauncher::ui {
+class MainWindow;
+}
+
 namespace halvolauncher::handlers::friends {
 
 // The peer to join for a "p2p" connect string: "p2p:" repeated at the start is removed and

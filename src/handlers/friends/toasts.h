@@ -13,6 +13,10 @@
 #include "core/inbox/records.h"
 #include "core/presence/messages.h"
 
+namespace halvolauncher::ui {
+class MainWindow;
+}
+
 namespace halvolauncher::handlers::friends {
 
 using notices::NoticeBoard;
