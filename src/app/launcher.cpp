@@ -206,7 +206,7 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   register_social_callbacks(main, ctx);
   handlers::images::spawn_cache_prune(*ctx.runtime);
   handlers::avatar::register_callbacks(main.profile(), ctx);
-  handlers::auth::register_callbacks(main, *built.login);
+  handlers::auth::register_callbacks(main.account(), *built.login);
   const handlers::profile::ProfileFill fill =
       [pictures = ctx.services->pictures, weak = main.as_weak()](
           const ui::ProfileArea& page, const core::community::FullProfileData& profile) {

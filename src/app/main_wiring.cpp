@@ -12,6 +12,7 @@
 #include "lifecycle/lifecycle.h"
 #include "ui/navigation.h"
 #include "ui/windows/community_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::main {
 namespace {

@@ -48,7 +48,7 @@ void register_social_services(Services& services, const HandlerContext& ctx,
 }
 
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  handlers::friends::register_callbacks(main, ctx);
+  handlers::friends::register_callbacks(main.side_panel(), ctx);
   handlers::inbox::register_callbacks(main.inbox(), ctx);
 }
 

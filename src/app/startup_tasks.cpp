@@ -7,6 +7,7 @@
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::main {
 namespace {

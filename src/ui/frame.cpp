@@ -21,14 +21,6 @@ bool current_page_is(const Weak<MainWindow>& main, Page page) {
   return w && w->current_page_is(page);
 }
 
-void set_logged_in(const Weak<MainWindow>& main, bool logged_in) {
-  if (auto w = main.upgrade()) w->set_logged_in(logged_in);
-}
-
-void restore_window(const Weak<MainWindow>& main) {
-  if (auto w = main.upgrade()) w->restore_window();
-}
-
 void show_window(const Weak<MainWindow>& main) {
   if (auto w = main.upgrade()) w->show();
 }
@@ -36,6 +28,68 @@ void show_window(const Weak<MainWindow>& main) {
 bool is_hidden(const Weak<MainWindow>& main) {
   auto w = main.upgrade();
   return !w || w->is_hidden();
+}
+
+void set_logged_in(const Weak<MainWindow>& main, bool logged_in) {
+  if (auto w = main.upgrade()) w->set_logged_in(logged_in);
+}
+
+std::optional<std::string> presence_status(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) return w->get_presence_status();
+  return std::nullopt;
+}
+
+std::optional<std::string> presence_choice(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) return w->get_presence_choice();
+  return std::nullopt;
+}
+
+void set_presence_status(const Weak<MainWindow>& main, std::string_view status) {
+  if (auto w = main.upgrade()) w->set_presence_status(status);
+}
+
+void set_presence_choice(const Weak<MainWindow>& main, std::string_view choice) {
+  if (auto w = main.upgrade()) w->set_presence_choice(choice);
+}
+
+void set_hosting_world(const Weak<MainWindow>& main, bool hosting) {
+  if (auto w = main.upgrade()) w->set_hosting_world(hosting);
+}
+
+std::optional<std::string> notice_kind(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) return w->get_notice_kind();
+  return std::nullopt;
+}
+
+void set_notice_visible(const Weak<MainWindow>& main, bool visible) {
+  if (auto w = main.upgrade()) w->set_notice_visible(visible);
+}
+
+void invoke_change_status(const Weak<MainWindow>& main, std::string_view status) {
+  if (auto w = main.upgrade()) w->invoke_change_status(status);
+}
+
+void invoke_open_profile(const Weak<MainWindow>& main, std::string_view user_id) {
+  if (auto w = main.upgrade()) w->invoke_open_profile(user_id);
+}
+
+void invoke_accept_game_invite(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->invoke_accept_game_invite();
+}
+
+void invoke_dismiss_game_invite(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->invoke_dismiss_game_invite();
+}
+
+bool restore_window(const Weak<MainWindow>& main) {
+  auto w = main.upgrade();
+  if (!w) return false;
+  w->restore_window();
+  return w->window() == nullptr || !w->is_hidden();
+}
+
+void hide_window(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) w->hide();
 }
 
 }  // namespace halvolauncher::ui

@@ -6,6 +6,7 @@
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
+#include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/windows/account_area.h"
 
@@ -49,25 +50,26 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
 
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();
-  ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
-    apply_account(ctx, w, config, true);
-    refresh_library_for_session(ctx, w);
-    w.account().set_account_dialog_busy(false);
-    w.account().set_account_dialog_visible(false);
+  ui::post_to(ui::AccountArea::weak_of(weak), [ctx, weak, config,
+                                               save_error](const ui::AccountArea& account) {
+    apply_account(ctx, weak, config, true);
+    refresh_library_for_session(ctx, weak);
+    account.set_account_dialog_busy(false);
+    account.set_account_dialog_visible(false);
     if (save_error) {
       kLogger.error("Failed to save the configuration after signing in: " + *save_error);
-      notices::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage, *save_error,
-                                 notices::NoticeKind::error, notices::kLauncherIcon);
+      notices::show_notification(*ctx.notices, weak, kSaveFailedTitle, kSaveFailedMessage,
+                                 *save_error, notices::NoticeKind::error, notices::kLauncherIcon);
     }
   });
 }
 
 void post_dialog_result(const LoginContext& context, base::Result<calls::AuthResponse> answer) {
   if (!answer) {
-    ui::post_to(context.handlers.main_window,
-                [message = answer.error().message()](const ui::MainWindow& w) {
-                  w.account().set_account_dialog_busy(false);
-                  w.account().set_account_dialog_message(message);
+    ui::post_to(ui::AccountArea::weak_of(context.handlers.main_window),
+                [message = answer.error().message()](const ui::AccountArea& account) {
+                  account.set_account_dialog_busy(false);
+                  account.set_account_dialog_message(message);
                 });
     return;
   }
@@ -75,16 +77,17 @@ void post_dialog_result(const LoginContext& context, base::Result<calls::AuthRes
 }
 
 template <class F>
-auto with_main(const LoginContext& context, F fn) {
+auto with_account(const LoginContext& context, F fn) {
   return [weak = context.handlers.main_window, context, fn = std::move(fn)](auto&&... args) {
-    if (auto w = weak.upgrade()) fn(*w, context, std::forward<decltype(args)>(args)...);
+    if (auto account = ui::AccountArea::of(weak))
+      fn(*account, context, std::forward<decltype(args)>(args)...);
   };
 }
 
 // Marks the dialog busy with no message; the backend address the request goes to.
-std::string begin_dialog_request(const ui::MainWindow& main, const LoginContext& context) {
-  main.account().set_account_dialog_busy(true);
-  main.account().set_account_dialog_message("");
+std::string begin_dialog_request(const ui::AccountArea& account, const LoginContext& context) {
+  account.set_account_dialog_busy(true);
+  account.set_account_dialog_message("");
   return context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
 }
 
@@ -95,40 +98,40 @@ base::Status save_config_now(const HandlerContext& ctx, const config::LauncherCo
   return config::save(ctx.config_store, config);
 }
 
-void open_account_dialog(const ui::MainWindow& main, const LoginContext& context) {
+void open_account_dialog(const ui::AccountArea& account, const LoginContext& context) {
   const bool signed_in = context.handlers.app_state->with(
       [](AppStateData& d) { return d.config.auth_user.has_value(); });
-  main.account().set_account_dialog_mode(signed_in ? ui::AccountDialogMode::Account
-                                                   : ui::AccountDialogMode::SignIn);
-  main.account().set_account_dialog_message("");
-  main.account().set_account_dialog_busy(false);
-  main.account().set_account_dialog_visible(true);
+  account.set_account_dialog_mode(signed_in ? ui::AccountDialogMode::Account
+                                            : ui::AccountDialogMode::SignIn);
+  account.set_account_dialog_message("");
+  account.set_account_dialog_busy(false);
+  account.set_account_dialog_visible(true);
 }
 
-void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
-                  const std::string& password) {
+void dialog_login(const ui::AccountArea& account, const LoginContext& context,
+                  const std::string& login, const std::string& password) {
   const std::string trimmed(base::text::trim(login));
   if (trimmed.empty() || password.empty()) {
-    main.account().set_account_dialog_message(kFillAllFields);
+    account.set_account_dialog_message(kFillAllFields);
     return;
   }
-  const std::string api_url = begin_dialog_request(main, context);
+  const std::string api_url = begin_dialog_request(account, context);
   context.handlers.spawn([context, api_url, trimmed, password] {
     post_dialog_result(context, calls::login(calls::AuthClient(api_url), trimmed, password));
   });
 }
 
-void dialog_register(const ui::MainWindow& main, const LoginContext& context,
+void dialog_register(const ui::AccountArea& account, const LoginContext& context,
                      const std::string& username, const std::string& email,
                      const std::string& password) {
-  const std::string invite = main.account().get_signup_invite_code();
+  const std::string invite = account.get_signup_invite_code();
   const std::string user(base::text::trim(username));
   const std::string mail(base::text::trim(email));
   if (user.empty() || mail.empty() || password.empty()) {
-    main.account().set_account_dialog_message(kFillAllFields);
+    account.set_account_dialog_message(kFillAllFields);
     return;
   }
-  const std::string api_url = begin_dialog_request(main, context);
+  const std::string api_url = begin_dialog_request(account, context);
   context.handlers.spawn([context, api_url, user, mail, password, invite] {
     post_dialog_result(
         context, calls::register_account(calls::AuthClient(api_url), user, mail, password, invite));
@@ -162,33 +165,30 @@ void sign_out(const LoginContext& context, SignOut kind) {
   });
   save_config(ctx, config);
   show_login_window(context);
-  if (auto main = ctx.main_window.upgrade()) {
-    clear_inventory(*main);
-    main->account().set_account_dialog_visible(false);
-    main->set_logged_in(false);
-    apply_account(ctx, *main, config, false);
-    ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] {
-      if (auto w = weak.upgrade()) w->hide();
-    });
+  if (auto account = ui::AccountArea::of(ctx.main_window)) {
+    clear_inventory(ctx.main_window);
+    account->set_account_dialog_visible(false);
+    ui::set_logged_in(ctx.main_window, false);
+    apply_account(ctx, ctx.main_window, config, false);
+    ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] { ui::hide_window(weak); });
   }
 }
 
-void register_callbacks(const ui::MainWindow& main, const LoginContext& context) {
-  main.account().on_open_account_dialog(with_main(context, open_account_dialog));
-  main.account().on_close_account_dialog(
-      with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
-        w.account().set_account_dialog_visible(false);
+void register_callbacks(const ui::AccountArea& account, const LoginContext& context) {
+  account.on_open_account_dialog(with_account(context, open_account_dialog));
+  account.on_close_account_dialog(with_account(
+      context,
+      [](const ui::AccountArea& a, const LoginContext&) { a.set_account_dialog_visible(false); }));
+  account.on_set_account_dialog_mode(
+      with_account(context, [](const ui::AccountArea& a, const LoginContext&, int mode) {
+        a.set_account_dialog_mode(mode);
+        a.set_account_dialog_message("");
       }));
-  main.account().on_set_account_dialog_mode(
-      with_main(context, [](const ui::MainWindow& w, const LoginContext&, int mode) {
-        w.account().set_account_dialog_mode(mode);
-        w.account().set_account_dialog_message("");
-      }));
-  main.account().on_login(with_main(context, dialog_login));
-  main.account().on_register(with_main(context, dialog_register));
-  main.account().on_sign_out([context] { sign_out(context, SignOut::this_device); });
-  main.account().on_sign_out_all_devices([context] { sign_out(context, SignOut::all_devices); });
-  main.account().on_switch_account([context] { sign_out(context, SignOut::switch_account); });
+  account.on_login(with_account(context, dialog_login));
+  account.on_register(with_account(context, dialog_register));
+  account.on_sign_out([context] { sign_out(context, SignOut::this_device); });
+  account.on_sign_out_all_devices([context] { sign_out(context, SignOut::all_devices); });
+  account.on_switch_account([context] { sign_out(context, SignOut::switch_account); });
 }
 
 }  // namespace halvolauncher::handlers::auth

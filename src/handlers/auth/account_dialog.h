@@ -9,7 +9,7 @@
 
 #include "core/config/file.h"
 #include "handlers/auth/login_window.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/account_area.h"
 
 namespace halvolauncher::handlers::auth {
 
@@ -19,17 +19,17 @@ inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salva
 
 enum class SignOut { this_device, all_devices, switch_account };
 
-// Registers the handlers above on the main window, each with its copy of the context.
-void register_callbacks(const ui::MainWindow& main, const LoginContext& context);
+// Registers the handlers above on the account area, each with its copy of the context.
+void register_callbacks(const ui::AccountArea& account, const LoginContext& context);
 
 // Mode 2 when signed in, else 0; message empty, busy false, visible.
-void open_account_dialog(const ui::MainWindow& main, const LoginContext& context);
+void open_account_dialog(const ui::AccountArea& account, const LoginContext& context);
 // Trims the login (the password as typed); a blank field gives "Preencha todos os campos."
 // and sends nothing; otherwise busy and the sign-in task.
-void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
-                  const std::string& password);
+void dialog_login(const ui::AccountArea& account, const LoginContext& context,
+                  const std::string& login, const std::string& password);
 // As dialog_login; the invite code is read from the window (signup_invite_code).
-void dialog_register(const ui::MainWindow& main, const LoginContext& context,
+void dialog_register(const ui::AccountArea& account, const LoginContext& context,
                      const std::string& username, const std::string& email,
                      const std::string& password);
 // The sign-out family: presence dropped, the session cleared (the saved account removed, and

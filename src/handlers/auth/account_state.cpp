@@ -7,6 +7,8 @@
 #include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
+#include "handlers/inventory/inventory.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::auth {
@@ -111,6 +113,10 @@ void clear_inventory(const ui::MainWindow& main) {
   main.profile().set_inventory_item_selected(false);
 }
 
+void clear_inventory(const ui::Weak<ui::MainWindow>& main) {
+  if (auto w = main.upgrade()) clear_inventory(*w);
+}
+
 AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                                  std::shared_ptr<PicturesService> pictures)
     : inbox_ctx_(ctx), inventory_(std::move(inventory)), pictures_(std::move(pictures)) {
@@ -137,19 +143,16 @@ void register_services(Services& services, const HandlerContext& ctx,
       std::make_shared<AccountServices>(ctx, std::move(inventory), services.pictures);
 }
 
-void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
+void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& weak,
                    const core::config::LauncherConfig& config, bool online) {
+  auto main = weak.upgrade();
+  if (!main) return;
   if (!ctx.services) {
     PicturesService no_pictures;
-    apply_account_state(main, config, online, no_pictures);
-  } else if (!ctx.services->account->apply_account_state(main, config, online)) {
-    apply_account_state(main, config, online, *ctx.services->pictures);
+    apply_account_state(*main, config, online, no_pictures);
+  } else if (!ctx.services->account->apply_account_state(*main, config, online)) {
+    apply_account_state(*main, config, online, *ctx.services->pictures);
   }
-}
-
-void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main,
-                   const core::config::LauncherConfig& config, bool online) {
-  if (auto w = main.upgrade()) apply_account(ctx, *w, config, online);
 }
 
 void apply_account_state(const ui::Weak<ui::MainWindow>& main,

@@ -4,10 +4,18 @@
 // presence, wallet) and the player's own profile page, written from a configuration copy taken
 // under the AppState lock. UI thread only; keeps no state.
 
+#include <memory>
+
 #include "app/handler_context.h"
 #include "core/config/file.h"
-#include "handlers/inventory/inventory.h"
-#include "ui/windows/main_window.h"
+
+namespace halvolauncher::ui {
+class MainWindow;
+}
+namespace halvolauncher::handlers::inventory {
+struct InventoryState;
+using SharedInventory = std::shared_ptr<InventoryState>;
+}  // namespace halvolauncher::handlers::inventory
 
 namespace halvolauncher::handlers::auth {
 
@@ -26,6 +34,8 @@ std::string display_name_of(const std::optional<std::string>& display_name,
 
 // Empties the inventory grid and its selection (the sign-out family).
 void clear_inventory(const ui::MainWindow& main);
+// The same for the main window behind a handle; nothing once it is gone.
+void clear_inventory(const ui::Weak<ui::MainWindow>& main);
 
 // The account service's account state: apply_account_state, and for a signed-out configuration
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
@@ -47,10 +57,8 @@ class AccountServices : public AccountService {
 // Sets services.account to an AccountServices (with services.pictures).
 void register_services(Services& services, const HandlerContext& ctx,
                        inventory::SharedInventory inventory);
-// apply_account_state through the start-up's service when it is wired, else directly.
-void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
-                   const core::config::LauncherConfig& config, bool online);
-// The same for the main window behind a handle; nothing once it is gone.
+// apply_account_state through the start-up's service when it is wired, else directly; nothing
+// once the main window is gone.
 void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main,
                    const core::config::LauncherConfig& config, bool online);
 

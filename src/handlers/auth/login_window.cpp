@@ -10,6 +10,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/session_check.h"
 #include "lifecycle/lifecycle.h"
+#include "ui/frame.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::auth {
@@ -304,7 +305,7 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
-void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {
+void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main) {
   ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
   ctx.services->library->reload_catalog(ctx.app_state, ctx.main_window);
 }
@@ -312,12 +313,11 @@ void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow
 void activate_user_session(const LoginContext& context,
                            const core::config::LauncherConfig& config) {
   const auto& ctx = context.handlers;
-  if (auto main = ctx.main_window.upgrade()) {
-    main->set_logged_in(true);
-    apply_account(ctx, *main, config, true);
-    refresh_library_for_session(ctx, *main);
-    main->restore_window();
-    if (main->window() != nullptr && main->is_hidden())
+  if (const auto& main = ctx.main_window; !main.expired()) {
+    ui::set_logged_in(main, true);
+    apply_account(ctx, main, config, true);
+    refresh_library_for_session(ctx, main);
+    if (!ui::restore_window(main))
       kLogger.error(
           "Failed to show MainWindow in activate_user_session: the window could not be shown");
     else

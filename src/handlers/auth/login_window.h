@@ -20,6 +20,10 @@
 #include "ui/row_model.h"
 #include "ui/windows/login_window.h"
 
+namespace halvolauncher::ui {
+class MainWindow;
+}
+
 namespace halvolauncher::handlers::auth {
 
 inline constexpr std::string_view kLog = "halvolauncher::handlers::auth";
@@ -105,7 +109,7 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user);
 // The library of a fresh session: the view rebuilt for the account, then the catalog reloaded,
 // after which the selected game's status check runs with the session's token.
-void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main);
+void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main);
 // The main window signed in and shown, then the login window hidden 60 ms later.
 void activate_user_session(const LoginContext& context, const core::config::LauncherConfig& config);
 

@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "app/handler_context.h"
-#include "ui/windows/main_window.h"
+
+namespace halvolauncher::ui {
+class MainWindow;
+}
 
 namespace halvolauncher::handlers::frame {
 

@@ -15,6 +15,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "lifecycle/lifecycle.h"
+#include "ui/frame.h"
 #include "ui/friend_rows.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
@@ -30,9 +31,10 @@ using notices::NoticeKind;
 using notices::show_notification;
 
 void set_main_status(const HandlerContext& ctx, std::string text) {
-  ui::post_to(ctx.main_window, [text = std::move(text)](const ui::MainWindow& m) {
-    m.side_panel().set_friend_request_status(text);
-  });
+  ui::post_to(ui::SidePanelArea::weak_of(ctx.main_window),
+              [text = std::move(text)](const ui::SidePanelArea& panel) {
+                panel.set_friend_request_status(text);
+              });
 }
 
 bool is_game_id(std::string_view id) {
@@ -57,8 +59,8 @@ bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_i
 }
 
 void show_join_failed(const HandlerContext& ctx, const std::string& host, std::string_view error) {
-  ui::post_to(ctx.main_window, [ctx, host, error = std::string(error)](const ui::MainWindow& m) {
-    show_notification(*ctx.notices, m, "ERRO AO CONECTAR",
+  ui::post([ctx, host, error = std::string(error)] {
+    show_notification(*ctx.notices, ctx.main_window, "ERRO AO CONECTAR",
                       "Não foi possível conectar ao mundo de " + host + ": " + error,
                       "Verifique se o amigo ainda está hospedando a partida.", NoticeKind::error,
                       "❌");
@@ -88,11 +90,10 @@ void copy_friend_code(const HandlerContext& ctx) {
     return std::pair{friend_code(d), d.config.auth_user ? d.config.auth_user->username : ""};
   });
   copy_to_clipboard(code);
-  if (auto main = ctx.main_window.upgrade())
-    show_notification(*ctx.notices, *main, "CÓDIGO COPIADO",
-                      "Seu Friend Code " + code + " foi copiado para a área de transferência!",
-                      "Envie para seus amigos para jogarem juntos.", NoticeKind::system,
-                      base::text::initial(username, "H"));
+  show_notification(*ctx.notices, ctx.main_window, "CÓDIGO COPIADO",
+                    "Seu Friend Code " + code + " foi copiado para a área de transferência!",
+                    "Envie para seus amigos para jogarem juntos.", NoticeKind::system,
+                    base::text::initial(username, "H"));
 }
 
 void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const std::string& text) {
@@ -102,8 +103,8 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   if (!s.client || !s.token) return;
   auto created = ctx.friends->created_window();
   if (origin == RequestOrigin::main_window) {
-    if (auto main = ctx.main_window.upgrade())
-      main->side_panel().set_friend_request_status(std::string(kMainSendingText));
+    if (auto panel = ui::SidePanelArea::of(ctx.main_window))
+      panel->set_friend_request_status(std::string(kMainSendingText));
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
@@ -181,10 +182,9 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
     queued = true;
   }
   if (!queued || !ui::on_ui_thread()) return;
-  if (auto main = ctx.main_window.upgrade())
-    show_notification(*ctx.notices, *main, "CONVITE ENVIADO",
-                      "Convite enviado para " + username + "!", "Partida de " + game_name,
-                      NoticeKind::friend_, "✉️");
+  show_notification(*ctx.notices, ctx.main_window, "CONVITE ENVIADO",
+                    "Convite enviado para " + username + "!", "Partida de " + game_name,
+                    NoticeKind::friend_, "✉️");
 }
 
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
@@ -204,13 +204,13 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   kLogger.info("Joining friend's hosted game session via P2P",
                {{"friend", shown}, {"game_id", game_id}});
-  if (auto main = ctx.main_window.upgrade()) {
-    show_notification(*ctx.notices, *main, "ENTRANDO NO JOGO",
+  if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
+    show_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
                       "Conectando ao mundo de " + shown + "...", "Negociando conexão P2P...",
                       NoticeKind::friend_, "🎮");
-    main->side_panel().set_friends_panel_visible(false);
-    ui::navigate(*main, ui::Page::Library);
-    main->library().invoke_select_game(game_id);
+    panel->set_friends_panel_visible(false);
+    ui::navigate(ctx.main_window, ui::Page::Library);
+    if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
     base::Result<std::string> address =
@@ -234,12 +234,11 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
   });
   ui::minimize_on_request(window);
   window.on_open_launcher([ctx] { restore_launcher(ctx); });
-  window.on_set_presence([ctx](const std::string& status) {
-    if (auto main = ctx.main_window.upgrade()) main->invoke_change_status(status);
-  });
+  window.on_set_presence(
+      [ctx](const std::string& status) { ui::invoke_change_status(ctx.main_window, status); });
   window.on_view_profile([ctx](const std::string& user_id) {
     restore_launcher(ctx);
-    if (auto main = ctx.main_window.upgrade()) main->invoke_open_profile(user_id);
+    ui::invoke_open_profile(ctx.main_window, user_id);
   });
   window.on_copy_friend_code([ctx, weak] {
     const auto code = ctx.app_state->with([](AppStateData& d) { return friend_code(d); });
@@ -286,13 +285,8 @@ void open_friends_window(const HandlerContext& ctx) {
     w.set_user_initial(base::text::initial(shown, "U"));
     w.set_friend_code(user->account_id.value_or(0));
   }
-  if (auto main = ctx.main_window.upgrade()) {
-    w.set_effective_status(main->get_presence_status());
-    w.set_persona_status(main->get_presence_choice());
-  } else {
-    w.set_effective_status("online");
-    w.set_persona_status("online");
-  }
+  w.set_effective_status(ui::presence_status(ctx.main_window).value_or("online"));
+  w.set_persona_status(ui::presence_choice(ctx.main_window).value_or("online"));
   w.set_hosting_world(ctx.services->bridge->net_bridge_current_hosting().has_value());
   w.set_loading(true);
   w.set_status_message("");
@@ -315,40 +309,39 @@ void hide_friends_windows(const HandlerContext& ctx) {
   s.set_active_chat(std::nullopt);
 }
 
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  ensure_main_models(ctx, main.side_panel());
-  main.side_panel().on_send_friend_request([ctx](const std::string& text) {
+void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx) {
+  ensure_main_models(ctx, panel);
+  panel.on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });
-  main.side_panel().on_respond_friend_request(
-      [ctx](const std::string& id, const std::string& action) {
-        respond_request(ctx, id, action);
-      });
-  main.side_panel().on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
-  main.side_panel().on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
-  main.side_panel().on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
-  main.side_panel().on_copy_friend_code([ctx] { copy_friend_code(ctx); });
-  main.side_panel().on_join_friend([ctx](const std::string& id, const std::string& game) {
+  panel.on_respond_friend_request([ctx](const std::string& id, const std::string& action) {
+    respond_request(ctx, id, action);
+  });
+  panel.on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
+  panel.on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
+  panel.on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
+  panel.on_copy_friend_code([ctx] { copy_friend_code(ctx); });
+  panel.on_join_friend([ctx](const std::string& id, const std::string& game) {
     join_hosted_game(ctx, id, core::GameId(game));
   });
-  main.side_panel().on_invite_friend(
+  panel.on_invite_friend(
       [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
-  main.side_panel().on_open_friends_window([ctx] {
-    if (auto m = ctx.main_window.upgrade()) m->side_panel().set_friends_panel_visible(false);
+  panel.on_open_friends_window([ctx] {
+    if (auto p = ui::SidePanelArea::of(ctx.main_window)) p->set_friends_panel_visible(false);
     open_friends_window(ctx);
   });
-  main.side_panel().on_close_friends_panel([ctx] {
-    if (auto m = ctx.main_window.upgrade()) {
-      m->side_panel().set_friends_panel_visible(false);
-      m->side_panel().set_friend_request_status("");
+  panel.on_close_friends_panel([ctx] {
+    if (auto p = ui::SidePanelArea::of(ctx.main_window)) {
+      p->set_friends_panel_visible(false);
+      p->set_friend_request_status("");
     }
   });
-  main.side_panel().on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
-  main.side_panel().on_send_chat_message(
+  panel.on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
+  panel.on_send_chat_message(
       [ctx](const std::string& id, const std::string& text) { send_panel_message(ctx, id, text); });
-  main.side_panel().on_back_to_friends([ctx] {
-    if (auto m = ctx.main_window.upgrade())
-      m->side_panel().set_side_panel_view(ui::SidePanelView::Friends);
+  panel.on_back_to_friends([ctx] {
+    if (auto p = ui::SidePanelArea::of(ctx.main_window))
+      p->set_side_panel_view(ui::SidePanelView::Friends);
   });
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/handler_context.h"
 #include "ui/windows/friends_window.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 
@@ -52,7 +52,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
 // Hides both windows (shut-down).
 void hide_friends_windows(const HandlerContext& ctx);
 
-// Start-up: the main window's friend and chat callbacks.
-void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+// Start-up: the side panel's friend and chat callbacks.
+void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::friends

@@ -79,14 +79,14 @@ std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::st
   return w;
 }
 
-// The main window when its side panel shows the chat with this friend.
-std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
-  auto main = ctx.main_window.upgrade();
-  if (!main || friend_id.empty() || !main->side_panel().get_friends_panel_visible() ||
-      !main->side_panel().side_panel_view_is(ui::SidePanelView::Chat) ||
-      main->side_panel().get_chat_friend_id() != friend_id)
+// The side panel when it shows the chat with this friend.
+std::optional<ui::SidePanelArea> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
+  auto panel = ui::SidePanelArea::of(ctx.main_window);
+  if (!panel || friend_id.empty() || !panel->get_friends_panel_visible() ||
+      !panel->side_panel_view_is(ui::SidePanelView::Chat) ||
+      panel->get_chat_friend_id() != friend_id)
     return std::nullopt;
-  return main;
+  return panel;
 }
 
 // Shows loaded history rows in the ChatWindow while it is still on this friend; the rows already
@@ -112,11 +112,11 @@ void show_window_history(const HandlerContext& ctx, const std::string& friend_id
 // The same for the side panel's chat.
 void show_panel_history(const HandlerContext& ctx, const std::string& friend_id,
                         std::optional<std::vector<ui::ChatMessageItem>> rows) {
-  auto main = ctx.main_window.upgrade();
-  if (!main || main->side_panel().get_chat_friend_id() != friend_id) return;
-  main->side_panel().set_chat_loading(false);
+  auto panel = ui::SidePanelArea::of(ctx.main_window);
+  if (!panel || panel->get_chat_friend_id() != friend_id) return;
+  panel->set_chat_loading(false);
   if (!rows) return;
-  ensure_main_models(ctx, main->side_panel());
+  ensure_main_models(ctx, *panel);
   auto& model = *ctx.friends->panel_messages;
   auto all = std::move(*rows);
   all.insert(all.end(), model.rows().begin(), model.rows().end());
@@ -152,8 +152,8 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
         core::social::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(failed) + sent.error().chain());
-    ui::post_to(ctx.main_window, [ctx, error = sent.error().message()](const ui::MainWindow& m) {
-      show_send_failed_toast(*ctx.notices, m, error);
+    ui::post([ctx, error = sent.error().message()] {
+      show_send_failed_toast(*ctx.notices, ctx.main_window, error);
     });
   });
 }
@@ -288,20 +288,20 @@ void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
 }
 
 void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  ensure_main_models(ctx, main->side_panel());
+  auto panel = ui::SidePanelArea::of(ctx.main_window);
+  if (!panel) return;
+  ensure_main_models(ctx, *panel);
   auto& s = *ctx.friends;
   const auto shown = shown_friend(ctx, friend_id);
-  main->side_panel().set_chat_friend_id(friend_id);
-  main->side_panel().set_chat_friend_name(shown.name);
-  main->side_panel().set_chat_friend_initial(shown.letter);
-  main->side_panel().set_chat_friend_status(shown.status);
-  main->side_panel().set_chat_friend_account_id(shown.account_id);
-  main->side_panel().set_chat_loading(true);
+  panel->set_chat_friend_id(friend_id);
+  panel->set_chat_friend_name(shown.name);
+  panel->set_chat_friend_initial(shown.letter);
+  panel->set_chat_friend_status(shown.status);
+  panel->set_chat_friend_account_id(shown.account_id);
+  panel->set_chat_loading(true);
   s.panel_messages->clear();
-  main->side_panel().set_side_panel_view(ui::SidePanelView::Chat);
-  main->side_panel().set_friends_panel_visible(true);
+  panel->set_side_panel_view(ui::SidePanelView::Chat);
+  panel->set_friends_panel_visible(true);
   for (std::size_t i = 0; i < s.main_rows->size(); ++i) {
     if (s.main_rows->at(i).user_id != friend_id) continue;
     auto row = s.main_rows->at(i);
@@ -311,7 +311,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   const auto sess = backend_session(ctx);
   if (!sess.client || !sess.token) {
     skip_load(ctx, kPanelConversation);
-    main->side_panel().set_chat_loading(false);
+    panel->set_chat_loading(false);
     return;
   }
   load_history(ctx, kPanelConversation, friend_id, sess);
@@ -323,10 +323,10 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   if (trimmed.empty()) return;
   const auto own = signed_in_identity(ctx);
   if (!own) return;
-  auto main = ctx.main_window.upgrade();
-  if (main) {
-    ensure_main_models(ctx, main->side_panel());
-    if (main->side_panel().get_chat_friend_id() == friend_id)
+  auto panel = ui::SidePanelArea::of(ctx.main_window);
+  if (panel) {
+    ensure_main_models(ctx, *panel);
+    if (panel->get_chat_friend_id() == friend_id)
       ctx.friends->panel_messages->append(echo_row(trimmed, *own));
   }
   send_or_hold(ctx, kPanelConversation, friend_id, trimmed);
@@ -376,8 +376,8 @@ void deliver_direct_message(const HandlerContext& ctx,
     scroll_now_and_after(*w, kScrollAgain);
     shown = true;
   }
-  if (auto main = panel_on(ctx, peer)) {
-    ensure_main_models(ctx, main->side_panel());
+  if (auto panel = panel_on(ctx, peer)) {
+    ensure_main_models(ctx, *panel);
     auto panel_row = row;
     panel_row.id.clear();
     ctx.friends->panel_messages->append(std::move(panel_row));
@@ -385,9 +385,9 @@ void deliver_direct_message(const HandlerContext& ctx,
   }
   if (shown || from_me) return;
   add_unread(ctx, m.sender_id);
-  if (auto main = ctx.main_window.upgrade()) {
+  if (!ctx.main_window.expired()) {
     ctx.friends->reply_friend_id = m.sender_id;
-    show_direct_message_toast(*ctx.notices, *main, m);
+    show_direct_message_toast(*ctx.notices, ctx.main_window, m);
   }
 }
 

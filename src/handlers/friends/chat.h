@@ -15,7 +15,6 @@
 #include "core/social/chat.h"
 #include "ui/chat_message_item.h"
 #include "ui/windows/chat_window.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::friends {
 

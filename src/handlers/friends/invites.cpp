@@ -9,6 +9,7 @@
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
+#include "ui/frame.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -64,10 +65,10 @@ bool is_usable_connect_text(const PendingInvite& invite) {
 
 void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
-  auto w = main.upgrade();
-  if (!w) return;
-  const auto notice_kind = notice_kind_of(w->get_notice_kind());
-  w->set_notice_visible(false);
+  const auto shown_kind = ui::notice_kind(main);
+  if (!shown_kind) return;
+  const auto notice_kind = notice_kind_of(*shown_kind);
+  ui::set_notice_visible(main, false);
   if (notice_kind == NoticeKind::chat) {
     // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
     if (const auto& friends_window = ctx.friends->friends_window) {
@@ -80,7 +81,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
       friends::open_panel_chat(ctx, ctx.friends->reply_friend_id);
       return;
     }
-    w->side_panel().set_friends_panel_visible(true);
+    if (auto panel = ui::SidePanelArea::of(main)) panel->set_friends_panel_visible(true);
     return;
   }
   if (notice_kind != NoticeKind::invite) return;
@@ -90,9 +91,10 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   auto dir = core::config::game_dir(config, invite->game_id.str());
   if (!dir || !core::content::read_installed_version(*dir)) {
     // The invitation stays until it is dismissed or its notice expires.
-    w->library().set_game_status_title("Jogo não instalado");
-    w->library().set_game_status_message("Instale " + invite->game_name +
-                                         " para aceitar o convite");
+    if (auto library = ui::LibraryArea::of(main)) {
+      library->set_game_status_title("Jogo não instalado");
+      library->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
+    }
     return;
   }
   invite = ctx.pending_invite_slot->take();
@@ -109,20 +111,20 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
 
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   ctx.pending_invite_slot->clear();
-  if (auto w = main.upgrade()) w->set_notice_visible(false);
+  ui::set_notice_visible(main, false);
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
 }
 
 void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
   hide_toast(toast);
-  if (auto w = main.upgrade()) w->invoke_accept_game_invite();
+  ui::invoke_accept_game_invite(main);
 }
 
 void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
   const bool shows_invite = notice_kind_of(toast.get_kind()) == NoticeKind::invite;
   hide_toast(toast);
   if (!shows_invite) return;
-  if (auto w = main.upgrade()) w->invoke_dismiss_game_invite();
+  ui::invoke_dismiss_game_invite(main);
 }
 
 void on_toast_close(const ui::ToastWindow& toast) { hide_toast(toast); }

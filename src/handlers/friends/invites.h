@@ -9,8 +9,11 @@
 #include <string>
 
 #include "app/handler_context.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
+
+namespace halvolauncher::ui {
+class MainWindow;
+}
 
 namespace halvolauncher::handlers::friends {
 

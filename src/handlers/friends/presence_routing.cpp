@@ -12,6 +12,7 @@
 #include "handlers/friends/toasts.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/chat_rows.h"
+#include "ui/frame.h"
 #include "ui/friend_rows.h"
 #include "ui/post.h"
 #include "ui/windows/side_panel_area.h"
@@ -69,9 +70,9 @@ class RowBatch {
           w->set_friend_status(u.status);
           w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
         }
-      if (auto main = ctx_.main_window.upgrade();
-          main && main->side_panel().get_chat_friend_id() == id)
-        main->side_panel().set_chat_friend_status(u.status);
+      if (auto panel = ui::SidePanelArea::of(ctx_.main_window);
+          panel && panel->get_chat_friend_id() == id)
+        panel->set_chat_friend_status(u.status);
     }
     if (!window_changed || !s.window_rows) return;
     if (auto open = s.open_window())
@@ -114,7 +115,7 @@ struct Routing {
 template <class F>
 void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view kind, F&& fn) {
   routing.toasts.post(kind, [weak = ctx.main_window, fn = std::forward<F>(fn)]() mutable {
-    if (auto w = weak.upgrade()) fn(*w);
+    if (!weak.expired()) fn(weak);
   });
 }
 
@@ -123,7 +124,7 @@ void own_status_sync(const HandlerContext& ctx, const std::string& status) {
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
   const bool offline = status == "offline";
   ui::post([ctx, status, offline] {
-    if (auto main = ctx.main_window.upgrade()) main->set_presence_status(status);
+    ui::set_presence_status(ctx.main_window, status);
     if (auto open = ctx.friends->open_window())
       if (auto w = open->upgrade()) w->set_effective_status(status);
     auto config = ctx.app_state->with([&](AppStateData& d) {
@@ -151,9 +152,10 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
     std::optional<std::string> game;
     if (u.current_game_id)
       game = ui::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
-    post_toast(ctx, routing, "friend playing", [ctx, u, game](const ui::MainWindow& main) {
-      friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
-    });
+    post_toast(
+        ctx, routing, "friend playing", [ctx, u, game](const ui::Weak<ui::MainWindow>& main) {
+          friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
+        });
   }
   if (!previous) return;
   routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
@@ -167,19 +169,21 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
           ctx.pending_invite_slot->set(PendingInvite{core::UserId(m.from_user_id), m.from_username,
                                                      core::GameId(m.game_id), m.game_name,
                                                      m.connect_string});
-          post_toast(ctx, routing, "game invite", [ctx, m](const ui::MainWindow& main) {
+          post_toast(ctx, routing, "game invite", [ctx, m](const ui::Weak<ui::MainWindow>& main) {
             friends::show_game_invite_toast(*ctx.notices, main, m);
           });
         } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
           route_presence(ctx, routing, m);
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
-          post_toast(ctx, routing, "friend request", [ctx, m](const ui::MainWindow& main) {
-            friends::show_friend_request_toast(*ctx.notices, main, m);
-          });
+          post_toast(ctx, routing, "friend request",
+                     [ctx, m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_friend_request_toast(*ctx.notices, main, m);
+                     });
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
-          post_toast(ctx, routing, "friend accepted", [ctx, m](const ui::MainWindow& main) {
-            friends::show_friend_accepted_toast(*ctx.notices, main, m);
-          });
+          post_toast(ctx, routing, "friend accepted",
+                     [ctx, m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_friend_accepted_toast(*ctx.notices, main, m);
+                     });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
           const auto time = ui::pushed_message_time(m.created_at);
           ui::post([ctx, m, time] {
@@ -190,7 +194,7 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
           ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
           post_toast(ctx, routing, "notification",
-                     [ctx, item = m.notification](const ui::MainWindow& main) {
+                     [ctx, item = m.notification](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_notification_toast(*ctx.notices, main, item);
                      });
           // A purchase finished in the web shop: the wallet and the owned games change.
@@ -199,14 +203,15 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
           post_toast(ctx, routing, "announcement",
-                     [ctx, item = m.announcement](const ui::MainWindow& main) {
+                     [ctx, item = m.announcement](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_announcement_toast(*ctx.notices, main, item);
                      });
           inbox::push_announcement(ctx, m.announcement);
         } else if constexpr (std::is_same_v<T, incoming::Error>) {
-          post_toast(ctx, routing, "error", [ctx, text = m.message](const ui::MainWindow& main) {
-            friends::show_platform_error_toast(*ctx.notices, main, text);
-          });
+          post_toast(ctx, routing, "error",
+                     [ctx, text = m.message](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_platform_error_toast(*ctx.notices, main, text);
+                     });
         }
       },
       n);

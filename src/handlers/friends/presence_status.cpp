@@ -2,8 +2,8 @@
 
 #include "core/logging/logging.h"
 #include "core/presence/connection.h"
+#include "ui/frame.h"
 #include "ui/post.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -45,11 +45,9 @@ void sync_effective_presence(const HandlerContext& ctx) {
   });
   const bool hosting = ctx.services->bridge->net_bridge_current_hosting().has_value();
   ui::post([ctx, selected = in.selected, effective = presence.status, hosting] {
-    if (auto main = ctx.main_window.upgrade()) {
-      main->set_presence_status(effective);
-      main->set_presence_choice(selected);
-      main->set_hosting_world(hosting);
-    }
+    ui::set_presence_status(ctx.main_window, effective);
+    ui::set_presence_choice(ctx.main_window, selected);
+    ui::set_hosting_world(ctx.main_window, hosting);
     if (auto created = ctx.friends->created_window())
       if (auto w = created->upgrade()) {
         w->set_effective_status(effective);

@@ -8,7 +8,6 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -56,15 +55,16 @@ void sync(const HandlerContext& ctx, const std::string& token,
   auto fetched = core::social::friends::fetch_friends(backend.http, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
-  ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
-    ensure_main_models(ctx, main.side_panel());
-    ctx.friends->blocked_rows->set_rows(blocked);
-  });
+  ui::post_to(ui::SidePanelArea::weak_of(ctx.main_window),
+              [ctx, blocked](const ui::SidePanelArea& panel) {
+                ensure_main_models(ctx, panel);
+                ctx.friends->blocked_rows->set_rows(blocked);
+              });
   auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
     ui::post([ctx, window] {
-      if (auto main = ctx.main_window.upgrade()) main->side_panel().set_friends_loading(false);
+      if (auto panel = ui::SidePanelArea::of(ctx.main_window)) panel->set_friends_loading(false);
       if (window)
         if (auto w = window->upgrade()) w->set_loading(false);
     });
@@ -82,12 +82,12 @@ void sync(const HandlerContext& ctx, const std::string& token,
   const int online = ui::online_count(accepted_rows);
   ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
             incoming, online]() mutable {
-    if (auto main = ctx.main_window.upgrade()) {
-      ensure_main_models(ctx, main->side_panel());
+    if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
+      ensure_main_models(ctx, *panel);
       ctx.friends->main_rows->set_rows(std::move(rows));
-      main->side_panel().set_friends_count(accepted);
-      main->side_panel().set_pending_requests_count(incoming);
-      main->side_panel().set_friends_loading(false);
+      panel->set_friends_count(accepted);
+      panel->set_pending_requests_count(incoming);
+      panel->set_friends_loading(false);
     }
     if (!window) return;
     if (auto w = window->upgrade()) {

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "base/text.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -20,7 +19,7 @@ std::string account_suffix(const std::optional<std::int32_t>& account_id) {
   return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
 }
 
-void show_game_invite_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             const incoming::GameInvite& invite) {
   show_notification(board, main, "CONVITE DE JOGO",
                     invite.from_username + " convidou você para jogar " + invite.game_name + "!",
@@ -28,7 +27,7 @@ void show_game_invite_toast(const NoticeBoard& board, const ui::MainWindow& main
                     initial_of(invite.from_username), true, "ACEITAR", "RECUSAR");
 }
 
-void show_friend_playing_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& username, const std::optional<std::string>& game,
                                const std::optional<std::string>& rich_presence) {
   show_notification(board, main, "AMIGO JOGANDO",
@@ -36,7 +35,7 @@ void show_friend_playing_toast(const NoticeBoard& board, const ui::MainWindow& m
                     rich_presence.value_or(""), NoticeKind::friend_, initial_of(username));
 }
 
-void show_friend_request_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_request_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::FriendRequestReceived& r) {
   show_notification(
       board, main, "PEDIDO DE AMIZADE",
@@ -45,7 +44,7 @@ void show_friend_request_toast(const NoticeBoard& board, const ui::MainWindow& m
       initial_of(r.from_display_name));
 }
 
-void show_friend_accepted_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_accepted_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                 const incoming::FriendRequestAccepted& a) {
   show_notification(board, main, "AMIZADE ACEITA!",
                     a.by_display_name + " agora é seu amigo!" + account_suffix(a.by_account_id),
@@ -53,35 +52,36 @@ void show_friend_accepted_toast(const NoticeBoard& board, const ui::MainWindow& 
                     NoticeKind::friend_, initial_of(a.by_display_name));
 }
 
-void show_direct_message_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_direct_message_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::DirectMessage& m) {
   show_notification(board, main, m.sender_display_name, m.content, "Nova mensagem direta recebida",
                     NoticeKind::chat, m.sender_avatar_letter, true, "RESPONDER", "FECHAR");
 }
 
-void show_platform_error_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_platform_error_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& message) {
   show_notification(board, main, "AVISO DA PLATAFORMA", message, "", NoticeKind::system, "!");
 }
 
-void show_notification_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_notification_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::NotificationItem& item) {
   if (item.kind == "profile_comment") {
     show_notification(board, main, "NOVO COMENTÁRIO", item.title, item.body, NoticeKind::friend_,
                       initial_of(item.actor_username.value_or("")));
   } else if (item.kind == "purchase") {
-    if (main.store().get_checkout_visible() || main.store().get_redeem_dialog_visible()) return;
+    auto store = ui::StoreArea::of(main);
+    if (!store || store->get_checkout_visible() || store->get_redeem_dialog_visible()) return;
     show_notification(board, main, QString::fromStdString(item.title).toUpper().toStdString(),
                       item.body, "", NoticeKind::system, "$");
   }
 }
 
-void show_announcement_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_announcement_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::AnnouncementItem& item) {
   show_notification(board, main, "AVISO DA HALVO", item.title, item.body, NoticeKind::system, "!");
 }
 
-void show_send_failed_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_send_failed_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             std::string_view error) {
   show_notification(board, main, "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error,
                     NoticeKind::error, "!");

@@ -1,7 +1,8 @@
 #pragma once
 
 // The social toasts: one notice per social event, with its exact texts, letter and buttons.
-// UI thread only; every one is a call of notices::show_notification.
+// UI thread only; every one is a call of notices::show_notification (nothing once the main window
+// is gone).
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,10 @@
 #include "core/inbox/records.h"
 #include "core/presence/messages.h"
 
+namespace halvolauncher::ui {
+class MainWindow;
+}
+
 namespace halvolauncher::handlers::friends {
 
 using notices::NoticeBoard;
@@ -20,28 +25,28 @@ namespace incoming = core::presence::incoming;
 // " (#10002)" for an account id, "" without one.
 std::string account_suffix(const std::optional<std::int32_t>& account_id);
 
-void show_game_invite_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             const incoming::GameInvite& invite);
 // game: the shown game of the friend (catalog title, else id); none: "um jogo".
-void show_friend_playing_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& username, const std::optional<std::string>& game,
                                const std::optional<std::string>& rich_presence);
-void show_friend_request_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_request_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::FriendRequestReceived& request);
-void show_friend_accepted_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_friend_accepted_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                 const incoming::FriendRequestAccepted& accepted);
-void show_direct_message_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_direct_message_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::DirectMessage& message);
-void show_platform_error_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_platform_error_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& message);
 // "profile_comment" and "purchase" show a toast (a purchase not while the checkout or the
 // product-activation dialog shows); other kinds none.
-void show_notification_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_notification_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::NotificationItem& item);
-void show_announcement_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_announcement_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::AnnouncementItem& item);
 // A chat message that could not be delivered; error: its outermost message.
-void show_send_failed_toast(const NoticeBoard& board, const ui::MainWindow& main,
+void show_send_failed_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             std::string_view error);
 
 // Whether a presence update announces that the friend has just started playing.

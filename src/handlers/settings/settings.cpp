@@ -23,6 +23,7 @@
 #include "ui/row_model.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {

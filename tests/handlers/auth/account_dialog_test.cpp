@@ -11,6 +11,7 @@
 #include "auth_test_support.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/inbox/inbox.h"
+#include "handlers/inventory/inventory.h"
 #include "support/keyring.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
@@ -28,7 +29,7 @@ class AccountHandlers : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    auth::register_callbacks(main, context);
+    auth::register_callbacks(main.account(), context);
   }
   std::string message() { return main.account().state().account_dialog_message().toStdString(); }
   bool signed_in_and_idle() {

@@ -7,6 +7,7 @@
 
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;

@@ -440,7 +440,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
   hl::main::register_presence_service(*services, *runtime);
   context.handlers.services = services;
   hl::handlers::library::register_services(*services, context.handlers);
-  auth::register_callbacks(main, context);
+  auth::register_callbacks(main.account(), context);
 
   // The check of the selected game reached the backend with the token now signed in.
   const auto checked_with_session = [&] {

@@ -302,7 +302,7 @@ TEST_F(Chat, SlowHistoryOfAnEarlierFriendIsDropped) {
   ASSERT_TRUE(settle_until([&] { return !w.get_loading_history() && window_rows().size() == 1; }));
   EXPECT_EQ(window_rows()[0].content, "da carla");
   ASSERT_TRUE(settle_until([&] { return requests_to("POST", "/api/chat/" + kBruno) == 1; }));
-  halvotest::ui::settle(50);
+  ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
   ASSERT_EQ(window_rows().size(), 1u);
   EXPECT_EQ(window_rows()[0].content, "da carla");
   EXPECT_EQ(w.get_friend_id(), kCarla);

@@ -144,7 +144,7 @@ class Join : public Social {
     hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
     hl::handlers::library::register_services(*services, ctx);
     hl::handlers::library::register_callbacks(main->library(), ctx, session_host);
-    friends::register_callbacks(*main, ctx);
+    friends::register_callbacks(main->side_panel(), ctx);
     ASSERT_TRUE(settle_until([&] {
       auto handle = hl::main::core_presence(ctx.presence_slot);
       return handle && handle->connected();

@@ -162,7 +162,7 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   }
   // An update without an id is no one's: the filter drops it before any name is compared.
   handler(incoming::PresenceUpdate{"", "ALICE", "online", {}, {}});
-  halvotest::ui::settle(50);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
   EXPECT_EQ(main->get_presence_status(), "away");
   // Strangers after the sync: warn log with the reason, and nothing else happens.
   halvotest::LogCapture log;

@@ -148,6 +148,7 @@ std::string notice(const ui::MainWindow& m) {
 
 TEST(SocialToasts, EveryEventWithItsTexts) {
   auto main = ui::MainWindow::create_without_ui();
+  const auto handle = main.as_weak();
   hl::notices::NoticeBoard board;
   hl::core::inbox::NotificationItem comment{
       "n1", "profile_comment", "Novo comentário", "Legal!", "bruno", {}, false};
@@ -163,71 +164,71 @@ TEST(SocialToasts, EveryEventWithItsTexts) {
   } cases[] = {
       {"invite",
        [&] {
-         friends::show_game_invite_toast(board, main,
+         friends::show_game_invite_toast(board, handle,
                                          {"f", "alice", "g", "Stonewake", "p2p:f", ""});
        },
        "invite|CONVITE DE JOGO|alice convidou você para jogar Stonewake!|Clique em Aceitar para "
        "entrar na partida.|A|ACEITAR/RECUSAR"},
       {"invite no name",
        [&] {
-         friends::show_game_invite_toast(board, main, {"f", "", "g", "Stonewake", "p2p:f", ""});
+         friends::show_game_invite_toast(board, handle, {"f", "", "g", "Stonewake", "p2p:f", ""});
        },
        "invite|CONVITE DE JOGO| convidou você para jogar Stonewake!|Clique em Aceitar para entrar "
        "na partida.|H|ACEITAR/RECUSAR"},
       {"playing",
        [&] {
-         friends::show_friend_playing_toast(board, main, "bruno", std::nullopt, std::nullopt);
+         friends::show_friend_playing_toast(board, handle, "bruno", std::nullopt, std::nullopt);
        },
        "friend|AMIGO JOGANDO|bruno começou a jogar um jogo!||B|-"},
       {"playing title",
        [&] {
-         friends::show_friend_playing_toast(board, main, "bruno", "Stonewake Saga", "Fase 2");
+         friends::show_friend_playing_toast(board, handle, "bruno", "Stonewake Saga", "Fase 2");
        },
        "friend|AMIGO JOGANDO|bruno começou a jogar Stonewake Saga!|Fase 2|B|-"},
       {"request",
        [&] {
-         friends::show_friend_request_toast(board, main,
+         friends::show_friend_request_toast(board, handle,
                                             {"1", "u", "carla", "Carla", std::nullopt, "", ""});
        },
        "friend|PEDIDO DE AMIZADE|Carla (@carla)|Abra a Lista de Amigos no topo para aceitar ou "
        "recusar.|C|-"},
       {"request code",
        [&] {
-         friends::show_friend_request_toast(board, main,
+         friends::show_friend_request_toast(board, handle,
                                             {"1", "u", "carla", "carla", 10002, "", ""});
        },
        "friend|PEDIDO DE AMIZADE|carla (@carla) (#10002)|Abra a Lista de Amigos no topo para "
        "aceitar ou recusar.|C|-"},
       {"accepted",
        [&] {
-         friends::show_friend_accepted_toast(board, main, {"1", "u", "davi", "Davi", 7, "", ""});
+         friends::show_friend_accepted_toast(board, handle, {"1", "u", "davi", "Davi", 7, "", ""});
        },
        "friend|AMIZADE ACEITA!|Davi agora é seu amigo! (#7)|Conecte-se com @davi para jogar "
        "cooperativo.|D|-"},
       {"dm",
        [&] {
-         friends::show_direct_message_toast(board, main,
+         friends::show_direct_message_toast(board, handle,
                                             {"m", "f", "ana", "Ana", "a", "me", "oi!", ""});
        },
        "chat|Ana|oi!|Nova mensagem direta recebida|a|RESPONDER/FECHAR"},
-      {"error", [&] { friends::show_platform_error_toast(board, main, "Sessão encerrada"); },
+      {"error", [&] { friends::show_platform_error_toast(board, handle, "Sessão encerrada"); },
        "system|AVISO DA PLATAFORMA|Sessão encerrada||!|-"},
-      {"comment", [&] { friends::show_notification_toast(board, main, comment); },
+      {"comment", [&] { friends::show_notification_toast(board, handle, comment); },
        "friend|NOVO COMENTÁRIO|Novo comentário|Legal!|B|-"},
-      {"purchase", [&] { friends::show_notification_toast(board, main, purchase); },
+      {"purchase", [&] { friends::show_notification_toast(board, handle, purchase); },
        "system|COMPRA CONCLUÍDA|Stonewake||$|-"},
-      {"other kind", [&] { friends::show_notification_toast(board, main, other); }, "none"},
+      {"other kind", [&] { friends::show_notification_toast(board, handle, other); }, "none"},
       {"purchase during checkout",
        [&] {
          main.store().set_checkout_visible(true);
-         friends::show_notification_toast(board, main, purchase);
+         friends::show_notification_toast(board, handle, purchase);
          main.store().set_checkout_visible(false);
        },
        "none"},
-      {"announcement", [&] { friends::show_announcement_toast(board, main, announcement); },
+      {"announcement", [&] { friends::show_announcement_toast(board, handle, announcement); },
        "system|AVISO DA HALVO|Manutenção|Hoje às 22h|!|-"},
       {"send failed",
-       [&] { friends::show_send_failed_toast(board, main, "Falha ao enviar mensagem"); },
+       [&] { friends::show_send_failed_toast(board, handle, "Falha ao enviar mensagem"); },
        "error|ERRO NO ENVIO|Não foi possível entregar a mensagem.|Falha ao enviar mensagem|!|-"},
   };
   for (const auto& c : cases) {

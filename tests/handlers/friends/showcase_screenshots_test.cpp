@@ -44,7 +44,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   sign_in("marina", "marina123");
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   hl::handlers::auth::apply_account_state(*main, config, true, *ctx.services->pictures);
-  friends::register_callbacks(*main, ctx);
+  friends::register_callbacks(main->side_panel(), ctx);
   inbox::register_callbacks(main->inbox(), ctx);
   friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
@@ -61,7 +61,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   ASSERT_TRUE(settle_until([&] { return texts("friend_row_name").size() == 6; }));
   h::click(item("blocked_users_header"));
   ASSERT_TRUE(settle_until([&] { return item("blocked_users_list") != nullptr; }));
-  h::settle(200);
+  h::wait_for_animations(main->window());
   h::grab(main->window(), "showcase_side_panel");
   auto* list = item("friends_scroll");
   ASSERT_NE(list, nullptr);
@@ -69,7 +69,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   const double end = list->property("originY").toDouble() +
                      list->property("contentHeight").toDouble() - list->height();
   list->setProperty("contentY", end);
-  h::settle(200);
+  h::wait_for_animations(main->window());
   h::grab(main->window(), "showcase_side_panel_blocked");
   // The rows on screen follow each other 6 px apart, none missing.
   auto rows = h::find_items(main->window()->contentItem(), "friend_row");
@@ -82,7 +82,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   EXPECT_EQ(h::text_of(item("blocked_user_name")), QStringLiteral("⛔ Vitor (@vitor)"));
 
   main->side_panel().set_friends_panel_visible(false);
-  h::settle();
+  h::wait_for_animations(main->window());
   // Each inbox panel shows the demo account's three entries, whole inside the window at the
   // default and the minimum size; a click in the window beside the panel closes it.
   const struct {
@@ -102,7 +102,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   };
   for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
     main->window()->resize(size);
-    h::settle();
+    h::wait_for_size(main->window(), size);
     const QRectF window_rect(0, 0, size.width(), size.height());
     for (const auto& p : panels) {
       SCOPED_TRACE(std::string(p.opener) + " at " + std::to_string(size.width()));
@@ -111,7 +111,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
       auto* panel = item(p.panel);
       ASSERT_TRUE(settle_until(
           [&] { return h::find_items(panel, QString::fromUtf8(p.card)).size() == 3; }));
-      h::settle(200);
+      h::wait_for_animations(main->window());
       h::grab(main->window(),
               std::string("showcase_") + p.opener + "_" + std::to_string(size.width()));
       const QRectF box = h::scene_rect(panel);

@@ -92,7 +92,7 @@ class SidePanelHandlers : public Social {
   }
   // Clicks a button of the named row once the list has laid out its rows again.
   void press(const std::string& row, const char* button) {
-    h::settle();
+    h::polish(main->window());
     auto* r = row_of(row);
     ASSERT_NE(r, nullptr) << row;
     auto* b = child(r, button);
@@ -107,7 +107,7 @@ class SidePanelHandlers : public Social {
     for (const char ch : typed) QTest::keyClick(main->window(), ch);
   }
   void shot(const std::string& name) {
-    h::settle(200);
+    h::wait_for_animations(main->window());
     h::grab(main->window(), "side_panel_handlers_" + name);
   }
 
@@ -173,7 +173,8 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
   // The first click arms, the second blocks; a sync follows.
   const int syncs = requests_to("GET", "/api/friends");
   press("carla", "friend_block_button");
-  h::settle();
+  h::polish(main->window());
+  ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(requests_to("POST", "/api/friends/block"), 0);
   EXPECT_EQ(h::text_of(child(row_of("carla"), "friend_block_button_label")),
             QStringLiteral("Confirmar bloqueio"));
