@@ -9,6 +9,7 @@
 #include "self_update/self_update.h"
 #include "ui/navigation.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::lifecycle {
 namespace {

@@ -9,6 +9,7 @@
 #include "core/logging/logging.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
+#include "ui/windows/main_window.h"
 #include "version.h"
 
 namespace halvolauncher::self_update {

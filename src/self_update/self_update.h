@@ -39,11 +39,13 @@
 #include "base/error.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/updater_window.h"
 
 namespace halvolauncher::lifecycle {
 class Lifecycle;
+}
+namespace halvolauncher::ui {
+class MainWindow;
 }
 namespace halvolauncher::notices {
 class NoticeBoard;

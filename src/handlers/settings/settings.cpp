@@ -23,7 +23,6 @@
 #include "ui/row_model.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/library_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {

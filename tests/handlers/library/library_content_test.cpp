@@ -45,6 +45,7 @@
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
