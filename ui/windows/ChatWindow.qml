@@ -164,11 +164,9 @@ Window {
                         }
                     }
                     delegate: ChatMessageRow {
-                        required property var model
                         required property int index
                         x: 16
                         width: messages_view.width - 32
-                        message: model
                         row_index: index
                         can_report: !root.state.overlay_mode
                         onReport: (id) => root.report_message_id = id

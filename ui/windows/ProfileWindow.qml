@@ -353,12 +353,9 @@ Window {
                                     objectName: "comment_rows"
                                     model: root.state.comments
                                     delegate: CommentRow {
-                                        required property int index
-                                        required property var model
                                         objectName: "comment_row"
                                         Layout.fillWidth: true
                                         Layout.preferredHeight: implicitHeight
-                                        comment: model
                                         onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
                                     }
                                 }
