@@ -22,6 +22,7 @@ struct ChatMessageItem {
   bool operator==(const ChatMessageItem&) const = default;
 };
 
+// `message_id` repeats the id under a name a delegate can take as a property.
 constexpr auto row_fields(std::type_identity<ChatMessageItem>) {
   using M = ChatMessageItem;
   return std::tuple{row_field("content", &M::content),
@@ -30,7 +31,8 @@ constexpr auto row_fields(std::type_identity<ChatMessageItem>) {
                     row_field("sender_initial", &M::sender_initial),
                     row_field("sender_name", &M::sender_name),
                     row_field("time", &M::time),
-                    row_field("is_me", &M::is_me)};
+                    row_field("is_me", &M::is_me),
+                    row_field("message_id", &M::id)};
 }
 
 }  // namespace halvolauncher::ui

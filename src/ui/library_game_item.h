@@ -21,6 +21,7 @@ struct LibraryGameItem {
   bool selected = false;
 };
 
+// `game_id` repeats the id under a name a delegate can take as a property.
 constexpr auto row_fields(std::type_identity<LibraryGameItem>) {
   using L = LibraryGameItem;
   return std::tuple{row_field("id", &L::id),
@@ -28,7 +29,8 @@ constexpr auto row_fields(std::type_identity<LibraryGameItem>) {
                     row_field("status", &L::status),
                     row_field("image", &L::image),
                     row_field("available", &L::available),
-                    row_field("selected", &L::selected)};
+                    row_field("selected", &L::selected),
+                    row_field("game_id", &L::id)};
 }
 
 }  // namespace halvolauncher::ui

@@ -21,6 +21,7 @@ struct ProfileCommentRow {
   bool can_delete = false;
 };
 
+// `comment_id` repeats the id under a name a delegate can take as a property.
 constexpr auto row_fields(std::type_identity<ProfileCommentRow>) {
   using C = ProfileCommentRow;
   return std::tuple{row_field("author_avatar_letter", &C::author_avatar_letter),
@@ -30,7 +31,8 @@ constexpr auto row_fields(std::type_identity<ProfileCommentRow>) {
                     row_field("content", &C::content),
                     row_field("created_at", &C::created_at),
                     row_field("id", &C::id),
-                    row_field("can_delete", &C::can_delete)};
+                    row_field("can_delete", &C::can_delete),
+                    row_field("comment_id", &C::id)};
 }
 
 }  // namespace halvolauncher::ui

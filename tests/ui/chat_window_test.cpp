@@ -300,10 +300,12 @@ TEST(ChatMessageRow, BubbleWidths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QVariantMap message{
-        {"content", c.content},   {"id", c.id},     {"sender_id", "b"}, {"sender_initial", "B"},
-        {"sender_name", "Bruno"}, {"time", c.time}, {"is_me", c.is_me}};
-    h::ComponentHost host(QStringLiteral("windows/chat/ChatMessageRow.qml"), {{"message", message}},
+    const QVariantMap message{{"content", c.content},
+                              {"message_id", c.id},
+                              {"sender_name", "Bruno"},
+                              {"time", c.time},
+                              {"is_me", c.is_me}};
+    h::ComponentHost host(QStringLiteral("windows/chat/ChatMessageRow.qml"), message,
                           {c.row_width, 300});
     ASSERT_NE(host.root(), nullptr);
     h::polish();

@@ -2,49 +2,85 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// The custom title bar of the frameless secondary windows: logo badge, title and optional
-// subtitle, optional minimise button and the close button; dragging the bar moves the window.
-// `icon` is an inline SVG document drawn in the badge. The buttons' background and icon colours
-// change at once, or fade linearly over `fade` ms when it is above 0.
+// The title bar of a frameless window: the drag area under the bar, the bar's content and, at
+// the right, the window buttons.
+// - Content: while `badge`, the logo badge (`icon` is an inline SVG document drawn in it), the
+//   title and the optional subtitle, 20 px from the left edge and 12 px from the buttons; else
+//   the bar's children, which fill the bar and place themselves (`buttons_x` is where the
+//   buttons begin).
+// - Drag area (`drag_name`): over `drag_x`, `drag_y`, `drag_width`, `drag_height` (the whole bar
+//   by default). While `system_move`, a press moved past 8 px moves the window; else a left
+//   press raises drag_pressed() and the handler moves the window.
+// - Buttons (while `show_buttons`): `extra_buttons` first, then the minimise (while
+//   `show_minimize`) and the close button, 4 px apart, `buttons_right` from the right edge at
+//   `buttons_y` (centred by default); `buttons` is the WindowButtons row, for their size, names
+//   and colours. The buttons' background and icon colours change at once, or fade linearly over
+//   `fade` ms when it is above 0.
+// With a radius, the bar keeps only its top corners round (the window's corner radius).
 Rectangle {
     id: bar
     property string title
     property string subtitle: ""
     property bool show_minimize: true
     property string icon: ""
+    property bool badge: true
     // Set false to handle close_clicked yourself instead of having it raise close().
     property bool forward_close: true
     property int fade: 0
+    property bool show_buttons: true
+    property real buttons_right: 14
+    property real buttons_y: (height - button_row.height) / 2
+    readonly property real buttons_x: button_row.x
+    readonly property alias buttons: window_buttons
+    property alias extra_buttons: extra_slot.data
+    property string drag_name: "title_drag_area"
+    property bool system_move: true
+    property real drag_x: 0
+    property real drag_y: 0
+    property real drag_width: width
+    property real drag_height: height
+    default property alias content: content_slot.data
     signal close_clicked()
     signal close()
     signal minimize()
+    signal drag_pressed()
 
     implicitHeight: 56
-    height: 56
+    height: implicitHeight
     color: Theme.hover
     onClose_clicked: if (forward_close) close()
 
-    // Given the window's corner radius, the bar keeps only its top corners round.
     CornerSquares {
         round_top_left: true
         round_top_right: true
     }
 
+    // The drag area of each kind; only the one `system_move` names is shown.
     WindowDragArea {
-        objectName: "title_drag_area"
-        anchors.fill: parent
+        objectName: bar.system_move ? bar.drag_name : ""
+        visible: bar.system_move
+        x: bar.drag_x; y: bar.drag_y
+        width: bar.drag_width; height: bar.drag_height
+    }
+    TitleDragArea {
+        objectName: bar.system_move ? "" : bar.drag_name
+        visible: !bar.system_move
+        x: bar.drag_x; y: bar.drag_y
+        width: bar.drag_width; height: bar.drag_height
+        onPressed: bar.drag_pressed()
     }
 
     RowLayout {
-        id: mainRow
-        anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 14
+        id: badge_row
+        visible: bar.badge
+        x: 20
+        width: bar.buttons_x - 12 - x
+        height: bar.height
         spacing: 12
 
         Rectangle {
             id: logo
-            objectName: "title_logo"
+            objectName: bar.badge ? "title_logo" : ""
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
             Layout.alignment: Qt.AlignVCenter
@@ -55,7 +91,9 @@ Rectangle {
                 GradientStop { position: 1; color: Theme.blueDark }
             }
             SvgIcon {
-                objectName: "title_icon"
+                objectName: bar.badge ? "title_icon" : ""
+                // Out of the accessible tree while the bar shows its own content.
+                Accessible.ignored: !bar.badge
                 x: 8; y: 8; width: 16; height: 16
                 svg: bar.icon
             }
@@ -63,13 +101,14 @@ Rectangle {
 
         ColumnLayout {
             id: titleColumn
-            objectName: "title_column"
+            objectName: bar.badge ? "title_column" : ""
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 2
             Item { Layout.fillHeight: true }
             PlainText {
-                objectName: "title_text"
+                objectName: bar.badge ? "title_text" : ""
+                Accessible.ignored: !bar.badge
                 Layout.fillWidth: true
                 text: bar.title
                 color: Theme.white
@@ -78,9 +117,9 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Loader {
-                objectName: "subtitle_slot"
+                objectName: bar.badge ? "subtitle_slot" : ""
                 Layout.fillWidth: true
-                active: bar.subtitle !== ""
+                active: bar.badge && bar.subtitle !== ""
                 visible: active
                 sourceComponent: PlainText {
                     objectName: "subtitle_text"
@@ -92,11 +131,28 @@ Rectangle {
             }
             Item { Layout.fillHeight: true }
         }
+    }
 
+    Item {
+        id: content_slot
+        anchors.fill: parent
+    }
+
+    Row {
+        id: button_row
+        objectName: "title_buttons"
+        visible: bar.show_buttons
+        anchors.right: parent.right
+        anchors.rightMargin: bar.buttons_right
+        y: bar.buttons_y
+        spacing: 4
+        Row {
+            id: extra_slot
+            visible: children.length > 0
+            spacing: 4
+        }
         WindowButtons {
-            id: buttonRow
-            objectName: "title_buttons"
-            Layout.alignment: Qt.AlignVCenter
+            id: window_buttons
             show_minimize: bar.show_minimize
             fade: bar.fade
             onMinimize: bar.minimize()

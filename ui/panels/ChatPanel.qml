@@ -211,7 +211,10 @@ Item {
                 }
             }
             delegate: Item {
-                required property var model
+                id: message_cell
+                required property string content
+                required property string time
+                required property bool is_me
                 required property int index
                 width: messages.width
                 height: messageRow.implicitHeight
@@ -222,8 +225,10 @@ Item {
                     objectName: "chat_message_row"
                     x: 8
                     width: parent.width - 16
-                    message: parent.model
-                    row_index: parent.index
+                    content: message_cell.content
+                    time: message_cell.time
+                    is_me: message_cell.is_me
+                    row_index: message_cell.index
                 }
             }
         }

@@ -6,11 +6,11 @@ import Halvo
 // 440 px, the time under it.
 Item {
     id: row
-    required property var message
+    // The ChatMessageItem row's roles the bubble shows.
+    required property string content
+    required property string time
+    required property bool is_me
     required property int row_index
-    readonly property bool is_me: message && message.is_me === true
-    readonly property string content: message && message.content ? message.content : ""
-    readonly property string time: message && message.time ? message.time : ""
 
     implicitHeight: bubble.height
 

@@ -65,16 +65,25 @@ Window {
             anchors.fill: parent
             spacing: 0
 
-            Rectangle {
+            WindowTitleBar {
                 objectName: "chat_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
-                // Filled with rounded top corners, so the window's corners stay transparent.
-                color: "transparent"
-                Rectangle { anchors.fill: parent; radius: 10; color: Theme.hover }
-                Rectangle { y: 10; width: parent.width; height: parent.height - 10; color: Theme.hover }
+                implicitHeight: 60
+                // Rounded top corners, so the window's corners stay transparent.
+                radius: 10
+                color: Theme.hover
+                badge: false
+                drag_name: ""
+                buttons_right: 10
+                fade: Theme.menuRowFade
+                buttons.button_height: 26
+                buttons.icon_y: 7.5
+                buttons.minimize_name: "chat_minimize_button"
+                buttons.close_name: "chat_close_button"
+                onMinimize: root.state.raise_minimize()
+                onClose: root.state.raise_close()
                 Rectangle { objectName: "chat_header_divider"; y: 59; width: parent.width; height: 1; color: Theme.pressed }
-                WindowDragArea { anchors.fill: parent }
                 Row {
                     x: 14
                     height: 60
@@ -118,18 +127,6 @@ Window {
                         }
                     }
                 }
-                WindowButtons {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    y: 17
-                    button_height: 26
-                    icon_y: 7.5
-                    fade: Theme.menuRowFade
-                    minimize_name: "chat_minimize_button"
-                    close_name: "chat_close_button"
-                    onMinimize: root.state.raise_minimize()
-                    onClose: root.state.raise_close()
-                }
             }
 
             // The rows are a ListView inside the standard scroll view (its scroll bars take the
@@ -167,11 +164,9 @@ Window {
                         }
                     }
                     delegate: ChatMessageRow {
-                        required property var model
                         required property int index
                         x: 16
                         width: messages_view.width - 32
-                        message: model
                         row_index: index
                         can_report: !root.state.overlay_mode
                         onReport: (id) => root.report_message_id = id

@@ -51,12 +51,34 @@ Window {
             spacing: 0
 
             // Title bar
-            Rectangle {
+            WindowTitleBar {
                 objectName: "title_bar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
+                implicitHeight: 36
                 color: Theme.bar
-                WindowDragArea { anchors.fill: parent }
+                badge: false
+                drag_name: ""
+                buttons_right: 8
+                fade: Theme.menuRowFade
+                buttons.button_width: 26
+                buttons.button_height: 24
+                buttons.icon_x: 8
+                buttons.icon_y: 7
+                buttons.icon_size: 10
+                onMinimize: root.state.raise_minimize()
+                onClose: root.state.raise_close()
+                extra_buttons: TitleBarButton {
+                    objectName: "open_launcher_button"
+                    width: 26; height: 24
+                    hoverColor: Theme.pressed
+                    fade: Theme.barFade
+                    onClicked: root.state.raise_open_launcher()
+                    icon: Icons.gamepad
+                    icon_x: 7; icon_y: 6; icon_size: 12
+                    icon_hover_color: Theme.blueLight
+                    icon_fade: 0
+                }
                 Row {
                     x: 12
                     height: 36
@@ -69,30 +91,6 @@ Window {
                         font.pixelSize: 12
                         font.weight: 700
                         color: Theme.light
-                    }
-                }
-                Row {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 8
-                    y: 6
-                    spacing: 4
-                    TitleBarButton {
-                        objectName: "open_launcher_button"
-                        width: 26; height: 24
-                        hoverColor: Theme.pressed
-                        fade: Theme.barFade
-                        onClicked: root.state.raise_open_launcher()
-                        icon: Icons.gamepad
-                        icon_x: 7; icon_y: 6; icon_size: 12
-                        icon_hover_color: Theme.blueLight
-                        icon_fade: 0
-                    }
-                    WindowButtons {
-                        button_width: 26; button_height: 24
-                        icon_x: 8; icon_y: 7; icon_size: 10
-                        fade: Theme.menuRowFade
-                        onMinimize: root.state.raise_minimize()
-                        onClose: root.state.raise_close()
                     }
                 }
             }

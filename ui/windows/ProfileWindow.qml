@@ -73,22 +73,44 @@ Window {
             spacing: 0
 
             // ---- title bar ----
-            Rectangle {
+            WindowTitleBar {
                 id: titleBar
                 objectName: "title_bar"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 38
                 Layout.maximumHeight: 38
+                implicitHeight: 38
                 color: Theme.bar
-
-                WindowDragArea {
-                    objectName: "title_drag_area"
-                    anchors.fill: parent
+                badge: false
+                buttons_right: 8
+                fade: 100
+                buttons.button_width: 26
+                buttons.button_height: 24
+                buttons.icon_x: 8
+                buttons.icon_y: 7
+                buttons.icon_size: 10
+                buttons.minimize_icon_name: "minimize_button_icon"
+                buttons.close_icon_name: "close_button_icon"
+                onMinimize: minimizeForwarder.raise()
+                onClose: closeForwarder.raise()
+                extra_buttons: TitleBarButton {
+                    objectName: "open_in_launcher_button"
+                    implicitWidth: 26; implicitHeight: 24
+                    // Grey while under the pointer, pressed or not.
+                    color: hovered ? Theme.pressed : "transparent"
+                    fade: 120
+                    icon: Icons.gamepad
+                    icon_name: "open_in_launcher_button_icon"
+                    icon_x: 7; icon_y: 6; icon_size: 12
+                    icon_hover_color: Theme.blueLight
+                    icon_fade: 0
+                    onClicked: root.state.raise_open_in_launcher()
                 }
+
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 12
-                    anchors.rightMargin: 8
+                    anchors.rightMargin: parent.width - titleBar.buttons_x
                     spacing: 0
                     RowLayout {
                         spacing: 8
@@ -113,32 +135,6 @@ Window {
                         }
                     }
                     Item { Layout.fillWidth: true }
-                    RowLayout {
-                        spacing: 4
-                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-                        TitleBarButton {
-                            objectName: "open_in_launcher_button"
-                            implicitWidth: 26; implicitHeight: 24
-                            // Grey while under the pointer, pressed or not.
-                            color: hovered ? Theme.pressed : "transparent"
-                            fade: 120
-                            icon: Icons.gamepad
-                            icon_name: "open_in_launcher_button_icon"
-                            icon_x: 7; icon_y: 6; icon_size: 12
-                            icon_hover_color: Theme.blueLight
-                            icon_fade: 0
-                            onClicked: root.state.raise_open_in_launcher()
-                        }
-                        WindowButtons {
-                            button_width: 26; button_height: 24
-                            icon_x: 8; icon_y: 7; icon_size: 10
-                            fade: 100
-                            minimize_icon_name: "minimize_button_icon"
-                            close_icon_name: "close_button_icon"
-                            onMinimize: minimizeForwarder.raise()
-                            onClose: closeForwarder.raise()
-                        }
-                    }
                 }
                 // The bar's forwarders to the window's callbacks, bound once.
                 QtObject {
@@ -357,12 +353,9 @@ Window {
                                     objectName: "comment_rows"
                                     model: root.state.comments
                                     delegate: CommentRow {
-                                        required property int index
-                                        required property var model
                                         objectName: "comment_row"
                                         Layout.fillWidth: true
                                         Layout.preferredHeight: implicitHeight
-                                        comment: model
                                         onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
                                     }
                                 }

@@ -191,31 +191,32 @@ Window {
             color: Theme.pressed
         }
 
-        Item {
+        WindowTitleBar {
             id: header
             objectName: "wizard_header"
             anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
-            height: 44
-            WindowDragArea { anchors.fill: parent }
-            WindowButtons {
-                anchors.right: parent.right; anchors.rightMargin: 12
-                y: 9
-                button_width: 26; button_height: 26
-                icon_x: 7.5; icon_y: 7.5
-                fade: 100
-                minimize_name: "wizard_minimize"
-                minimize_icon_name: "wizard_minimize_icon"
-                minimize_hover_color: Theme.line
-                minimize_pressed_color: Theme.pressed
-                close_name: "wizard_close"
-                close_icon_name: "wizard_close_icon"
-                close_hover_color: Theme.red
-                show_close: root.step !== 3
-                icon_color: Theme.idle
-                icon_hover_color: Theme.white
-                onMinimize: root.state.raise_minimize()
-                onClose: root.state.raise_cancel()
-            }
+            implicitHeight: 44
+            color: "transparent"
+            badge: false
+            drag_name: ""
+            buttons_right: 12
+            fade: 100
+            buttons.button_width: 26
+            buttons.button_height: 26
+            buttons.icon_x: 7.5
+            buttons.icon_y: 7.5
+            buttons.minimize_name: "wizard_minimize"
+            buttons.minimize_icon_name: "wizard_minimize_icon"
+            buttons.minimize_hover_color: Theme.line
+            buttons.minimize_pressed_color: Theme.pressed
+            buttons.close_name: "wizard_close"
+            buttons.close_icon_name: "wizard_close_icon"
+            buttons.close_hover_color: Theme.red
+            buttons.show_close: root.step !== 3
+            buttons.icon_color: Theme.idle
+            buttons.icon_hover_color: Theme.white
+            onMinimize: root.state.raise_minimize()
+            onClose: root.state.raise_cancel()
         }
 
         Item {

@@ -26,11 +26,6 @@ FramedWindow {
     Item {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        // The header moves the window.
-        WindowDragArea {
-            x: 0; y: 0; width: parent.width; height: 24 + 28
-        }
-
         // Header, hero and the progress or failure block; the hero sits midway between the
         // header and the block.
         ColumnLayout {
@@ -39,12 +34,30 @@ FramedWindow {
             y: 24; height: parent.height - 48
             spacing: 14
 
-            Item {
+            // The header; it and the margin above it move the window.
+            WindowTitleBar {
                 id: header
                 objectName: "updater_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 28
                 Layout.minimumHeight: 28; Layout.maximumHeight: 28
+                implicitHeight: 28
+                color: "transparent"
+                badge: false
+                drag_name: ""
+                drag_x: -24; drag_y: -24
+                drag_width: width + 48; drag_height: 24 + 28
+                show_minimize: false
+                buttons_right: 0
+                buttons_y: 0
+                fade: 100
+                buttons.button_width: 26
+                buttons.button_height: 26
+                buttons.icon_x: 7.5
+                buttons.icon_y: 7.5
+                buttons.close_name: "updater_close"
+                buttons.close_icon_name: "updater_close_icon"
+                onClose: root.state.raise_open_launcher()
                 Row {
                     spacing: 8
                     HalvoLogo {
@@ -80,19 +93,6 @@ FramedWindow {
                             font.pixelSize: 10; font.weight: 700
                         }
                     }
-                }
-                TitleBarButton {
-                    objectName: "updater_close"
-                    anchors.right: parent.right
-                    y: 0
-                    width: 26; height: 26
-                    hoverColor: Theme.red
-                    pressedColor: Theme.red
-                    fade: 100
-                    onClicked: root.state.raise_open_launcher()
-                    icon: Icons.close
-                    icon_name: "updater_close_icon"
-                    icon_x: 7.5; icon_y: 7.5
                 }
             }
 

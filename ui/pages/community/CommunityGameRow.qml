@@ -6,12 +6,16 @@ import Halvo
 // row names them `owned` and `price_text`.
 Rectangle {
     id: row
-    required property var game
+    // The StoreGameItem row's roles the row shows; its `id` role, which no property can be named
+    // after, is read from the row's model object.
+    required property string title
+    required property string tagline
+    required property string price_text
+    required property bool owned
+    required property var model
     required property int row_index
+    readonly property string game_id: model.id
     signal open_store_game(string game_id)
-
-    readonly property bool owned: game !== null && game !== undefined && game.owned === true
-    function field(name) { return game && game[name] !== undefined && game[name] !== null ? String(game[name]) : "" }
 
     implicitWidth: 12 + 12 + status.implicitWidth + 12
     implicitHeight: 48
@@ -22,7 +26,7 @@ Rectangle {
     PointerArea {
         id: touch
         objectName: "community_game_area"
-        onClicked: row.open_store_game(row.field("id"))
+        onClicked: row.open_store_game(row.game_id)
     }
     Column {
         x: 12
@@ -33,7 +37,7 @@ Rectangle {
             objectName: "community_game_title"
             width: parent.width
             elide: Text.ElideRight
-            text: row.field("title")
+            text: row.title
             color: Theme.white
             font.pixelSize: 13
             font.weight: Font.Bold
@@ -42,7 +46,7 @@ Rectangle {
             objectName: "community_game_tagline"
             width: parent.width
             elide: Text.ElideRight
-            text: row.field("tagline")
+            text: row.tagline
             color: Theme.idle
             font.pixelSize: 11
         }
@@ -53,7 +57,7 @@ Rectangle {
         x: row.width - 12 - width
         height: row.height
         verticalAlignment: Text.AlignVCenter
-        text: row.owned ? "NA BIBLIOTECA" : row.field("price_text")
+        text: row.owned ? "NA BIBLIOTECA" : row.price_text
         color: row.owned ? Theme.green : Theme.blueLight
         font.pixelSize: 11
         font.weight: Font.ExtraBold

@@ -13,10 +13,8 @@ CommunityCard {
     Repeater {
         model: section.games
         delegate: CommunityGameRow {
-            required property var model
             required property int index
             objectName: "community_game_row"
-            game: model
             row_index: index
             Layout.fillWidth: true
             Layout.minimumHeight: 48

@@ -6,16 +6,19 @@ import Halvo
 // release selects it too and opens the game's context menu on the page.
 Rectangle {
     id: row
-    // The `library_games` row (id, name, status, image, available, selected) and its index.
-    property var entry
-    property int index: 0
+    // The `library_games` row's roles (game_id, name, status, image, available, selected) and
+    // its index.
+    required property string game_id
+    required property string name
+    required property string status
+    required property var image
+    required property bool available
+    required property bool selected
+    required property int index
     // The library page: its select_game request and its context-menu values.
-    property Item page
+    property var page
 
-    readonly property bool selected: entry ? entry.selected === true : false
-    readonly property bool available: entry ? entry.available !== false : true
-    readonly property string title: entry && entry.name !== undefined ? entry.name : ""
-    readonly property string status: entry && entry.status !== undefined ? entry.status : ""
+    readonly property string title: name
     readonly property alias hovered: area.containsMouse
 
     width: 208
@@ -29,7 +32,7 @@ Rectangle {
     function open_menu() {
         const p = row.page
         if (!p) return
-        const id = entry ? entry.id : ""
+        const id = game_id
         p.select_game(id)
         p.context_menu_game_id = id
         p.context_menu_game_title = row.title
@@ -48,7 +51,7 @@ Rectangle {
         onClicked: (mouse) => {
             if (mouse.button !== Qt.LeftButton || !row.page) return
             row.page.context_menu_open = false
-            row.page.select_game(row.entry ? row.entry.id : "")
+            row.page.select_game(row.game_id)
         }
         onReleased: (mouse) => {
             if (mouse.button === Qt.RightButton && containsMouse) row.open_menu()
@@ -64,15 +67,19 @@ Rectangle {
         radius: 4
         color: Theme.pressed
 
-        ImageProbe { id: probe; source_image: row.entry ? row.entry.image : undefined }
+        ImageProbe { id: probe; source_image: row.image }
         Loader {
+            id: cover_slot
             objectName: "library_row_cover"
             active: probe.source_width > 0
             anchors.fill: parent
-            sourceComponent: ClippedImage {
-                image: row.entry.image
-                radius: 4
-            }
+            sourceComponent: ClippedImage { radius: 4 }
+        }
+        Binding {
+            target: cover_slot.item
+            property: "image"
+            value: row.image
+            when: cover_slot.item !== null
         }
         Loader {
             objectName: "library_row_placeholder"

@@ -107,10 +107,7 @@ Item {
                 }
                 footer: Item { width: 208; height: 16 }
                 delegate: LibraryGameRow {
-                    required property var model
-                    required index
                     objectName: "library_row_" + index
-                    entry: model
                     page: lib_page
                 }
             }

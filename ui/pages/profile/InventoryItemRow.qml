@@ -6,13 +6,17 @@ import Halvo
 // a click selects it.
 Rectangle {
     id: row
-    // The row's model entry (an InventoryItemView's roles).
-    property var item
+    // The InventoryItemView row's roles the row shows.
+    required property string name
+    required property string rarity_label
+    required property string type_label
+    required property string rarity_icon
+    required property color rarity_color
+    required property color rarity_tint
     property int row_index: 0
     property bool selected: false
     signal select(int index)
 
-    readonly property color rarity_color: item ? item.rarity_color : Theme.idle
     function icon_of(key) {
         if (key === "trophy") return Icons.trophy
         if (key === "flame") return Icons.flame
@@ -40,14 +44,14 @@ Rectangle {
             objectName: "inventory_item_tile"
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
-            color: row.item ? row.item.rarity_tint : Theme.idleA28
+            color: row.rarity_tint
             border.width: 1
             border.color: row.rarity_color
             radius: 5
             SvgIcon {
                 objectName: "inventory_item_icon"
                 x: 8; y: 8; width: 16; height: 16
-                svg: row.icon_of(row.item ? row.item.rarity_icon : "box")
+                svg: row.icon_of(row.rarity_icon)
                 color: row.rarity_color
             }
         }
@@ -57,7 +61,7 @@ Rectangle {
             PlainText {
                 objectName: "inventory_item_name"
                 Layout.fillWidth: true
-                text: row.item ? row.item.name : ""
+                text: row.name
                 font.pixelSize: 12
                 font.weight: Font.Bold
                 color: Theme.white
@@ -65,7 +69,7 @@ Rectangle {
             PlainText {
                 objectName: "inventory_item_detail"
                 Layout.fillWidth: true
-                text: row.item ? row.item.rarity_label + " • " + row.item.type_label : ""
+                text: row.rarity_label + " • " + row.type_label
                 font.pixelSize: 10
                 color: row.rarity_color
             }

@@ -98,12 +98,10 @@ Rectangle {
                 model: card.st ? card.st.profile.inventory_items : null
                 Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
                 delegate: InventoryItemRow {
-                    required property var model
                     required property int index
                     objectName: "inventory_item_row"
                     x: 9
                     width: list.width - 18
-                    item: model
                     row_index: index
                     selected: card.st ? card.st.profile.selected_inventory_index === index : false
                     onSelect: (i) => card.screen.select_inventory_item(i)

@@ -6,14 +6,21 @@ import Halvo
 // report and delete buttons, and the wrapped text.
 Rectangle {
     id: row
-    // The row's model entry (a ProfileCommentItem's roles).
-    property var comment
+    // The ProfileCommentItem row's roles.
+    required property string author_avatar_letter
+    required property string author_display_name
+    required property string author_id
+    required property string author_username
+    required property string content
+    required property string created_label
+    required property string comment_id
+    required property bool can_delete
     property int row_index: 0
     signal open_profile(string user_id)
     signal delete_comment(string comment_id)
     signal report_comment(string comment_id)
 
-    readonly property string shown_name: comment ? (comment.author_display_name !== "" ? comment.author_display_name : comment.author_username) : ""
+    readonly property string shown_name: author_display_name !== "" ? author_display_name : author_username
 
     implicitHeight: Math.max(36, header.implicitHeight + 4 + content_text.implicitHeight) + 24
     color: Theme.hover
@@ -31,7 +38,7 @@ Rectangle {
         PlainText {
             objectName: "profile_comment_letter"
             anchors.centerIn: parent
-            text: row.comment ? row.comment.author_avatar_letter : ""
+            text: row.author_avatar_letter
             font.pixelSize: 14
             font.weight: Font.ExtraBold
             color: Theme.white
@@ -68,18 +75,18 @@ Rectangle {
                     PointerArea {
                         id: name_area
                         objectName: "profile_comment_author_area"
-                        onClicked: row.open_profile(row.comment.author_id)
+                        onClicked: row.open_profile(row.author_id)
                     }
                 }
                 PlainText {
                     objectName: "profile_comment_handle"
-                    text: "@" + (row.comment ? row.comment.author_username : "")
+                    text: "@" + row.author_username
                     font.pixelSize: 11
                     color: Theme.muted
                 }
                 PlainText {
                     objectName: "profile_comment_time"
-                    text: "• " + (row.comment ? row.comment.created_label : "")
+                    text: "• " + row.created_label
                     font.pixelSize: 10
                     color: Theme.muted
                 }
@@ -90,27 +97,30 @@ Rectangle {
                 hoverColor: Theme.redA21
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
-                onReport_clicked: row.report_comment(row.comment.id)
+                onReport_clicked: row.report_comment(row.comment_id)
             }
             Item { Layout.fillWidth: delete_slot.active; visible: delete_slot.active }
             Loader {
                 id: delete_slot
                 objectName: "profile_comment_delete_slot"
-                active: row.comment ? row.comment.can_delete : false
+                active: row.can_delete
                 visible: active
                 Layout.preferredWidth: active ? 24 : 0
                 Layout.preferredHeight: 24
                 sourceComponent: ProfileCommentDeleteButton {
                     objectName: "profile_comment_delete"
-                    onClicked: row.delete_comment(row.comment.id)
                 }
+            }
+            Connections {
+                target: delete_slot.item
+                function onClicked() { row.delete_comment(row.comment_id) }
             }
         }
         PlainText {
             id: content_text
             objectName: "profile_comment_content"
             Layout.fillWidth: true
-            text: row.comment ? row.comment.content : ""
+            text: row.content
             font.pixelSize: 12
             color: Theme.light
             wrapMode: Text.Wrap

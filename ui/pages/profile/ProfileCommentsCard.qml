@@ -121,10 +121,8 @@ ProfileCard {
     Repeater {
         model: card.comments
         delegate: ProfileCommentRow {
-            required property var model
             required property int index
             Layout.fillWidth: true
-            comment: model
             row_index: index
             onOpen_profile: (user_id) => card.screen.open_profile(user_id)
             onDelete_comment: (comment_id) => card.screen.delete_profile_comment(comment_id)

@@ -5,32 +5,36 @@ import Halvo
 // the left with the sender's name and a report button when the message has an id.
 Item {
     id: row
-    required property var message
+    // The ChatMessageItem row's roles.
+    required property string content
+    required property string message_id
+    required property string sender_name
+    required property string time
+    required property bool is_me
     property int row_index: 0
     property bool can_report: true
     signal report(string message_id)
 
-    readonly property bool is_me: message.is_me
-    readonly property bool shows_report: can_report && !is_me && message.id !== ""
+    readonly property bool shows_report: can_report && !is_me && message_id !== ""
     readonly property real available: width
     // The bubble as a box cell: its preferred width is the widest shown line plus 24, its
     // minimum the widest of the name, the time and the longest word plus 24, its maximum 320;
     // a row narrower than the preferred width shrinks it toward the minimum.
     readonly property real bubble_min_width: Math.max(name.visible ? name.implicitWidth : 0,
                                                       longest_word_width,
-                                                      time.visible ? time.implicitWidth : 0) + 24
+                                                      time_text.visible ? time_text.implicitWidth : 0) + 24
     readonly property real bubble_preferred_width: column.content_width + 24
     readonly property real bubble_width: Math.min(320, Math.max(bubble_min_width,
         Math.min(bubble_preferred_width, available - (shows_report ? 24 : 0))))
     readonly property real longest_word_width: {
         let widest = 0
-        for (const word of message.content.split(/\s+/))
+        for (const word of content.split(/\s+/))
             if (word !== "") widest = Math.max(widest, word_metrics.advanceWidth(word))
         return widest
     }
     FontMetrics {
         id: word_metrics
-        font: content.font
+        font: content_text.font
     }
 
     implicitHeight: Math.max(bubble.height, shows_report ? 28 : 0)
@@ -53,30 +57,30 @@ Item {
             spacing: 4
             readonly property real content_width: Math.max(name.visible ? name.implicitWidth : 0,
                                                            measure.implicitWidth,
-                                                           time.visible ? time.implicitWidth : 0)
+                                                           time_text.visible ? time_text.implicitWidth : 0)
             PlainText {
                 id: name
                 objectName: "message_sender"
                 visible: !row.is_me
-                text: row.message.sender_name
+                text: row.sender_name
                 font.pixelSize: 10
                 font.weight: 800
                 color: Theme.blueLight
             }
             PlainText {
-                id: content
+                id: content_text
                 objectName: "message_content"
                 width: parent.width
-                text: row.message.content
+                text: row.content
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
             PlainText {
-                id: time
+                id: time_text
                 objectName: "message_time"
-                visible: row.message.time !== ""
+                visible: row.time !== ""
                 width: parent.width
-                text: row.message.time
+                text: row.time
                 font.pixelSize: 9
                 color: row.is_me ? Theme.blueLight : Theme.muted
                 horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
@@ -86,13 +90,14 @@ Item {
         PlainText {
             id: measure
             visible: false
-            text: row.message.content
+            text: row.content
             font.pixelSize: 13
             Accessible.ignored: true
         }
     }
 
     Loader {
+        id: report_slot
         objectName: "message_report_loader"
         active: row.shows_report
         visible: active
@@ -101,7 +106,10 @@ Item {
         sourceComponent: ReportFlagButton {
             objectName: "message_report_button"
             width: 24; height: 24
-            onReport_clicked: row.report(row.message.id)
         }
+    }
+    Connections {
+        target: report_slot.item
+        function onReport_clicked() { row.report(row.message_id) }
     }
 }

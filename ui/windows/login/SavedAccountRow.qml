@@ -8,13 +8,14 @@ import Halvo
 // and never also selects it.
 Rectangle {
     id: row
-    // The SavedAccountItem row (avatar_letter, display_name, email, id, username).
+    // The SavedAccountItem row's roles; its `id` role, which no property can be named after, is
+    // read from the row's model object.
+    required property string avatar_letter
+    required property string display_name
+    required property string email
+    required property string username
     required property var model
-    readonly property string avatar_letter: model.avatar_letter
-    readonly property string display_name: model.display_name
-    readonly property string email: model.email
     readonly property string account_id: model.id
-    readonly property string username: model.username
     signal select_clicked(string id)
     signal remove_clicked(string id)
 

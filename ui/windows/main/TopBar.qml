@@ -158,15 +158,25 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        // The title bar: its own window buttons (with the maximise button) stand in the right
+        // group; the drag area covers the cell between the groups, and the handler moves the
+        // window.
+        WindowTitleBar {
             id: menuRow
             objectName: "menu_row"
             width: bar.width
-            height: 32
+            implicitHeight: 32
             color: Theme.bar
+            badge: false
+            show_buttons: false
+            system_move: false
+            drag_x: menuLayout.x + dragCell.x
+            drag_width: dragCell.width
+            onDrag_pressed: bar.title_bar_pressed()
             Rectangle { x: 0; y: 31; width: parent.width; height: 1; color: Theme.line }
 
             RowLayout {
+                id: menuLayout
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 0
@@ -214,13 +224,12 @@ Item {
                     MenuLabel { id: helpButton; objectName: "help_menu_button"; menu: 5; label: "Help" }
                 }
 
-                TitleDragArea {
-                    objectName: "title_drag_area"
+                Item {
+                    id: dragCell
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumWidth: 0
                     Layout.preferredWidth: 0
-                    onPressed: bar.title_bar_pressed()
                 }
 
                 RowLayout {

@@ -6,11 +6,18 @@ import Halvo
 // the wrapped text and, for comments the viewer may remove, the red trash icon.
 Rectangle {
     id: row
-    property var comment: ({})
+    // The ProfileCommentRow row's roles the card shows.
+    required property string author_avatar_letter
+    required property string author_display_name
+    required property string author_username
+    required property string content
+    required property string created_at
+    required property string comment_id
+    required property bool can_delete
     signal delete_comment(string comment_id)
 
-    readonly property string author_name: (comment.author_display_name || "") !== ""
-        ? comment.author_display_name : (comment.author_username || "")
+    readonly property string author_name: author_display_name !== "" ? author_display_name
+                                                                     : author_username
 
     implicitHeight: Math.max(28, column.implicitHeight) + 16
     // The narrowest the card can be (the window widens its content to it): its paddings and tile
@@ -25,7 +32,7 @@ Rectangle {
     Text {
         id: longest_word
         visible: false
-        text: (row.comment.content || "").replace(/\s+/g, "\n")
+        text: row.content.replace(/\s+/g, "\n")
         font: comment_text.font
     }
     Rectangle {
@@ -40,7 +47,7 @@ Rectangle {
             objectName: "comment_letter"
             x: (28 - width) / 2
             y: (28 - height) / 2
-            text: row.comment.author_avatar_letter || ""
+            text: row.author_avatar_letter
             font.pixelSize: 11
             font.weight: 800
             color: Theme.white
@@ -70,29 +77,33 @@ Rectangle {
                 }
                 PlainText {
                     objectName: "comment_age"
-                    text: row.comment.created_at || ""
+                    text: row.created_at
                     font.pixelSize: 9
                     color: Theme.muted
                 }
             }
             Item { Layout.fillWidth: true }
             Loader {
+                id: delete_slot
                 objectName: "comment_delete_slot"
-                active: row.comment.can_delete === true
+                active: row.can_delete
                 visible: active
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 sourceComponent: CommentDeleteButton {
                     objectName: "comment_delete"
-                    onClicked: row.delete_comment(row.comment.id)
                 }
+            }
+            Connections {
+                target: delete_slot.item
+                function onClicked() { row.delete_comment(row.comment_id) }
             }
         }
         PlainText {
             id: comment_text
             objectName: "comment_text"
             Layout.fillWidth: true
-            text: row.comment.content || ""
+            text: row.content
             font.pixelSize: 11
             color: Theme.light
             wrapMode: Text.WordWrap
