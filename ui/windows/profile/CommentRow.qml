@@ -35,25 +35,15 @@ Rectangle {
         text: row.content.replace(/\s+/g, "\n")
         font: comment_text.font
     }
-    Rectangle {
+    ProfileInitialTile {
         objectName: "comment_avatar"
         x: 8; y: 8
         width: 28; height: 28
         radius: 4
-        color: Theme.line
         border.width: 1
         border.color: Theme.blue
-        PlainText {
-            objectName: "comment_letter"
-            x: (28 - width) / 2
-            y: (28 - height) / 2
-            text: row.author_avatar_letter
-            font.pixelSize: 11
-            font.weight: 800
-            color: Theme.white
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
+        letter: row.author_avatar_letter
+        letter_name: "comment_letter"
     }
     ColumnLayout {
         id: column

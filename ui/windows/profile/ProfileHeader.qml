@@ -34,26 +34,19 @@ Rectangle {
             objectName: "identity_row"
             spacing: 12
             Layout.fillWidth: true
-            Rectangle {
+            ProfileInitialTile {
                 id: avatar
                 objectName: "header_avatar"
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 56
                 Layout.alignment: Qt.AlignTop
                 radius: 6
-                color: Theme.line
                 border.width: 2
                 border.color: header.presence_border
-                PlainText {
-                    objectName: "header_initial"
-                    x: (56 - width) / 2
-                    y: (56 - height) / 2
-                    text: header.user_initial
-                    font.pixelSize: 22
-                    font.weight: 800
-                    color: Theme.white
-                    verticalAlignment: Text.AlignVCenter
-                }
+                side: 56
+                letter: header.user_initial
+                letter_size: 22
+                letter_name: "header_initial"
             }
             ColumnLayout {
                 objectName: "header_text_column"
