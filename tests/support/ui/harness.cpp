@@ -138,8 +138,6 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-void settle(int ms) { QTest::qWait(ms); }
-
 void process_events() {
   // Events posted while the first pass runs (a queued call posting another) run in the second.
   for (int i = 0; i < 2; ++i) {

@@ -68,8 +68,6 @@ QQuickItem* find_item(QQuickWindow* window, const QString& name);
 bool show_and_expose(QQuickWindow* window);
 // Processes events until done() is true or the time is up.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
-// Runs events for a fixed moment. A test that checks a result waits on it with the waits below.
-void settle(int ms = 30);
 // Runs the events queued so far (posted calls, deferred deletes), without waiting for more.
 void process_events();
 // Runs the queued events, then waits until no item of the window has a layout pass (polish)
