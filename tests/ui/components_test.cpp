@@ -302,6 +302,55 @@ TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
   EXPECT_DOUBLE_EQ(h::scene_rect(host.item("title_buttons")).width(), 28);
 }
 
+TEST(Components, WindowTitleBarOptionalMaximiseButton) {
+  h::ComponentHost host(QStringLiteral("controls/WindowTitleBar.qml"), {{"title", "Sobre"}},
+                        {500, 56});
+  auto* bar = host.root();
+  EXPECT_EQ(h::find_item(bar, QStringLiteral("maximize_button")), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("title_buttons")).width(), 28 + 4 + 28);
+
+  QSignalSpy toggles(bar, SIGNAL(toggle_maximize()));
+  host.set("show_maximize", true);
+  auto* min = host.item("minimize_button");
+  auto* max = host.item("maximize_button");
+  auto* close = host.item("close_button");
+  EXPECT_EQ(h::scene_rect(min).right() + 4, h::scene_rect(max).left());
+  EXPECT_EQ(h::scene_rect(max).right() + 4, h::scene_rect(close).left());
+  EXPECT_EQ(h::scene_rect(close).right(), 500 - 14);
+  EXPECT_EQ(h::scene_rect(host.item("maximize_icon")),
+            QRectF(h::scene_rect(max).left() + 8.5, h::scene_rect(max).top() + 8.5, 11, 11));
+
+  EXPECT_EQ(h::color_of(max).alpha(), 0);
+  EXPECT_EQ(h::color_of(host.item("maximize_icon")), QColor(colors::kIdle));
+  h::hover(max);
+  EXPECT_EQ(h::color_of(max), QColor(colors::kLine));
+  EXPECT_EQ(h::color_of(host.item("maximize_icon")), QColor(colors::kWhite));
+  h::press(max);
+  EXPECT_EQ(h::color_of(max), QColor(colors::kPressed));
+  h::release(max);
+  EXPECT_EQ(toggles.count(), 1);
+
+  // The glyph restores while maximised.
+  const QString maximize_glyph = host.item("maximize_icon")->property("svg").toString();
+  host.set("maximized", true);
+  const QString restore_glyph = host.item("maximize_icon")->property("svg").toString();
+  EXPECT_FALSE(restore_glyph.isEmpty());
+  EXPECT_NE(restore_glyph, maximize_glyph);
+  host.set("maximized", false);
+  EXPECT_EQ(host.item("maximize_icon")->property("svg").toString(), maximize_glyph);
+
+  // A wider close button keeps its glyph centred.
+  auto* buttons = bar->property("buttons").value<QObject*>();
+  ASSERT_NE(buttons, nullptr);
+  buttons->setProperty("close_width", 40);
+  h::polish();
+  const QRectF wide = h::scene_rect(host.item("close_button"));
+  EXPECT_DOUBLE_EQ(wide.width(), 40);
+  EXPECT_EQ(wide.right(), 500 - 14);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("close_icon")).center().x(), wide.center().x());
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("maximize_button")).width(), 28);
+}
+
 TEST(Components, ReportDialogCardReasonsAndCancel) {
   h::ComponentHost host(QStringLiteral("dialogs/ReportDialog.qml"), {}, {1000, 500});
   auto* dialog = host.root();

@@ -12,7 +12,8 @@ import Halvo
 //   by default). While `system_move`, a press moved past 8 px moves the window; else a left
 //   press raises drag_pressed() and the handler moves the window.
 // - Buttons (while `show_buttons`): `extra_buttons` first, then the minimise (while
-//   `show_minimize`) and the close button, 4 px apart, `buttons_right` from the right edge at
+//   `show_minimize`), the maximise (while `show_maximize`, restoring while `maximized`) and the
+//   close button, 4 px apart, `buttons_right` from the right edge at
 //   `buttons_y` (centred by default); `buttons` is the WindowButtons row, for their size, names
 //   and colours. The buttons' background and icon colours change at once, or fade linearly over
 //   `fade` ms when it is above 0.
@@ -22,6 +23,8 @@ Rectangle {
     property string title
     property string subtitle: ""
     property bool show_minimize: true
+    property bool show_maximize: false
+    property bool maximized: false
     property string icon: ""
     property bool badge: true
     // Set false to handle close_clicked yourself instead of having it raise close().
@@ -43,6 +46,7 @@ Rectangle {
     signal close_clicked()
     signal close()
     signal minimize()
+    signal toggle_maximize()
     signal drag_pressed()
 
     implicitHeight: 56
@@ -154,8 +158,11 @@ Rectangle {
         WindowButtons {
             id: window_buttons
             show_minimize: bar.show_minimize
+            show_maximize: bar.show_maximize
+            maximized: bar.maximized
             fade: bar.fade
             onMinimize: bar.minimize()
+            onToggle_maximize: bar.toggle_maximize()
             onClose: bar.close_clicked()
         }
     }

@@ -5,22 +5,31 @@ import Halvo
 // the account tag and the unread badge, the status line, and the actions of the relation
 // (request buttons for a received request, the action bar for a friend, nothing for a sent
 // request). A click on a friend's row opens the conversation; received requests are taller with
-// an amber border.
+// an amber border. The relation's fields are the friends model's roles of the same names.
 Rectangle {
     id: row
     required property var overlay
-    required property var friend
     required property int row_index
+    required property string avatar_letter
+    required property string current_game_id
+    required property string current_game_title
+    required property string display_name
+    required property string friendship_id
+    required property string friendship_status
+    required property string rich_presence
+    required property string status
+    required property string user_id
+    required property string username
+    required property int account_id
+    required property int unread_count
+    required property bool is_hosting
 
-    function field(name) { return friend && friend[name] !== undefined && friend[name] !== null ? friend[name] : "" }
-    readonly property string relation: field("friendship_status")
-    readonly property string status: field("status")
-    readonly property string rich_presence: field("rich_presence")
+    readonly property string relation: friendship_status
     readonly property bool incoming: relation === "pending_incoming"
     readonly property string status_line: incoming ? "Pedido de amizade recebido"
         : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta"
         : rich_presence !== "" ? rich_presence
-        : Presence.sidePanelRowLabel(status, field("current_game_title"))
+        : Presence.sidePanelRowLabel(status, current_game_title)
     readonly property color status_color: incoming ? Theme.amber : Presence.ink(status)
     readonly property color ring_color: Presence.ring(status)
 
@@ -36,7 +45,7 @@ Rectangle {
         objectName: "friend_row_area"
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: if (row.relation === "accepted" && row.overlay) row.overlay.open_chat(row.field("user_id"))
+        onClicked: if (row.relation === "accepted" && row.overlay) row.overlay.open_chat(row.user_id)
     }
 
     Rectangle {
@@ -53,7 +62,7 @@ Rectangle {
         PlainText {
             objectName: "friend_row_letter"
             anchors.centerIn: parent
-            text: row.field("avatar_letter")
+            text: row.avatar_letter
             color: Theme.white
             font.pixelSize: 14
             font.weight: Font.Black
@@ -75,21 +84,21 @@ Rectangle {
                 objectName: "friend_row_name"
                 height: nameLine.height
                 verticalAlignment: Text.AlignVCenter
-                text: row.field("display_name") !== "" ? row.field("display_name") : row.field("username")
+                text: row.display_name !== "" ? row.display_name : row.username
                 color: Theme.white
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
             }
             Loader {
                 objectName: "friend_row_tag_slot"
-                active: row.field("account_id") > 0
+                active: row.account_id > 0
                 visible: active
                 height: nameLine.height
                 sourceComponent: PlainText {
                     objectName: "friend_row_tag"
                     height: nameLine.height
                     verticalAlignment: Text.AlignVCenter
-                    text: "#" + row.field("account_id")
+                    text: "#" + row.account_id
                     color: Theme.blueLight
                     font.pixelSize: 10
                     font.weight: Font.Bold
@@ -97,7 +106,7 @@ Rectangle {
             }
             Loader {
                 objectName: "friend_row_unread_slot"
-                active: row.field("unread_count") > 0
+                active: row.unread_count > 0
                 visible: active
                 y: (nameLine.height - 18) / 2
                 sourceComponent: Rectangle {
@@ -112,7 +121,7 @@ Rectangle {
                         x: 6
                         height: 18
                         verticalAlignment: Text.AlignVCenter
-                        text: row.field("unread_count") + " nova(s)"
+                        text: row.unread_count + " nova(s)"
                         color: Theme.white
                         font.pixelSize: 9
                         font.weight: Font.ExtraBold
@@ -145,8 +154,8 @@ Rectangle {
             sourceComponent: FriendRequestActions {
                 objectName: "friend_request_actions"
                 overlay: row.overlay
-                friendship_id: row.field("friendship_id")
-                user_id: row.field("user_id")
+                friendship_id: row.friendship_id
+                user_id: row.user_id
             }
         }
         Loader {
@@ -158,7 +167,9 @@ Rectangle {
             sourceComponent: FriendActions {
                 objectName: "friend_actions"
                 overlay: row.overlay
-                friend: row.friend
+                // The fields the action bar reads, from the row's roles.
+                friend: ({ user_id: row.user_id, status: row.status, is_hosting: row.is_hosting,
+                           current_game_id: row.current_game_id, username: row.username })
             }
         }
     }

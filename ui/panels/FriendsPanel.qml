@@ -284,12 +284,11 @@ Item {
                     }
                 }
             }
+            // The row's required properties named after the model's roles take their values.
             delegate: FriendListRow {
-                required property var model
                 required property int index
                 objectName: "friend_row"
                 overlay: panel.overlay
-                friend: model
                 row_index: index
                 width: ListView.view ? ListView.view.width : 0
                 height: implicitHeight
@@ -334,7 +333,9 @@ Item {
                         Repeater {
                             model: panel.st ? panel.st.side_panel.blocked_users : null
                             delegate: Rectangle {
-                                required property var model
+                                id: blockedRow
+                                required property string label
+                                required property string user_id
                                 objectName: "blocked_user_row"
                                 width: parent ? parent.width : 0
                                 height: 38
@@ -349,7 +350,7 @@ Item {
                                     height: 38
                                     elide: Text.ElideRight
                                     verticalAlignment: Text.AlignVCenter
-                                    text: "⛔ " + (model.label || "")
+                                    text: "⛔ " + blockedRow.label
                                     color: Theme.light
                                     font.pixelSize: 12
                                 }
@@ -363,7 +364,7 @@ Item {
                                     label: "Desbloquear"
                                     label_color: Theme.light
                                     label_size: 10
-                                    onClicked: panel.overlay.unblock_user(model.user_id || "")
+                                    onClicked: panel.overlay.unblock_user(blockedRow.user_id)
                                 }
                             }
                         }

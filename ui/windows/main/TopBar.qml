@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Halvo
 
 // The 72 px header of the main window: menu row (brand and menu openers, drag area, inbox
-// buttons, profile button, window buttons) and tab row (LOJA, BIBLIOTECA, COMUNIDADE, MEU PERFIL).
+// buttons, profile button, the title bar's window buttons) and tab row (LOJA, BIBLIOTECA,
+// COMUNIDADE, MEU PERFIL).
 // It keeps only `open_menu`; everything else is bound from the window.
 Item {
     id: bar
@@ -98,25 +99,6 @@ Item {
         }
     }
 
-    component WindowButton: ButtonBase {
-        id: wb
-        property string icon
-        property bool danger: false
-        Layout.preferredHeight: 32
-        radius: 4
-        idleColor: "transparent"
-        hoverColor: danger ? Theme.red : Theme.line
-        pressedColor: danger ? Theme.red : Theme.pressed
-        fade: Theme.menuRowFade
-        SvgIcon {
-            objectName: wb.objectName + "_icon"
-            x: (wb.width - 11) / 2; y: 10.5; width: 11; height: 11
-            svg: wb.icon
-            color: wb.hovered ? Theme.white : Theme.idle
-            Behavior on color { ColorAnimation { duration: Theme.menuRowFade } }
-        }
-    }
-
     component Tab: ButtonBase {
         id: tabButton
         property int page: Page.Store
@@ -158,9 +140,9 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // The title bar: its own window buttons (with the maximise button) stand in the right
-        // group; the drag area covers the cell between the groups, and the handler moves the
-        // window.
+        // The title bar: its window buttons (with the maximise button) end the right group, which
+        // keeps their room; the drag area covers the cell between the groups, and the handler
+        // moves the window.
         WindowTitleBar {
             id: menuRow
             objectName: "menu_row"
@@ -168,8 +150,24 @@ Item {
             implicitHeight: 32
             color: Theme.bar
             badge: false
-            show_buttons: false
             system_move: false
+            show_maximize: true
+            maximized: bar.maximized
+            fade: Theme.menuRowFade
+            buttons_right: 0
+            buttons.objectName: "window_buttons"
+            buttons.spacing: 0
+            buttons.button_width: 44
+            buttons.close_width: 46
+            buttons.button_height: 32
+            buttons.icon_x: 16.5
+            buttons.icon_y: 10.5
+            buttons.minimize_icon_name: "minimize_button_icon"
+            buttons.maximize_icon_name: "maximize_button_icon"
+            buttons.close_icon_name: "close_button_icon"
+            onMinimize: bar.minimize()
+            onToggle_maximize: bar.toggle_maximize()
+            onClose: bar.close()
             drag_x: menuLayout.x + dragCell.x
             drag_width: dragCell.width
             onDrag_pressed: bar.title_bar_pressed()
@@ -338,29 +336,10 @@ Item {
                         Layout.alignment: Qt.AlignVCenter
                         color: Theme.line
                     }
-                    RowLayout {
-                        objectName: "window_buttons"
-                        spacing: 0
+                    // The title bar's window buttons stand over this room.
+                    Item {
+                        Layout.preferredWidth: menuRow.buttons.width
                         Layout.preferredHeight: 32
-                        WindowButton {
-                            objectName: "minimize_button"
-                            Layout.preferredWidth: 44
-                            icon: Icons.minimize
-                            onClicked: bar.minimize()
-                        }
-                        WindowButton {
-                            objectName: "maximize_button"
-                            Layout.preferredWidth: 44
-                            icon: bar.maximized ? Icons.restore : Icons.maximize
-                            onClicked: bar.toggle_maximize()
-                        }
-                        WindowButton {
-                            objectName: "close_button"
-                            Layout.preferredWidth: 46
-                            danger: true
-                            icon: Icons.close
-                            onClicked: bar.close()
-                        }
                     }
                 }
             }
