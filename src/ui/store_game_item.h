@@ -130,6 +130,7 @@ struct StoreGameItem {
   QImage screenshot_4_image;
 };
 
+// `game_id` repeats the id under a name a delegate can take as a property.
 constexpr auto row_fields(std::type_identity<StoreGameItem>) {
   using S = StoreGameItem;
   return std::tuple{row_field("id", &S::id),
@@ -188,7 +189,8 @@ constexpr auto row_fields(std::type_identity<StoreGameItem>) {
                     row_field("screenshot_1_image", &S::screenshot_1_image),
                     row_field("screenshot_2_image", &S::screenshot_2_image),
                     row_field("screenshot_3_image", &S::screenshot_3_image),
-                    row_field("screenshot_4_image", &S::screenshot_4_image)};
+                    row_field("screenshot_4_image", &S::screenshot_4_image),
+                    row_field("game_id", &S::id)};
 }
 
 }  // namespace halvolauncher::ui

@@ -579,13 +579,54 @@ std::vector<std::pair<int, QString>> accessible_elements(QQuickItem* root) {
 const QString kLongTitle =
     QStringLiteral("Crônicas da Fronteira Esquecida: Edição Definitiva do Colecionador");
 
+// The store game row's roles each card takes, at what a row without them shows (no pictures).
+const QVariantMap kPosterRoles{
+    {"cover_image", QVariant()}, {"banner_image", QVariant()}, {"title", ""},
+    {"coming_soon", false},      {"release_date", ""},         {"price_text", ""}};
+const QVariantMap kPriceRoles{{"coming_soon", false},
+                              {"discount_percent", 0},
+                              {"price_cents", 0},
+                              {"price_text", ""},
+                              {"original_price_text", ""}};
+QVariantMap with(QVariantMap roles, const QVariantMap& more) {
+  for (auto it = more.begin(); it != more.end(); ++it) roles[it.key()] = it.value();
+  return roles;
+}
+const QVariantMap kReleaseRoles = with(kPriceRoles, {{"title", ""},
+                                                     {"genres_text", ""},
+                                                     {"thumbnail_url", ""},
+                                                     {"banner_url", ""},
+                                                     {"thumbnail_image", QVariant()},
+                                                     {"banner_image", QVariant()},
+                                                     {"supports_windows", false},
+                                                     {"supports_linux", false}});
+const QVariantMap kGameRowRoles = with(kPriceRoles, {{"game_id", ""},
+                                                     {"title", ""},
+                                                     {"genres_text", ""},
+                                                     {"thumbnail_image", QVariant()},
+                                                     {"banner_image", QVariant()},
+                                                     {"supports_windows", false},
+                                                     {"supports_linux", false},
+                                                     {"release_date", ""},
+                                                     {"owned", false},
+                                                     {"wishlisted", false}});
+
+// Shows another row on a hosted card: every role of `roles` takes the row's value or else its
+// empty one (the pictures stay unset).
+void show_row(const h::ComponentHost& host, const QVariantMap& roles, const QVariantMap& row) {
+  const QVariantMap all = with(roles, row);
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it.value().isValid()) host.set(it.key().toUtf8().constData(), it.value());
+}
+
 }  // namespace
 
 // The poster card of "EM BREVE": 170 wide, the 170 x 255 cover framed at the top, the title 6 px
 // below it (13 px, 800, white), the sub-line 6 px below the title (11 px, kIdle) with the
 // release date, "Em breve" without one, or for a released game its price; one line each, elided.
 TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
-  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), {}, {170, 320});
+  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), kPosterRoles,
+                        {170, 320});
   const struct {
     bool coming_soon;
     const char* release_date;
@@ -600,10 +641,11 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.release_date + std::string("|") + c.price_text);
-    host.set("game", QVariantMap{{"title", "Tides of Iron"},
-                                 {"coming_soon", c.coming_soon},
-                                 {"release_date", c.release_date},
-                                 {"price_text", c.price_text}});
+    show_row(host, kPosterRoles,
+             {{"title", "Tides of Iron"},
+              {"coming_soon", c.coming_soon},
+              {"release_date", c.release_date},
+              {"price_text", c.price_text}});
     h::polish();
     auto* title = host.item("poster_card_title");
     auto* sub = host.item("poster_card_subline");
@@ -623,7 +665,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
                            {sub, 11, QFont::Normal, colors::name<colors::kIdle>}});
   }
   // A long title is elided on screen and whole for accessibility tools.
-  host.set("game", QVariantMap{{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
+  show_row(host, kPosterRoles, {{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
   h::polish();
   EXPECT_TRUE(host.item("poster_card_title")->property("truncated").toBool());
   EXPECT_EQ(h::accessible_text(host.item("poster_card_title")), kLongTitle);
@@ -635,11 +677,11 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
 // texts); only the cover raises `clicked`. An accessibility tool finds the placeholder's text,
 // then the title and the sub-line, and nothing else of the card.
 TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
-  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"),
-                        {{"game", QVariantMap{{"title", "Tides of Iron"},
-                                              {"coming_soon", true},
-                                              {"release_date", "2026-03-01"}}}},
-                        {170, 320});
+  h::ComponentHost host(
+      QStringLiteral("pages/store/StorePosterCard.qml"),
+      with(kPosterRoles,
+           {{"title", "Tides of Iron"}, {"coming_soon", true}, {"release_date", "2026-03-01"}}),
+      {170, 320});
   const QImage shot = h::grab(host.window());
   const QColor outside = h::pixel(shot, {175, 5});
   for (const QPointF at :
@@ -686,7 +728,8 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
 TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   const double cw = (1000.0 - 32) / 3;
   const double ch = cw * 353 / 616;
-  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), {}, {cw, ch + 92});
+  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), kReleaseRoles,
+                        {cw, ch + 92});
   const struct {
     const char* genres;
     bool windows, linux;
@@ -698,14 +741,15 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.genres);
-    host.set("game", QVariantMap{{"title", kLongTitle},
-                                 {"genres_text", c.genres},
-                                 {"supports_windows", c.windows},
-                                 {"supports_linux", c.linux},
-                                 {"price_cents", 4990},
-                                 {"price_text", "R$ 49,90"},
-                                 {"discount_percent", c.discount},
-                                 {"original_price_text", "R$ 62,40"}});
+    show_row(host, kReleaseRoles,
+             {{"title", kLongTitle},
+              {"genres_text", c.genres},
+              {"supports_windows", c.windows},
+              {"supports_linux", c.linux},
+              {"price_cents", 4990},
+              {"price_text", "R$ 49,90"},
+              {"discount_percent", c.discount},
+              {"original_price_text", "R$ 62,40"}});
     h::polish();
     auto* cover = host.item("release_card_cover");
     EXPECT_EQ(h::scene_rect(cover), QRectF(0, 0, cw, ch));
@@ -746,7 +790,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   }
   // Accessibility: the title whole, the genre line's text even when elided; the card's own
   // rectangles, clip, pointer area and layout boxes have no role.
-  host.set("game", QVariantMap{{"title", kLongTitle}, {"genres_text", kLongTitle + " · RPG"}});
+  show_row(host, kReleaseRoles, {{"title", kLongTitle}, {"genres_text", kLongTitle + " · RPG"}});
   h::polish();
   EXPECT_EQ(h::accessible_role(host.item("release_card_title")), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(host.item("release_card_title")), kLongTitle);
@@ -762,7 +806,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
 // line switches kBorder -> kBorderStrong at once. A click anywhere raises `clicked`.
 TEST(StoreReleaseCard, HoverFadeLineAndClick) {
   h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
-                        {{"game", QVariantMap{{"title", "Ashen Crown"}}}}, {400, 321.22});
+                        with(kReleaseRoles, {{"title", "Ashen Crown"}}), {400, 321.22});
   auto* card = host.root();
   auto* frame = host.item("release_card_frame");
   EXPECT_EQ(h::color_of(card), QColor(colors::kHover));
@@ -812,13 +856,13 @@ namespace {
 TEST(StoreGameRow, CellsTextsStarAndHover) {
   const double w = 1000;
   h::ComponentHost host(QStringLiteral("pages/store/StoreGameRow.qml"),
-                        {{"game", QVariantMap{{"id", "nebula-drift"},
-                                              {"title", "Nebula Drift"},
-                                              {"genres_text", "Aventura · Ação"},
-                                              {"release_date", "2024-09-12"},
-                                              {"price_text", "R$ 49,90"},
-                                              {"price_cents", 4990},
-                                              {"supports_linux", true}}}},
+                        with(kGameRowRoles, {{"game_id", "nebula-drift"},
+                                             {"title", "Nebula Drift"},
+                                             {"genres_text", "Aventura · Ação"},
+                                             {"release_date", "2024-09-12"},
+                                             {"price_text", "R$ 49,90"},
+                                             {"price_cents", 4990},
+                                             {"supports_linux", true}}),
                         {w, 86});
   ASSERT_NE(host.root(), nullptr);
   EXPECT_DOUBLE_EQ(host.root()->height(), 86);
@@ -866,9 +910,7 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()) == QColor(colors::kLine); }));
   h::hover_away(host.window());
   EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()).alpha() == 0; }));
-  auto game = host.root()->property("game").toMap();
-  game["wishlisted"] = true;
-  host.set("game", game);
+  host.set("wishlisted", true);
   h::polish();
   EXPECT_EQ(h::color_of(star), QColor(colors::kRedLight));
 
@@ -885,9 +927,8 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   EXPECT_EQ(toggles.count(), 1);
 
   // Coming soon without a date reads "Em breve"; with a date, the date.
-  game["coming_soon"] = true;
-  game["release_date"] = "";
-  host.set("game", game);
+  host.set("coming_soon", true);
+  host.set("release_date", "");
   h::polish();
   EXPECT_EQ(h::text_of(release), QStringLiteral("Em breve"));
 }

@@ -331,8 +331,15 @@ TEST_F(StorePictures, TheReleaseCardShowsItsOwnSharpCopyOverTheRowsSmallOne) {
   QImage small(142, 66, QImage::Format_RGBA8888);
   small.fill(Qt::blue);
   row.thumbnail_image = small;
-  halvotest::ui::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
-                                    {{"game", hl::ui::row_map(row)}}, {400, 321.2});
+  // The card takes the row's roles it shows.
+  const QVariantMap roles = hl::ui::row_map(row);
+  QVariantMap card_roles;
+  for (const char* role : {"title", "genres_text", "thumbnail_url", "banner_url", "thumbnail_image",
+                           "banner_image", "supports_windows", "supports_linux", "coming_soon",
+                           "discount_percent", "price_cents", "price_text", "original_price_text"})
+    card_roles[role] = roles.value(role);
+  halvotest::ui::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), card_roles,
+                                    {400, 321.2});
   ASSERT_NE(host.root(), nullptr);
   auto* image = host.item("cover_box_image");
   ASSERT_NE(image, nullptr);

@@ -6,15 +6,13 @@ import Halvo
 // row names them `owned` and `price_text`.
 Rectangle {
     id: row
-    // The StoreGameItem row's roles the row shows; its `id` role, which no property can be named
-    // after, is read from the row's model object.
+    // The StoreGameItem row's roles the row shows; `game_id` is its id.
+    required property string game_id
     required property string title
     required property string tagline
     required property string price_text
     required property bool owned
-    required property var model
     required property int row_index
-    readonly property string game_id: model.id
     signal open_store_game(string game_id)
 
     implicitWidth: 12 + 12 + status.implicitWidth + 12

@@ -159,11 +159,9 @@ Item {
 
         delegate: StoreGameRow {
             required property int index
-            required property var model
             objectName: "store_game_row_" + index
             x: home.m
             width: home.all_games_width
-            game: model
             onOpen_game: (g) => home.page.open_game(g)
             onToggle_wishlist: (id) => home.state.store.raise_toggle_wishlist(id)
         }

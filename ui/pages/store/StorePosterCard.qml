@@ -7,7 +7,13 @@ import Halvo
 // the pointer.
 Item {
     id: card
-    property var game: ({})
+    // The store game row's roles the card shows.
+    required property var cover_image
+    required property var banner_image
+    required property string title
+    required property bool coming_soon
+    required property string release_date
+    required property string price_text
     signal clicked()
 
     width: 170
@@ -24,9 +30,9 @@ Item {
             objectName: "poster_card_cover"
             width: 170
             height: 255
-            image: card.game.cover_image
-            fallback_image: card.game.banner_image
-            title: card.game.title || ""
+            image: card.cover_image
+            fallback_image: card.banner_image
+            title: card.title
             corner_radius: 8
         }
         // The frame's 1 px line over the cover's edge.
@@ -49,7 +55,7 @@ Item {
         objectName: "poster_card_title"
         y: frame.height + 6
         width: 170
-        text: card.game.title || ""
+        text: card.title
         font.pixelSize: 13
         font.weight: Font.ExtraBold
         elide: Text.ElideRight
@@ -60,9 +66,9 @@ Item {
         objectName: "poster_card_subline"
         y: title.y + title.height + 6
         width: 170
-        text: card.game.coming_soon === true
-              ? ((card.game.release_date || "") !== "" ? card.game.release_date : "Em breve")
-              : (card.game.price_text || "")
+        text: card.coming_soon
+              ? (card.release_date !== "" ? card.release_date : "Em breve")
+              : card.price_text
         color: Theme.idle
         font.pixelSize: 11
         elide: Text.ElideRight

@@ -5,7 +5,20 @@ import Halvo
 // title, the genres and a row with the platforms and the price at the right.
 Rectangle {
     id: card
-    property var game: ({})
+    // The store game row's roles the card shows.
+    required property string title
+    required property string genres_text
+    required property string thumbnail_url
+    required property string banner_url
+    required property var thumbnail_image
+    required property var banner_image
+    required property bool supports_windows
+    required property bool supports_linux
+    required property bool coming_soon
+    required property int discount_percent
+    required property int price_cents
+    required property string price_text
+    required property string original_price_text
     signal clicked()
     readonly property real cover_height: width * 353 / 616
 
@@ -22,7 +35,7 @@ Rectangle {
     // The rows hold the all-games row's small thumbnail; the card asks for a copy at its own size.
     RemotePicture {
         id: sharp
-        url: card.game.thumbnail_url || card.game.banner_url || ""
+        url: card.thumbnail_url || card.banner_url
         box_width: card.width
         box_height: card.cover_height
     }
@@ -30,9 +43,9 @@ Rectangle {
         objectName: "release_card_cover"
         width: card.width
         height: card.cover_height
-        image: sharp.ready ? sharp.image : card.game.thumbnail_image
-        fallback_image: card.game.banner_image
-        title: card.game.title || ""
+        image: sharp.ready ? sharp.image : card.thumbnail_image
+        fallback_image: card.banner_image
+        title: card.title
         // The card's rounded clip over the cover's top corners.
         corner_radius: 8
         square_bottom: true
@@ -45,7 +58,7 @@ Rectangle {
         spacing: 3
         StoreGameNames {
             name: "release_card"
-            game: card.game
+            game: ({ title: card.title, genres_text: card.genres_text })
         }
         // The platforms at the left and the price at the right edge, 6 px under the genres,
         // both as tall as the taller of them.
@@ -57,15 +70,17 @@ Rectangle {
                 id: icons
                 y: 6
                 height: parent.height - 6
-                supports_windows: card.game.supports_windows === true
-                supports_linux: card.game.supports_linux === true
+                supports_windows: card.supports_windows
+                supports_linux: card.supports_linux
             }
             StorePriceTag {
                 id: price
                 y: 6
                 width: parent.width
                 height: parent.height - 6
-                game: card.game
+                game: ({ coming_soon: card.coming_soon, discount_percent: card.discount_percent,
+                         price_cents: card.price_cents, price_text: card.price_text,
+                         original_price_text: card.original_price_text })
             }
         }
     }

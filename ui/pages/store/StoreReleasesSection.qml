@@ -54,12 +54,13 @@ Column {
             onContentYChanged: if (contentY !== grid.band_top) contentY = grid.band_top
             delegate: StoreReleaseCard {
                 required property int index
-                required property var model
+                required property string game_id
+                required property bool owned
                 objectName: "release_card_" + index
                 width: section.card_width
                 height: section.card_height
-                game: model
-                onClicked: section.page.open_game(model)
+                onClicked: section.page.open_game({ id: game_id, owned: owned, price_text: price_text,
+                                                    price_cents: price_cents })
             }
         }
     }

@@ -16,7 +16,12 @@ Column {
     StorePosterCard {
         id: probe
         visible: false
-        game: ({ title: " ", price_text: " " })
+        cover_image: undefined
+        banner_image: undefined
+        title: " "
+        coming_soon: false
+        release_date: ""
+        price_text: " "
     }
 
     ListView {
@@ -30,10 +35,12 @@ Column {
         model: section.model
         delegate: StorePosterCard {
             required property int index
-            required property var model
+            required property string game_id
+            required property bool owned
+            required property int price_cents
             objectName: "poster_card_" + index
-            game: model
-            onClicked: section.page.open_game(model)
+            onClicked: section.page.open_game({ id: game_id, owned: owned, price_text: price_text,
+                                                price_cents: price_cents })
         }
     }
 }

@@ -67,10 +67,8 @@ Item {
                 model: wishlist.state ? wishlist.state.store.wishlist_games : null
                 delegate: WishlistRow {
                     required property int index
-                    required property var model
                     objectName: "wishlist_row_" + index
                     width: column.width
-                    game: model
                     onOpen_game: (game) => wishlist.store.open_game(game)
                     onToggle_wishlist: (game_id) => wishlist.state.store.raise_toggle_wishlist(game_id)
                 }

@@ -7,16 +7,30 @@ import Halvo
 // 0 high and draws and takes nothing.
 Item {
     id: row
-    property var game: ({})
+    // The store game row's roles the row shows; `game_id` is its id.
+    required property string game_id
+    required property string title
+    required property string tagline
+    required property var cover_image
+    required property var thumbnail_image
+    required property bool coming_soon
+    required property string release_date
+    required property string review_summary
+    required property int discount_percent
+    required property int price_cents
+    required property string price_text
+    required property string original_price_text
+    required property bool owned
+    required property bool wishlisted
     property int index: 0
     signal open_game(var game)
     signal toggle_wishlist(string game_id)
 
-    readonly property bool shown: row.game.wishlisted === true
+    readonly property bool shown: row.wishlisted
     readonly property real inner_height: height - 20
-    readonly property string third_line: row.game.coming_soon === true
-        ? "Lançamento: " + ((row.game.release_date || "") !== "" ? row.game.release_date : "em breve")
-        : (row.game.review_summary || "")
+    readonly property string third_line: row.coming_soon
+        ? "Lançamento: " + (row.release_date !== "" ? row.release_date : "em breve")
+        : row.review_summary
 
     height: shown ? 104 : 0
     visible: shown
@@ -37,7 +51,8 @@ Item {
         PointerArea {
             id: area
             objectName: "wishlist_row_area"
-            onClicked: row.open_game(row.game)
+            onClicked: row.open_game({ id: row.game_id, owned: row.owned, price_text: row.price_text,
+                                             price_cents: row.price_cents })
         }
 
         StoreGameCoverBox {
@@ -46,9 +61,9 @@ Item {
             width: 147
             height: Math.max(0, row.inner_height)
             corner_radius: 5
-            image: row.game.cover_image
-            fallback_image: row.game.thumbnail_image
-            title: row.game.title || ""
+            image: row.cover_image
+            fallback_image: row.thumbnail_image
+            title: row.title
             title_font_size: 11
         }
 
@@ -65,7 +80,7 @@ Item {
                     id: title
                     objectName: "wishlist_row_title"
                     width: parent.width
-                    text: row.game.title || ""
+                    text: row.title
                     font.pixelSize: 15
                     font.weight: Font.ExtraBold
                     elide: Text.ElideRight
@@ -75,7 +90,7 @@ Item {
                     id: second
                     objectName: "wishlist_row_tagline"
                     width: parent.width
-                    text: row.game.tagline || ""
+                    text: row.tagline
                     color: Theme.idle
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -106,7 +121,9 @@ Item {
                 StorePriceTag {
                     objectName: "wishlist_row_price"
                     width: 170
-                    game: row.game
+                    game: ({ coming_soon: row.coming_soon, discount_percent: row.discount_percent,
+                             price_cents: row.price_cents, price_text: row.price_text,
+                             original_price_text: row.original_price_text })
                     large: true
                 }
                 Rectangle {
@@ -120,7 +137,7 @@ Item {
                     PointerArea {
                         id: removeArea
                         objectName: "wishlist_row_remove_area"
-                        onClicked: row.toggle_wishlist(row.game.id || "")
+                        onClicked: row.toggle_wishlist(row.game_id)
                     }
                     PlainText {
                         objectName: "wishlist_row_remove_label"
