@@ -48,7 +48,9 @@ struct ShotGame {
   bool is_owned = false;
 };
 constexpr auto row_fields(std::type_identity<ShotGame>) {
-  return std::tuple{ui::row_field("id", &ShotGame::id), ui::row_field("title", &ShotGame::title),
+  return std::tuple{ui::row_field("id", &ShotGame::id),
+                    ui::row_field("game_id", &ShotGame::id),
+                    ui::row_field("title", &ShotGame::title),
                     ui::row_field("tagline", &ShotGame::tagline),
                     ui::row_field("price_text", &ShotGame::price_label),
                     ui::row_field("owned", &ShotGame::is_owned)};
