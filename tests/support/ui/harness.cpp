@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QSaveFile>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -361,7 +362,11 @@ QImage grab(QQuickWindow* window, const std::string& save_as) {
     QDir().mkpath(QStringLiteral(HALVO_ARTIFACTS_DIR));
     const auto path = QStringLiteral(HALVO_ARTIFACTS_DIR "/") + QString::fromStdString(save_as) +
                       QStringLiteral(".png");
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    // Through a temporary file renamed into place: two test programs that grab the same state
+    // at once each leave a whole picture, never one written over the other.
+    QSaveFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit())
+        << path.toStdString();
   }
   return image;
 }
