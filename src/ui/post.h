@@ -59,6 +59,16 @@ void post_to(const Weak<W>& weak, F&& fn) {
   });
 }
 
+// post() for an area of a window held by the window's handle: runs fn(area) on the UI thread while
+// the window exists. The handle is upgraded there, so the posting thread never holds the window
+// (and never lets go of its last handle). Area offers Area::of(const Weak<W>&).
+template <class Area, class W, class F>
+void post_to_area(const Weak<W>& window, F&& fn) {
+  post([window, fn = std::forward<F>(fn)]() mutable {
+    if (auto area = Area::of(window)) fn(*area);
+  });
+}
+
 // Coalesces high-rate updates (job progress) posted from any thread: the UI thread runs `apply`
 // at most once per frame with the latest value posted by then; values in between are dropped.
 // Copies share one queue. `apply` runs on the UI thread only.

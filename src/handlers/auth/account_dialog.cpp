@@ -50,8 +50,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
 
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();
-  ui::post_to(ui::AccountArea::weak_of(weak), [ctx, weak, config,
-                                               save_error](const ui::AccountArea& account) {
+  ui::post_to_area<ui::AccountArea>(weak, [ctx, weak, config,
+                                           save_error](const ui::AccountArea& account) {
     apply_account(ctx, weak, config, true);
     refresh_library_for_session(ctx, weak);
     account.set_account_dialog_busy(false);
@@ -66,11 +66,12 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
 
 void post_dialog_result(const LoginContext& context, base::Result<calls::AuthResponse> answer) {
   if (!answer) {
-    ui::post_to(ui::AccountArea::weak_of(context.handlers.main_window),
-                [message = answer.error().message()](const ui::AccountArea& account) {
-                  account.set_account_dialog_busy(false);
-                  account.set_account_dialog_message(message);
-                });
+    ui::post_to_area<ui::AccountArea>(
+        context.handlers.main_window,
+        [message = answer.error().message()](const ui::AccountArea& account) {
+          account.set_account_dialog_busy(false);
+          account.set_account_dialog_message(message);
+        });
     return;
   }
   start_in_app_session(context, std::move(*answer));

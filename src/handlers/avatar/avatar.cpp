@@ -42,19 +42,12 @@ base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config
   return core::config::save(ctx.config_store, config);
 }
 
-// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
-template <class F>
-void post_to_page(const HandlerContext& ctx, F fn) {
-  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
-    if (auto page = ui::ProfileArea::of(main)) fn(*page);
-  });
-}
-
 // The window shows the outcome: busy off, then the new avatar or the failure notice.
 void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> url,
                          base::Status result) {
-  post_to_page(
-      ctx, [ctx, url = std::move(url), result = std::move(result)](const ui::ProfileArea& page) {
+  ui::post_to_area<ui::ProfileArea>(
+      ctx.main_window,
+      [ctx, url = std::move(url), result = std::move(result)](const ui::ProfileArea& page) {
         page.set_avatar_uploading(false);
         if (!result) {
           notices::show_notification(*ctx.notices, ctx.main_window, texts::notice_title,
@@ -103,7 +96,8 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxAvatarBytes)
       return finish_avatar_change(ctx, std::nullopt, base::fail(texts::too_large));
-    post_to_page(ctx, [](const ui::ProfileArea& page) { page.set_avatar_uploading(true); });
+    ui::post_to_area<ui::ProfileArea>(
+        ctx.main_window, [](const ui::ProfileArea& page) { page.set_avatar_uploading(true); });
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
     core::auth::AuthClient client(credentials.api_url);

@@ -31,10 +31,10 @@ using notices::NoticeKind;
 using notices::show_notification;
 
 void set_main_status(const HandlerContext& ctx, std::string text) {
-  ui::post_to(ui::SidePanelArea::weak_of(ctx.main_window),
-              [text = std::move(text)](const ui::SidePanelArea& panel) {
-                panel.set_friend_request_status(text);
-              });
+  ui::post_to_area<ui::SidePanelArea>(ctx.main_window,
+                                      [text = std::move(text)](const ui::SidePanelArea& panel) {
+                                        panel.set_friend_request_status(text);
+                                      });
 }
 
 bool is_game_id(std::string_view id) {

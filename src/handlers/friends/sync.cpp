@@ -55,11 +55,11 @@ void sync(const HandlerContext& ctx, const std::string& token,
   auto fetched = core::social::friends::fetch_friends(backend.http, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
-  ui::post_to(ui::SidePanelArea::weak_of(ctx.main_window),
-              [ctx, blocked](const ui::SidePanelArea& panel) {
-                ensure_main_models(ctx, panel);
-                ctx.friends->blocked_rows->set_rows(blocked);
-              });
+  ui::post_to_area<ui::SidePanelArea>(ctx.main_window,
+                                      [ctx, blocked](const ui::SidePanelArea& panel) {
+                                        ensure_main_models(ctx, panel);
+                                        ctx.friends->blocked_rows->set_rows(blocked);
+                                      });
   auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());

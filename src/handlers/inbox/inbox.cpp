@@ -12,14 +12,6 @@ namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::inbox"};
 
-// Runs fn(inbox) on the UI thread while the main window exists (its handle is upgraded there).
-template <class F>
-void post_to_inbox(const HandlerContext& ctx, F fn) {
-  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
-    if (auto inbox = ui::InboxArea::of(main)) fn(*inbox);
-  });
-}
-
 int badge(std::int64_t count) {
   return static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
 }
@@ -70,11 +62,12 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
     kLogger.warn(std::string(kAnnouncementsNotLoaded) + announcements.error().chain());
   const auto reported = ctx.inbox->apply_loaded(load, &notifications, &announcements);
   const auto unread = ctx.inbox->unread_notification_count();
-  post_to_inbox(ctx, [ctx, unread, reported](const ui::InboxArea& inbox) {
-    refresh_views(ctx, inbox);
-    inbox.set_notifications_unread(badge(unread));
-    if (reported) inbox.set_announcements_unread(badge(*reported));
-  });
+  ui::post_to_area<ui::InboxArea>(ctx.main_window,
+                                  [ctx, unread, reported](const ui::InboxArea& inbox) {
+                                    refresh_views(ctx, inbox);
+                                    inbox.set_notifications_unread(badge(unread));
+                                    if (reported) inbox.set_announcements_unread(badge(*reported));
+                                  });
 }
 
 void spawn_refresh(const HandlerContext& ctx) {
@@ -86,7 +79,7 @@ void spawn_refresh(const HandlerContext& ctx) {
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
   ctx.inbox->push_notification(std::move(item));
   const auto unread = ctx.inbox->unread_notification_count();
-  post_to_inbox(ctx, [ctx, unread](const ui::InboxArea& inbox) {
+  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, unread](const ui::InboxArea& inbox) {
     refresh_views(ctx, inbox);
     inbox.set_notifications_unread(badge(unread));
   });
@@ -94,7 +87,7 @@ void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem 
 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
   const auto count = ctx.inbox->push_announcement(std::move(item));
-  post_to_inbox(ctx, [ctx, count](const ui::InboxArea& inbox) {
+  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, count](const ui::InboxArea& inbox) {
     refresh_views(ctx, inbox);
     inbox.set_announcements_unread(badge(count));
   });
@@ -105,7 +98,7 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   auto page = core::inbox::fetch_notifications(api.client->http, api.token);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
   ctx.inbox->apply_loaded(load, &page, nullptr);
-  post_to_inbox(ctx, [ctx](const ui::InboxArea& inbox) {
+  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
     inbox.set_notifications_unread(0);
@@ -122,7 +115,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   auto page = core::inbox::fetch_announcements(api.client->http, api.token);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
   const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
-  post_to_inbox(ctx, [ctx](const ui::InboxArea& inbox) {
+  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
     inbox.set_announcements_unread(0);
@@ -170,7 +163,7 @@ void clear_notifications(const HandlerContext& ctx) {
     // The server still holds them: put them back, with the badge.
     ctx.inbox->restore_notifications(std::move(previous));
     const auto unread = ctx.inbox->unread_notification_count();
-    post_to_inbox(ctx, [ctx, unread](const ui::InboxArea& inbox) {
+    ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, unread](const ui::InboxArea& inbox) {
       refresh_views(ctx, inbox);
       inbox.set_notifications_unread(badge(unread));
     });

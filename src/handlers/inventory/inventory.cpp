@@ -28,14 +28,6 @@ std::optional<std::string> stored_token(const SharedAppState& state) {
   return token;
 }
 
-// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
-template <class F>
-void post_to_page(const ui::Weak<ui::MainWindow>& main, F fn) {
-  ui::post([main, fn = std::move(fn)]() mutable {
-    if (auto page = ui::ProfileArea::of(main)) fn(*page);
-  });
-}
-
 std::shared_ptr<ui::RowModel<ui::InventoryItemView>> model_of(
     std::vector<ui::InventoryItemView> rows) {
   auto model = std::make_shared<ui::RowModel<ui::InventoryItemView>>();
@@ -86,9 +78,10 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
     std::lock_guard lock(inventory->mutex);
     inventory->items = std::move(*items);
   }
-  post_to_page(main, [rows = std::move(rows), count, founder](const ui::ProfileArea& page) mutable {
-    apply_inventory(page, std::move(rows), count, founder);
-  });
+  ui::post_to_area<ui::ProfileArea>(
+      main, [rows = std::move(rows), count, founder](const ui::ProfileArea& page) mutable {
+        apply_inventory(page, std::move(rows), count, founder);
+      });
 }
 
 void apply_inventory(const ui::ProfileArea& page, std::vector<ui::InventoryItemView> rows,
@@ -139,10 +132,10 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
       std::lock_guard lock(inventory->mutex);
       inventory->claim_running = false;
     }
-    post_to_page(ctx.main_window,
-                 [message = answer.error().message()](const ui::ProfileArea& page) {
-                   show_claim_error(page, message);
-                 });
+    ui::post_to_area<ui::ProfileArea>(
+        ctx.main_window, [message = answer.error().message()](const ui::ProfileArea& page) {
+          show_claim_error(page, message);
+        });
     return;
   }
   std::optional<std::vector<ui::InventoryItemView>> rows;
@@ -157,10 +150,10 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
     }
     inventory->claim_running = false;
   }
-  post_to_page(ctx.main_window, [notices, main = ctx.main_window, rows = std::move(rows),
-                                 count](const ui::ProfileArea& page) {
-    apply_claim(*notices, page, main, rows, count);
-  });
+  ui::post_to_area<ui::ProfileArea>(
+      ctx.main_window,
+      [notices, main = ctx.main_window, rows = std::move(rows),
+       count](const ui::ProfileArea& page) { apply_claim(*notices, page, main, rows, count); });
   // The answer did not say what the inventory holds now: ask for it.
   if (!has_items) load_into_window(client, token, inventory, ctx.main_window);
 }

@@ -43,9 +43,7 @@ std::optional<ui::LibraryArea> library_area(const Library& lib);
 // Runs fn(area) on the UI thread while the main window exists (any thread).
 template <class F>
 void post_to_area(const Library& lib, F&& fn) {
-  ui::post([main = lib.main, fn = std::forward<F>(fn)]() mutable {
-    if (auto area = ui::LibraryArea::of(main)) fn(*area);
-  });
+  ui::post_to_area<ui::LibraryArea>(lib.main, std::forward<F>(fn));
 }
 
 // Saves a copy of the configuration taken under the lock (after releasing it).

@@ -31,18 +31,11 @@ std::optional<std::string_view> token_arg(const BackendSession& session) {
   return *session.token;
 }
 
-// Runs fn(page) on the UI thread while the main window exists (its handle is upgraded there).
-template <class F>
-void post_to_page(const HandlerContext& ctx, F fn) {
-  ui::post([main = ctx.main_window, fn = std::move(fn)]() mutable {
-    if (auto page = ui::ProfileArea::of(main)) fn(*page);
-  });
-}
-
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
-  post_to_page(ctx, [fill, profile = std::move(profile)](const ui::ProfileArea& page) {
-    if (fill) fill(page, profile);
-  });
+  ui::post_to_area<ui::ProfileArea>(
+      ctx.main_window, [fill, profile = std::move(profile)](const ui::ProfileArea& page) {
+        if (fill) fill(page, profile);
+      });
 }
 
 void post_error_notice(const HandlerContext& ctx, std::string_view title, std::string message) {
@@ -111,8 +104,8 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
     auto written = auth::save_config_now(ctx, config);
     std::optional<std::string> save_error;
     if (!written) save_error = written.error().chain();
-    post_to_page(ctx, [ctx, fill, profile = std::move(*saved),
-                       save_error](const ui::ProfileArea& page) {
+    ui::post_to_area<ui::ProfileArea>(ctx.main_window, [ctx, fill, profile = std::move(*saved),
+                                                        save_error](const ui::ProfileArea& page) {
       ui::set_user_display_name(ctx.main_window,
                                 auth::display_name_of(profile.display_name, profile.username));
       if (fill) fill(page, profile);

@@ -11,7 +11,6 @@
 #include "core/runtime.h"
 #include "core/store/client.h"
 #include "handlers/images/images.h"
-#include "handlers/store/area_post.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
@@ -267,22 +266,25 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
   auto catalog = core::store::fetch_catalog(auth);
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
-    post_to_store(main, [filter = ctx.catalog_filter, number,
-                         message = catalog.error().message()](const ui::StoreArea& s) {
-      if (number < filter->installed_load || s.get_store_catalog_loaded()) return;
-      s.set_store_catalog_error(message);
-    });
+    ui::post_to_area<ui::StoreArea>(
+        main, [filter = ctx.catalog_filter, number,
+               message = catalog.error().message()](const ui::StoreArea& s) {
+          if (number < filter->installed_load || s.get_store_catalog_loaded()) return;
+          s.set_store_catalog_error(message);
+        });
     return;
   }
-  post_to_store(main, [ctx = for_window(ctx, main), number, games = std::move(*catalog),
-                       owned = std::move(owned_ids)](const ui::StoreArea& s) {
-    if (number < ctx.catalog_filter->installed_load) return;
-    ctx.catalog_filter->installed_load = number;
-    std::vector<ui::StoreGameItem> rows;
-    rows.reserve(games.size());
-    for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));
-    install_catalog(s, ctx, std::move(rows));
-  });
+  ui::post_to_area<ui::StoreArea>(main,
+                                  [ctx = for_window(ctx, main), number, games = std::move(*catalog),
+                                   owned = std::move(owned_ids)](const ui::StoreArea& s) {
+                                    if (number < ctx.catalog_filter->installed_load) return;
+                                    ctx.catalog_filter->installed_load = number;
+                                    std::vector<ui::StoreGameItem> rows;
+                                    rows.reserve(games.size());
+                                    for (const auto& game : games)
+                                      rows.push_back(build_game_page_view(game, owned));
+                                    install_catalog(s, ctx, std::move(rows));
+                                  });
 }
 
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {

@@ -7,7 +7,6 @@
 #include "app/notices.h"
 #include "base/text.h"
 #include "core/store/client.h"
-#include "handlers/store/area_post.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "ui/post.h"
@@ -26,13 +25,14 @@ void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_i
   ctx.spawn([ctx, game_id = game_id.str()] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
-      post_to_store(ctx.main_window,
-                    [game_id, error = game.error().message()](const ui::StoreArea& s) {
-                      if (s.get_checkout_game_id() == game_id) s.set_checkout_message(error);
-                    });
+      ui::post_to_area<ui::StoreArea>(
+          ctx.main_window, [game_id, error = game.error().message()](const ui::StoreArea& s) {
+            if (s.get_checkout_game_id() == game_id) s.set_checkout_message(error);
+          });
       return;
     }
-    post_to_store(ctx.main_window, [game_id, game = *game](const ui::StoreArea& s) {
+    ui::post_to_area<ui::StoreArea>(ctx.main_window, [game_id,
+                                                      game = *game](const ui::StoreArea& s) {
       apply_checkout_details(s, core::GameId(game_id), game.title, game.tagline, game.price_cents);
     });
   });
@@ -52,19 +52,20 @@ void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
   ctx.spawn([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
-      post_to_store(ctx.main_window,
-                    [ctx, game_id, error = game.error().message()](const ui::StoreArea& s) {
-                      show_store_game_failure(s, ctx, core::GameId(game_id), error);
-                    });
+      ui::post_to_area<ui::StoreArea>(
+          ctx.main_window, [ctx, game_id, error = game.error().message()](const ui::StoreArea& s) {
+            show_store_game_failure(s, ctx, core::GameId(game_id), error);
+          });
       return;
     }
     // The row and its record are built here, so the UI thread only writes them.
     auto row = build_store_game_row(*ctx.store_decorations, *game, owned_ids);
     auto record = ui::row_map(row);
-    post_to_store(ctx.main_window,
-                  [ctx, row = std::move(row), record = std::move(record)](const ui::StoreArea& s) {
-                    apply_store_game_row(s, ctx, row, record);
-                  });
+    ui::post_to_area<ui::StoreArea>(
+        ctx.main_window,
+        [ctx, row = std::move(row), record = std::move(record)](const ui::StoreArea& s) {
+          apply_store_game_row(s, ctx, row, record);
+        });
   });
 }
 

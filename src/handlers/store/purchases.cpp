@@ -11,7 +11,6 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/frame/web_page.h"
-#include "handlers/store/area_post.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
 #include "ui/windows/store_area.h"
@@ -68,13 +67,13 @@ void acquire_game(const HandlerContext& ctx, const std::string& token,
   const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
   auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id.str());
   if (!user) {
-    post_to_store(ctx.main_window, [error = user.error().message()](const ui::StoreArea& s) {
-      show_acquire_error(s, error);
-    });
+    ui::post_to_area<ui::StoreArea>(
+        ctx.main_window,
+        [error = user.error().message()](const ui::StoreArea& s) { show_acquire_error(s, error); });
     return;
   }
   auto config = store_user(ctx, *user);
-  post_to_store(ctx.main_window, [ctx, config, game_id](const ui::StoreArea& s) {
+  ui::post_to_area<ui::StoreArea>(ctx.main_window, [ctx, config, game_id](const ui::StoreArea& s) {
     apply_acquired_game(s, ctx, config, game_id);
   });
   reload_store_rows(ctx, owned_ids(*user));

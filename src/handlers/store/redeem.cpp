@@ -2,7 +2,6 @@
 
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/store/area_post.h"
 #include "ui/post.h"
 #include "ui/windows/store_area.h"
 
@@ -51,7 +50,7 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
       save_config(ctx, *config);
     }
   }
-  post_to_store(ctx.main_window, [ctx, result, config](const ui::StoreArea& s) {
+  ui::post_to_area<ui::StoreArea>(ctx.main_window, [ctx, result, config](const ui::StoreArea& s) {
     apply_redeem_result(s, ctx, result, config);
   });
   if (config && ctx.backend)
