@@ -88,9 +88,17 @@ void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLif
   if (!listener) return;
   threads.instance_listener =
       std::make_shared<platform::local_socket::Listener>(std::move(*listener));
+  // A burst of commands makes one post to the UI thread, which runs the latest request.
+  auto pending = std::make_shared<instance::PendingRestore>();
+  auto request = [life, pending](std::optional<std::string> launch_id) {
+    if (!pending->put(std::move(launch_id))) return;
+    ui::post([life, pending] {
+      if (auto taken = pending->take()) life->restore(*taken);
+    });
+  };
   instance::CommandHandlers handlers{
-      [life] { ui::post([life] { life->restore(std::nullopt); }); },
-      [life](const std::string& id) { ui::post([life, id] { life->restore(id); }); },
+      [request] { request(std::nullopt); },
+      [request](const std::string& id) { request(id); },
   };
   try {
     threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
