@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "core/runtime.h"
 #include "core/self_update.h"
 #include "core/setup/self_install.h"
+#include "game_session/process.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
@@ -50,6 +52,7 @@
 #include "net_bridge/net_bridge.h"
 #include "overlay_host/overlay_host.h"
 #include "platform/keys.h"
+#include "platform/local_socket.h"
 #include "platform/qt/quit_signals.h"
 #include "self_update/self_update.h"
 #include "ui/post.h"
@@ -88,9 +91,17 @@ void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLif
   if (!listener) return;
   threads.instance_listener =
       std::make_shared<platform::local_socket::Listener>(std::move(*listener));
+  // A burst of commands makes one post to the UI thread, which runs the latest request.
+  auto pending = std::make_shared<instance::PendingRestore>();
+  auto request = [life, pending](std::optional<std::string> launch_id) {
+    if (!pending->put(std::move(launch_id))) return;
+    ui::post([life, pending] {
+      if (auto taken = pending->take()) life->restore(*taken);
+    });
+  };
   instance::CommandHandlers handlers{
-      [life] { ui::post([life] { life->restore(std::nullopt); }); },
-      [life](const std::string& id) { ui::post([life, id] { life->restore(id); }); },
+      [request] { request(std::nullopt); },
+      [request](const std::string& id) { request(id); },
   };
   try {
     threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
@@ -101,8 +112,29 @@ void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLif
   }
 }
 
+// How long a start right after a self-update waits for the previous launcher to release the
+// endpoints it served.
+constexpr std::chrono::seconds kTakeoverWait{5};
+
+// After a self-update the previous launcher lets the instance pipe go before its process ends
+// and with it the game SDK endpoint: wait for that endpoint (bounded), so that the SDK server
+// does not start disabled. The legacy port waits the same on its own thread.
+void wait_for_previous_launcher() {
+  const std::string endpoint = game_session::sdk_endpoint_name();
+  const auto start = std::chrono::steady_clock::now();
+  const bool free = platform::local_socket::wait_until_free(endpoint, kTakeoverWait, [&] {
+    kLogger.info("Waiting for the previous launcher to release the game SDK endpoint",
+                 {{"endpoint", endpoint}});
+  });
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  if (!free)
+    kLogger.warn("The previous launcher still holds the game SDK endpoint",
+                 {{"endpoint", endpoint}, {"waited_ms", waited.count()}});
+}
+
 void start_game_notification_listener(const SharedAppState& state,
-                                      const net_bridge::SharedBridge& bridge) {
+                                      const net_bridge::SharedBridge& bridge, bool updated) {
   game_link::GameNotificationHooks hooks;
   hooks.running_game = [state]() -> std::optional<game_link::RunningGameInfo> {
     return state->with([](AppStateData& d) -> std::optional<game_link::RunningGameInfo> {
@@ -115,7 +147,11 @@ void start_game_notification_listener(const SharedAppState& state,
   };
   try {
     // It serves for the whole run and ends with the process.
-    std::thread([hooks] { game_link::serve_game_notifications(hooks); }).detach();
+    game_link::GamePortTiming timing;
+    if (updated) timing.takeover = kTakeoverWait;
+    std::thread([hooks, timing] {
+      game_link::serve_game_notifications(hooks, game_link::kGameNotificationPort, timing);
+    }).detach();
   } catch (const std::system_error& e) {
     logging::panic(std::string("failed to start the game-notification listener: ") + e.what());
   }
@@ -254,6 +290,7 @@ int run(int argc, char** argv) {
   // The environment's switches (test run, vault off) are read here, once.
   const config::Store store = config::store_from_environment();
   if (auto status = exit_before_start(args, store)) return *status;
+  if (instance::read_command_line(args).updated) wait_for_previous_launcher();
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
   auto config_saves = config::SaveQueue::create(runtime.get(), store);
@@ -321,7 +358,7 @@ int run(int argc, char** argv) {
   services->bridge->net_bridge_init(state, ctx.presence_slot);
   ServiceThreads threads;
   start_instance_commands(threads, life);
-  start_game_notification_listener(state, built.bridge);
+  start_game_notification_listener(state, built.bridge, request.updated);
 
   services->library->reload_catalog(state, ctx.main_window);
 

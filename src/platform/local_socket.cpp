@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <errno.h>
@@ -195,6 +196,35 @@ base::Result<Stream> Listener::accept() {
   if (*uid != current_uid())
     return base::fail("refused a client of another user (uid " + std::to_string(*uid) + ")");
   return stream;
+}
+
+base::Result<Ownership> ownership(std::string_view name) {
+  auto path = endpoint_path(name);
+  if (!path) return std::unexpected(path.error());
+  const fs::path lock_path = path->string() + ".lock";
+  UniqueFd lock(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!lock.valid()) {
+    if (errno == ENOENT) return Ownership::free;
+    return base::fail("cannot open " + lock_path.string(), errno_text(errno));
+  }
+  // Held for an instant only: an owner that starts meanwhile finds it free a moment later.
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return Ownership::free;
+  if (errno == EWOULDBLOCK) return Ownership::owned;
+  return base::fail("cannot lock " + lock_path.string(), errno_text(errno));
+}
+
+bool wait_until_free(std::string_view name, std::chrono::milliseconds limit,
+                     const std::function<void()>& on_wait) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  bool waited = false;
+  for (;;) {
+    auto owned = ownership(name);
+    if (!owned || *owned == Ownership::free) return true;  // nothing to wait for
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (!waited && on_wait) on_wait();
+    waited = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // ---- client --------------------------------------------------------------------------------

@@ -11,8 +11,10 @@
 // crashed owner is recognised as stale and replaced, while a live owner can never be displaced.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +72,16 @@ class Listener {
   std::uint64_t inode_ = 0;
   std::shared_ptr<std::atomic<bool>> shut_down_;
 };
+
+// Whether `name` is owned by a live process, as Listener::create would find it.
+enum class Ownership { free, owned };
+base::Result<Ownership> ownership(std::string_view name);
+
+// Waits up to `limit` until nobody owns `name` (an owner on its way out releases it when its
+// process ends), checking every 20 ms. True when free; false when still owned at the limit.
+// `on_wait` is called once, before the first pause, when the name was owned at first.
+bool wait_until_free(std::string_view name, std::chrono::milliseconds limit,
+                     const std::function<void()>& on_wait = {});
 
 // Connects to the owner of `name`. Fails when nothing listens (a stale socket: connection
 // refused), when the socket path or the listening process belongs to another user.

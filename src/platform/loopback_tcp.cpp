@@ -8,7 +8,11 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,7 +90,72 @@ std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6
   return std::nullopt;
 }
 
+namespace {
+
+// What the kernel's socket table says of one TCP socket: its owner, that it is closed (a
+// time-wait entry has no owner), that it is not there, or no answer (sock_diag unavailable).
+struct DiagAnswer {
+  enum class Kind { owner, closed, absent, unavailable };
+  Kind kind = Kind::unavailable;
+  std::uint32_t uid = 0;
+};
+
+DiagAnswer diag_lookup(const Endpoint& socket_local, const Endpoint& socket_remote) {
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return {};
+  timeval tv{1, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  message.request.id.idiag_sport = htons(socket_local.port);
+  message.request.id.idiag_dport = htons(socket_remote.port);
+  message.request.id.idiag_src[0] = htonl(socket_local.address);
+  message.request.id.idiag_dst[0] = htonl(socket_remote.address);
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof message))
+    return {};
+  alignas(nlmsghdr) char buffer[8192];
+  ssize_t n;
+  do {
+    n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return {};
+  auto* reply = reinterpret_cast<nlmsghdr*>(buffer);
+  if (!NLMSG_OK(reply, static_cast<unsigned>(n))) return {};
+  if (reply->nlmsg_type == NLMSG_ERROR) {
+    if (reply->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return {};
+    const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(reply));
+    if (error->error == -ENOENT) return {DiagAnswer::Kind::absent, 0};
+    return {};
+  }
+  if (reply->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+      reply->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+    return {};
+  const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply));
+  if (found->idiag_state == TCP_TIME_WAIT || found->idiag_inode == 0)
+    return {DiagAnswer::Kind::closed, 0};
+  return {DiagAnswer::Kind::owner, found->idiag_uid};
+}
+
+}  // namespace
+
 base::Result<std::uint32_t> peer_owner_uid(const Connection& c) {
+  const DiagAnswer answer = diag_lookup(c.peer, c.local);
+  if (answer.kind == DiagAnswer::Kind::owner) return answer.uid;
+  if (answer.kind == DiagAnswer::Kind::closed)
+    return base::fail("the connection from " + to_string(c.peer) + " is closed already");
   if (auto uid = find_socket_owner(read_all("/proc/net/tcp"), false, c.peer, c.local)) return *uid;
   if (auto uid = find_socket_owner(read_all("/proc/net/tcp6"), true, c.peer, c.local)) return *uid;
   return base::fail("no owner found for the connection from " + to_string(c.peer));

@@ -1,7 +1,8 @@
 #pragma once
 
 // A TCP listener on the IPv4 loopback address, and the owner of the process at the other end
-// of a loopback connection (Linux: the uid column of /proc/net/tcp and /proc/net/tcp6).
+// of a loopback connection (Linux: one sock_diag query for that very socket; the uid column of
+// /proc/net/tcp and /proc/net/tcp6 where sock_diag does not answer).
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,8 @@ class Listener {
   static base::Result<Listener> bind(std::uint16_t port);
 
   std::uint16_t port() const { return port_; }
+  // The listening socket, for waiting on it with poll().
+  int native_handle() const { return fd_.get(); }
   base::Result<Connection> accept();
   // Wakes a thread blocked in accept(); later accepts fail. Thread-safe.
   void shutdown();
@@ -48,7 +51,8 @@ class Listener {
 };
 
 // The uid owning the socket whose local end is `peer` and whose remote end is `local`, i.e.
-// the process that connected to us. Error when no such socket is listed.
+// the process that connected to us. Error when no such socket is found, and when the peer has
+// closed its socket already (a closed socket keeps no owner).
 base::Result<std::uint32_t> peer_owner_uid(const Connection& connection);
 
 // The lookup on the text of a /proc/net/tcp (ipv6 false) or /proc/net/tcp6 (ipv6 true) table;

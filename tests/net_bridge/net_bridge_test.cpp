@@ -3,15 +3,21 @@
 // datagrams over libnice on loopback), the end of the game session, and the failed-join notice.
 #include "net_bridge/net_bridge.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/logging/logging.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/loopback_udp.h"
 #include "support/notification_sink.h"
+#include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
@@ -26,6 +32,7 @@ namespace {
 
 constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 
 using Bytes = halvotest::Datagram;
 namespace ice = halvolauncher::platform::ice;
@@ -256,6 +263,179 @@ TEST_F(Bridge, JoiningAFriendsWorldGivesALocalAddressThatReachesIt) {
 
   bridge_->shutdown();
   ASSERT_TRUE(halvotest::eventually([&] { return alice->engine->session_count() == 0; }));
+}
+
+// The log written to a folder of its own, read while it is being written.
+class LiveLog {
+ public:
+  std::string text() const {
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      all += halvotest::read_file(e.path());
+    return all;
+  }
+
+ private:
+  halvotest::TempDir dir_;
+  halvotest::ScopedEnv env_{"HALVOLAUNCHER_LOGS_DIR", dir_.path().c_str()};
+  core::logging::Guard guard_ = core::logging::init();
+};
+
+// Runs closures one after another on a thread of its own.
+class SerialQueue {
+ public:
+  SerialQueue() : thread_([this] { run(); }) {}
+  ~SerialQueue() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void push(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    wake_.notify_all();
+  }
+  // Waits until everything pushed so far has run.
+  void drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !running_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      auto fn = std::move(queue_.front());
+      queue_.pop_front();
+      running_ = true;
+      lock.unlock();
+      fn();
+      lock.lock();
+      running_ = false;
+      idle_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The host's friend check through the real friend list: of the users whose offers reach the
+// hosted world, only the accepted friend is let in; a pending request either way, a blocked user
+// and a stranger are refused with the host's reason. The joiners' signals are handed to the
+// bridge directly (the server relays signals between accepted friends only); the bridge's own go
+// out through the server, which brings the accepted friend its answer.
+TEST_F(Bridge, OnlyAnAcceptedFriendJoinsTheHostedWorld) {
+  Udp world(true);
+  const std::string token = server_.login("bruno", "bruno123");
+  sign_in(token, kBrunoId);
+  auto call = [&](const std::string& as_token, const std::string& method, const std::string& path,
+                  const nlohmann::json& body) {
+    return server_.call(method, path, body.dump(),
+                        {"Authorization: Bearer " + as_token, "Content-Type: application/json"});
+  };
+  // bruno's relations besides alice (accepted): he asks rafa, joao asks him, he blocks carla
+  // (which also ends their friendship); marina is a stranger.
+  ASSERT_EQ(call(token, "POST", "/api/friends/request", {{"target", "rafa"}}).status, 201);
+  ASSERT_EQ(
+      call(server_.login("joao", "joao123"), "POST", "/api/friends/request", {{"target", "bruno"}})
+          .status,
+      201);
+  ASSERT_EQ(call(token, "POST", "/api/friends/block", {{"target", kCarlaId}}).status, 200);
+
+  auto bruno = core::presence::start(
+      runtime_, server_.base_url(), token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+  init(bruno);
+  bridge_->on_game_hosting("nebula-drift", world.address());
+
+  struct Case {
+    const char* name;
+    const char* password;
+    const char* id;
+    bool joins;
+  };
+  const Case cases[] = {
+      {"rafa", "rafa123", "6c9f3a21-7d4b-4e8f-b2a0-4f3e5d6c7b02", false},      // bruno asked rafa
+      {"joao", "joao123", "a0d37e65-b18f-4c23-b6e4-8d7c9b0a1f06", false},      // joao asked bruno
+      {"carla", "carla123", kCarlaId, false},                                  // blocked by bruno
+      {"marina", "marina123", "5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01", false},  // a stranger
+      {"alice", "alice123", kAliceId, true},
+  };
+  const std::string refusal = "este usuário não está na sua lista de amigos";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveLog log;
+    // The joiner's engine, for its presence deliveries (which may come after this iteration).
+    struct Holder {
+      std::mutex mutex;
+      std::shared_ptr<core::p2p::Engine> engine;
+    };
+    auto holder = std::make_shared<Holder>();
+    auto presence =
+        core::presence::start(runtime_, server_.base_url(), server_.login(c.name, c.password),
+                              "online", [holder](core::presence::WsServerNotification n) {
+                                auto* s = std::get_if<core::presence::incoming::P2pSignal>(&n);
+                                if (!s) return;
+                                std::shared_ptr<core::p2p::Engine> engine;
+                                {
+                                  std::lock_guard lock(holder->mutex);
+                                  engine = holder->engine;
+                                }
+                                if (engine)
+                                  engine->handle_signal(s->from_user_id, s->session_id, s->payload);
+                              });
+    ASSERT_TRUE(halvotest::eventually([&] { return presence.connected(); }));
+    // The joiner's signals reach the bridge in order, from a thread of their own (never from the
+    // joiner's ICE thread that sends them).
+    auto to_bridge = std::make_shared<SerialQueue>();
+    core::p2p::EngineOptions o;
+    o.self_user_id = c.id;
+    o.send_signal = [to_bridge, bridge = bridge_, from = std::string(c.id)](
+                        const std::string&, const std::string& session, nlohmann::json payload) {
+      to_bridge->push([bridge, from, session, payload] {
+        bridge->handle_signal(core::presence::incoming::P2pSignal{from, "", session, payload});
+      });
+    };
+    o.hosted_world = [] { return std::optional<core::p2p::HostedWorld>(); };
+    o.is_friend = [](const std::string&) { return true; };
+    auto joiner = core::p2p::Engine::create(std::move(o));
+    {
+      std::lock_guard lock(holder->mutex);
+      holder->engine = joiner;
+    }
+    auto join =
+        std::async(std::launch::async, [joiner] { return joiner->join(kBrunoId, "nebula-drift"); });
+    if (c.joins) {
+      auto address = join.get();
+      ASSERT_TRUE(address) << address.error().chain();
+      EXPECT_EQ(bridge_->session_count(), 1u);
+      EXPECT_EQ(log.text().find(core::p2p::kRefusingLog), std::string::npos);
+    } else {
+      // The refusal goes to a user the server does not relay to: it shows in the host's log.
+      const std::string line = std::string(core::p2p::kRefusingLog) + " peer=\"" + c.id +
+                               "\" game_id=\"nebula-drift\" reason=\"" + refusal + "\"";
+      EXPECT_TRUE(halvotest::eventually([&] { return log.text().find(line) != std::string::npos; }))
+          << log.text();
+      EXPECT_EQ(bridge_->session_count(), 0u);
+      joiner->close();
+      EXPECT_FALSE(join.get());
+    }
+    joiner->close();
+    to_bridge->drain();
+    ASSERT_TRUE(halvotest::eventually([&] { return bridge_->session_count() == 0; }));
+  }
 }
 
 TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {

@@ -1,7 +1,9 @@
 #include "core/game_link/legacy_port.h"
 
+#include <algorithm>
 #include <charconv>
 #include <thread>
+#include <vector>
 
 #include "base/text.h"
 #include "core/logging/logging.h"
@@ -68,6 +70,14 @@ bool is_host_port(std::string_view address) {
 base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
                                                               const GamePortTiming& timing) {
   const std::string address = "127.0.0.1:" + std::to_string(port);
+  // The take-over window first: quick, quiet retries.
+  const auto takeover_end = std::chrono::steady_clock::now() + timing.takeover;
+  for (;;) {
+    auto listener = platform::loopback_tcp::Listener::bind(port);
+    if (listener) return listener;
+    if (std::chrono::steady_clock::now() >= takeover_end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   for (int attempt = 1; attempt <= timing.bind_attempts; ++attempt) {
     auto listener = platform::loopback_tcp::Listener::bind(port);
     if (listener) return listener;
@@ -80,13 +90,26 @@ base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port
   return base::fail("porta " + address + " indisponível");
 }
 
-HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
-                                        const GameNotificationHooks& hooks,
-                                        const GamePortTiming& timing) {
-  (void)connection.stream.set_receive_timeout(timing.receive_timeout);
-  auto bytes = connection.stream.read_some(kNotificationReadLimit);
-  if (!bytes) return HostingOutcome::dropped;
-  const std::string decoded = base::text::decode_utf8_lossy(*bytes);
+namespace {
+
+enum class Sender { this_user, other_user, unknown };
+
+// The sender's user, from the kernel's socket table; unknown when its socket is gone already.
+Sender sender_of(const platform::loopback_tcp::Connection& connection) {
+  auto owner = platform::loopback_tcp::peer_owner_uid(connection);
+  if (!owner) return Sender::unknown;
+  return *owner == platform::current_uid() ? Sender::this_user : Sender::other_user;
+}
+
+// The log lines a sender can repeat at will, each through a repeat limiter.
+struct NotificationLog {
+  logging::RepeatLimiter warnings{kMainLog, logging::Level::warn};
+};
+
+// Judges the bytes of a connection whose sender is not another user's.
+HostingOutcome judge(std::string_view bytes, Sender sender, const GameNotificationHooks& hooks,
+                     NotificationLog& log, const platform::loopback_tcp::Connection& connection) {
+  const std::string decoded = base::text::decode_utf8_lossy(bytes);
   const std::string_view line = base::text::trim(decoded);
   if (line.size() <= 8 || !line.starts_with("HOSTING ")) return HostingOutcome::dropped;
   const auto words = base::text::split_white_space(line.substr(8));
@@ -96,51 +119,116 @@ HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& conn
   const std::string address(words[1]);
   const auto running = hooks.running_game ? hooks.running_game() : std::nullopt;
   if (!running || running->game_id != game_id) {
-    kMainLog.warn("Ignoring HOSTING notification: that game is not running",
-                  {{"game_id", game_id}});
+    log.warnings.log("Ignoring HOSTING notification: that game is not running",
+                     {{"game_id", game_id}});
     return HostingOutcome::not_running;
   }
 
   HostingOutcome outcome = HostingOutcome::accepted;
   if (words.size() >= 3) {
     if (!running->ipc_token || !same_token(words[2], *running->ipc_token)) {
-      kMainLog.warn("Ignoring HOSTING notification: invalid launcher IPC token",
-                    {{"game_id", game_id}});
+      log.warnings.log("Ignoring HOSTING notification: invalid launcher IPC token",
+                       {{"game_id", game_id}});
       return HostingOutcome::bad_token;
     }
   } else {
     // Without the token anyone on this machine could redirect friends to a world of theirs:
-    // take the line only from a process of this user, and only with a real address.
-    auto owner = platform::loopback_tcp::peer_owner_uid(connection);
-    if (!owner || *owner != platform::current_uid()) {
-      kMainLog.warn(
+    // take the line only from a process known to be this user's, and only with a real address.
+    if (sender != Sender::this_user) {
+      log.warnings.log(
           "Ignoring legacy HOSTING notification without IPC token: sender is not this user",
           {{"game_id", game_id}, {"peer", platform::loopback_tcp::to_string(connection.peer)}});
       return HostingOutcome::foreign_sender;
     }
     if (!is_host_port(address)) {
-      kMainLog.warn(
+      log.warnings.log(
           "Ignoring legacy HOSTING notification without IPC token: address is not host:port",
           {{"game_id", game_id}});
       return HostingOutcome::bad_address;
     }
-    kMainLog.warn("Accepting legacy HOSTING notification without IPC token",
-                  {{"game_id", game_id}});
+    log.warnings.log("Accepting legacy HOSTING notification without IPC token",
+                     {{"game_id", game_id}});
     outcome = HostingOutcome::accepted_without_token;
   }
   if (hooks.on_hosting) hooks.on_hosting(game_id, address);
   return outcome;
 }
 
+struct Waiting {
+  platform::loopback_tcp::Connection connection;
+  Sender sender = Sender::unknown;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The longest a wait lasts, so that a missed wake-up of shutdown() still ends the loop soon.
+constexpr std::chrono::milliseconds kLongestWait{500};
+
+}  // namespace
+
+HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
+                                        const GameNotificationHooks& hooks,
+                                        const GamePortTiming& timing) {
+  const Sender sender = sender_of(connection);
+  if (sender == Sender::other_user) return HostingOutcome::foreign_sender;
+  (void)connection.stream.set_receive_timeout(timing.receive_timeout);
+  auto bytes = connection.stream.read_some(kNotificationReadLimit);
+  if (!bytes) return HostingOutcome::dropped;
+  NotificationLog log;
+  return judge(*bytes, sender, hooks, log, connection);
+}
+
 void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotificationHooks& hooks,
                      const GamePortTiming& timing) {
+  using clock = std::chrono::steady_clock;
+  NotificationLog log;
+  const std::size_t max_waiting = std::max<std::size_t>(timing.max_waiting, 1);
+  std::vector<Waiting> waiting;  // in the order they connected
   while (!listener.is_shut_down()) {
-    auto connection = listener.accept();
-    if (!connection) {
-      if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto now = clock::now();
+    std::chrono::milliseconds wait = kLongestWait;
+    for (const auto& w : waiting)
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                std::max(w.deadline - now, clock::duration::zero())));
+    std::vector<const platform::Stream*> streams;
+    streams.reserve(waiting.size());
+    for (const auto& w : waiting) streams.push_back(&w.connection.stream);
+    auto ready = platform::wait_readable(listener.native_handle(), streams, wait);
+    if (listener.is_shut_down()) break;
+    if (!ready) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    handle_game_notification(*connection, hooks, timing);
+
+    // One receive per connection that sent something or closed; then it is closed.
+    std::vector<Waiting> still;
+    still.reserve(waiting.size() + 1);
+    now = clock::now();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (ready->streams[i]) {
+        auto got = waiting[i].connection.stream.read_available(kNotificationReadLimit);
+        if (!got.bytes.empty()) {
+          judge(got.bytes, waiting[i].sender, hooks, log, waiting[i].connection);
+          continue;
+        }
+        if (got.ended) continue;
+      }
+      if (waiting[i].deadline <= now) continue;  // sent nothing in time
+      still.push_back(std::move(waiting[i]));
+    }
+    waiting = std::move(still);
+
+    if (ready->listener) {
+      auto connection = listener.accept();
+      if (!connection) {
+        if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      // Another user's connection is closed before anything of it is read or logged.
+      const Sender sender = sender_of(*connection);
+      if (sender == Sender::other_user) continue;
+      if (waiting.size() >= max_waiting) waiting.erase(waiting.begin());
+      waiting.push_back({std::move(*connection), sender, clock::now() + timing.receive_timeout});
+    }
   }
 }
 

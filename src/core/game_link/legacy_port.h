@@ -7,7 +7,9 @@
 // with a token, the token must be the running game's. A line without a token is accepted only
 // from a process of this user and only with a valid host:port address.
 //
-// One plain thread binds and serves, one connection at a time.
+// One plain thread binds and serves every connection without blocking on any of them: a
+// connection of another user is closed as it is accepted, before anything is read or logged;
+// the others wait together, each with its receive time-out, a bounded number at once.
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +44,11 @@ struct GamePortTiming {
   int bind_attempts = 60;
   std::chrono::milliseconds bind_pause{2000};
   std::chrono::milliseconds receive_timeout{2000};
+  // Connections that may wait for their line at once; one more closes the one waiting longest.
+  std::size_t max_waiting = 16;
+  // For this long from the first attempt a busy port is retried every 100 ms without a log line
+  // (after a self-update the previous launcher is still releasing it); then as above.
+  std::chrono::milliseconds takeover{0};
 };
 
 // What became of one connection.
@@ -51,7 +58,8 @@ enum class HostingOutcome {
   dropped,                 // not a HOSTING line, too few words, address too long: no log line
   not_running,             // names no running game
   bad_token,               // a token that is not the running game's
-  foreign_sender,          // no token, and the sender is not a process of this user
+  foreign_sender,          // the sender is another user's process (closed unread, no log line),
+                           // or, for a line without a token, not known to be this user's
   bad_address,             // no token, and the address is not host:port
 };
 
@@ -63,7 +71,8 @@ bool is_host_port(std::string_view address);
 base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
                                                               const GamePortTiming& timing = {});
 
-// Reads and judges one connection's line, calls the bridge when accepted, and closes it.
+// Checks the sender, reads and judges one connection's line (waiting up to the receive
+// time-out), calls the bridge when accepted, and closes it.
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
                                         const GameNotificationHooks& hooks,
                                         const GamePortTiming& timing = {});

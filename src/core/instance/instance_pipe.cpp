@@ -1,7 +1,10 @@
 #include "core/instance/instance_pipe.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "core/logging/logging.h"
@@ -125,34 +128,106 @@ Command parse_command(std::string_view bytes) {
   return {Command::Kind::ignored, {}};
 }
 
-void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers) {
-  while (!listener.is_shut_down()) {
-    auto client = listener.accept();
-    if (!client) {
-      // A failed wait or a refused client: go on, without spinning on a persistent error.
-      if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    auto bytes = client->read_some(kCommandReadLimit);
-    if (!bytes) continue;
-    const Command command = parse_command(*bytes);
+namespace {
+
+struct Client {
+  platform::Stream stream;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The longest a wait lasts, so that a missed wake-up of shutdown() still ends the loop soon.
+constexpr std::chrono::milliseconds kLongestWait{500};
+
+}  // namespace
+
+void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers,
+                    const ServeOptions& options) {
+  using clock = std::chrono::steady_clock;
+  logging::RepeatLimiter received{kMainLog, logging::Level::info};
+  logging::RepeatLimiter refused{kMainLog, logging::Level::warn};
+  const std::size_t max_clients = std::max<std::size_t>(options.max_clients, 1);
+  std::vector<Client> clients;  // in the order they connected
+
+  auto serve = [&](std::string_view bytes) {
+    const Command command = parse_command(bytes);
     switch (command.kind) {
       case Command::Kind::show:
-        kMainLog.info("Received SHOW command from another instance");
+        received.log("Received SHOW command from another instance");
         if (handlers.show) handlers.show();
         break;
       case Command::Kind::launch:
-        kMainLog.info("Received LAUNCH command from another instance",
-                      {{"game_id", command.game_id}});
+        received.log("Received LAUNCH command from another instance",
+                     {{"game_id", command.game_id}});
         if (handlers.launch) handlers.launch(command.game_id);
         break;
       case Command::Kind::invalid_launch:
-        kMainLog.warn("Ignoring LAUNCH with invalid game id");
+        refused.log("Ignoring LAUNCH with invalid game id");
         break;
       case Command::Kind::ignored:
         break;
     }
+  };
+
+  while (!listener.is_shut_down()) {
+    auto now = clock::now();
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait);
+    for (const auto& c : clients)
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                std::max(c.deadline - now, clock::duration::zero())));
+    std::vector<const platform::Stream*> streams;
+    streams.reserve(clients.size());
+    for (const auto& c : clients) streams.push_back(&c.stream);
+    auto ready = platform::wait_readable(listener.native_handle(), streams, wait);
+    if (listener.is_shut_down()) break;
+    if (!ready) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+
+    // One read per client that sent something or closed: its line is served, it is closed.
+    std::vector<Client> waiting;
+    waiting.reserve(clients.size() + 1);
+    now = clock::now();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (ready->streams[i]) {
+        auto got = clients[i].stream.read_available(kCommandReadLimit);
+        if (!got.bytes.empty()) {
+          serve(got.bytes);
+          continue;
+        }
+        if (got.ended) continue;
+      }
+      if (clients[i].deadline <= now) continue;  // sent nothing in time
+      waiting.push_back(std::move(clients[i]));
+    }
+    clients = std::move(waiting);
+
+    if (ready->listener) {
+      auto client = listener.accept();
+      if (!client) {
+        // A refused client or a failed accept: go on, without spinning on a persistent error.
+        if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if (clients.size() >= max_clients) clients.erase(clients.begin());
+      clients.push_back({std::move(*client), clock::now() + options.client_deadline});
+    }
   }
+}
+
+bool PendingRestore::put(std::optional<std::string> launch_id) {
+  std::lock_guard lock(mutex_);
+  if (launch_id) launch_id_ = std::move(launch_id);
+  const bool post = !pending_;
+  pending_ = true;
+  return post;
+}
+
+std::optional<std::optional<std::string>> PendingRestore::take() {
+  std::lock_guard lock(mutex_);
+  if (!pending_) return std::nullopt;
+  pending_ = false;
+  return std::exchange(launch_id_, std::nullopt);
 }
 
 }  // namespace halvolauncher::core::instance

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,10 +79,36 @@ struct CommandHandlers {
   std::function<void(const std::string&)> launch;  // restore with this game to launch
 };
 
-// Serves clients one at a time: reads once (at most kCommandReadLimit bytes), logs and calls
-// the handler. Errors of one client never end the loop; it returns only after
-// listener.shutdown(). Runs on its own thread; handlers are called on that thread (the caller's
-// handlers post to the UI thread).
-void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers);
+// How clients are served: each has `client_deadline` from its connection to send its line, and
+// at most `max_clients` wait for theirs at once (one more closes the one waiting longest).
+struct ServeOptions {
+  std::chrono::milliseconds client_deadline{2000};
+  std::size_t max_clients = 16;
+};
+
+// Serves every client from one thread without blocking on any of them: waits for the listener
+// and the waiting clients together, reads once from a client that sent something (at most
+// kCommandReadLimit bytes), logs (repeated lines through a repeat limiter) and calls the handler;
+// a client silent past its deadline is closed. Errors of one client never end the loop; it
+// returns soon after listener.shutdown(), whatever the clients do. Handlers are called on this
+// thread (the caller's handlers post to the UI thread).
+void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers,
+                    const ServeOptions& options = {});
+
+// The restore request that the UI thread has not taken yet, so that a burst of commands makes one
+// post: a LAUNCH replaces an earlier request, a SHOW keeps a pending LAUNCH (which shows the
+// window too). Any thread.
+class PendingRestore {
+ public:
+  // Records a request (none: SHOW); true when none was pending, i.e. the caller posts a take().
+  bool put(std::optional<std::string> launch_id);
+  // The request to run (its launch id, if any), emptying the slot; none when none is pending.
+  std::optional<std::optional<std::string>> take();
+
+ private:
+  std::mutex mutex_;
+  bool pending_ = false;
+  std::optional<std::string> launch_id_;
+};
 
 }  // namespace halvolauncher::core::instance

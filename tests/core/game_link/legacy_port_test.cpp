@@ -2,13 +2,19 @@
 // same-user rule for lines without a token, the serving loop and the busy-port retries.
 #include "core/game_link/legacy_port.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "core/logging/logging.h"
@@ -206,6 +212,131 @@ TEST_F(GamePort, ServingLoopHandsAcceptedLinesToTheBridgeUntilShutDown) {
   EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 5s));
   listener_.shutdown();
   server.join();
+  EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+}
+
+// Runs the serving loop on a thread of its own until stop().
+class ServedPort {
+ public:
+  ServedPort(tcp::Listener& listener, const game_link::GameNotificationHooks& hooks,
+             const game_link::GamePortTiming& timing)
+      : listener_(listener), thread_([&listener, hooks, timing, this] {
+          game_link::serve_game_port(listener, hooks, timing);
+          ended_ = true;
+        }) {}
+  ~ServedPort() { stop(); }
+  // Shuts the listener down; true when the loop ended within 10 s (it is joined either way).
+  bool stop() {
+    if (!thread_.joinable()) return true;
+    listener_.shutdown();
+    const bool ended = halvotest::wait_until([&] { return ended_.load(); }, 10s);
+    release_peers();
+    thread_.join();
+    return ended;
+  }
+  std::function<void()> release_peers = [] {};
+
+ private:
+  tcp::Listener& listener_;
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
+};
+
+// Reads until the other end closes (0 or a reset); false when it stays open for 10 s.
+bool closed_by_server(int fd) {
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[64];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// Lines of another user's processes, the right token included, are closed unread and unlogged,
+// however many connect; this user's game is served meanwhile.
+TEST_F(GamePort, AnotherUsersConnectionsAreClosedUnreadAndUnlogged) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const std::uint16_t port = listener_.port();
+  {
+    auto guard = logging::init();
+    ServedPort served(listener_, hooks_, timing_);
+    const pid_t pid = halvotest::fork_child([&] {
+      if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+      const char* lines[] = {"HOSTING jogo1 10.9.9.9:7777 tok\n", "HOSTING jogo1 10.9.9.9:7777\n",
+                             "HOSTING jogo1 h:1 wrong\n", "HOSTING jogo9 h:1 tok\n"};
+      for (int i = 0; i < 200; ++i) {
+        int fd = connect_loopback(port);
+        if (fd < 0) return 3;
+        const char* line = lines[i % 4];
+        (void)!write(fd, line, strlen(line));
+        const bool closed = closed_by_server(fd);
+        close(fd);
+        if (!closed) return 4;
+      }
+      return 0;
+    });
+    EXPECT_EQ(halvotest::wait_exit(pid, 60s), 0);
+    int fd = connect_loopback(port);
+    const char line[] = "HOSTING jogo1 10.1.1.1:5000 tok\n";
+    ASSERT_EQ(write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 10s));
+    close(fd);
+    EXPECT_TRUE(served.stop());
+  }
+  EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+  const std::string text = read_logs(logs_.path());
+  EXPECT_EQ(text.find("HOSTING"), std::string::npos) << text;  // none of theirs was logged
+}
+
+// Idle connections, this user's and another's, more of them than may wait at once: a game's
+// line is served while they wait (with a receive time-out far longer than the test), the oldest
+// of this user's are closed to make room, another user's at once, and shutting down does not
+// wait for any of them.
+TEST_F(GamePort, IdlePeersDelayNeitherAGamesLineNorShutdown) {
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const std::uint16_t port = listener_.port();
+  timing_.receive_timeout = 120s;
+  timing_.max_waiting = 8;
+  ServedPort served(listener_, hooks_, timing_);
+  std::vector<int> idle;
+  served.release_peers = [&] {
+    for (int fd : idle) close(fd);
+    idle.clear();
+  };
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  pid_t foreign = -1;
+  if (getuid() == 0) {
+    foreign = halvotest::fork_child([&] {
+      if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+      std::vector<int> fds;
+      for (int i = 0; i < 30; ++i) fds.push_back(connect_loopback(port));
+      for (int fd : fds)
+        if (fd < 0 || !closed_by_server(fd)) return 3;
+      char c;
+      (void)!read(done[0], &c, 1);
+      return 0;
+    });
+  }
+  for (int i = 0; i < 30; ++i) idle.push_back(connect_loopback(port));
+  // The first 22 make room for later ones; the last 8 still wait.
+  for (int i = 0; i < 22; ++i) EXPECT_TRUE(closed_by_server(idle[i])) << i;
+
+  int game = connect_loopback(port);
+  const char line[] = "HOSTING jogo1 10.1.1.1:5000 tok\n";
+  ASSERT_EQ(write(game, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+  EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 10s));
+  close(game);
+  (void)!write(done[1], "x", 1);
+  if (foreign > 0) {
+    EXPECT_EQ(halvotest::wait_exit(foreign, 30s), 0);
+  }
+  close(done[0]);
+  close(done[1]);
+  EXPECT_TRUE(served.stop()) << "serving did not end while idle peers stayed connected";
   EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
 }
 

@@ -2,6 +2,9 @@
 // request to a running launcher (two processes of tests/helpers/instance_helper).
 #include "core/instance/instance_pipe.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -224,21 +227,103 @@ TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
   EXPECT_TRUE(ls::connect(name));
 
   // Serving ends only when the listener is shut down; a client that sends nothing is harmless.
+  // The handlers run on the serving thread: what they saw is read under the same lock.
+  std::mutex seen_mutex;
   std::vector<std::string> seen;
+  auto seen_now = [&] {
+    std::lock_guard lock(seen_mutex);
+    return seen;
+  };
   std::thread server([&] {
-    instance::serve_commands(*listener,
-                             {.show = [&] { seen.push_back("show"); },
-                              .launch = [&](const std::string& id) { seen.push_back(id); }});
+    instance::serve_commands(*listener, {.show =
+                                             [&] {
+                                               std::lock_guard lock(seen_mutex);
+                                               seen.push_back("show");
+                                             },
+                                         .launch =
+                                             [&](const std::string& id) {
+                                               std::lock_guard lock(seen_mutex);
+                                               seen.push_back(id);
+                                             }});
   });
   ls::connect(name)->close();
   ls::connect(name)
       ->write_all(std::string(300, ' ') + "SHOW\n")
       .value();  // cut at 256 bytes: blank
   ls::connect(name)->write_all("LAUNCH g1\n").value();
-  EXPECT_TRUE(halvotest::wait_until([&] { return !seen.empty(); }, 5s));
+  EXPECT_TRUE(halvotest::wait_until([&] { return !seen_now().empty(); }, 5s));
   listener->shutdown();
   server.join();
-  EXPECT_EQ(seen, std::vector<std::string>{"g1"});
+  EXPECT_EQ(seen_now(), std::vector<std::string>{"g1"});
+}
+
+// Clients that connect and send nothing: a real second start is still served while they wait,
+// each of them is closed at its deadline, the oldest goes when too many wait at once, and
+// shutting the listener down ends the serving thread while they are still connected.
+TEST_F(InstanceRun, IdleClientsHoldNeitherOtherClientsNorShutdown) {
+  auto name = instance::pipe_name().value();
+  auto listener = std::make_shared<ls::Listener>(ls::Listener::create(name).value());
+  std::mutex seen_mutex;
+  std::vector<std::string> seen;
+  auto seen_count = [&] {
+    std::lock_guard lock(seen_mutex);
+    return seen.size();
+  };
+  std::atomic<bool> ended{false};
+  const instance::ServeOptions options{.client_deadline = 1500ms, .max_clients = 4};
+  std::thread server([&] {
+    instance::serve_commands(*listener,
+                             {.show =
+                                  [&] {
+                                    std::lock_guard lock(seen_mutex);
+                                    seen.push_back("show");
+                                  },
+                              .launch =
+                                  [&](const std::string& id) {
+                                    std::lock_guard lock(seen_mutex);
+                                    seen.push_back(id);
+                                  }},
+                             options);
+    ended = true;
+  });
+
+  // One more idle client than may wait: the first is closed to make room.
+  std::vector<halvolauncher::platform::Stream> idle;
+  for (int i = 0; i < 5; ++i) idle.push_back(ls::connect(name).value());
+  for (auto& c : idle) EXPECT_TRUE(c.set_receive_timeout(10s));
+  auto first = idle.front().read_some(16);
+  EXPECT_EQ(first.value_or("<still open>"), "");  // closed by the server before its deadline
+
+  // Second starts while four idle clients wait: every one is served, within their deadline.
+  const std::vector<std::vector<std::string>> starts = {
+      {}, {"--launch", "jogo-1"}, {}, {"--launch", "jogo-2"}, {}, {}, {"--launch", "jogo-3"}, {}};
+  for (const auto& args : starts) {
+    auto second = halvotest::run_program(helper_, args, {}, 10s);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find(kExitLine), std::string::npos) << second.output;
+  }
+  EXPECT_TRUE(halvotest::wait_until([&] { return seen_count() == starts.size(); }, 5s))
+      << seen_count();
+  {
+    std::lock_guard lock(seen_mutex);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "show"), 5);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "jogo-3"), 1);
+  }
+
+  // The waiting ones are closed at their deadline (the server's end reads as closed).
+  for (std::size_t i = 1; i < idle.size(); ++i) {
+    auto got = idle[i].read_some(16);
+    EXPECT_EQ(got.value_or("<still open>"), "") << i;
+  }
+
+  // New idle clients, then shutdown: the thread ends without them sending or closing.
+  std::vector<halvolauncher::platform::Stream> still_idle;
+  for (int i = 0; i < 3; ++i) still_idle.push_back(ls::connect(name).value());
+  listener->shutdown();
+  const bool stopped = halvotest::wait_until([&] { return ended.load(); }, 10s);
+  EXPECT_TRUE(stopped) << "serve_commands did not return after shutdown";
+  still_idle.clear();  // lets a blocked server go before the join
+  server.join();
 }
 
 }  // namespace
