@@ -28,7 +28,9 @@ TEST(ReplyChannel, ALineIsTakenOnlyWhileTheQueueWithItStaysWithinTheBound) {
   };
   const std::vector<Case> cases = {
       {"the line fills the room exactly", {1'000, 1'000}, kLimit - 2 * cost(1'000) - 96, true},
-      {"the line is one byte more than the room", {1'000, 1'000}, kLimit - 2 * cost(1'000) - 95,
+      {"the line is one byte more than the room",
+       {1'000, 1'000},
+       kLimit - 2 * cost(1'000) - 95,
        false},
       {"a small line when the room is smaller than its overhead", {kLimit - 96 - 50}, 10, false},
       {"a line far larger than the room", {100}, 64 * 1024, false},
