@@ -17,30 +17,23 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
   return std::nullopt;
 }
 
-void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
+void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime&,
                         notices::SharedNoticeBoard notices) {
-  // The achievements jobs block on the backend: they run on the pool and answer through the
-  // connection's reply channel.
-  ctx.request_stats = [&runtime](sdk_server::StatsJob job) {
-    runtime.spawn_blocking([job = std::move(job)] {
-      handlers::achievements::answer_request_stats(
-          core::auth::AuthClient(job.api_url), job.session_token, job.game_id, job.request_id,
-          [reply = job.reply](halvo_sdk::ServerMessage message) {
-            reply.send(std::move(message));
-          });
-    });
+  // The achievements jobs block on the backend; the SDK server runs them on the blocking pool as
+  // jobs of the connection and hands each answer on.
+  ctx.request_stats = [](sdk_server::StatsJob job) {
+    handlers::achievements::answer_request_stats(core::auth::AuthClient(job.api_url),
+                                                 job.session_token, job.game_id, job.request_id,
+                                                 job.reply);
   };
-  ctx.store_stats = [&runtime, notices](sdk_server::StatsJob job) {
-    runtime.spawn_blocking([job = std::move(job), notices] {
-      halvo_sdk::client::StoreStats batch;
-      batch.request_id = job.request_id;
-      batch.achievements = job.achievements;
-      batch.stats = job.stats;
-      handlers::achievements::answer_store_stats(
-          core::auth::AuthClient(job.api_url), job.session_token, job.game_id, batch,
-          [reply = job.reply](halvo_sdk::ServerMessage message) { reply.send(std::move(message)); },
-          notices, job.main);
-    });
+  ctx.store_stats = [notices](sdk_server::StatsJob job) {
+    halvo_sdk::client::StoreStats batch;
+    batch.request_id = job.request_id;
+    batch.achievements = job.achievements;
+    batch.stats = job.stats;
+    handlers::achievements::answer_store_stats(core::auth::AuthClient(job.api_url),
+                                               job.session_token, job.game_id, batch, job.reply,
+                                               notices, job.main);
   };
 }
 

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/socket.h>
+
 #include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/auth/client.h"
@@ -143,15 +145,22 @@ bool start_thread(F&& body) {
   }
 }
 
-// Runs `work` on the blocking pool; when the runtime refuses it, answers `fallback` at once.
-template <class F>
-void spawn_task(const SdkServerContext& ctx, const ReplySender& reply,
-                std::optional<std::uint64_t> request_id, F&& work) {
-  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down()) {
-    ctx.runtime->spawn_blocking(std::forward<F>(work));
-    return;
-  }
-  reply.send(sm::Error{request_id, "HalvoLauncher encerrando"});
+// The process at the other end of a local socket; -1 when the system does not tell.
+std::int64_t peer_pid(const platform::Stream& stream) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(stream.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return cred.pid;
+}
+
+// The same answer for another request that joined the job.
+halvo_sdk::ServerMessage with_request_id(halvo_sdk::ServerMessage message, std::uint64_t id) {
+  std::visit(
+      [id](auto& m) {
+        if constexpr (requires { m.request_id; }) m.request_id = id;
+      },
+      message);
+  return message;
 }
 
 std::optional<presence::PresenceHandle> core_presence(const SdkServerContext& ctx) {
@@ -162,6 +171,22 @@ std::optional<presence::PresenceHandle> core_presence(const SdkServerContext& ct
 void sync_presence(const SdkServerContext& ctx) {
   if (ctx.sync_presence) return ctx.sync_presence();
   publish_own_presence(ctx);
+}
+
+// Publishes the game's rich presence on the blocking pool, once at a time: changes made while a
+// publish runs are published by one more run after it, with the latest text.
+void request_presence_sync(const SharedServer& server) {
+  if (!server->state->begin_presence_sync()) return;
+  auto run = [server] {
+    do {
+      sync_presence(server->context);
+    } while (server->state->end_presence_sync());
+  };
+  core::runtime::Runtime* runtime = server->context.runtime;
+  if (runtime != nullptr && !runtime->is_shut_down())
+    runtime->spawn_blocking(std::move(run));
+  else
+    run();
 }
 
 // ---- requests ------------------------------------------------------------------------------
@@ -178,6 +203,46 @@ struct Dispatcher {
   }
   static std::string text_of(const base::Error& e) { return e.message(); }
 
+  using Give = std::function<void(halvo_sdk::ServerMessage)>;
+
+  // Runs `work(give)` as a job of the connection on the blocking pool. Its answers go to every
+  // request that joined it (equal `key`), each under its own request id. Past the connection's
+  // bounds the request is answered with kBusy at once (an unanswered request is dropped); a job
+  // still queued when the connection ends does nothing.
+  template <class Work>
+  bool run_job(std::optional<std::uint64_t> request_id, const std::string& key, Work work) const {
+    using Admission = RequestTracker::Admission;
+    auto admitted = session.jobs->admit(key, request_id);
+    if (admitted.admission == Admission::joined) return true;
+    if (admitted.admission == Admission::refused) {
+      server->state->warn_limiter().log(kBusyLog, {{"game_id", session.game_id}});
+      if (!request_id) return true;
+      return answer(sm::Error{request_id, std::string(kBusy)});
+    }
+    auto finish = [jobs = session.jobs, key = std::move(admitted.key),
+                   reply = session.reply](const std::vector<halvo_sdk::ServerMessage>& answers) {
+      for (const std::uint64_t id : jobs->finish(key))
+        for (const auto& m : answers) reply.send(with_request_id(m, id));
+    };
+    if (ctx.runtime == nullptr || ctx.runtime->is_shut_down()) {
+      finish({sm::Error{request_id, "HalvoLauncher encerrando"}});
+      return true;
+    }
+    ctx.runtime->spawn_blocking([jobs = session.jobs, request_id, work = std::move(work),
+                                 finish = std::move(finish)]() mutable {
+      std::vector<halvo_sdk::ServerMessage> answers;
+      if (!jobs->closed()) {
+        try {
+          work(Give([&](halvo_sdk::ServerMessage m) { answers.push_back(std::move(m)); }));
+        } catch (const std::exception& e) {
+          answers.assign(1, sm::Error{request_id, e.what()});
+        }
+      }
+      finish(answers);
+    });
+    return true;
+  }
+
   bool operator()(const cm::Hello&) const { return true; }
 
   bool operator()(const cm::GetFriends& m) const {
@@ -190,35 +255,29 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::GetProfile& m) const {
-    auto client = make_auth_client(ctx, current_api_url(ctx.state));
-    spawn_task(ctx, session.reply, m.request_id,
-               [client, token = session.session_token, m, reply = session.reply] {
-                 auto profile = core::auth::fetch_profile(client, token, m.target);
-                 if (!profile)
-                   return void(reply.send(sm::Error{m.request_id, text_of(profile.error())}));
-                 reply.send(sm::Profile{m.request_id, to_sdk_profile(*profile)});
-               });
-    return true;
+    return run_job(m.request_id, "profile\n" + m.target,
+                   [client = make_auth_client(ctx, current_api_url(ctx.state)),
+                    token = session.session_token, m](const Give& give) {
+                     auto profile = core::auth::fetch_profile(client, token, m.target);
+                     if (!profile) return give(sm::Error{m.request_id, text_of(profile.error())});
+                     give(sm::Profile{m.request_id, to_sdk_profile(*profile)});
+                   });
   }
 
   bool operator()(const cm::AddProfileComment& m) const {
-    auto client = make_auth_client(ctx, current_api_url(ctx.state));
-    spawn_task(ctx, session.reply, m.request_id,
-               [client, token = session.session_token, m, reply = session.reply] {
-                 auto comment =
-                     core::auth::post_profile_comment(client, token, m.target, m.content);
-                 if (!comment)
-                   return void(reply.send(sm::Error{m.request_id, text_of(comment.error())}));
-                 reply.send(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
-               });
-    return true;
+    // Every comment is posted: a write is never shared with another request.
+    return run_job(m.request_id, {},
+                   [client = make_auth_client(ctx, current_api_url(ctx.state)),
+                    token = session.session_token, m](const Give& give) {
+                     auto comment =
+                         core::auth::post_profile_comment(client, token, m.target, m.content);
+                     if (!comment) return give(sm::Error{m.request_id, text_of(comment.error())});
+                     give(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
+                   });
   }
 
   bool operator()(const cm::ShowProfile& m) const {
-    ui::post([restore = ctx.restore, main = ctx.main, target = m.target] {
-      if (restore) restore();
-      if (auto w = main.upgrade()) w->invoke_open_profile(target);
-    });
+    server->shows()(ShowRequest{m.target});
     return true;
   }
 
@@ -249,12 +308,13 @@ struct Dispatcher {
   bool operator()(const cm::SetRichPresence& m) const {
     std::optional<std::string> text;
     if (m.text) text = std::string(character_prefix(*m.text, kMaxRichPresenceCharacters));
-    const bool running = ctx.state->with([&](AppStateData& d) {
-      if (!d.running_game) return false;
+    // The same text again changes nothing and publishes nothing.
+    const bool changed = ctx.state->with([&](AppStateData& d) {
+      if (!d.running_game || d.running_game->rich_presence == text) return false;
       d.running_game->rich_presence = text;
       return true;
     });
-    if (running) sync_presence(ctx);
+    if (changed) request_presence_sync(server);
     return true;
   }
 
@@ -277,36 +337,31 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::ShowLauncher&) const {
-    ui::post([restore = ctx.restore] {
-      if (restore) restore();
-    });
+    server->shows()(ShowRequest{});
     return true;
   }
 
   bool operator()(const cm::JoinFriend& m) const {
-    spawn_task(ctx, session.reply, m.request_id,
-               [join = ctx.join_friend, game_id = core::GameId(session.game_id), m,
-                reply = session.reply] {
-                 base::Result<std::string> address =
-                     join ? join(m.user_id, game_id)
-                          : base::Result<std::string>(
-                                std::unexpected(base::Error("rede P2P não inicializada")));
-                 if (!address)
-                   return void(reply.send(sm::Error{m.request_id, text_of(address.error())}));
-                 reply.send(sm::JoinReady{m.request_id, *address});
-               });
-    return true;
+    return run_job(
+        m.request_id, "join\n" + m.user_id,
+        [join = ctx.join_friend, game_id = core::GameId(session.game_id), m](const Give& give) {
+          base::Result<std::string> address = join ? join(m.user_id, game_id)
+                                                   : base::Result<std::string>(std::unexpected(
+                                                         base::Error("rede P2P não inicializada")));
+          if (!address) return give(sm::Error{m.request_id, text_of(address.error())});
+          give(sm::JoinReady{m.request_id, *address});
+        });
   }
 
   bool operator()(const cm::InviteFriend& m) const {
-    auto client = make_client(ctx, current_api_url(ctx.state), std::nullopt);
-    const bool started =
-        start_thread([client, presence = core_presence(ctx), state = ctx.state, user_id = m.user_id,
-                      game_id = session.game_id, token = session.session_token] {
-          invite_friend(*client, presence, user_id, game_id, token, state);
-        });
-    if (!started) kLogger.warn("Cannot start the game-invite thread");
-    return true;
+    return run_job(std::nullopt, "invite\n" + m.user_id,
+                   [client = make_client(ctx, current_api_url(ctx.state), std::nullopt),
+                    presence = core_presence(ctx), state = ctx.state, server_state = server->state,
+                    user_id = m.user_id, game_id = session.game_id,
+                    token = session.session_token](const Give&) {
+                     invite_friend(*client, presence, user_id, game_id, token, state,
+                                   server_state.get());
+                   });
   }
 
   StatsJob stats_job(std::uint64_t request_id) const {
@@ -315,15 +370,18 @@ struct Dispatcher {
     job.session_token = session.session_token;
     job.game_id = session.game_id;
     job.request_id = request_id;
-    job.reply = session.reply;
     job.main = ctx.main;
     return job;
   }
 
   bool operator()(const cm::RequestStats& m) const {
     if (!ctx.request_stats) return answer(sm::Error{m.request_id, std::string(kStatsUnavailable)});
-    ctx.request_stats(stats_job(m.request_id));
-    return true;
+    return run_job(m.request_id, "stats",
+                   [run = ctx.request_stats, job = stats_job(m.request_id)](const Give& give) {
+                     StatsJob j = job;
+                     j.reply = give;
+                     run(std::move(j));
+                   });
   }
 
   bool operator()(const cm::StoreStats& m) const {
@@ -331,8 +389,13 @@ struct Dispatcher {
     StatsJob job = stats_job(m.request_id);
     job.achievements = m.achievements;
     job.stats = m.stats;
-    ctx.store_stats(std::move(job));
-    return true;
+    // Every batch is stored: a write is never shared with another request.
+    return run_job(m.request_id, {},
+                   [run = ctx.store_stats, job = std::move(job)](const Give& give) {
+                     StatsJob j = job;
+                     j.reply = give;
+                     run(std::move(j));
+                   });
   }
 
   bool operator()(const cm::Ping&) const { return answer(sm::Pong{}); }
@@ -371,6 +434,7 @@ struct Waiting {
   std::shared_ptr<platform::Stream> stream;
   std::string prefix;
   std::chrono::steady_clock::time_point deadline;
+  std::int64_t pid = -1;
 };
 
 // Takes what has arrived without blocking; true once the first line can be judged without
@@ -433,6 +497,63 @@ std::optional<std::string> SdkServerState::user_id() const {
   return user_id_;
 }
 
+bool SdkServerState::reserve_process_slot(std::int64_t pid, std::size_t max) {
+  std::lock_guard lock(slots_mutex_);
+  auto& n = welcomed_[pid];
+  if (n >= max) {
+    if (n == 0) welcomed_.erase(pid);
+    return false;
+  }
+  ++n;
+  return true;
+}
+
+void SdkServerState::release_process_slot(std::int64_t pid) {
+  std::lock_guard lock(slots_mutex_);
+  auto it = welcomed_.find(pid);
+  if (it == welcomed_.end()) return;
+  if (--it->second == 0) welcomed_.erase(it);
+}
+
+std::size_t SdkServerState::welcomed_count() const {
+  std::lock_guard lock(slots_mutex_);
+  std::size_t n = 0;
+  for (const auto& [pid, count] : welcomed_) n += count;
+  return n;
+}
+
+bool SdkServerState::begin_presence_sync() {
+  std::lock_guard lock(sync_mutex_);
+  if (sync_running_) {
+    sync_again_ = true;
+    return false;
+  }
+  sync_running_ = true;
+  sync_again_ = false;
+  return true;
+}
+
+bool SdkServerState::end_presence_sync() {
+  std::lock_guard lock(sync_mutex_);
+  if (sync_again_) {
+    sync_again_ = false;
+    return true;
+  }
+  sync_running_ = false;
+  return false;
+}
+
+ui::LatestPost<ShowRequest>& SdkServer::shows() {
+  std::call_once(shows_once_, [this] {
+    shows_.emplace([restore = context.restore, main = context.main](ShowRequest request) {
+      if (restore) restore();
+      if (!request) return;
+      if (auto w = main.upgrade()) w->invoke_open_profile(*request);
+    });
+  });
+  return *shows_;
+}
+
 // ---- the server ----------------------------------------------------------------------------
 
 std::optional<std::shared_ptr<platform::local_socket::Listener>> bind(const SdkServerContext& ctx) {
@@ -462,10 +583,22 @@ SharedServer spawn_thread(SdkServerContext context) {
   return server;
 }
 
-void reject(platform::Stream& stream, std::string_view reason) {
-  kLogger.warn(kRejectedLog, {{"reason", reason}});
+namespace {
+void write_rejected(platform::Stream& stream, std::string_view reason) {
   if (auto line = halvo_sdk::write_server_message(sm::Rejected{std::string(reason)}))
     (void)stream.write_all(*line);
+}
+
+// reject() with its line through the server's limiter: any process of the user can repeat it.
+void reject_limited(SdkServerState& state, platform::Stream& stream, std::string_view reason) {
+  state.warn_limiter().log(kRejectedLog, {{"reason", reason}});
+  write_rejected(stream, reason);
+}
+}  // namespace
+
+void reject(platform::Stream& stream, std::string_view reason) {
+  kLogger.warn(kRejectedLog, {{"reason", reason}});
+  write_rejected(stream, reason);
 }
 
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver) {
@@ -492,7 +625,7 @@ namespace {
 
 // The hello, its checks and the Welcome; the session when the game was welcomed.
 std::optional<SdkSession> handshake(const SharedServer& server, platform::Stream& stream,
-                                    halvo_sdk::LineReader& reader) {
+                                    halvo_sdk::LineReader& reader, std::int64_t pid) {
   const SdkServerContext& ctx = server->context;
   std::string line;
   if (reader.next(line) != halvo_sdk::LineStatus::line) return std::nullopt;
@@ -518,12 +651,21 @@ std::optional<SdkSession> handshake(const SharedServer& server, platform::Stream
   });
   const bool signed_in = captured.token.has_value() && captured.user.has_value();
   if (auto refusal = halvo_sdk::hello_refusal(first, captured.running, signed_in)) {
-    reject(stream, *refusal);
+    reject_limited(*server->state, stream, *refusal);
     return std::nullopt;
   }
   const auto& hello = std::get<cm::Hello>(*first);
+  if (!server->state->reserve_process_slot(pid, ctx.max_connections_per_process)) {
+    reject_limited(*server->state, stream, kTooManyConnections);
+    return std::nullopt;
+  }
 
   SdkSession session;
+  // Given back once the connection's reader and writer have both ended.
+  session.process_slot = std::shared_ptr<void>(
+      nullptr, [state = server->state, pid](void*) { state->release_process_slot(pid); });
+  session.jobs =
+      std::make_shared<RequestTracker>(ctx.max_jobs_per_connection, ctx.max_waiting_requests);
   session.ipc_token = captured.running->token;
   session.game_id = captured.running->game_id;
   session.app_id = presence_app_id(captured.app_id);
@@ -554,8 +696,8 @@ void serve_session(const SharedServer& server, const std::shared_ptr<platform::S
       ctx.max_queued_reply_bytes);
   session.reply = channel.sender;
   server->state->add_connection(channel.sender);
-  const bool writer_started =
-      start_thread([stream, receiver = std::move(channel.receiver)]() mutable {
+  const bool writer_started = start_thread(
+      [stream, receiver = std::move(channel.receiver), slot = session.process_slot]() mutable {
         run_writer(stream, std::move(receiver));
       });
   channel.sender = {};
@@ -577,6 +719,8 @@ void serve_session(const SharedServer& server, const std::shared_ptr<platform::S
     }
     if (!dispatch(server, session, std::move(*message))) break;
   }
+  // Jobs still queued are dropped; running ones answer a game that may still read.
+  session.jobs->close();
   kLogger.info(kDisconnectedLog, {{"game_id", session.game_id}});
   server->state->remove_connection(session.reply);
 }
@@ -586,7 +730,7 @@ void serve_session(const SharedServer& server, const std::shared_ptr<platform::S
 void serve_connection(const SharedServer& server, platform::Stream raw) {
   auto stream = std::make_shared<platform::Stream>(std::move(raw));
   auto reader = line_reader(stream);
-  if (auto session = handshake(server, *stream, reader))
+  if (auto session = handshake(server, *stream, reader, peer_pid(*stream)))
     serve_session(server, stream, reader, std::move(*session));
 }
 
@@ -597,7 +741,7 @@ namespace {
 void admit(const SharedServer& server, Waiting waiting) {
   auto reader = std::make_shared<halvo_sdk::LineReader>(
       line_reader(waiting.stream, std::move(waiting.prefix)));
-  auto session = handshake(server, *waiting.stream, *reader);
+  auto session = handshake(server, *waiting.stream, *reader, waiting.pid);
   if (!session) return;
   const bool started = start_thread(
       [server, stream = waiting.stream, reader, session = std::move(*session)]() mutable {
@@ -607,9 +751,35 @@ void admit(const SharedServer& server, Waiting waiting) {
   if (!started) kLogger.error("Cannot start a game SDK connection thread; closing it");
 }
 
-void close_waiting(const Waiting& w, std::string_view why) {
-  kLogger.debug(kNoHelloLog, {{"reason", why}});
+void close_waiting(SdkServerState& state, const Waiting& w, std::string_view why) {
+  state.debug_limiter().log(kNoHelloLog, {{"reason", why}});
   w.stream->shutdown();
+}
+
+// Makes room for one more connection of `pid`: past the process's own bound its oldest waiting
+// connection goes, past the total bound the oldest of the process with the most waiting.
+void make_room(SdkServerState& state, std::deque<Waiting>& waiting, std::int64_t pid,
+               std::size_t max_total, std::size_t max_per_process) {
+  std::map<std::int64_t, std::size_t> per_process;
+  for (const auto& w : waiting) ++per_process[w.pid];
+  std::optional<std::int64_t> evict;
+  if (per_process[pid] >= max_per_process) {
+    evict = pid;
+  } else if (waiting.size() >= max_total) {
+    std::size_t most = 0;
+    for (const auto& [p, n] : per_process)
+      if (n > most) {
+        most = n;
+        evict = p;
+      }
+  }
+  if (!evict) return;
+  // Oldest first: the first of that process is its oldest.
+  const auto it = std::find_if(waiting.begin(), waiting.end(),
+                               [&](const Waiting& w) { return w.pid == *evict; });
+  if (it == waiting.end()) return;
+  close_waiting(state, *it, "too many connections waiting");
+  waiting.erase(it);
 }
 
 }  // namespace
@@ -620,6 +790,8 @@ void listen(const SharedServer& server) {
   using Clock = std::chrono::steady_clock;
   const SdkServerContext& ctx = server->context;
   const std::size_t max_waiting = std::max<std::size_t>(ctx.max_waiting_hellos, 1);
+  const std::size_t max_per_process = std::max<std::size_t>(ctx.max_waiting_per_process, 1);
+  auto& state = *server->state;
   // Oldest first: the front always has the earliest deadline.
   std::deque<Waiting> waiting;
   // After a failed accept (no descriptors left, say) the listener rests for a moment.
@@ -627,7 +799,7 @@ void listen(const SharedServer& server) {
   while (true) {
     auto now = Clock::now();
     while (!waiting.empty() && waiting.front().deadline <= now) {
-      close_waiting(waiting.front(), "deadline");
+      close_waiting(state, waiting.front(), "deadline");
       waiting.pop_front();
     }
     const bool accepting = now >= resting_until;
@@ -670,19 +842,18 @@ void listen(const SharedServer& server) {
     }
     Waiting w{std::make_shared<platform::Stream>(std::move(*stream)),
               {},
-              Clock::now() + ctx.hello_deadline};
+              Clock::now() + ctx.hello_deadline,
+              -1};
+    w.pid = peer_pid(*w.stream);
     // A game writes its hello as it connects: often it is in already.
     if (first_line_ready(w)) {
       admit(server, std::move(w));
       continue;
     }
-    if (waiting.size() >= max_waiting) {
-      close_waiting(waiting.front(), "too many connections waiting");
-      waiting.pop_front();
-    }
+    make_room(state, waiting, w.pid, max_waiting, max_per_process);
     waiting.push_back(std::move(w));
   }
-  for (const auto& w : waiting) close_waiting(w, "server stopped");
+  for (const auto& w : waiting) close_waiting(state, w, "server stopped");
 }
 
 bool dispatch(const SharedServer& server, const SdkSession& session,
@@ -723,18 +894,25 @@ void forward_presence_event(SdkServerState& state,
 void invite_friend(const core::http::Client& client,
                    const std::optional<presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,
-                   const std::string& session_token, const SharedAppState& state) {
+                   const std::string& session_token, const SharedAppState& state,
+                   SdkServerState* server_state) {
+  const auto log = [&](core::logging::Level level, std::string_view message,
+                       core::logging::Fields fields) {
+    if (server_state == nullptr) return kLogger.log(level, message, fields);
+    auto& limiter = level == core::logging::Level::info ? server_state->info_limiter()
+                                                        : server_state->warn_limiter();
+    limiter.log(message, fields);
+  };
   auto friends = core::social::friends::fetch_friends(client, session_token);
   if (!friends) {
-    kLogger.warn("Cannot send a game invite: friend list unavailable",
-                 {{"error", friends.error().chain()}});
+    log(core::logging::Level::warn, kInviteFailedLog, {{"error", friends.error().chain()}});
     return;
   }
   const auto it = std::find_if(friends->begin(), friends->end(), [&](const auto& f) {
     return f.user_id == user_id && f.friendship_status == "accepted";
   });
   if (it == friends->end()) {
-    kLogger.warn("Cannot send a game invite: not an accepted friend", {{"user_id", user_id}});
+    log(core::logging::Level::warn, kInviteNotFriendLog, {{"user_id", user_id}});
     return;
   }
   struct Me {
@@ -749,7 +927,7 @@ void invite_friend(const core::http::Client& client,
   });
   if (!presence || me.id.empty()) return;
   presence::send_invite(*presence, it->username, game_id, me.game_name, "p2p:" + me.id);
-  kLogger.info(kInviteSentLog, {{"to", it->username}, {"game_id", game_id}});
+  log(core::logging::Level::info, kInviteSentLog, {{"to", it->username}, {"game_id", game_id}});
 }
 
 // ---- the overlay UI host -------------------------------------------------------------------

@@ -5,11 +5,14 @@
 // pushes, one JSON line each (the protocol of sdk/halvo-sdk).
 //
 // Threads: "sdk-server" accepts, waits for every connection's hello (all of them on that one
-// thread, each with a deadline, a bounded number at once) and answers it; each welcomed
-// connection then has its "sdk-conn" thread (reads, dispatches and runs the blocking friends and
-// chat calls) and one unnamed writer thread, the only writer of the socket after the welcome.
-// Profile, comment, join and stats requests run on the runtime's blocking pool and answer through
-// their own copy of the reply sender.
+// thread, each with a deadline, a bounded number at once and per peer process) and answers it;
+// each welcomed connection (a bounded number per game process) then has its "sdk-conn" thread
+// (reads, dispatches and runs the blocking friends and chat calls) and one unnamed writer thread,
+// the only writer of the socket after the welcome. Profile, comment, join, stats and invite
+// requests run on the runtime's blocking pool, a bounded number per connection, and answer
+// through their own copy of the reply sender; what is still pending when the game disconnects is
+// dropped. Requests that only show the launcher's window coalesce to the latest, one UI post per
+// frame at most.
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +30,7 @@
 #include "base/error.h"
 #include "core/http.h"
 #include "core/ids.h"
+#include "core/logging/logging.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "halvo_sdk/client_message.h"
@@ -34,6 +38,8 @@
 #include "platform/local_socket.h"
 #include "platform/process.h"
 #include "sdk_server/reply_channel.h"
+#include "sdk_server/request_tracker.h"
+#include "ui/post.h"
 
 namespace halvolauncher::sdk_server {
 
@@ -53,6 +59,15 @@ inline constexpr std::string_view kWriterFailedLog =
 inline constexpr std::string_view kRepliesUnreadLog =
     "Closing a game SDK connection that does not read its replies";
 inline constexpr std::string_view kNoHelloLog = "Closed a game SDK connection that sent no hello";
+inline constexpr std::string_view kBusyLog =
+    "Refused a game SDK request: too many requests in flight";
+inline constexpr std::string_view kInviteFailedLog =
+    "Cannot send a game invite: friend list unavailable";
+inline constexpr std::string_view kInviteNotFriendLog =
+    "Cannot send a game invite: not an accepted friend";
+
+// The rejection of a hello from a game process that has its most connections already.
+inline constexpr std::string_view kTooManyConnections = "too many connections";
 
 // Texts answered to games.
 inline constexpr std::string_view kInvalidMessage = "invalid message";
@@ -60,14 +75,21 @@ inline constexpr std::string_view kChatRefused = "mensagem vazia ou longa demais
 inline constexpr std::string_view kOverlayPrefix = "overlay UI host: ";
 inline constexpr std::string_view kNotAFriend = "este usuário não está na sua lista de amigos";
 inline constexpr std::string_view kStatsUnavailable = "estatísticas indisponíveis";
+// A request past the bound of requests in flight on its connection.
+inline constexpr std::string_view kBusy = "muitas solicitações em andamento; tente novamente";
 
 inline constexpr std::size_t kMaxChatCharacters = 2'000;
 inline constexpr std::size_t kMaxRichPresenceCharacters = 128;
 inline constexpr std::size_t kMaxHostingAddressBytes = 64;
 
-// How long a new connection has for its first line, and how many may wait for theirs at once.
+// How long a new connection has for its first line, and how many may wait for theirs at once:
+// in all, and from one peer process. A process's new connection closes that process's oldest
+// waiting one, so a process that floods the socket closes only its own connections.
 inline constexpr std::chrono::milliseconds kHelloDeadline{5'000};
-inline constexpr std::size_t kMaxWaitingHellos = 64;
+inline constexpr std::size_t kMaxWaitingHellos = 128;
+inline constexpr std::size_t kMaxWaitingHellosPerProcess = 16;
+// Welcomed connections of one game process at once (two threads each).
+inline constexpr std::size_t kMaxConnectionsPerProcess = 4;
 
 // A stats request handed to the achievements jobs; they answer through `reply` themselves.
 struct StatsJob {
@@ -75,7 +97,8 @@ struct StatsJob {
   std::string session_token;
   std::string game_id;
   std::uint64_t request_id = 0;
-  ReplySender reply;
+  // Takes each answer, in order, on the job's thread.
+  std::function<void(halvo_sdk::ServerMessage)> reply;
   // store_stats only: the batch, unchanged.
   std::vector<std::string> achievements;
   std::map<std::string, double> stats;
@@ -105,7 +128,8 @@ struct SdkServerContext {
   // The peer-to-peer bridge: the running game hosts a world at `address`, and joining a friend.
   std::function<void(const std::string& game_id, const std::string& address)> on_game_hosting;
   JoinFriendFn join_friend;
-  // The achievements jobs ("request_stats", "store_stats"); unset: answered with an Error.
+  // The achievements jobs ("request_stats", "store_stats"), run on the blocking pool as the
+  // connection's tracked jobs; unset: answered with an Error.
   std::function<void(StatsJob)> request_stats;
   std::function<void(StatsJob)> store_stats;
   // Extra settings of the backend clients (a test CA).
@@ -116,8 +140,15 @@ struct SdkServerContext {
   std::vector<std::string> overlay_args;
   // A connection that has not sent its whole first line by this time is closed.
   std::chrono::milliseconds hello_deadline = kHelloDeadline;
-  // At most this many connections wait for their hello; a newer one closes the oldest.
+  // At most this many connections wait for their hello, and this many of one peer process; a
+  // newer one closes the oldest of its own process, or of the process with the most waiting.
   std::size_t max_waiting_hellos = kMaxWaitingHellos;
+  std::size_t max_waiting_per_process = kMaxWaitingHellosPerProcess;
+  // Welcomed connections of one game process; the next hello is rejected.
+  std::size_t max_connections_per_process = kMaxConnectionsPerProcess;
+  // Jobs of one connection running or queued, and its requests waiting for a job's answer.
+  std::size_t max_jobs_per_connection = kMaxJobsPerConnection;
+  std::size_t max_waiting_requests = kMaxWaitingRequestsPerConnection;
   // The bytes queued for one game; passing it closes that connection.
   std::size_t max_queued_reply_bytes = kMaxQueuedReplyBytes;
 };
@@ -146,6 +177,23 @@ class SdkServerState {
   void set_user_id(std::string id);
   std::optional<std::string> user_id() const;
 
+  // A welcomed connection of the game process `pid`: false when that process has `max` already.
+  bool reserve_process_slot(std::int64_t pid, std::size_t max);
+  void release_process_slot(std::int64_t pid);
+  std::size_t welcomed_count() const;
+
+  // Lines a peer can repeat at a high rate (closed and rejected connections, refused requests,
+  // invites) go through these.
+  core::logging::RepeatLimiter& debug_limiter() { return debug_limiter_; }
+  core::logging::RepeatLimiter& warn_limiter() { return warn_limiter_; }
+  core::logging::RepeatLimiter& info_limiter() { return info_limiter_; }
+
+  // Publishing the game's rich presence runs once at a time; a change while it runs publishes
+  // once more after it. true: the caller starts the run.
+  bool begin_presence_sync();
+  // true: a change came meanwhile and the run goes on once more.
+  bool end_presence_sync();
+
   // The overlay host's slot; the lock is held across starting one.
   std::mutex& overlay_mutex() { return overlay_mutex_; }
   std::optional<OverlayHost>& overlay() { return overlay_; }
@@ -155,16 +203,38 @@ class SdkServerState {
   std::vector<ReplySender> connections_;
   mutable std::mutex user_mutex_;
   std::optional<std::string> user_id_;
+  mutable std::mutex slots_mutex_;
+  std::map<std::int64_t, std::size_t> welcomed_;
+  std::mutex sync_mutex_;
+  bool sync_running_ = false;
+  bool sync_again_ = false;
+  core::logging::RepeatLimiter debug_limiter_{core::logging::Logger(kLogTarget),
+                                              core::logging::Level::debug};
+  core::logging::RepeatLimiter warn_limiter_{core::logging::Logger(kLogTarget),
+                                             core::logging::Level::warn};
+  core::logging::RepeatLimiter info_limiter_{core::logging::Logger(kLogTarget),
+                                             core::logging::Level::info};
   std::mutex overlay_mutex_;
   std::optional<OverlayHost> overlay_;
 };
 using SharedServerState = std::shared_ptr<SdkServerState>;
+
+// What a game last asked the launcher's window to show: the launcher alone, or a profile (its
+// target).
+using ShowRequest = std::optional<std::string>;
 
 // A running server: its context and state, and the listener that its accept thread serves.
 struct SdkServer {
   SdkServerContext context;
   SharedServerState state = std::make_shared<SdkServerState>();
   std::shared_ptr<platform::local_socket::Listener> listener;
+  // Restores the main window and opens a requested profile, on the UI thread: the latest
+  // request, once per frame at most. Made on first use.
+  ui::LatestPost<ShowRequest>& shows();
+
+ private:
+  std::once_flag shows_once_;
+  std::optional<ui::LatestPost<ShowRequest>> shows_;
 };
 using SharedServer = std::shared_ptr<SdkServer>;
 
@@ -193,12 +263,14 @@ void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver r
 void forward_presence_event(SdkServerState& state,
                             const core::presence::WsServerNotification& notification);
 
-// A game asks to invite a friend (its own thread): the friend must be an accepted friend of the
-// list; the invitation carries "p2p:" and the player's id. Logs and answers nothing.
+// A game asks to invite a friend (a job of its connection): the friend must be an accepted friend
+// of the list; the invitation carries "p2p:" and the player's id. Logs (through the state's
+// limiters when given) and answers nothing.
 void invite_friend(const core::http::Client& client,
                    const std::optional<core::presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,
-                   const std::string& session_token, const SharedAppState& state);
+                   const std::string& session_token, const SharedAppState& state,
+                   SdkServerState* server_state = nullptr);
 
 // The overlay UI host's endpoint and token: the running host's again, else a fresh host
 // started with the running game's IPC token and id.
@@ -228,6 +300,10 @@ struct SdkSession {
   // The friends calls' client and the chat calls' client (10 s per request), made once.
   std::shared_ptr<core::http::Client> friends_client;
   std::shared_ptr<core::http::Client> chat_client;
+  // The connection's background jobs; closed when the connection ends.
+  std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
+  // The game process's welcomed-connection slot, given back when the session ends.
+  std::shared_ptr<void> process_slot;
 };
 
 // One request after the welcome, on the connection's thread.

@@ -3,11 +3,15 @@
 #include "sdk_server/sdk_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -600,6 +605,118 @@ TEST_F(SdkServerTest, ANewConnectionClosesTheOldestWhenTooManyWaitForTheirHello)
   EXPECT_TRUE(std::holds_alternative<sm::Welcome>(*reply));
 }
 
+// Another process of the user opens connections as fast as it can and keeps them without a
+// word (closing its oldest beyond a few hundred): the game's own connection, whose hello comes
+// only after the flood has opened many more, is still welcomed.
+TEST_F(SdkServerTest, AConnectionFloodFromAnotherProcessNeverStarvesTheGamesHello) {
+  raise_descriptor_limit();
+  start();
+  const std::string path = server_handle_->listener->path();
+  // The flood's count of connections, shared with the child.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* opened = new (shared) std::atomic<long>(0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  // The child allocates nothing: another thread of this process may have held the heap's lock.
+  const pid_t flooder = halvotest::fork_child([&] {
+    constexpr std::size_t kKept = 300;
+    int open[kKept];
+    for (std::size_t n = 0;; ++n) {
+      if (n >= kKept) ::close(open[n % kKept]);
+      open[n % kKept] = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (open[n % kKept] < 0) return 2;
+      if (::connect(open[n % kKept], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        opened->fetch_add(1);
+    }
+  });
+  ASSERT_GT(flooder, 0);
+  // Ended however the test ends.
+  struct Reaper {
+    pid_t pid;
+    void* shared;
+    ~Reaper() {
+      ::kill(pid, SIGKILL);
+      halvotest::wait_exit(pid, 10s);
+      ::munmap(shared, sizeof(std::atomic<long>));
+    }
+  } reaper{flooder, shared};
+  ASSERT_TRUE(halvotest::eventually([&] { return opened->load() > 1'000; }));
+  for (const long meanwhile : {100L, 1'000L, 5'000L}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SCOPED_TRACE(std::to_string(meanwhile) + " connections before the hello, attempt " +
+                   std::to_string(attempt));
+      RawClient game(path);
+      ASSERT_TRUE(game.connected());
+      const long at_connect = opened->load();
+      ASSERT_TRUE(halvotest::eventually([&] { return opened->load() >= at_connect + meanwhile; }));
+      ASSERT_TRUE(game.write(hello_line(1, kToken, kGame) + "\n"));
+      auto reply = halvo_sdk::read_server_message(game.read_line());
+      ASSERT_TRUE(reply);
+      EXPECT_TRUE(std::holds_alternative<sm::Welcome>(*reply));
+    }
+  }
+}
+
+TEST_F(SdkServerTest, AGameProcessHasAtMostItsBoundOfWelcomedConnections) {
+  auto ctx = context();
+  ctx.max_connections_per_process = 3;
+  start(std::move(ctx));
+  halvotest::LogCapture log;
+  const std::size_t threads_before = thread_count();
+  std::vector<GameLink> games;
+  for (int i = 0; i < 3; ++i) games.push_back(welcomed());
+  // The next hellos of the same process are rejected, however many; they log one line.
+  for (int i = 0; i < 50; ++i) {
+    auto extra = connect();
+    ASSERT_TRUE(extra.hello());
+    auto rejected = extra.next_as<sm::Rejected>();
+    ASSERT_TRUE(rejected) << i;
+    EXPECT_EQ(rejected->reason, sdk::kTooManyConnections);
+    EXPECT_TRUE(extra.closed());
+  }
+  const std::size_t threads = thread_count();
+  RecordProperty("threads_before", std::to_string(threads_before));
+  RecordProperty("threads_with_the_connections", std::to_string(threads));
+  // Two per welcomed connection, and a few the runtime may add.
+  EXPECT_LE(threads, threads_before + 2 * 3 + 8);
+  EXPECT_EQ(log.count(std::string(sdk::kRejectedLog)), 1);
+  for (auto& g : games) {
+    ASSERT_TRUE(g.send(cm::Ping{}));
+    EXPECT_TRUE(g.next_as<sm::Pong>());
+  }
+  // A connection that ends gives its place back once its reader and writer are done.
+  games.pop_back();
+  ASSERT_TRUE(halvotest::eventually([&] { return server_handle_->state->welcomed_count() == 2; }));
+  auto again = welcomed();
+  ASSERT_TRUE(again.send(cm::Ping{}));
+  EXPECT_TRUE(again.next_as<sm::Pong>());
+}
+
+TEST_F(SdkServerTest, LinesThatConnectionsRepeatAreLoggedOnce) {
+  auto ctx = context();
+  ctx.max_waiting_hellos = 4;
+  start(std::move(ctx));
+  halvotest::LogCapture log;
+  // Forty silent connections: each past the fourth closes an older one.
+  std::vector<RawClient> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(silent.back().connected());
+  }
+  for (int i = 0; i < 36; ++i) EXPECT_TRUE(silent[i].closed_silently()) << i;
+  // Forty first lines that are no hello.
+  for (int i = 0; i < 40; ++i) {
+    auto link = connect();
+    ASSERT_TRUE(link.send(cm::Ping{}));
+    EXPECT_TRUE(link.next_as<sm::Rejected>());
+  }
+  EXPECT_EQ(log.count(std::string(sdk::kNoHelloLog)), 1);
+  EXPECT_EQ(log.count(std::string(sdk::kRejectedLog)), 1);
+}
+
 // ---- requests ------------------------------------------------------------------------------
 
 TEST_F(SdkServerTest, FriendsProfileAndCommentsComeFromTheBackend) {
@@ -655,6 +772,179 @@ TEST_F(SdkServerTest, PingIsAnsweredWhileAProfileRequestRuns) {
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->request_id, 7u);
   server_->clear_faults();
+}
+
+// The profile requests of one connection: equal ones share one backend request, at most eight
+// run at once and 64 wait for answers; the rest are refused at once with an Error of their id.
+TEST_F(SdkServerTest, ProfileRequestsInFlightAreSharedAndBoundedPerConnection) {
+  start();
+  auto link = welcomed();
+  struct Case {
+    const char* name;
+    bool same_target;
+    int backend_requests;
+    int answered;  // by the backend, under their own ids
+  };
+  const std::vector<Case> cases = {
+      {"the same profile 100 times", true, 1, 64},
+      {"100 different profiles", false, 8, 8},
+  };
+  std::uint64_t next_id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->clear_requests();
+    server_->add_fault({{"path", "/api/users/profile/*"}, {"latency_ms", 400}});
+    std::map<std::uint64_t, std::string> targets;
+    for (int i = 0; i < 100; ++i) {
+      const std::string target = c.same_target ? kBrunoId : "missing-" + std::to_string(i);
+      targets[next_id] = target;
+      ASSERT_TRUE(link.send(cm::GetProfile{next_id++, target}));
+    }
+    int answered = 0;
+    int busy = 0;
+    for (int i = 0; i < 100; ++i) {
+      auto m = link.next();
+      ASSERT_TRUE(m);
+      if (auto* p = std::get_if<sm::Profile>(&*m)) {
+        ASSERT_TRUE(targets.contains(p->request_id));
+        EXPECT_EQ(p->profile.user_id, targets[p->request_id]);
+        targets.erase(p->request_id);
+        ++answered;
+      } else if (auto* e = std::get_if<sm::Error>(&*m)) {
+        ASSERT_TRUE(e->request_id && targets.contains(*e->request_id));
+        targets.erase(*e->request_id);
+        if (e->message == sdk::kBusy)
+          ++busy;
+        else
+          ++answered;  // the backend's "not found"
+      } else {
+        FAIL() << "unexpected message";
+      }
+    }
+    EXPECT_TRUE(targets.empty());  // every id answered once
+    EXPECT_EQ(answered, c.answered);
+    EXPECT_EQ(busy, 100 - c.answered);
+    int sent = 0;
+    for (const auto& r : server_->requests())
+      sent += r.at("path").get<std::string>().starts_with("/api/users/profile/");
+    EXPECT_EQ(sent, c.backend_requests);
+    server_->clear_faults();
+  }
+  // Once they are answered the connection takes requests again.
+  ASSERT_TRUE(link.send(cm::GetProfile{next_id, kBrunoId}));
+  auto profile = link.next_as<sm::Profile>();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->request_id, next_id);
+}
+
+// With one blocking thread the connection's jobs queue behind a slow one; the game leaves, and
+// the queued ones never reach the backend.
+TEST_F(SdkServerTest, AGamesQueuedRequestsAreDroppedWhenItDisconnects) {
+  core::runtime::Options one_thread;
+  one_thread.max_blocking_threads = 1;
+  core::runtime::Runtime runtime(one_thread);
+  auto ctx = context();
+  ctx.runtime = &runtime;
+  start(std::move(ctx));
+  server_->clear_requests();
+  server_->add_fault({{"path", "/api/users/profile/*"}, {"latency_ms", 800}});
+  const auto profile_requests = [&] {
+    int n = 0;
+    for (const auto& r : server_->requests())
+      n += r.at("path").get<std::string>().starts_with("/api/users/profile/");
+    return n;
+  };
+  {
+    auto link = welcomed();
+    for (std::uint64_t id = 1; id <= 6; ++id)
+      ASSERT_TRUE(link.send(cm::GetProfile{id, "missing-" + std::to_string(id)}));
+    ASSERT_TRUE(link.send(cm::Ping{}));
+    ASSERT_TRUE(link.next_as<sm::Pong>());  // all six dispatched
+  }
+  // Once the running one has ended, the connection's reader and writer are gone.
+  ASSERT_TRUE(halvotest::eventually([&] { return server_handle_->state->welcomed_count() == 0; }));
+  EXPECT_EQ(profile_requests(), 1);
+  server_->clear_faults();
+}
+
+// Invitations of one connection: one friend-list request for equal ones in flight, eight at
+// most at once, no thread per line.
+TEST_F(SdkServerTest, InvitesInFlightAreSharedAndBoundedPerConnection) {
+  start();
+  server_->clear_requests();
+  server_->add_fault({{"path", "/api/friends"}, {"latency_ms", 400}});
+  const std::size_t threads_before = thread_count();
+  const auto lists = [&] {
+    int n = 0;
+    for (const auto& r : server_->requests())
+      n += r.at("method") == "GET" && r.at("path") == "/api/friends";
+    return n;
+  };
+  std::size_t threads_during = 0;
+  {
+    auto link = welcomed();
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(link.send(cm::InviteFriend{kBrunoId}));
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(link.send(cm::InviteFriend{"friend-" + std::to_string(i)}));
+    ASSERT_TRUE(link.send(cm::Ping{}));
+    ASSERT_TRUE(link.next_as<sm::Pong>());
+    threads_during = thread_count();
+    // The game stays until its invitations have gone out.
+    ASSERT_TRUE(halvotest::eventually([&] { return lists() >= 8; }));
+  }
+  ASSERT_TRUE(halvotest::eventually([&] { return server_handle_->state->welcomed_count() == 0; }));
+  EXPECT_EQ(lists(), 8);
+  RecordProperty("threads_during", std::to_string(threads_during));
+  EXPECT_LE(threads_during, threads_before + 2 + 8 + 8);
+  server_->clear_faults();
+}
+
+// Rich presence: the latest text is stored at once and published off the connection's thread,
+// once at a time; what comes while a publish runs is published once more after it.
+TEST_F(SdkServerTest, RichPresenceFloodsPublishTheLatestTextOnceMore) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int publishes = 0;
+  std::vector<std::optional<std::string>> published;
+  auto ctx = context();
+  ctx.sync_presence = [&] {
+    std::unique_lock lock(mutex);
+    ++publishes;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    published.push_back(
+        state_->with([](AppStateData& d) { return d.running_game->rich_presence; }));
+  };
+  start(std::move(ctx));
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::SetRichPresence{"Fase 0"}));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return publishes == 1; }));
+  }
+  for (int i = 1; i <= 10'000; ++i)
+    ASSERT_TRUE(link.send(cm::SetRichPresence{"Fase " + std::to_string(i)}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  ASSERT_TRUE(link.next_as<sm::Pong>());
+  EXPECT_EQ(state_->with([](AppStateData& d) { return d.running_game->rich_presence; }),
+            std::optional<std::string>("Fase 10000"));
+  {
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(halvotest::eventually([&] {
+    std::lock_guard lock(mutex);
+    return published.size() == 2;
+  }));
+  // The same text again publishes nothing.
+  ASSERT_TRUE(link.send(cm::SetRichPresence{"Fase 10000"}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  ASSERT_TRUE(link.next_as<sm::Pong>());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(publishes, 2);
+  EXPECT_EQ(published.back(), std::optional<std::string>("Fase 10000"));
 }
 
 TEST_F(SdkServerTest, ChatHistoryAndSendingWithTheTextLimits) {
@@ -752,10 +1042,12 @@ TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
     ASSERT_TRUE(link.next_as<sm::Pong>());
     EXPECT_EQ(state_->with([](AppStateData& d) { return d.running_game->rich_presence; }),
               c.stored);
-    const auto last = handle.last_presence();
-    EXPECT_EQ(last.status, c.published.status);
-    EXPECT_EQ(last.game_id, c.published.game_id);
-    EXPECT_EQ(last.rich_presence, c.published.rich_presence);
+    // Published off the connection's thread, once the change is stored.
+    EXPECT_TRUE(halvotest::eventually([&] {
+      const auto last = handle.last_presence();
+      return last.status == c.published.status && last.game_id == c.published.game_id &&
+             last.rich_presence == c.published.rich_presence;
+    }));
   }
 }
 

@@ -31,7 +31,10 @@ void sync_effective_presence(const HandlerContext& ctx) {
     return i;
   });
   const auto presence = core::presence::own_presence(in.selected, in.offline, in.activity);
-  kLogger.info("Syncing effective presence", {{"selected", in.selected},
+  // A game can change its rich presence at any rate: identical lines are counted, not repeated.
+  static auto* const limiter =
+      new core::logging::RepeatLimiter(kLogger, core::logging::Level::info);
+  limiter->log("Syncing effective presence", {{"selected", in.selected},
                                               {"effective", presence.status},
                                               {"game", presence.game_id.value_or("")}});
   ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {

@@ -1,0 +1,103 @@
+#pragma once
+
+// The requests of one game connection that run as background jobs (profile, comment, join,
+// stats, invite): at most `max_jobs` jobs run or wait at once and at most `max_waiting` requests
+// wait for their answers. A request equal to one in flight (the same key) joins it instead of
+// starting a job of its own: it is answered with that job's result under its own request id.
+// Once the connection ends the tracker is closed: a job that has not started yet does nothing,
+// and no request is taken any more. Thread-safe.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvolauncher::sdk_server {
+
+inline constexpr std::size_t kMaxJobsPerConnection = 8;
+inline constexpr std::size_t kMaxWaitingRequestsPerConnection = 64;
+
+class RequestTracker {
+ public:
+  enum class Admission {
+    start,    // a new job: the caller runs it and calls finish(key) at its end
+    joined,   // the same request is in flight: its answer goes to this request id too
+    refused,  // past a bound, or closed
+  };
+
+  RequestTracker(std::size_t max_jobs = kMaxJobsPerConnection,
+                 std::size_t max_waiting = kMaxWaitingRequestsPerConnection)
+      : max_jobs_(max_jobs), max_waiting_(max_waiting) {}
+
+  struct Admitted {
+    Admission admission;
+    // The job's key for finish() (a fresh one for an empty key), on `start`.
+    std::string key;
+  };
+
+  // `key`: requests with equal keys are the same request; empty: never shared. `request_id`:
+  // none for a request that is not answered.
+  Admitted admit(const std::string& key, std::optional<std::uint64_t> request_id) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return {Admission::refused, {}};
+    if (request_id && waiting_ >= max_waiting_) return {Admission::refused, {}};
+    if (!key.empty()) {
+      if (auto it = jobs_.find(key); it != jobs_.end()) {
+        if (request_id) {
+          it->second.push_back(*request_id);
+          ++waiting_;
+        }
+        return {Admission::joined, {}};
+      }
+    }
+    if (running_ >= max_jobs_) return {Admission::refused, {}};
+    ++running_;
+    if (request_id) ++waiting_;
+    std::string slot = key.empty() ? unique_key() : key;
+    auto& ids = jobs_[slot];
+    if (request_id) ids.push_back(*request_id);
+    return {Admission::start, std::move(slot)};
+  }
+
+  // The job of `key` has ended: the request ids to answer with its result (its own first).
+  std::vector<std::uint64_t> finish(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return {};
+    std::vector<std::uint64_t> ids = std::move(it->second);
+    jobs_.erase(it);
+    --running_;
+    waiting_ -= ids.size();
+    return ids;
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  bool closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+  std::size_t jobs() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+  }
+
+ private:
+  std::string unique_key() { return "\x01" + std::to_string(++serial_); }
+
+  const std::size_t max_jobs_;
+  const std::size_t max_waiting_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<std::uint64_t>> jobs_;
+  std::size_t running_ = 0;
+  std::size_t waiting_ = 0;
+  std::uint64_t serial_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace halvolauncher::sdk_server
