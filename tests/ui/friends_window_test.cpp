@@ -481,46 +481,112 @@ TEST_F(Friends, AddFriendFormAndTitleButtons) {
 }
 
 // The controls of the header and of the two bars, at the default and the minimum size: the
-// copy-code button 10 down and 14 from the right edge; the search bar's icon and field and the
-// add-friend bar's field and button centred as groups in their bars at their preferred widths
-// (the fields 160), the fields and the button at the top edge of their bars. The x positions
-// are the window's (the bars sit inside the frame's 1 px border, which centring cancels out).
+// copy-code button 10 down and 14 from the right edge; the search bar's icon 12 in and the field
+// over the rest of the bar to 12 px from its right edge; the add-friend field 10 in over what the
+// 72 px button leaves, the button 10 px from the right edge; the fields and the button at the top
+// edge of their bars.
 TEST_F(Friends, BarControlsSitAtTheirPlaces) {
   const struct {
     const char* control;
     const char* bar;
-    double y, width, height;
-    double x_at_340, x_at_300;  // in the window; -1: not checked
+    double y, height;
+    double x, right_inset;  // in the window: x, and the distance of the right edge from W
   } cases[] = {
-      {"copy_code_button", "user_header", 10, 32, 32, -1, -1},
-      {"search_icon", "search_bar", 15, 14, 14, 79, 59},
-      {"search_field", "search_bar", 0, 160, 30, 101, 81},
-      {"add_friend_field", "add_friend_bar", 0, 160, 30, 50, 30},
-      {"add_friend_button", "add_friend_bar", 0, 72, 30, 218, 198},
+      {"copy_code_button", "user_header", 10, 32, -1, 14},
+      {"search_icon", "search_bar", 15, 14, 12, -1},
+      {"search_field", "search_bar", 0, 30, 34, 12},
+      {"add_friend_field", "add_friend_bar", 0, 30, 10, 10 + 72 + 8},
+      {"add_friend_button", "add_friend_bar", 0, 30, -1, 10},
   };
   for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
-    ASSERT_TRUE(h::wait_until([&] { return win->window()->width() == size.width(); }));
-    h::polish();
+    h::wait_for_size(win->window(), size);
+    const double W = size.width();
     for (const auto& c : cases) {
       SCOPED_TRACE(c.control);
       const QRectF r = h::scene_rect(item(c.control));
       const QRectF bar = h::scene_rect(item(c.bar));
-      const double x = size.width() == 340 ? c.x_at_340 : c.x_at_300;
-      if (x >= 0) {
-        EXPECT_DOUBLE_EQ(r.x(), x);
+      if (c.x >= 0) {
+        EXPECT_DOUBLE_EQ(r.x(), c.x);
+      }
+      if (c.right_inset >= 0) {
+        EXPECT_DOUBLE_EQ(r.right(), W - c.right_inset);
       }
       EXPECT_DOUBLE_EQ(r.y() - bar.y(), c.y);
-      EXPECT_DOUBLE_EQ(r.width(), c.width);
       EXPECT_DOUBLE_EQ(r.height(), c.height);
       EXPECT_LE(r.bottom(), bar.bottom());
     }
-    EXPECT_DOUBLE_EQ(h::scene_rect(item("copy_code_button")).right(),
-                     h::scene_rect(item("user_header")).right() - 14);
-    EXPECT_LT(h::scene_rect(item("add_friend_field")).right(),
-              h::scene_rect(item("add_friend_button")).x());
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("add_friend_button")).width(), 72);
+    EXPECT_GE(h::scene_rect(item("search_field")).width(), 160);
+    EXPECT_GE(h::scene_rect(item("add_friend_field")).width(), 160);
   }
+}
+
+// The main column fills the window: the bands from the top edge to the bottom edge at the
+// default and the minimum size, the title buttons 8 px from the right edge; the frame's 1 px
+// border shows over the bars at every edge, and just inside the four corners, outside the
+// frame's 10 px rounding, nothing is painted.
+TEST_F(Friends, BandsFillTheWindowInsideTheRoundedFrame) {
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const double W = size.width();
+    const double H = size.height();
+    EXPECT_EQ(h::scene_rect(item("title_bar")), QRectF(0, 0, W, 36));
+    EXPECT_EQ(h::scene_rect(item("user_header")), QRectF(0, 37, W, 82));
+    EXPECT_EQ(h::scene_rect(item("search_bar")), QRectF(0, 119, W, 44));
+    EXPECT_EQ(h::scene_rect(item("friend_list")), QRectF(0, 163, W, H - 163 - 48));
+    EXPECT_EQ(h::scene_rect(item("add_friend_bar")), QRectF(0, H - 48, W, 48));
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("close_button")).right(), W - 8);
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("copy_code_button")).right(), W - 14);
+    const QImage picture =
+        h::grab(win->window(), "friends_window_frame_" + std::to_string(size.width()));
+    for (const QPointF edge : {QPointF(W / 2, 0), QPointF(W / 2, H - 1), QPointF(0, H / 2),
+                               QPointF(W - 1, H / 2), QPointF(0, 18), QPointF(W - 1, H - 24)})
+      EXPECT_EQ(h::pixel(picture, edge), QColor(colors::kBorder)) << edge.x() << "," << edge.y();
+    EXPECT_EQ(h::pixel(picture, {W / 2, 1}), QColor(colors::kBar));
+    const QColor clear = h::pixel(picture, {0, 0});
+    EXPECT_TRUE(clear.alpha() == 0 || clear == QColor(Qt::black)) << clear.name().toStdString();
+    for (const QPointF corner :
+         {QPointF(1, 1), QPointF(W - 2, 1), QPointF(1, H - 2), QPointF(W - 2, H - 2)})
+      EXPECT_EQ(h::pixel(picture, corner), clear) << corner.x() << "," << corner.y();
+  }
+}
+
+// A name or a status line longer than the room beside the row's buttons ends in "…" before
+// them, at the default and the minimum width; a short one is drawn whole.
+TEST_F(Friends, LongNamesAndStatusLinesElideBeforeTheButtons) {
+  auto host = friend_row("h1", "Bartolomeu Fernandes de Albuquerque", "in_game",
+                         "Hospedando um mundo na Ilha das Tempestades", true, 3);
+  host.current_game_id = "stonewake";
+  rows({host, friend_row("o1", "Olga", "online")});
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const auto names = all("friend_name");
+    const auto lines = all("friend_status");
+    ASSERT_EQ(names.size(), 2);
+    const double buttons = h::scene_rect(all("friend_join_button").at(0)).x();
+    for (auto* text : {names[0], lines[0]}) {
+      SCOPED_TRACE(text->objectName().toStdString());
+      EXPECT_TRUE(text->property("truncated").toBool());
+      EXPECT_EQ(text->property("elide").toInt(), Qt::ElideRight);
+      const QRectF r = h::scene_rect(text);
+      EXPECT_LE(r.x() + text->property("contentWidth").toDouble(), buttons);
+      EXPECT_LE(r.right(), buttons);
+    }
+    for (auto* text : {names[1], lines[1]}) EXPECT_FALSE(text->property("truncated").toBool());
+    // The heading's hint gives way to the count.
+    const QRectF heading = h::scene_rect(item("list_heading"));
+    auto* hint = item("list_hint");
+    const QRectF hint_box = h::scene_rect(hint);
+    EXPECT_GE(hint_box.right() - hint->property("contentWidth").toDouble(),
+              heading.x() + item("list_heading")->implicitWidth());
+  }
+  h::grab(win->window(), "friends_window_long_names");
 }
 
 TEST_F(Friends, SearchFieldWritesTheSearchText) {

@@ -398,26 +398,64 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   EXPECT_EQ(rect("library_refresh_button"), QRectF(1100 - 24 - 140, 9, 140, 34));
   EXPECT_EQ(text("library_refresh_label"), "Verificar Updates");
 
-  // With two folders every cell is there, at the fixed widths and 10 px apart.
-  const double row_x = rect("library_action_row").x();
+  // With two folders every cell is there, at the fixed widths and 10 px apart, on one line while
+  // the main column holds them all; in a narrower column a cell that does not fit starts a new
+  // line 10 px lower at the column's left edge, and the row takes the height of its lines. No
+  // cell reaches past the column or into the status card beside it.
   struct Cell {
     const char* name;
-    double x, width;
+    double x, y, width;
   };
-  const Cell all[] = {{"library_action_open_folder", 0, 180},
-                      {"library_action_verify", 190, 170},
-                      {"library_action_move", 370, 130},
-                      {"library_action_uninstall", 510, 145},
-                      {"library_folder_chip", 665, -1}};
-  for (const Cell& c : all) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NE(find(c.name), nullptr);
-    EXPECT_EQ(rect(c.name).x() - row_x, c.x);
-    if (c.width > 0) {
-      EXPECT_EQ(rect(c.name).width(), c.width);
+  struct RowCase {
+    double page_width;
+    std::vector<Cell> cells;
+    double height;
+  };
+  const RowCase row_cases[] = {
+      {1400,
+       {{"library_action_open_folder", 0, 0, 180},
+        {"library_action_verify", 190, 0, 170},
+        {"library_action_move", 370, 0, 130},
+        {"library_action_uninstall", 510, 0, 145},
+        {"library_folder_chip", 665, 0, -1}},
+       34},
+      {1100,
+       {{"library_action_open_folder", 0, 0, 180},
+        {"library_action_verify", 190, 0, 170},
+        {"library_action_move", 370, 0, 130},
+        {"library_action_uninstall", 0, 44, 145},
+        {"library_folder_chip", 155, 44, -1}},
+       78},
+  };
+  for (const RowCase& rc : row_cases) {
+    SCOPED_TRACE(rc.page_width);
+    host->window()->resize(static_cast<int>(rc.page_width) + 10, 870);
+    h::wait_for_size(host->window(), QSize(static_cast<int>(rc.page_width) + 10, 870));
+    host->root()->setWidth(rc.page_width);
+    h::polish();
+    const QRectF row = rect("library_action_row");
+    EXPECT_EQ(row.height(), rc.height);
+    const QRectF column = rect("library_main_column");
+    const QRectF card = rect("library_status_card");
+    for (const Cell& c : rc.cells) {
+      SCOPED_TRACE(c.name);
+      ASSERT_NE(find(c.name), nullptr);
+      const QRectF r = rect(c.name);
+      EXPECT_EQ(r.x() - row.x(), c.x);
+      EXPECT_EQ(r.y() - row.y(), c.y);
+      if (c.width > 0) {
+        EXPECT_EQ(r.width(), c.width);
+      }
+      EXPECT_EQ(r.height(), 34);
+      EXPECT_LE(r.right(), column.right());
+      EXPECT_FALSE(r.intersects(card));
     }
-    EXPECT_EQ(rect(c.name).height(), 34);
   }
+  host->window()->resize(1110, 870);
+  h::wait_for_size(host->window(), QSize(1110, 870));
+  host->root()->setWidth(1100);
+  h::polish();
+  const double row_x = rect("library_action_row").x();
   EXPECT_EQ(text("library_folder_chip_label"), "Principal");
   // One folder: no move button and no gap where it was.
   main.library().set_library_folders(folders(1));

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,87 @@ TEST_F(LibraryScreenshots, TheDetailPageKeepsItsRowsApartFrom1000To1600Pixels) {
     const QRectF actions = h::scene_rect(item("library_action_row"));
     EXPECT_GE(actions.top(), row.bottom());
     if (width == 1100) h::grab(win->window(), "library_detail_1100");
+  }
+}
+
+// An installed game with two library folders, its page scrolled a notch by the wheel, at the
+// default and the minimum window size: every button of the local-files row lies whole inside the
+// main column and the visible page, clear of the status card, its label inside it, and a click on
+// its middle raises its own callback; the folder chip stays inside the column too.
+TEST_F(LibraryScreenshots, EveryLocalFilesActionIsWholeAndClickable) {
+  games();
+  std::vector<std::string> raised;
+  win->library().on_open_game_folder([&] { raised.push_back("open_folder"); });
+  win->library().on_recheck_selected_game([&] { raised.push_back("verify"); });
+  win->library().on_open_move_install_dialog(
+      [&](std::string id) { raised.push_back("move " + id); });
+  win->library().on_uninstall_game([&] { raised.push_back("uninstall"); });
+  win->library().set_selected_game_id("nebula");
+  win->set_selected_game_name("Nebula Drift");
+  win->library().set_selected_game_description("Uma corrida entre estrelas.");
+  win->library().set_selected_game_on_windows(true);
+  win->library().set_selected_game_on_linux(true);
+  win->library().set_selected_game_available(true);
+  win->library().set_selected_game_installed(true);
+  win->library().set_selected_game_library_label("Principal");
+  win->library().set_selected_game_last_played("Nunca jogado");
+  const struct {
+    const char* name;
+    const char* raised;
+  } actions[] = {{"library_action_open_folder", "open_folder"},
+                 {"library_action_verify", "verify"},
+                 {"library_action_move", "move nebula"},
+                 {"library_action_uninstall", "uninstall"}};
+  // Wheel times past those of the pointer events sent before (a Flickable ignores a wheel event
+  // that is not newer than the last event it saw).
+  quint64 stamp = 1'000'000'000;
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    ASSERT_TRUE(h::wait_until([&] { return item("library_action_uninstall") != nullptr; }));
+    auto* scroll = item("library_detail_scroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->setProperty("contentY", 0);
+    h::polish();
+    // One notch of the wheel over the page.
+    const QPoint at = h::scene_rect(scroll).center().toPoint();
+    QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(stamp += 1000);
+    QCoreApplication::sendEvent(win->window(), &wheel);
+    ASSERT_TRUE(h::wait_until([&] { return scroll->property("contentY").toDouble() > 0; }));
+    h::wait_for_animations(win->window());
+    ASSERT_TRUE(h::wait_until([&] { return !scroll->property("moving").toBool(); }));
+    h::polish();
+    const QRectF view = h::scene_rect(scroll);
+    const QRectF column = h::scene_rect(item("library_main_column"));
+    const QRectF card = h::scene_rect(item("library_status_card"));
+    const auto inside = [](QRectF outer, QRectF r) {
+      return r.left() >= outer.left() - 0.5 && r.right() <= outer.right() + 0.5 &&
+             r.top() >= outer.top() - 0.5 && r.bottom() <= outer.bottom() + 0.5;
+    };
+    h::grab(win->window(), "library_local_files_" + std::to_string(size.width()));
+    for (const auto& a : actions) {
+      SCOPED_TRACE(a.name);
+      auto* button = item(a.name);
+      ASSERT_NE(button, nullptr);
+      const QRectF r = h::scene_rect(button);
+      EXPECT_TRUE(inside(column, r)) << "past the main column";
+      EXPECT_TRUE(inside(view, r)) << "outside the visible page";
+      EXPECT_FALSE(r.intersects(card)) << "under the status card";
+      auto* label = h::find_item(button, QStringLiteral("library_context_action_label"));
+      ASSERT_NE(label, nullptr);
+      const QRectF l = h::scene_rect(label);
+      EXPECT_GE(l.left(), r.left());
+      EXPECT_LE(l.left() + label->property("contentWidth").toDouble(), r.right());
+      h::click(button);
+      EXPECT_EQ(raised, std::vector<std::string>{a.raised});
+      raised.clear();
+    }
+    const QRectF chip = h::scene_rect(item("library_folder_chip"));
+    EXPECT_TRUE(inside(column, chip));
+    EXPECT_FALSE(chip.intersects(card));
   }
 }
 

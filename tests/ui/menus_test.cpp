@@ -90,7 +90,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       {"friends_menu_button", "friends_menu", 184, 32, 240, 236},
       {"games_menu_button", "games_menu", 242, 32, 240, 164},
       {"help_menu_button", "help_menu", 298, 32, 220, 236},
-      {"profile_button", "user_menu", -340, 32, 200, 212},
+      {"profile_button", "user_menu", -340, 32, 0, 212},  // w 0: grows to its labels
   };
   for (const int width : {1040, 1400}) {
     win->window()->resize(width, 700);
@@ -101,7 +101,8 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       ASSERT_NE(menu, nullptr) << c.menu;
       const QRectF r = h::scene_rect(menu);
       const double x = c.x < 0 ? width + c.x : c.x;
-      EXPECT_EQ(r, QRectF(x, c.y, c.w, c.h)) << c.menu << " at " << width;
+      const double w = c.w > 0 ? c.w : std::max(200.0, r.width());
+      EXPECT_EQ(r, QRectF(x, c.y, w, c.h)) << c.menu << " at " << width;
       h::click(item("menu_layer_area"), {width - 20.0, 680});
       ASSERT_EQ(open_menu(), 0);
     }
@@ -401,10 +402,11 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   EXPECT_TRUE(calls.empty());
 }
 
-// The user menu keeps its fixed 200 x 212 at W - 340 and shows every label whole: each label
-// starts 29 px into its row and its drawn text ends at least 8 px inside the row, each row 8 px
-// inside the panel; a label that fits is drawn at 11 px, one that does not is drawn smaller,
-// never elided.
+// The user menu at W - 340, 212 high and at least 200 wide, shows every label whole at 11 px:
+// each label starts 29 px into its row, is never elided and its drawn text ends at least 8 px
+// inside the row, each row 8 px inside the panel. A label too wide for a 200 px panel (with the
+// installed font "Sair de todos os dispositivos" is) makes the panel grow to it, within the
+// window at the minimum width.
 TEST_F(Menus, UserMenuLabelsAreNeverCut) {
   const char* entries[] = {"user_profile", "user_switch", "user_sign_out", "user_sign_out_all"};
   for (const int width : {980, 1040, 1600}) {
@@ -414,8 +416,13 @@ TEST_F(Menus, UserMenuLabelsAreNeverCut) {
     h::click(item("profile_button"));
     auto* menu = item("user_menu");
     ASSERT_NE(menu, nullptr);
+    h::polish(win->window());
     const QRectF panel = h::scene_rect(menu);
-    EXPECT_EQ(panel, QRectF(width - 340, 32, 200, 212));
+    EXPECT_EQ(panel.topLeft(), QPointF(width - 340, 32));
+    EXPECT_DOUBLE_EQ(panel.height(), 212);
+    EXPECT_GE(panel.width(), 200);
+    EXPECT_LE(panel.right(), width);
+    double widest = 0;
     for (const char* e : entries) {
       SCOPED_TRACE(e);
       const QRectF r = h::scene_rect(item(e));
@@ -428,15 +435,15 @@ TEST_F(Menus, UserMenuLabelsAreNeverCut) {
       EXPECT_LE(l.x() + drawn, r.right() - 8);
       EXPECT_DOUBLE_EQ(r.x(), panel.x() + 8);
       EXPECT_DOUBLE_EQ(r.right(), panel.right() - 8);
-      const bool fits = label->implicitWidth() <= r.width() - 29 - 8;
-      const int size = label->property("fontInfo").value<QVariantMap>().value("pixelSize").toInt();
-      if (fits) {
-        EXPECT_EQ(size, 11);
-      } else {
-        EXPECT_LT(size, 11);
-        EXPECT_GE(size, 8);
-      }
+      const QVariantMap info = label->property("fontInfo").value<QVariantMap>();
+      EXPECT_EQ(info.value("pixelSize").toInt(), 11);
+      widest = std::max(widest, 29 + label->implicitWidth() + 8);
     }
+    // No wider than the widest entry needs.
+    EXPECT_DOUBLE_EQ(panel.width(), std::max(200.0, std::ceil(widest + 16)));
+    // The label that needs the room is the long sign-out one.
+    EXPECT_GT(item("user_sign_out_all_text")->implicitWidth(), 147);
+    h::grab(win->window(), "user_menu_" + std::to_string(width));
     h::click(item("menu_layer_area"), {40.0, 680});
     ASSERT_EQ(open_menu(), 0);
   }

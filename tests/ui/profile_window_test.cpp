@@ -4,6 +4,7 @@
 #include "ui/windows/profile_window.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
@@ -89,6 +90,30 @@ TEST_F(Profile, IconResizeBorderAndCommentCard) {
   EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 5);
   EXPECT_EQ(h::color_of(card, "border.color"), QColor(colors::kBorder));
   EXPECT_EQ(card->property("border").value<QObject*>()->property("width").toInt(), 1);
+}
+
+// The rounded frame at the default and the minimum size: the title bar fills the top band up
+// to the edges, the frame's 1 px border shows over it on every side, and just inside the four
+// corners, outside the frame's 10 px rounding, nothing is painted.
+TEST_F(Profile, TheFrameKeepsItsRoundedCornersAndItsBorderOverTheTitleBar) {
+  for (const QSize size : {QSize(460, 580), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const double W = size.width();
+    const double H = size.height();
+    EXPECT_EQ(rect("title_bar"), QRectF(0, 0, W, 38));
+    const QImage picture =
+        h::grab(win->window(), "profile_window_frame_" + std::to_string(size.width()));
+    for (const QPointF edge : {QPointF(W / 2, 0), QPointF(0, 19), QPointF(W - 1, 19),
+                               QPointF(W / 2, H - 1), QPointF(0, H / 2), QPointF(W - 1, H / 2)})
+      EXPECT_EQ(h::pixel(picture, edge), QColor(colors::kBorder)) << edge.x() << "," << edge.y();
+    const QColor clear = h::pixel(picture, {0, 0});
+    EXPECT_TRUE(clear.alpha() == 0 || clear == QColor(Qt::black)) << clear.name().toStdString();
+    for (const QPointF corner :
+         {QPointF(1, 1), QPointF(W - 2, 1), QPointF(1, H - 2), QPointF(W - 2, H - 2)})
+      EXPECT_EQ(h::pixel(picture, corner), clear) << corner.x() << "," << corner.y();
+  }
 }
 
 TEST_F(Profile, FreshWindowShowsTheDefaults) {

@@ -119,6 +119,24 @@ class SidePanel : public ::testing::Test {
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
+  // Turns the wheel over the friends list until its end is in view (the card can be lower than
+  // the list, whose last rows then lie below its visible part).
+  void wheel_list_to_end() {
+    auto* list = item("friends_scroll");
+    ASSERT_NE(list, nullptr);
+    const QPoint at = h::scene_rect(list).center().toPoint();
+    EXPECT_TRUE(h::wait_until([&] {
+      if (list->property("atYEnd").toBool()) return true;
+      QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      wheel.setTimestamp(wheel_stamp += 50);
+      QCoreApplication::sendEvent(win->window(), &wheel);
+      h::polish();
+      return false;
+    }));
+    h::polish();
+  }
+  quint64 wheel_stamp = 5000;
   QQuickItem* child(QQuickItem* under, const char* name) {
     return h::find_item(under, QString::fromUtf8(name));
   }
@@ -142,8 +160,9 @@ class SidePanel : public ::testing::Test {
       std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
 };
 
-// The backdrop leaves the page area's top 38 px free; the card is centred in the page area with
-// 24 px margins, 620 wide and never taller than the area allows.
+// The backdrop leaves the page area's top 38 px free; the card is centred on the backdrop with
+// 24 px margins, 620 wide and never taller than the backdrop allows: its top never lies over the
+// undimmed band and its bottom stays above the bottom bar.
 TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   struct Case {
     int width, height;
@@ -163,19 +182,24 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
     EXPECT_EQ(h::scene_rect(item("overlay_backdrop_touch")), shade);
     const double H = area.height();
     EXPECT_DOUBLE_EQ(card.width(), 620);
-    EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 48));
+    EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 38 - 48));
     EXPECT_DOUBLE_EQ(card.x() - area.x(), 24 + std::max(c.width - 48 - 620, 0) / 2.0);
-    EXPECT_DOUBLE_EQ(card.y() - area.y(), 24 + std::max(H - 48 - 620, 0.0) / 2);
+    EXPECT_DOUBLE_EQ(card.y() - shade.y(), 24 + std::max(H - 38 - 48 - 620, 0.0) / 2);
+    EXPECT_GE(card.top(), shade.top() + 24);
     EXPECT_LE(card.bottom(), area.bottom() - 24 + 0.001);
+    EXPECT_LE(card.bottom(), h::scene_rect(item("bottom_bar")).top());
     EXPECT_EQ(h::color_of(backdrop), QColor::fromRgba(colors::kBackdropAE5));
     // The band above the backdrop shows the page undimmed; below it the page is dimmed.
-    const QImage with_panel = h::grab(win->window());
+    const QImage with_panel = h::grab(
+        win->window(), "side_panel_" + std::to_string(c.width) + "x" + std::to_string(c.height));
     win->side_panel().set_friends_panel_visible(false);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
     h::polish();
     const QImage without = h::grab(win->window());
-    for (const double y : {area.y() + 1, area.y() + 20, shade.y() - 1})
-      EXPECT_EQ(h::pixel(with_panel, {area.x() + 5, y}), h::pixel(without, {area.x() + 5, y})) << y;
+    // Beside the card and above it: nothing of the card covers the band.
+    for (const double x : {area.x() + 5, card.center().x(), card.x() + 2})
+      for (const double y : {area.y() + 1, area.y() + 20, shade.y() - 1})
+        EXPECT_EQ(h::pixel(with_panel, {x, y}), h::pixel(without, {x, y})) << x << ", " << y;
     EXPECT_NE(h::pixel(with_panel, {area.x() + 5, shade.y() + 1}),
               h::pixel(without, {area.x() + 5, shade.y() + 1}));
     open();
@@ -434,6 +458,9 @@ TEST_F(SidePanel, FriendsViewValues) {
 // buttons, the offline banner, the empty state and the blocked users section; then the hover
 // rules of their buttons, each background fading over 120 ms.
 TEST_F(SidePanel, ConditionalChildrenValues) {
+  // Tall enough that the banner, both rows and the unfolded blocked list show at once.
+  win->window()->resize(1040, 700);
+  h::wait_for_size(win->window(), QSize(1040, 700));
   win->set_user_account_id(10001);
   win->side_panel().set_friends_count(3);
   win->side_panel().set_pending_requests_count(2);
@@ -961,6 +988,7 @@ TEST_F(SidePanel, BlockedUsersFoldAndUnblock) {
   h::click(item("blocked_users_header"));
   h::polish();
   EXPECT_EQ(h::text_of(header), QStringLiteral("▾ Usuários bloqueados (2)"));
+  wheel_list_to_end();
   auto rows = items("blocked_user_row");
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(h::text_of(child(rows[1], "blocked_user_name")), QStringLiteral("⛔ Eva (@eva)"));

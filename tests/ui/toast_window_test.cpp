@@ -4,9 +4,12 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/qt/user_attention.h"
 #include "support/ui/harness.h"
 #include "ui/theme_colors.h"
 
@@ -150,6 +153,48 @@ TEST_F(Toast, ALongMessageWrapsAndMakesTheWindowTaller) {
   // Everything fits above the 3 px track on the bottom edge.
   EXPECT_LE(rect("toast_actions").bottom(), win->window()->height() - 3);
   EXPECT_DOUBLE_EQ(rect("toast_track").bottom(), win->window()->height());
+}
+
+// Each toast sits 16 px from the right and bottom edges of the screen's available area, also
+// when it is placed right after its new texts are set, before the card's height has settled
+// (as a notice does): taller and shorter than the toast before it, shown or hidden before.
+TEST_F(Toast, APlacedToastKeepsItsMarginsWhenItsHeightChanges) {
+  QScreen* screen = win->window()->screen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  std::string longer;
+  for (int i = 0; i < 30; ++i) longer += "palavra ";
+  const struct Case {
+    const char* what;
+    std::string message;
+    const char* detail;
+    bool actions;
+    bool hide_first;
+  } cases[] = {
+      {"short", "Oi", "", false, false},
+      {"taller while shown", longer, "Detalhe que também ocupa espaço", true, false},
+      {"shorter while shown", "Oi", "", false, false},
+      {"one line more", "Oi", "Detalhe", false, false},
+      {"taller after hiding", longer, "Detalhe", true, true},
+      {"shorter after hiding", "Oi", "", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.hide_first) {
+      win->hide();
+      ASSERT_TRUE(h::wait_until([&] { return !win->window()->isVisible(); }));
+    }
+    win->set_message(c.message);
+    win->set_detail(c.detail);
+    win->set_has_actions(c.actions);
+    halvolauncher::platform::qt::show_popup_without_focus(*win->window());
+    h::polish(win->window());
+    h::wait_for_frame(win->window());
+    const QRect g = win->window()->geometry();
+    EXPECT_EQ(g.height(), std::max(134.0, item("toast_card")->implicitHeight()));
+    EXPECT_EQ(g.right() + 1, area.x() + area.width() - 16);
+    EXPECT_EQ(g.bottom() + 1, area.y() + area.height() - 16);
+  }
 }
 
 TEST_F(Toast, CountdownBarIsItsShareOfTheCardWidth) {

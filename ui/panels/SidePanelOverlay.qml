@@ -3,8 +3,8 @@ import Halvo
 
 // The friends and chat side panel over the page area: a dimmed backdrop below the page's top
 // 38 px band (a click on it closes the panel, and it takes the wheel so the page behind never
-// scrolls) and a card centred in the page area with 24 px margins, at most 620 x 620 and never
-// taller than the area allows, holding the friends view (side_panel_view Friends) or the
+// scrolls) and a card centred on the backdrop with 24 px margins, at most 620 x 620 and never
+// taller than the backdrop allows (its top never over the undimmed band), holding the friends view (side_panel_view Friends) or the
 // conversation (Chat). It keeps the panel-wide state that outlives a
 // switch of views (the armed block button, the folded blocked list) and forwards every action
 // of the views to the main window after the click that raised it has returned, since most of
@@ -23,8 +23,8 @@ Item {
     readonly property int view: st ? st.side_panel.side_panel_view : SidePanelView.Friends
     // The band at the top of the page area that the backdrop leaves uncovered.
     readonly property real band: 38
-    // Never taller than the page area less its 24 px margins.
-    readonly property real card_height: Math.max(0, Math.min(620, height - 48))
+    // Never taller than the backdrop less its 24 px margins.
+    readonly property real card_height: Math.max(0, Math.min(620, height - band - 48))
 
     function later(fn) { Qt.callLater(fn) }
     function close_panel() { later(() => { if (st) st.side_panel.raise_close_friends_panel() }) }
@@ -63,7 +63,7 @@ Item {
         id: card
         objectName: "panel_card"
         x: 24 + Math.max(host.width - 48 - 620, 0) / 2
-        y: 24 + Math.max(host.height - 48 - 620, 0) / 2
+        y: host.band + 24 + Math.max(host.height - host.band - 48 - 620, 0) / 2
         width: 620
         height: host.card_height
         radius: 12

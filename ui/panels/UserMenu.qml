@@ -11,9 +11,11 @@ HeaderMenu {
     readonly property color presence_frame: Presence.ring(presence_key)
     readonly property color presence_color: Presence.ink(presence_key)
     readonly property string presence_text: Presence.ownLabel(presence_key, state.presence_choice)
-    // A fixed 200 x 212; a label wider than the 147 px its row leaves it (with a wide system
-    // font) is drawn smaller rather than cut.
-    panel_width: 200
+    // 200 x 212; where a label is wider than the 147 px its row leaves it (with a wide system
+    // font) the panel grows to the widest entry (in whole pixels), so every label stays whole
+    // at 11 px.
+    panel_width: Math.max(200, Math.ceil(2 * column_padding + Math.max(profileEntry.implicitWidth, switchEntry.implicitWidth,
+                                                                      signOutEntry.implicitWidth, signOutAllEntry.implicitWidth)))
     panel_height: 212
     column_padding: 8
     column_spacing: 4
@@ -52,8 +54,6 @@ HeaderMenu {
             height: 30
             verticalAlignment: Text.AlignVCenter
             text: entry.text
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
             font.pixelSize: 11
             font.weight: Font.DemiBold
             color: entry.hovered ? Theme.white : entry.destructive ? Theme.red : Theme.light

@@ -40,14 +40,13 @@ Window {
         anchors.fill: parent
         radius: 10
         color: Theme.bar
-        border.width: 1
-        border.color: Theme.border
         clip: true
 
+        // The rows reach the window's edges; the top and bottom bars round their outer corners
+        // to the frame's, and the frame's border is drawn over them (last child of the frame).
         ColumnLayout {
             id: column
             anchors.fill: parent
-            anchors.margins: 1
             spacing: 0
 
             // Title bar
@@ -56,6 +55,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
                 implicitHeight: 36
+                radius: 10
                 color: Theme.bar
                 badge: false
                 drag_name: ""
@@ -215,13 +215,10 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
                 color: Theme.bar
-                // A centred row, padding 12 and spacing 8: icon and field at their preferred
-                // widths while they fit, else the field takes what the icon leaves (at least 160).
-                readonly property real room: width - 24
-                readonly property real group: 14 + 8 + search.implicitWidth
-                readonly property real start: 12 + Math.max(0, (room - group) / 2)
-                readonly property real field_width: room > group ? search.implicitWidth
-                                                                 : Math.max(160, room - 22)
+                // Padding 12 and spacing 8: the icon, then the field over the rest of the bar
+                // (at least 160).
+                readonly property real start: 12
+                readonly property real field_width: Math.max(160, width - 24 - 14 - 8)
                 Rectangle { x: 0; y: 43; width: parent.width; height: 1; color: Theme.line }
                 SvgIcon {
                     objectName: "search_icon"
@@ -294,10 +291,14 @@ Window {
                             font.letterSpacing: 0.5
                             color: Theme.muted
                         }
+                        // Ends in "…" where the window is too narrow for both texts.
                         PlainText {
                             id: hint
+                            objectName: "list_hint"
                             anchors.right: parent.right
                             anchors.rightMargin: 4
+                            width: Math.max(0, Math.min(implicitWidth, parent.width - 4 - heading.implicitWidth - 8 - 4))
+                            elide: Text.ElideRight
                             text: "Duplo clique para abrir chat"
                             font.pixelSize: 10
                             color: Theme.muted
@@ -332,13 +333,15 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 color: Theme.bar
-                // A centred row, padding 10 and spacing 8: field and button at their preferred
-                // widths while they fit, else the field takes what the button leaves (at least 160).
-                readonly property real room: width - 20
-                readonly property real group: add_field.implicitWidth + 8 + 72
-                readonly property real start: 10 + Math.max(0, (room - group) / 2)
-                readonly property real field_width: room > group ? add_field.implicitWidth
-                                                                 : Math.max(160, room - 80)
+                // Padding 10 and spacing 8: the field over what the 72 px button leaves (at
+                // least 160), then the button. The bar's bottom corners follow the frame's.
+                readonly property real start: 10
+                readonly property real field_width: Math.max(160, width - 20 - 8 - 72)
+                radius: 10
+                CornerSquares {
+                    round_bottom_left: true
+                    round_bottom_right: true
+                }
                 Rectangle { x: 0; y: 0; width: parent.width; height: 1; color: Theme.line }
                 function submit() {
                     const text = add_field.text
@@ -397,6 +400,12 @@ Window {
                     root.state.raise_set_presence(key)
                 }
             }
+        }
+
+        WindowFrameBorder {
+            objectName: "friends_frame_border"
+            radius: 10
+            border.color: Theme.border
         }
     }
 

@@ -55,7 +55,8 @@ Window {
 
         Rectangle {
             objectName: "top_strip"
-            x: 0; y: 0; width: parent.width; height: 2
+            // Held off the rounded corners, where its ends would paint outside the arcs.
+            x: 10; y: 0; width: parent.width - 20; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0.0; color: "transparent" }
@@ -80,6 +81,8 @@ Window {
                 Layout.minimumHeight: 38
                 Layout.maximumHeight: 38
                 implicitHeight: 38
+                // Its top corners follow the frame's rounding.
+                radius: 10
                 color: Theme.bar
                 badge: false
                 buttons_right: 8
@@ -364,6 +367,13 @@ Window {
                     }
                 }
             }
+        }
+
+        // The border over the column, so that the title bar does not hide it.
+        WindowFrameBorder {
+            objectName: "profile_frame_border"
+            radius: 10
+            border.color: Theme.border
         }
     }
 

@@ -8,6 +8,15 @@ Window {
     required property ToastWindowState state
 
     readonly property real content_height: Math.max(134, card.implicitHeight)
+    // The window is placed by its bottom edge (a margin above the screen's edge) when it is
+    // shown, but the card's height settles in the layout pass after new texts, which may come
+    // after the placement: while shown, a change of height moves the top so the bottom stays.
+    property real placed_height: 0
+    Component.onCompleted: placed_height = height
+    onHeightChanged: {
+        if (visible) y -= height - placed_height
+        placed_height = height
+    }
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
     title: "Notificação - HalvoLauncher"

@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Layouts
 import Halvo
 
 // The management buttons of the selected game, left to right: open folder (always), verify,
 // move (with two or more library folders) and uninstall while the game is installed, then the
-// chip of its library folder while that label is set. An absent cell takes no space.
-RowLayout {
+// chip of its library folder while that label is set. An absent cell takes no space. Cells are
+// 10 px apart; one that does not fit the row's width starts a new line 10 px lower, so every
+// button stays whole and clear of the status card beside the column.
+Item {
     id: row
     property var state: null
     readonly property bool installed: state ? state.library.selected_game_installed : false
@@ -17,10 +18,37 @@ RowLayout {
     signal open_move_install_dialog(string game_id)
     signal uninstall_game()
 
-    spacing: 10
-    implicitHeight: 34
+    readonly property real spacing: 10
+    readonly property var cells: [open_cell, verify_cell, move_cell, uninstall_cell, chip_cell]
+    // The place of each cell (absent ones at the last place, unseen), then the height.
+    readonly property var places: {
+        const out = []
+        let x = 0, y = 0, first = true
+        for (let i = 0; i < cells.length; ++i) {
+            const c = cells[i]
+            if (i > 0 && !c.active) {
+                out.push(Qt.point(x, y))
+                continue
+            }
+            if (!first && x + spacing + c.width > width) {
+                x = 0
+                y += 34 + spacing
+            } else if (!first) {
+                x += spacing
+            }
+            out.push(Qt.point(x, y))
+            x += c.width
+            first = false
+        }
+        out.push(y + 34)
+        return out
+    }
+    implicitHeight: places[cells.length]
 
     LibraryContextAction {
+        id: open_cell
+        x: row.places[0].x
+        y: row.places[0].y
         objectName: "library_action_open_folder"
         implicitWidth: 180
         label: "Abrir Pasta Local"
@@ -31,10 +59,11 @@ RowLayout {
         onClicked: row.open_game_folder()
     }
     Loader {
+        id: verify_cell
         active: row.installed
         visible: active
-        Layout.preferredWidth: implicitWidth
-        Layout.preferredHeight: implicitHeight
+        x: row.places[1].x
+        y: row.places[1].y
         sourceComponent: LibraryContextAction {
             objectName: "library_action_verify"
             implicitWidth: 170
@@ -47,10 +76,11 @@ RowLayout {
         }
     }
     Loader {
+        id: move_cell
         active: row.installed && row.folder_count > 1
         visible: active
-        Layout.preferredWidth: implicitWidth
-        Layout.preferredHeight: implicitHeight
+        x: row.places[2].x
+        y: row.places[2].y
         sourceComponent: LibraryContextAction {
             objectName: "library_action_move"
             implicitWidth: 130
@@ -65,10 +95,11 @@ RowLayout {
         }
     }
     Loader {
+        id: uninstall_cell
         active: row.installed
         visible: active
-        Layout.preferredWidth: implicitWidth
-        Layout.preferredHeight: implicitHeight
+        x: row.places[3].x
+        y: row.places[3].y
         sourceComponent: LibraryContextAction {
             objectName: "library_action_uninstall"
             implicitWidth: 145
@@ -85,15 +116,14 @@ RowLayout {
         }
     }
     Loader {
+        id: chip_cell
         active: row.installed && row.folder_label !== ""
         visible: active
-        Layout.preferredWidth: implicitWidth
-        Layout.preferredHeight: implicitHeight
+        x: row.places[4].x
+        y: row.places[4].y
         sourceComponent: LibraryFolderChip {
             objectName: "library_folder_chip"
             label: row.folder_label
         }
     }
-
-    Item { Layout.fillWidth: true }
 }

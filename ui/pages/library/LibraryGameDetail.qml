@@ -318,7 +318,8 @@ Item {
                                 active: detail.available
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: 34
+                                // 34 per line of buttons: the row wraps in a narrow column.
+                                Layout.preferredHeight: implicitHeight
                                 sourceComponent: LibraryActionRow {
                                     objectName: "library_action_row"
                                     state: detail.st

@@ -72,8 +72,11 @@ Rectangle {
             width: Math.max(0, row.width - 20 - 44 - buttons.width - 8)
             spacing: 2
             clip: true
+            // Both lines end in "…" where they do not fit beside the buttons.
             PlainText {
                 objectName: "friend_name"
+                width: parent.width
+                elide: Text.ElideRight
                 text: row.display_name !== "" ? row.display_name : row.username
                 font.pixelSize: 13
                 font.weight: 700
@@ -81,6 +84,8 @@ Rectangle {
             }
             PlainText {
                 objectName: "friend_status"
+                width: parent.width
+                elide: Text.ElideRight
                 text: row.status_text
                 font.pixelSize: 10
                 color: row.status_color
