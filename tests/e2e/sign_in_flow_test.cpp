@@ -1,7 +1,8 @@
 // Signing in through the real launcher binary against the devserver, driven through its windows
 // (the window driver in tests/support/window_driver), with the real keyring in a temporary HOME and
 // the saved configuration read back: the login form signs in and the main window follows; switching
-// account offers the saved account, so does a restart, and picking it signs in; a picked account
+// account offers the saved account, so does a restart, and picking it signs in; switching account
+// on the own profile shows the next account's whole profile; a picked account
 // whose session the server refuses or cannot check is no longer the active session; removing a
 // saved account revokes its token; closing the login window quits the launcher.
 #include <chrono>
@@ -211,6 +212,60 @@ TEST_F(SignInFlow, TheLoginFormSignsInAndARestartOffersTheSavedAccount) {
     EXPECT_TRUE(main_window_shown(driver));
     stop(pid);
   }
+}
+
+// "Trocar de conta" from the user menu while the own profile is shown: once the next account has
+// signed in, every section of the page is that account's, as a visit to the page shows it.
+TEST_F(SignInFlow, SwitchingAccountOnTheOwnProfileShowsTheNextAccountsWholeProfile) {
+  halvotest::WindowDriver driver{tmp / "driver"};
+  pid_t pid = start(driver);
+  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+  ASSERT_TRUE(driver.type("username_field", "alice")) << driver.last_error();
+  ASSERT_TRUE(driver.type("password_field", "alice123")) << driver.last_error();
+  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+  ASSERT_TRUE(wait_for_log("User session activated successfully")) << log_text();
+  ASSERT_TRUE(main_window_shown(driver));
+  ASSERT_TRUE(driver.click("profile_tab")) << driver.last_error();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return driver.text("profile_friends_title").value_or("") == "AMIGOS (2)"; }, 30s))
+      << driver.text("profile_friends_title").value_or("(not shown)");
+
+  ASSERT_TRUE(driver.click("profile_button")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("user_switch"));
+  ASSERT_TRUE(driver.click("user_switch")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("add_account_button")) << log_text();
+  ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("username_field"));
+  ASSERT_TRUE(driver.type("username_field", "marina")) << driver.last_error();
+  ASSERT_TRUE(driver.type("password_field", "marina123")) << driver.last_error();
+  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+  ASSERT_TRUE(wait_for_log("User session activated successfully", 2)) << log_text();
+  ASSERT_TRUE(main_window_shown(driver));
+
+  // What the backend holds for marina's own profile.
+  const std::string token = server.login("marina", "marina123");
+  const auto me = nlohmann::json::parse(
+      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  const auto profile = nlohmann::json::parse(
+      server
+          .call("GET", "/api/users/profile/" + me.value("user", me)["id"].get<std::string>(), "",
+                {"Authorization: Bearer " + token})
+          .body);
+  ASSERT_EQ(profile["friends"].size(), 4u) << profile.dump(2);
+  const std::string comments =
+      "COMENTÁRIOS DO PERFIL (" + std::to_string(profile["comments"].size()) + ")";
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] {
+        return driver.text("profile_header_name").value_or("") == "Marina Costa" &&
+               driver.text("profile_friends_title").value_or("") == "AMIGOS (4)" &&
+               driver.text("profile_comments_title").value_or("") == comments;
+      },
+      30s))
+      << driver.text("profile_header_name").value_or("(no name)") << " | "
+      << driver.text("profile_friends_title").value_or("(no friends title)") << " | "
+      << driver.text("profile_comments_title").value_or("(no comments title)");
+  EXPECT_FALSE(driver.visible("profile_friends_empty").value_or(true));
+  stop(pid);
 }
 
 // Picking a saved account checks its session first. A revoked token shows the expired text on

@@ -54,6 +54,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
                                            save_error](const ui::AccountArea& account) {
     apply_account(ctx, weak, config, true);
     refresh_library_for_session(ctx, weak);
+    refresh_profile_for_session(weak);
     account.set_account_dialog_busy(false);
     account.set_account_dialog_visible(false);
     if (save_error) {

@@ -11,7 +11,9 @@
 #include "handlers/auth/session_check.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/frame.h"
+#include "ui/navigation.h"
 #include "ui/post.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -310,6 +312,12 @@ void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::M
   ctx.services->library->reload_catalog(ctx.app_state, ctx.main_window);
 }
 
+void refresh_profile_for_session(const ui::Weak<ui::MainWindow>& main) {
+  auto window = main.upgrade();
+  if (window && ui::current_page(*window) == ui::Page::Profile)
+    ui::navigate(*window, ui::Page::Profile);
+}
+
 void activate_user_session(const LoginContext& context,
                            const core::config::LauncherConfig& config) {
   const auto& ctx = context.handlers;
@@ -317,6 +325,7 @@ void activate_user_session(const LoginContext& context,
     ui::set_logged_in(main, true);
     apply_account(ctx, main, config, true);
     refresh_library_for_session(ctx, main);
+    refresh_profile_for_session(main);
     if (!ui::restore_window(main))
       kLogger.error(
           "Failed to show MainWindow in activate_user_session: the window could not be shown");

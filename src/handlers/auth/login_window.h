@@ -110,6 +110,9 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
 // The library of a fresh session: the view rebuilt for the account, then the catalog reloaded,
 // after which the selected game's status check runs with the session's token.
 void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main);
+// When the main window shows the own profile page, loads it again for the new session as a
+// visit to the page does (every section: header, friends, comments, recent games, inventory).
+void refresh_profile_for_session(const ui::Weak<ui::MainWindow>& main);
 // The main window signed in and shown, then the login window hidden 60 ms later.
 void activate_user_session(const LoginContext& context, const core::config::LauncherConfig& config);
 

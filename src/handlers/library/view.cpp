@@ -174,6 +174,7 @@ void show_panel(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& 
   if (library.get_selected_game_id() != entry.id) {
     library.set_selected_game_installed(false);
     library.set_selected_game_library_label("");
+    library.set_selected_game_version("");
   }
   library.set_selected_game_id(entry.id);
   ui::set_selected_game_name(main, entry.name);
@@ -371,6 +372,8 @@ void show_checking_updates(const ui::LibraryArea& library, bool deep) {
 void show_version_unavailable(const ui::LibraryArea& library, const std::string& game_name,
                               std::string_view platform_key) {
   const std::string key(platform_key);
+  // A game without a release has no version to show, whatever the panel showed before.
+  library.set_selected_game_version("");
   library.set_selected_game_available(false);
   library.set_game_status_title("Versão não disponível");
   library.set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +

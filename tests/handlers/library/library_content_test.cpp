@@ -481,6 +481,36 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
             kOpen);
 }
 
+TEST_F(LibraryContent, TheNextGameNeverShowsTheVersionOfTheGameShownBefore) {
+  struct Case {
+    const char* what;
+    std::string game;
+    json fault;  // null: none
+    std::string title;
+  } cases[] = {
+      {"a game without a release", kWindows, nullptr, "Versão não disponível"},
+      {"a game whose check fails",
+       kLocked,
+       {{"path", std::string("/api/content/") + kLocked + "/linux/manifest*"}, {"status", 401}},
+       "Falha na conexão com o servidor"},
+  };
+  wire(config(), kOpen);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    main.library().invoke_select_game(kOpen);
+    ASSERT_TRUE(wait_for([&] {
+      return label_starts("INSTALAR (") &&
+             str(main.library().state().selected_game_version()) == "1.0.0";
+    })) << panel();
+    if (!c.fault.is_null()) server().add_fault(c.fault);
+    main.library().invoke_select_game(c.game);
+    ASSERT_TRUE(wait_for([&] { return title() == c.title; })) << panel();
+    ASSERT_TRUE(h::wait_for_work(runtime));
+    EXPECT_EQ(str(main.library().state().selected_game_version()), "");
+  }
+}
+
 TEST_F(LibraryContent, AFolderThatCannotBeDeletedFailsTheUninstallAndStays) {
   // The kernel's listing of this process's open files: a real folder that even root cannot
   // empty, so the removal fails the way a locked folder does.
