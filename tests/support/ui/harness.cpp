@@ -169,11 +169,14 @@ void polish(int timeout_ms) {
 }
 
 void wait_for_frame(QQuickWindow* window, int timeout_ms) {
-  int swapped = 0;
+  // A threaded render loop emits frameSwapped on its own thread, so the call is queued to the UI
+  // thread and may still run after the disconnect below: the count lives on the heap, held by
+  // the connection's copy of the closure, never in this frame.
+  auto swapped = std::make_shared<int>(0);
   const auto connection =
-      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swapped; });
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] { ++*swapped; });
   window->update();
-  if (!wait_until([&] { return swapped > 0; }, timeout_ms))
+  if (!wait_until([&] { return *swapped > 0; }, timeout_ms))
     ADD_FAILURE() << "no frame swapped after " << timeout_ms << " ms";
   QObject::disconnect(connection);
 }
