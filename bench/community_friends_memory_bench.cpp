@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double opened = settled_rss(window);
-  const double bottom = std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height());
+  const double bottom =
+      std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height());
   int most_rows = 0;
   std::vector<int> rows_at;
   for (const double at : {0.0, bottom / 2, bottom}) {
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
   const double left = settled_rss(window);
 
   std::printf("%d friends, page content %.0f px high\n", kFriends, bottom + scroll->height());
-  std::printf("resident: library %.1f MiB, community opened %.1f MiB, after scrolling %.1f MiB, "
-              "library again %.1f MiB\n",
-              before, opened, scrolled, left);
+  std::printf(
+      "resident: library %.1f MiB, community opened %.1f MiB, after scrolling %.1f MiB, "
+      "library again %.1f MiB\n",
+      before, opened, scrolled, left);
   std::printf("friend rows alive: top %d, middle %d, bottom %d (target <= %d)\n", rows_at[0],
               rows_at[1], rows_at[2], 3 * kRowsPerScreen);
   const double growth = std::max({opened, scrolled}) - before;
