@@ -709,7 +709,9 @@ TEST_F(OverlayHostTest, LauncherWindowActionsShowTheUseTheLauncherStatusLine) {
       // The add-friend field lies along the top of its bar (window y 551 to 581): on its text line.
       {"a friend request from the add-friend bar",
        [&] { return click(100, 566) && type("carla"); }},
-      {"the friend code's copy button", [&] { return click(309, 79); }},
+      // The copy button's middle: 32 x 32, 14 px from the right edge, 10 px into the header
+      // that starts at y 37.
+      {"the friend code's copy button", [&] { return click(310, 63); }},
       {"a presence from the status menu", [&] { return click(100, 70) && click(148, 112); }},
   };
   const std::string shown = std::string(oh::kStatusLineLog) + std::string(oh::kUseLauncherText);

@@ -7,7 +7,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,8 +92,14 @@ class CommunityScreen : public ::testing::Test {
   QQuickItem* child(QQuickItem* under, const char* name) {
     return h::find_item(under, QString::fromUtf8(name));
   }
+  // The friend rows of the card, top to bottom (a list view's rows are not in tree order).
   QList<QQuickItem*> rows_of(QQuickItem* card) {
-    return h::find_items(card, QStringLiteral("community_friend_row"));
+    auto rows = h::find_items(card, QStringLiteral("community_friend_row"));
+    rows.removeIf([](QQuickItem* r) { return !r->isVisible(); });
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+      return h::scene_rect(a).y() < h::scene_rect(b).y();
+    });
+    return rows;
   }
 
   std::optional<ui::MainWindow> win;
@@ -352,6 +362,91 @@ TEST_F(CommunityScreen, FriendActionsReachTheMainWindow) {
   EXPECT_EQ(page_when_raised, 3);
   EXPECT_EQ(chats.size(), 1u);
   ASSERT_TRUE(h::wait_until([&] { return page() == nullptr; }));
+}
+
+// A long friends list at the default and the minimum window size: the card is as high as all
+// its rows, but only the rows in and near the page's viewport exist; wherever the page is
+// scrolled (a jump, then a notch of the wheel), the rows that show sit at their places in list
+// order with no gap, and a click on one opens that friend's profile.
+TEST_F(CommunityScreen, ALongFriendsListMakesOnlyTheRowsItShows) {
+  constexpr int kFriends = 2000;
+  std::vector<ui::FriendItem> rows;
+  for (int i = 0; i < kFriends; ++i)
+    rows.push_back(friend_row("id-" + std::to_string(i), "Amigo " + std::to_string(i), "online"));
+  friends->set_rows(rows);
+  std::vector<std::string> profiles;
+  win->on_open_profile([&](const std::string& id) { profiles.push_back(id); });
+  win->set_logged_in(true);
+  h::polish();
+  quint64 stamp = 1'000'000'000;
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->set_current_page(2);
+    ASSERT_TRUE(h::wait_until([&] { return section("community_friends_slot") != nullptr; }));
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    auto* scroll = item("community_scroll");
+    auto* card = section("community_friends_slot");
+    // The rows start 12 px under the card's title and end 16 px above its bottom edge.
+    const auto rows_top = [&] {
+      return h::scene_rect(child(card, "community_friends_title")).bottom() + 12;
+    };
+    EXPECT_DOUBLE_EQ(h::scene_rect(card).bottom() - 16 - rows_top(), kFriends * 60 - 12);
+    const QRectF view = h::scene_rect(scroll);
+    const double bottom = scroll->property("contentHeight").toDouble() - scroll->height();
+    for (const double fraction : {0.0, 0.5, 1.0}) {
+      SCOPED_TRACE(fraction);
+      scroll->setProperty("contentY", bottom * fraction);
+      h::polish();
+      if (fraction < 1.0) {
+        const QPoint at = view.center().toPoint();
+        QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(stamp += 1000);
+        const double before = scroll->property("contentY").toDouble();
+        QCoreApplication::sendEvent(win->window(), &wheel);
+        ASSERT_TRUE(
+            h::wait_until([&] { return scroll->property("contentY").toDouble() > before; }));
+        ASSERT_TRUE(h::wait_until([&] { return !scroll->property("moving").toBool(); }));
+        h::polish();
+      }
+      const auto shown = rows_of(card);
+      ASSERT_FALSE(shown.empty());
+      EXPECT_LE(shown.size(), 3 * (size.height() / 60 + 1));
+      const QRectF top(0, rows_top(), 1, kFriends * 60 - 12);
+      for (qsizetype k = 0; k < shown.size(); ++k) {
+        const QRectF r = h::scene_rect(shown[k]);
+        const int index = static_cast<int>(std::lround((r.y() - top.y()) / 60));
+        EXPECT_DOUBLE_EQ(r.y(), top.y() + index * 60.0);
+        EXPECT_EQ(h::text_of(child(shown[k], "community_friend_name")),
+                  QString::fromStdString("Amigo " + std::to_string(index)));
+        if (k > 0) {
+          EXPECT_DOUBLE_EQ(r.y(), h::scene_rect(shown[k - 1]).bottom() + 12);
+        }
+      }
+      // The viewport's part of the list is covered by rows from its top to its bottom.
+      const double list_top = std::max(view.top(), top.top());
+      const double list_bottom = std::min(view.bottom(), top.bottom());
+      EXPECT_LE(h::scene_rect(shown.front()).top(), list_top);
+      EXPECT_GE(h::scene_rect(shown.back()).bottom(), list_bottom);
+      // A row fully in view opens its friend's profile.
+      QQuickItem* target = nullptr;
+      for (auto* r : shown)
+        if (h::scene_rect(r).top() >= view.top() && h::scene_rect(r).bottom() <= view.bottom())
+          target = r;
+      ASSERT_NE(target, nullptr);
+      const QString name = h::text_of(child(target, "community_friend_name"));
+      h::click(target, {20, 24});
+      ASSERT_TRUE(h::wait_until([&] { return !profiles.empty(); }));
+      EXPECT_EQ(QString::fromStdString(profiles.back()), "id-" + name.mid(6));
+      profiles.clear();
+      win->set_current_page(2);
+      ASSERT_TRUE(h::wait_until([&] { return section("community_friends_slot") != nullptr; }));
+      scroll = item("community_scroll");
+      card = section("community_friends_slot");
+      h::polish();
+    }
+  }
 }
 
 TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {

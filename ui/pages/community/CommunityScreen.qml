@@ -90,10 +90,18 @@ Item {
                 }
             }
             Loader {
+                id: friendsSlot
                 objectName: "community_friends_slot"
                 Layout.fillWidth: true
                 active: screen.logged_in
                 visible: active
+                // The card makes only the friend rows this scroll view shows.
+                Binding {
+                    target: friendsSlot.item
+                    when: friendsSlot.item !== null
+                    property: "view"
+                    value: scroller
+                }
                 sourceComponent: CommunityFriendsSection {
                     objectName: "community_friends"
                     friends: screen.st ? screen.st.side_panel.friends : null
