@@ -87,8 +87,8 @@ void instance_pipe_figures() {
   std::atomic<int> served{0};
   std::atomic<bool> ended{false};
   std::thread server([&] {
-    instance::serve_commands(listener, {.show = [&] { ++served; },
-                                        .launch = [&](const std::string&) { ++served; }});
+    instance::serve_commands(
+        listener, {.show = [&] { ++served; }, .launch = [&](const std::string&) { ++served; }});
     ended = true;
   });
   auto idle = ls::connect(name).value();
@@ -175,10 +175,10 @@ void legacy_port_figures() {
   const char line[] = "HOSTING jogo1 10.1.1.1:5000 tok\n";
   (void)!::write(game, line, sizeof line - 1);
   const bool got = wait_for([&] { return hosted.load(); }, 120s);
-  std::printf("legacy port: a game's line reached the bridge %.1f ms after it connected, with 30 "
-              "idle peers of this user%s waiting%s\n",
-              ms_since(start), foreign > 0 ? " and 30 of another" : "",
-              got ? "" : " (not within 120 s)");
+  std::printf(
+      "legacy port: a game's line reached the bridge %.1f ms after it connected, with 30 "
+      "idle peers of this user%s waiting%s\n",
+      ms_since(start), foreign > 0 ? " and 30 of another" : "", got ? "" : " (not within 120 s)");
   ::close(game);
   if (foreign > 0) {
     ::kill(foreign, SIGKILL);
