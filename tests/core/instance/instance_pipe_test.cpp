@@ -78,6 +78,37 @@ TEST(InstanceCommandLine, OwnerJudgesLines) {
   for (const auto& c : cases) EXPECT_EQ(instance::parse_command(c.bytes), c.command) << c.bytes;
 }
 
+// A burst of commands asks for one post; the UI thread then runs the latest request, a LAUNCH
+// kept over a later SHOW.
+TEST(InstancePendingRestore, ABurstMakesOnePostWithTheLatestRequest) {
+  using Request = std::optional<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<Request> burst;
+    Request runs;
+  };
+  const Case cases[] = {
+      {"one SHOW", {std::nullopt}, std::nullopt},
+      {"many SHOWs", {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+      {"SHOW then LAUNCH", {std::nullopt, "a"}, "a"},
+      {"LAUNCH then SHOW", {"a", std::nullopt}, "a"},
+      {"two LAUNCHes", {"a", "b"}, "b"},
+  };
+  instance::PendingRestore pending;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(pending.take());  // nothing pending between bursts
+    int posts = 0;
+    for (const auto& r : c.burst) posts += pending.put(r) ? 1 : 0;
+    EXPECT_EQ(posts, 1);
+    auto taken = pending.take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, c.runs);
+  }
+  // Once taken, the next command posts again.
+  EXPECT_TRUE(pending.put(std::nullopt));
+}
+
 TEST(InstancePipeName, UidAndProfile) {
   const std::string uid = std::to_string(getuid());
   EXPECT_EQ(instance::pipe_name_for(std::nullopt).value(), "halvolauncher-instance-" + uid);
