@@ -43,9 +43,26 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
                                const std::string& token, auth::ClientSettings settings) {
   auth::AuthClient client(api_url, std::move(settings));
   SessionCheck check = check_session(client, token);
+  auto services = ctx.services;
+  auto weak = ctx.main_window;
+  // The account's own loads after its session stands: the inbox and the friends list.
+  auto start_account_loads = [&](bool offline) {
+    if (!offline)
+      spawn_blocking(ctx, [services, api_url, token, weak] {
+        services->social->inbox_refresh(api_url, token, weak);
+      });
+    spawn_blocking(ctx,
+                   [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  };
   if (check.verdict == SessionVerdict::unknown) {
     kLogger.warn("Session check at start-up gave no verdict; keeping the stored session",
                  {{"error", check.problem}});
+    // The stored session stays, and the start goes on with it: the account is applied again with
+    // the library, and the inbox and the friends load as after a confirmed check. The store
+    // catalog waits for its page (it shows the confirmed user's games).
+    auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
+    post_account_state(ctx, config, !config.offline_mode, true);
+    start_account_loads(config.offline_mode);
     return;
   }
   if (check.verdict == SessionVerdict::refused) {
@@ -75,17 +92,11 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);
 
-  auto services = ctx.services;
-  auto weak = ctx.main_window;
   if (auto client = ctx.backend)
     spawn_blocking(ctx, [services, client, owned, weak] {
       services->store->load_store_catalog(*client, owned, weak);
     });
-  if (!offline)
-    spawn_blocking(ctx, [services, api_url, token, weak] {
-      services->social->inbox_refresh(api_url, token, weak);
-    });
-  spawn_blocking(ctx, [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  start_account_loads(offline);
 }
 
 void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config) {

@@ -779,6 +779,32 @@ TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
   server.clear_faults();
 }
 
+// A start whose session check gets no verdict keeps the stored session and goes on with it, with
+// the launcher's own services: the account's friends list and its inbox load as after a valid
+// check (the store catalog still waits for its page, as above).
+TEST_F(StoreAtStart, AStartWithoutAVerdictStillLoadsTheFriendsAndTheInbox) {
+  const std::string token = server.login("alice", "alice123");
+  auto cfg = core::config::default_config();
+  cfg.api_url = server.base_url();
+  cfg.auth_token = token;
+  cfg.auth_user = me(server, token);
+  server.add_fault({{"path", "/api/users/me"}, {"status", 503}});
+  server.clear_requests();
+  make_state(cfg);
+  const auto built = hl::main::make_launcher_services(ctx, runtime);
+  hl::main::spawn_startup_tasks(ctx, cfg);
+  auto asked = [&](const char* path) {
+    for (const auto& r : server.requests())
+      if (r["path"] == path) return true;
+    return false;
+  };
+  EXPECT_TRUE(wait_for([&] { return asked("/api/friends"); })) << server.requests().dump();
+  EXPECT_TRUE(wait_for([&] { return asked("/api/notifications"); })) << server.requests().dump();
+  EXPECT_TRUE(asked("/api/users/me"));
+  EXPECT_TRUE(ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token; }));
+  server.clear_faults();
+}
+
 }  // namespace
 
 namespace {

@@ -82,14 +82,15 @@ TEST(LauncherEndpoints, AfterASelfUpdateTheRestartedLauncherAnswersAGamesHello) 
   fs::create_directories(launcher.parent_path());
   fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvolauncher", launcher);
   const nlohmann::json release{
-      {"version", "0.3.20"}, {"package_file", (fs::path(HALVO_BIN_DIR) / "halvolauncher").string()}};
+      {"version", "0.3.20"},
+      {"package_file", (fs::path(HALVO_BIN_DIR) / "halvolauncher").string()}};
   ASSERT_EQ(updates.call("POST", "/__devserver/launcher-release", release.dump()).status, 204);
-  std::ofstream(tmp / "config.json") << nlohmann::json{{"api_url", api.base_url()},
-                                                       {"update_url", updates.base_url()},
-                                                       {"update_ca_file", updates.ca_file()},
-                                                       {"auto_update", false},
-                                                       {"setup_completed", true}}
-                                            .dump();
+  std::ofstream(tmp / "config.json") << nlohmann::json{
+      {"api_url", api.base_url()},
+      {"update_url", updates.base_url()},
+      {"update_ca_file", updates.ca_file()},
+      {"auto_update", false},
+      {"setup_completed", true}}.dump();
   LauncherEnvironment env(tmp.path(), logs);
 
   // This process stands in for the launcher being replaced: it owns the instance pipe and the
@@ -205,8 +206,7 @@ TEST(LauncherEndpoints, AnIdleInstancePipeClientHoldsNeitherASecondStartNorSigte
   ASSERT_TRUE(idle) << "could not connect to the instance pipe";
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_TRUE(shown) << text;
-  EXPECT_EQ(status, 0) << "SIGTERM did not end the launcher while the idle client stayed\n"
-                       << text;
+  EXPECT_EQ(status, 0) << "SIGTERM did not end the launcher while the idle client stayed\n" << text;
 }
 
 }  // namespace

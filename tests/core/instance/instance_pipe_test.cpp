@@ -78,6 +78,37 @@ TEST(InstanceCommandLine, OwnerJudgesLines) {
   for (const auto& c : cases) EXPECT_EQ(instance::parse_command(c.bytes), c.command) << c.bytes;
 }
 
+// A burst of commands asks for one post; the UI thread then runs the latest request, a LAUNCH
+// kept over a later SHOW.
+TEST(InstancePendingRestore, ABurstMakesOnePostWithTheLatestRequest) {
+  using Request = std::optional<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<Request> burst;
+    Request runs;
+  };
+  const Case cases[] = {
+      {"one SHOW", {std::nullopt}, std::nullopt},
+      {"many SHOWs", {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+      {"SHOW then LAUNCH", {std::nullopt, "a"}, "a"},
+      {"LAUNCH then SHOW", {"a", std::nullopt}, "a"},
+      {"two LAUNCHes", {"a", "b"}, "b"},
+  };
+  instance::PendingRestore pending;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(pending.take());  // nothing pending between bursts
+    int posts = 0;
+    for (const auto& r : c.burst) posts += pending.put(r) ? 1 : 0;
+    EXPECT_EQ(posts, 1);
+    auto taken = pending.take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, c.runs);
+  }
+  // Once taken, the next command posts again.
+  EXPECT_TRUE(pending.put(std::nullopt));
+}
+
 TEST(InstancePipeName, UidAndProfile) {
   const std::string uid = std::to_string(getuid());
   EXPECT_EQ(instance::pipe_name_for(std::nullopt).value(), "halvolauncher-instance-" + uid);
@@ -258,8 +289,8 @@ TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
 }
 
 // Clients that connect and send nothing: a real second start is still served while they wait,
-// each of them is closed at its deadline, the oldest goes when too many wait at once, and
-// shutting the listener down ends the serving thread while they are still connected.
+// the oldest goes when too many wait at once, and shutting the listener down ends the serving
+// thread while they are still connected.
 TEST_F(InstanceRun, IdleClientsHoldNeitherOtherClientsNorShutdown) {
   auto name = instance::pipe_name().value();
   auto listener = std::make_shared<ls::Listener>(ls::Listener::create(name).value());
@@ -270,7 +301,8 @@ TEST_F(InstanceRun, IdleClientsHoldNeitherOtherClientsNorShutdown) {
     return seen.size();
   };
   std::atomic<bool> ended{false};
-  const instance::ServeOptions options{.client_deadline = 1500ms, .max_clients = 4};
+  // A deadline far beyond the test: only the cap closes a client here.
+  const instance::ServeOptions options{.client_deadline = 120s, .max_clients = 4};
   std::thread server([&] {
     instance::serve_commands(*listener,
                              {.show =
@@ -294,7 +326,7 @@ TEST_F(InstanceRun, IdleClientsHoldNeitherOtherClientsNorShutdown) {
   auto first = idle.front().read_some(16);
   EXPECT_EQ(first.value_or("<still open>"), "");  // closed by the server before its deadline
 
-  // Second starts while four idle clients wait: every one is served, within their deadline.
+  // Second starts while four idle clients wait: every one is served.
   const std::vector<std::vector<std::string>> starts = {
       {}, {"--launch", "jogo-1"}, {}, {"--launch", "jogo-2"}, {}, {}, {"--launch", "jogo-3"}, {}};
   for (const auto& args : starts) {
@@ -310,19 +342,24 @@ TEST_F(InstanceRun, IdleClientsHoldNeitherOtherClientsNorShutdown) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "jogo-3"), 1);
   }
 
-  // The waiting ones are closed at their deadline (the server's end reads as closed).
-  for (std::size_t i = 1; i < idle.size(); ++i) {
-    auto got = idle[i].read_some(16);
-    EXPECT_EQ(got.value_or("<still open>"), "") << i;
-  }
-
-  // New idle clients, then shutdown: the thread ends without them sending or closing.
-  std::vector<halvolauncher::platform::Stream> still_idle;
-  for (int i = 0; i < 3; ++i) still_idle.push_back(ls::connect(name).value());
+  // Shutdown while the four still wait: the thread ends without them sending or closing.
   listener->shutdown();
   const bool stopped = halvotest::wait_until([&] { return ended.load(); }, 10s);
   EXPECT_TRUE(stopped) << "serve_commands did not return after shutdown";
-  still_idle.clear();  // lets a blocked server go before the join
+  idle.clear();  // lets a blocked server go before the join
+  server.join();
+}
+
+// A client that sends nothing is closed at its deadline.
+TEST_F(InstanceRun, AnIdleClientIsClosedAtItsDeadline) {
+  auto name = instance::pipe_name().value();
+  ls::Listener listener = ls::Listener::create(name).value();
+  std::thread server([&] { instance::serve_commands(listener, {}, {.client_deadline = 300ms}); });
+  auto idle = ls::connect(name).value();
+  EXPECT_TRUE(idle.set_receive_timeout(20s));
+  EXPECT_EQ(idle.read_some(16).value_or("<still open>"), "");
+  listener.shutdown();
+  idle.close();
   server.join();
 }
 
