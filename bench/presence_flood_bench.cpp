@@ -1,6 +1,7 @@
 // A presence flood against the launcher's presence handler, with the real main window and toast
-// window shown offscreen: 300,000 platform error frames (each a toast) and 100,000 direct
-// messages from a user who is no friend (each dropped with a warning), fed from another thread
+// window shown offscreen: 300,000 platform error frames (each a toast), 100,000 direct messages
+// from a user who is no friend (each dropped with a warning) and 100,000 from a friend with his
+// conversation closed (each counted on his row, the latest one a toast), fed from another thread
 // as fast as the handler takes them. Per flood: the UI thread's longest stall (the largest gap
 // between two ticks of a 1 ms timer, from the flood's start until the posted work has run), the
 // closures posted to the UI thread, the toasts shown and the log lines written.
@@ -34,7 +35,10 @@
 #include "core/config/file.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/sync.h"
+#include "ui/friend_item.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 #include "ui/windows/toast_window.h"
 
 namespace hl = halvolauncher;
@@ -190,6 +194,12 @@ int main(int argc, char** argv) {
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
   ctx.friends->replace_snapshot({bruno});
+  hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
+  ui::FriendItem row;
+  row.user_id = bruno.user_id;
+  row.username = bruno.username;
+  row.status = bruno.status;
+  ctx.friends->main_rows->set_rows({row});
 
   const fs::path logs =
       fs::temp_directory_path() / ("presence_flood_bench." + std::to_string(getpid()));
@@ -213,6 +223,19 @@ int main(int argc, char** argv) {
          m.sender_avatar_letter = "S";
          m.recipient_id = "user-me";
          m.content = "compre agora";
+         return core::presence::WsServerNotification(std::move(m));
+       }},
+      {"a friend's messages", 100000,
+       [](int i) {
+         incoming::DirectMessage m;
+         m.id = "m-" + std::to_string(i);
+         m.sender_id = "user-bruno";
+         m.sender_username = "bruno";
+         m.sender_display_name = "Bruno";
+         m.sender_avatar_letter = "B";
+         m.recipient_id = "user-me";
+         m.content = "mensagem " + std::to_string(i);
+         m.created_at = "2026-01-01T10:00:00Z";
          return core::presence::WsServerNotification(std::move(m));
        }},
   };

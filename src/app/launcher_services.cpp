@@ -54,9 +54,20 @@ void LauncherStore::load_inventory(const BackendClient& client, const std::strin
 }
 
 void LauncherStore::spawn_account_refresh() {
+  if (ctx_.runtime == nullptr || ctx_.runtime->is_shut_down()) return;
+  // One refresh at a time: purchases while it runs ask for one more after it.
+  if (!refresh_->begin()) return;
   auto full = ctx_;
   if (auto s = services_.lock()) full.services = s;
-  handlers::store::spawn_account_refresh(full);
+  full.spawn([full, flight = refresh_] {
+    do {
+      auto session = full.app_state->with([](AppStateData& d) {
+        return std::pair{d.config.auth_token, d.config.api_url};
+      });
+      if (session.first)
+        handlers::store::refresh_account_after_purchase(full, session.second, *session.first);
+    } while (flight->end());
+  });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/handler_context.h"
 #include "app/sdk_wiring.h"
+#include "base/single_flight.h"
 #include "core/runtime.h"
 #include "game_session/types.h"
 #include "handlers/auth/login_window.h"
@@ -28,11 +29,14 @@ class LauncherStore final : public handlers::store::CatalogLoads {
   void load_inventory(const BackendClient& client, const std::string& token,
                       ui::Weak<ui::MainWindow> main) override;
   void spawn_account_refresh() override;
+  // Whether an account refresh runs (or is about to run again).
+  bool refreshing() const { return refresh_->running(); }
 
  private:
   HandlerContext ctx_;
   std::weak_ptr<const Services> services_;
   handlers::inventory::InventoryLoads inventory_;
+  std::shared_ptr<base::SingleFlight> refresh_ = std::make_shared<base::SingleFlight>();
 };
 
 // What start-up keeps of the services besides ctx.services: the pieces that the window

@@ -1,6 +1,7 @@
 #include "app/notices.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -80,21 +81,69 @@ std::size_t NoticeBoard::sdk_connections() const {
   return probe ? probe() : 0;
 }
 
+void NoticeBoard::hold() const {
+  std::lock_guard lock(mutex_);
+  held_until_ = std::chrono::steady_clock::now() + hold_time;
+}
+
+void NoticeBoard::release_hold() const {
+  std::lock_guard lock(mutex_);
+  held_until_.reset();
+}
+
+std::chrono::steady_clock::duration NoticeBoard::held_for() const {
+  std::lock_guard lock(mutex_);
+  if (!held_until_) return {};
+  const auto left = *held_until_ - std::chrono::steady_clock::now();
+  return left > std::chrono::steady_clock::duration::zero() ? left
+                                                            : std::chrono::steady_clock::duration{};
+}
+
 // Far longer than any interval: a post still waiting after this was dropped.
 constexpr std::chrono::seconds kLostPost{10};
 
 struct NoticeGate::State {
   std::chrono::milliseconds interval;
+  SharedNoticeBoard board;
   std::mutex mutex;
   std::map<std::string, Key, std::less<>> keys;
-  // Arrival order of the notices, and that of the newest one shown.
-  std::uint64_t arrived = 0;
-  std::uint64_t shown = 0;
   core::logging::RepeatLimiter replaced{kLogger, core::logging::Level::debug};
+
+  // The key's turn on the UI thread: its latest notice shows, unless the board holds one; then
+  // it waits (still replaced by newer ones), looking again once per interval, until the hold
+  // ends.
+  static void turn(const std::shared_ptr<State>& s, const std::string& name) {
+    if (s->board) {
+      const auto held = s->board->held_for();
+      if (held > std::chrono::steady_clock::duration::zero()) {
+        const auto again =
+            std::min(std::chrono::ceil<std::chrono::milliseconds>(held), s->interval);
+        {
+          std::lock_guard lock(s->mutex);
+          s->keys.at(name).scheduled_at = std::chrono::steady_clock::now();
+        }
+        ui::post_after(again, [s, name] { turn(s, name); });
+        return;
+      }
+    }
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(s->mutex);
+      auto& k = s->keys.at(name);
+      fn.swap(k.pending);
+      k.scheduled = false;
+      k.last = std::chrono::steady_clock::now();
+    }
+    if (fn) fn();
+  }
 };
 
-NoticeGate::NoticeGate(std::chrono::milliseconds interval) : state_(std::make_shared<State>()) {
+NoticeGate::NoticeGate(std::chrono::milliseconds interval) : NoticeGate(nullptr, interval) {}
+
+NoticeGate::NoticeGate(SharedNoticeBoard board, std::chrono::milliseconds interval)
+    : state_(std::make_shared<State>()) {
   state_->interval = interval;
+  state_->board = std::move(board);
 }
 
 void NoticeGate::post(std::string_view key, std::function<void()> show) const {
@@ -107,7 +156,6 @@ void NoticeGate::post(std::string_view key, std::function<void()> show) const {
     if (it == s->keys.end()) it = s->keys.emplace(std::string(key), Key{}).first;
     Key& k = it->second;
     k.pending = std::move(show);
-    k.pending_order = ++s->arrived;
     const auto now = std::chrono::steady_clock::now();
     // A post that never ran (dropped while no event loop ran) does not hold the key for good.
     replaced = k.scheduled && now - k.scheduled_at < kLostPost;
@@ -124,26 +172,7 @@ void NoticeGate::post(std::string_view key, std::function<void()> show) const {
     s->replaced.log("Coalesced a notice into the next one of its kind", {{"kind", key}});
     return;
   }
-  ui::post_after(delay, [s, name = std::string(key)] {
-    std::function<void()> fn;
-    bool dropped = false;
-    {
-      std::lock_guard lock(s->mutex);
-      auto& k = s->keys.at(name);
-      fn.swap(k.pending);
-      k.scheduled = false;
-      k.last = std::chrono::steady_clock::now();
-      dropped = fn && k.pending_order < s->shown;
-      if (dropped)
-        ++k.coalesced;
-      else if (fn)
-        s->shown = k.pending_order;
-    }
-    if (dropped)
-      s->replaced.log("Dropped a notice older than the one shown", {{"kind", name}});
-    else if (fn)
-      fn();
-  });
+  ui::post_after(delay, [s, name = std::string(key)] { State::turn(s, name); });
 }
 
 std::uint64_t NoticeGate::coalesced(std::string_view key) const {
@@ -179,6 +208,15 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon) {
   show_notification(board, main, title, message, detail, kind, icon, false, "", "");
+}
+
+void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                            std::string_view title, std::string_view message,
+                            std::string_view detail, NoticeKind kind, std::string_view icon) {
+  auto w = main.upgrade();
+  if (!w) return;
+  show_notification(board, *w, title, message, detail, kind, icon);
+  board.hold();
 }
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
@@ -228,6 +266,7 @@ void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>&
     main->set_notice_visible(false);
     main->set_notice_time_left(1.0f);
     if (pending_invite) pending_invite->clear();
+    board.release_hold();
     if (auto toast = board.live_toast()) hide_toast(*toast);
     return;
   }

@@ -58,23 +58,37 @@ class NoticeBoard {
   void set_sdk_connection_probe(std::function<std::size_t()> probe);
   std::size_t sdk_connections() const;
 
+  // A held notice (the outcome of the user's own action) is not covered by the notices of a
+  // NoticeGate on this board: they wait, coalesced per key, until the hold ends, when its
+  // notice expires or is dismissed, or after `hold_time`. Any thread.
+  void hold() const;
+  void release_hold() const;
+  // How much longer the hold lasts; zero when there is none.
+  std::chrono::steady_clock::duration held_for() const;
+  // How long a hold lasts at most: the notice's own lifetime (61 ticks of 200 ms).
+  std::chrono::milliseconds hold_time{61 * 200};
+
  private:
   mutable std::mutex mutex_;
   std::optional<ui::Weak<ToastWindow>> toast_;
   std::function<std::size_t()> probe_;
+  // The hold is the notice card's state, not the board's set-up: showing and expiring a notice
+  // change it through a const board.
+  mutable std::optional<std::chrono::steady_clock::time_point> held_until_;
 };
 using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
 
 // Notices that the server can push in floods, posted to the UI thread from any thread: per key
 // (the kind of event), at most one post per interval. A notice that comes while one of its key
-// waits for its turn replaces it, so the latest one shows; one whose turn comes after a newer
-// notice of another key has shown is dropped, as it would cover that one. The replaced and
-// dropped ones are counted (and logged at debug, once per repeat interval, with their number).
+// waits for its turn replaces it, so the latest one of every key always shows; the replaced ones
+// are counted (and logged at debug, once per repeat interval, with their number). With a board,
+// a notice whose turn comes while the board holds a notice waits until the hold ends.
 class NoticeGate {
  public:
   static constexpr std::chrono::milliseconds kInterval{250};
 
   explicit NoticeGate(std::chrono::milliseconds interval = kInterval);
+  explicit NoticeGate(SharedNoticeBoard board, std::chrono::milliseconds interval = kInterval);
 
   // Queues `show` to run on the UI thread, now or at the end of its key's interval.
   void post(std::string_view key, std::function<void()> show) const;
@@ -84,7 +98,6 @@ class NoticeGate {
  private:
   struct Key {
     std::function<void()> pending;
-    std::uint64_t pending_order = 0;
     bool scheduled = false;
     std::chrono::steady_clock::time_point scheduled_at{};
     std::chrono::steady_clock::time_point last{};
@@ -102,6 +115,11 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon);
+// A notice without action buttons that the board then holds (NoticeBoard::hold): the outcome of
+// the user's own action, which the notices that the server pushes meanwhile do not cover.
+void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                            std::string_view title, std::string_view message,
+                            std::string_view detail, NoticeKind kind, std::string_view icon);
 // The main window's notice card only (no popup): a "system" notice without buttons.
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon);
@@ -122,7 +140,7 @@ void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title
 void hide_toast(const ToastWindow& toast);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
-// notice and the popup and empties the pending invitation slot.
+// notice and the popup, ends the board's hold and empties the pending invitation slot.
 void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                            const SharedSlot<PendingInvite>& pending_invite);
 

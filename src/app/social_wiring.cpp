@@ -12,6 +12,7 @@ namespace halvolauncher::main {
 namespace {
 
 // The presence channel with the friends' notification routing, the friends list and the inbox.
+// The services hold this object: it holds them, and the window slots, weakly.
 class SocialServices final : public PresenceService {
  public:
   SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
@@ -21,23 +22,29 @@ class SocialServices final : public PresenceService {
         ctx_(ctx) {}
 
   void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
-    auto token = ctx_.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(ctx_, *token, ctx_.friends->open_window());
+    auto ctx = ctx_.get();
+    if (!ctx) return;
+    auto token = ctx->app_state->with([](AppStateData& d) { return d.config.auth_token; });
+    if (token) handlers::friends::sync(*ctx, *token, ctx->friends->open_window());
   }
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow>) override {
+    auto ctx = ctx_.get();
+    if (!ctx) return;
     // The inbox belongs to the signed-in account: a new session starts from an empty one.
-    ctx_.inbox->clear_all();
-    ui::post_to(ctx_.main_window, [ctx = ctx_](const ui::MainWindow& main) {
+    ctx->inbox->clear_all();
+    ui::post_to(ctx->main_window, [ctx = *ctx](const ui::MainWindow& main) {
       handlers::inbox::clear_all(ctx, main.inbox());
     });
     handlers::inbox::load_inbox(
-        ctx_, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
+        *ctx, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
   }
-  void hide_friends_windows() override { handlers::friends::hide_friends_windows(ctx_); }
+  void hide_friends_windows() override {
+    if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);
+  }
 
  private:
-  HandlerContext ctx_;
+  WindowContext ctx_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The notice gate on the UI thread's event loop: a burst of one key shows its first and its
-// latest notice, a notice of another key shows at once, and a waiting notice never covers a
-// newer one of another key.
+// latest notice, a notice of another key shows at once, the latest notice of every key always
+// shows, and none covers a notice that the board holds until the hold ends.
 #include "app/notices.h"
 
 #include <chrono>
@@ -19,7 +19,7 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
-TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndNeverCoverANewerOne) {
+TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndTheLatestOfEveryKey) {
   // Long enough that the posts after the first one always come within it.
   constexpr std::chrono::milliseconds kInterval{1000};
   struct Step {
@@ -34,8 +34,9 @@ TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndNeverCoverANewerOne) {
   } cases[] = {
       // Both wait for the interval's end; the later replaces the earlier.
       {"one key", {{"a", "a2"}, {"a", "a3"}}, {"a1", "a3"}, 1},
-      // Another key shows at once; the waiting one is older than it and is dropped.
-      {"a newer key", {{"a", "a2"}, {"b", "b1"}}, {"a1", "b1"}, 1},
+      // Another key shows at once; the waiting one still shows at its turn: the latest of a key
+      // is never dropped.
+      {"a newer key", {{"a", "a2"}, {"b", "b1"}}, {"a1", "b1", "a2"}, 0},
       // A notice that came after the other key's still shows at its turn.
       {"an older key", {{"b", "b1"}, {"a", "a2"}}, {"a1", "b1", "a2"}, 0},
   };
@@ -67,6 +68,45 @@ TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndNeverCoverANewerOne) {
   ASSERT_TRUE(h::wait_until([&] { return !shown.empty() && shown.back() == 9999; }));
   EXPECT_LE(shown.size(), 2u);
   EXPECT_EQ(shown.front() == 0 ? 9998u : 9999u, gate.coalesced("a"));
+}
+
+// A held notice (the outcome of the user's own action): the gate's notices of every key wait,
+// coalesced per key, until the hold ends; then the latest of each shows, in arrival order of
+// their keys' turns. Expiry ends the hold early.
+TEST(NoticeGate, NoticesWaitForTheHoldToEndAndThenShowTheirLatest) {
+  using Clock = std::chrono::steady_clock;
+  for (const bool expire : {false, true}) {
+    SCOPED_TRACE(expire ? "hold ended by the notice's expiry" : "hold ended by its time");
+    auto board = std::make_shared<notices::NoticeBoard>();
+    board->hold_time = std::chrono::milliseconds(expire ? 60000 : 800);
+    const notices::NoticeGate gate(board, std::chrono::milliseconds(50));
+    std::vector<std::string> shown;
+    Clock::time_point first_shown{};
+    const auto post = [&](const char* key, std::string text) {
+      gate.post(key, [&shown, &first_shown, text] {
+        if (shown.empty()) first_shown = Clock::now();
+        shown.push_back(text);
+      });
+    };
+    board->hold();
+    const auto held_at = Clock::now();
+    for (int i = 0; i < 100; ++i) post("error", "e" + std::to_string(i));
+    post("friend", "f0");
+    ASSERT_TRUE(h::wait_until([&] { return gate.coalesced("error") == 99; }));
+    if (expire) {
+      EXPECT_TRUE(shown.empty());
+      board->release_hold();
+    }
+    ASSERT_TRUE(h::wait_until([&] { return shown.size() == 2; }, 10000));
+    EXPECT_EQ(shown, (std::vector<std::string>{"e99", "f0"}));
+    if (!expire) {
+      EXPECT_GE(first_shown - held_at, board->hold_time);
+    }
+    // Without a hold a notice shows at its turn again.
+    post("error", "e100");
+    ASSERT_TRUE(h::wait_until([&] { return shown.size() == 3; }));
+    EXPECT_EQ(shown.back(), "e100");
+  }
 }
 
 }  // namespace

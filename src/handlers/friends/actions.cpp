@@ -14,6 +14,7 @@
 #include "handlers/friends/chat.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/friends/window_context.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/frame.h"
 #include "ui/friend_rows.h"
@@ -58,12 +59,14 @@ bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_i
   return dir && core::content::read_installed_version(*dir).has_value();
 }
 
+// The join's own notices are held: what the server pushes meanwhile (the platform's answers to
+// the join's signals among them) waits until they have been seen.
 void show_join_failed(const HandlerContext& ctx, const std::string& host, std::string_view error) {
-  ui::post([ctx, host, error = std::string(error)] {
-    show_notification(*ctx.notices, ctx.main_window, "ERRO AO CONECTAR",
-                      "Não foi possível conectar ao mundo de " + host + ": " + error,
-                      "Verifique se o amigo ainda está hospedando a partida.", NoticeKind::error,
-                      "❌");
+  ui::post([notices = ctx.notices, main = ctx.main_window, host, error = std::string(error)] {
+    notices::show_held_notification(*notices, main, "ERRO AO CONECTAR",
+                                    "Não foi possível conectar ao mundo de " + host + ": " + error,
+                                    "Verifique se o amigo ainda está hospedando a partida.",
+                                    NoticeKind::error, "❌");
   });
 }
 
@@ -205,9 +208,9 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   kLogger.info("Joining friend's hosted game session via P2P",
                {{"friend", shown}, {"game_id", game_id}});
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
-    show_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
-                      "Conectando ao mundo de " + shown + "...", "Negociando conexão P2P...",
-                      NoticeKind::friend_, "🎮");
+    notices::show_held_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
+                                    "Conectando ao mundo de " + shown + "...",
+                                    "Negociando conexão P2P...", NoticeKind::friend_, "🎮");
     panel->set_friends_panel_visible(false);
     ui::navigate(ctx.main_window, ui::Page::Library);
     if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);
@@ -227,33 +230,45 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
 }
 
 void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window) {
+  // The friends state holds this window: its callbacks hold the context weakly.
+  const FriendsWindowContext context(ctx);
   auto weak = window.as_weak();
-  window.on_close([ctx, weak] {
+  window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
     if (auto w = weak.upgrade()) w->hide();
     ctx.friends->set_open_window(std::nullopt);
-  });
+  }));
   ui::minimize_on_request(window);
-  window.on_open_launcher([ctx] { restore_launcher(ctx); });
+  window.on_open_launcher(
+      with_context(context, [](const HandlerContext& ctx) { restore_launcher(ctx); }));
   window.on_set_presence(
-      [ctx](const std::string& status) { ui::invoke_change_status(ctx.main_window, status); });
-  window.on_view_profile([ctx](const std::string& user_id) {
-    restore_launcher(ctx);
-    ui::invoke_open_profile(ctx.main_window, user_id);
-  });
-  window.on_copy_friend_code([ctx, weak] {
+      with_context(context, [](const HandlerContext& ctx, const std::string& status) {
+        ui::invoke_change_status(ctx.main_window, status);
+      }));
+  window.on_view_profile(
+      with_context(context, [](const HandlerContext& ctx, const std::string& user_id) {
+        restore_launcher(ctx);
+        ui::invoke_open_profile(ctx.main_window, user_id);
+      }));
+  window.on_copy_friend_code(with_context(context, [weak](const HandlerContext& ctx) {
     const auto code = ctx.app_state->with([](AppStateData& d) { return friend_code(d); });
     copy_to_clipboard(code);
     if (auto w = weak.upgrade()) w->set_status_message("Código " + code + " copiado!");
-  });
-  window.on_send_friend_request([ctx](const std::string& text) {
-    send_friend_request(ctx, RequestOrigin::friends_window, text);
-  });
-  window.on_open_chat([ctx](const std::string& user_id) { open_chat_window(ctx, user_id); });
-  window.on_join_friend([ctx](const std::string& user_id, const std::string& game_id) {
-    join_hosted_game(ctx, user_id, core::GameId(game_id));
-  });
+  }));
+  window.on_send_friend_request(
+      with_context(context, [](const HandlerContext& ctx, const std::string& text) {
+        send_friend_request(ctx, RequestOrigin::friends_window, text);
+      }));
+  window.on_open_chat(
+      with_context(context, [](const HandlerContext& ctx, const std::string& user_id) {
+        open_chat_window(ctx, user_id);
+      }));
+  window.on_join_friend(with_context(
+      context, [](const HandlerContext& ctx, const std::string& user_id, const std::string& game) {
+        join_hosted_game(ctx, user_id, core::GameId(game));
+      }));
   window.on_invite_friend(
-      [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
+      with_context(context, [](const HandlerContext& ctx, const std::string&,
+                               const std::string& username) { invite_friend(ctx, username); }));
 }
 
 void open_friends_window(const HandlerContext& ctx) {

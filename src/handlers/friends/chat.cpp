@@ -1,6 +1,7 @@
 #include "handlers/friends/chat.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "handlers/friends/sync.h"
 #include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
+#include "handlers/friends/window_context.h"
 #include "handlers/profile/profile.h"
 #include "ui/chat_rows.h"
 #include "ui/post.h"
@@ -214,13 +216,13 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
   });
 }
 
-void add_unread(const HandlerContext& ctx, const std::string& user_id) {
+void add_unread(const HandlerContext& ctx, const std::string& user_id, int count) {
   auto bump = [&](ui::RowModel<ui::FriendItem>* model) {
     if (!model) return;
     for (std::size_t i = 0; i < model->size(); ++i) {
       if (model->at(i).user_id != user_id) continue;
       auto row = model->at(i);
-      ++row.unread_count;
+      row.unread_count += count;
       model->set_row(i, std::move(row));
     }
   };
@@ -238,21 +240,24 @@ OwnIdentity own_identity(const AppStateData& data) {
 }
 
 void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& window) {
+  // The friends state holds this window: its callbacks hold the context weakly.
+  const FriendsWindowContext context(ctx);
   auto weak = window.as_weak();
-  window.on_close([ctx, weak] {
+  window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
     ctx.friends->set_active_chat(std::nullopt);
     if (auto w = weak.upgrade()) w->hide();
-  });
+  }));
   ui::minimize_on_request(window);
-  window.on_send_message([ctx, weak](const std::string& text) {
-    if (auto w = weak.upgrade()) send_window_message(ctx, *w, text);
-  });
-  window.on_typing([ctx, weak](bool typing) {
+  window.on_send_message(
+      with_context(context, [weak](const HandlerContext& ctx, const std::string& text) {
+        if (auto w = weak.upgrade()) send_window_message(ctx, *w, text);
+      }));
+  window.on_typing(with_context(context, [weak](const HandlerContext& ctx, bool typing) {
     if (auto w = weak.upgrade()) window_typing(ctx, *w, typing);
-  });
-  window.on_report_message([ctx](const std::string& message_id, const std::string& reason) {
-    report_window_message(ctx, message_id, reason);
-  });
+  }));
+  window.on_report_message(with_context(
+      context, [](const HandlerContext& ctx, const std::string& message_id,
+                  const std::string& reason) { report_window_message(ctx, message_id, reason); }));
 }
 
 void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
@@ -359,36 +364,71 @@ void report_window_message(const HandlerContext& ctx, const std::string& message
   profile::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
 }
 
+std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
+    const HandlerContext& ctx, std::vector<PushedMessage> batch) {
+  const std::string own_id = ctx.app_state->with(
+      [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
+  // A message ends its sender's typing notice.
+  std::vector<std::string> senders;
+  for (const auto& p : batch)
+    if (std::find(senders.begin(), senders.end(), p.message.sender_id) == senders.end())
+      senders.push_back(p.message.sender_id);
+  for (const auto& id : senders) show_peer_typing(ctx, id, false);
+
+  std::optional<core::presence::incoming::DirectMessage> toast;
+  std::vector<std::pair<std::string, int>> unread;
+  std::optional<ui::ChatWindow> scrolled;
+  for (auto& p : batch) {
+    auto& m = p.message;
+    const bool from_me = !own_id.empty() && m.sender_id == own_id;
+    // The user's own message from another session belongs to the conversation with its
+    // recipient.
+    const std::string& peer = from_me ? m.recipient_id : m.sender_id;
+    const ui::ChatMessageItem row{
+        m.content, m.id,   m.sender_id, m.sender_avatar_letter, m.sender_display_name,
+        p.time,    from_me};
+    bool shown = false;
+    if (auto w = active_on(ctx, peer)) {
+      if (!from_me) w->set_friend_typing(false);
+      window_messages(ctx, *w)->append(row);
+      scrolled = w;
+      shown = true;
+    }
+    if (auto panel = panel_on(ctx, peer)) {
+      ensure_main_models(ctx, *panel);
+      auto panel_row = row;
+      panel_row.id.clear();
+      ctx.friends->panel_messages->append(std::move(panel_row));
+      continue;
+    }
+    if (shown || from_me) continue;
+    auto it = std::find_if(unread.begin(), unread.end(),
+                           [&](const auto& u) { return u.first == m.sender_id; });
+    if (it == unread.end())
+      unread.emplace_back(m.sender_id, 1);
+    else
+      ++it->second;
+    toast = std::move(m);
+  }
+  if (scrolled) scroll_now_and_after(*scrolled, kScrollAgain);
+  for (const auto& [id, count] : unread) add_unread(ctx, id, count);
+  return toast;
+}
+
+void show_direct_message_notice(const HandlerContext& ctx,
+                                const core::presence::incoming::DirectMessage& m) {
+  if (ctx.main_window.expired()) return;
+  ctx.friends->reply_friend_id = m.sender_id;
+  show_direct_message_toast(*ctx.notices, ctx.main_window, m);
+}
+
 void deliver_direct_message(const HandlerContext& ctx,
                             const core::presence::incoming::DirectMessage& m,
                             const std::string& time) {
-  const std::string own_id = ctx.app_state->with(
-      [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
-  const bool from_me = !own_id.empty() && m.sender_id == own_id;
-  // The user's own message from another session belongs to the conversation with its recipient.
-  const std::string& peer = from_me ? m.recipient_id : m.sender_id;
-  const ui::ChatMessageItem row{
-      m.content, m.id, m.sender_id, m.sender_avatar_letter, m.sender_display_name, time, from_me};
-  bool shown = false;
-  if (auto w = active_on(ctx, peer)) {
-    if (!from_me) w->set_friend_typing(false);
-    window_messages(ctx, *w)->append(row);
-    scroll_now_and_after(*w, kScrollAgain);
-    shown = true;
-  }
-  if (auto panel = panel_on(ctx, peer)) {
-    ensure_main_models(ctx, *panel);
-    auto panel_row = row;
-    panel_row.id.clear();
-    ctx.friends->panel_messages->append(std::move(panel_row));
-    return;
-  }
-  if (shown || from_me) return;
-  add_unread(ctx, m.sender_id);
-  if (!ctx.main_window.expired()) {
-    ctx.friends->reply_friend_id = m.sender_id;
-    show_direct_message_toast(*ctx.notices, ctx.main_window, m);
-  }
+  std::vector<PushedMessage> one;
+  one.push_back({m, time});
+  if (auto toast = deliver_direct_messages(ctx, std::move(one)))
+    show_direct_message_notice(ctx, *toast);
 }
 
 void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, bool typing) {

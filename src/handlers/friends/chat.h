@@ -6,6 +6,7 @@
 // routing reach the conversation of exactly that user id. UI thread unless noted; backend calls
 // run on the runtime and post back.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,23 @@ void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason);
 
-// From the presence routing, for a direct message that passed its filter; time: the row's time.
+// A direct message pushed by the presence routing, and its row's time.
+struct PushedMessage {
+  core::presence::incoming::DirectMessage message;
+  std::string time;
+};
+
+// From the presence routing, direct messages that passed its filter, in arrival order: each one
+// into the conversation views on its peer (the friend's typing indicator cleared once), the
+// friend's unread counter raised for each one that no view showed. The latest of those (no own
+// message) is returned: its toast is the caller's (show_direct_message_notice).
+std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
+    const HandlerContext& ctx, std::vector<PushedMessage> batch);
+// The toast of a direct message; its "RESPONDER" opens the sender's conversation. Nothing once
+// the main window is gone.
+void show_direct_message_notice(const HandlerContext& ctx,
+                                const core::presence::incoming::DirectMessage& message);
+// One message: its typing indicator cleared, delivered, and its toast shown at once.
 void deliver_direct_message(const HandlerContext& ctx,
                             const core::presence::incoming::DirectMessage& message,
                             const std::string& time);

@@ -69,6 +69,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (!shown_kind) return;
   const auto notice_kind = notice_kind_of(*shown_kind);
   ui::set_notice_visible(main, false);
+  ctx.notices->release_hold();
   if (notice_kind == NoticeKind::chat) {
     // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
     if (const auto& friends_window = ctx.friends->friends_window) {
@@ -112,6 +113,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   ctx.pending_invite_slot->clear();
   ui::set_notice_visible(main, false);
+  ctx.notices->release_hold();
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
 }
 

@@ -31,7 +31,8 @@ struct RowUpdate {
   std::optional<std::string> rich_presence;
 };
 
-// Friends' presence changes waiting for the next UI frame: the latest one per user id.
+// Friends' presence changes waiting for the next UI frame: the latest one per user id. Holds the
+// handler's context without its services.
 class RowBatch {
  public:
   explicit RowBatch(HandlerContext ctx) : ctx_(std::move(ctx)) {}
@@ -101,12 +102,64 @@ class RowBatch {
   bool scheduled_ = false;
 };
 
-// What one handler keeps between notifications: the presence rows waiting for the next frame, the
-// toasts coalesced per kind, and the ignore logs counted per reason.
+// Direct messages waiting for the next UI frame, in arrival order: one post per batch, and the
+// toast of the latest one that no conversation showed through the notice gate.
+class MessageBatch {
+ public:
+  MessageBatch(HandlerContext ctx, notices::NoticeGate toasts)
+      : ctx_(std::move(ctx)), toasts_(std::move(toasts)) {}
+
+  void add(const incoming::DirectMessage& m, std::string time, std::shared_ptr<MessageBatch> self) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back({m, std::move(time)});
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    ui::post([self] { self->apply(); });
+  }
+
+ private:
+  void apply() {
+    std::vector<PushedMessage> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(pending_);
+      scheduled_ = false;
+    }
+    auto toast = friends::deliver_direct_messages(ctx_, std::move(batch));
+    if (!toast) return;
+    toasts_.post("direct message", [ctx = ctx_, m = std::move(*toast)] {
+      friends::show_direct_message_notice(ctx, m);
+    });
+  }
+
+  HandlerContext ctx_;
+  notices::NoticeGate toasts_;
+  std::mutex mutex_;
+  std::vector<PushedMessage> pending_;
+  bool scheduled_ = false;
+};
+
+// What one handler keeps between notifications: its context (the services weakly: they hold the
+// handler), the presence rows and the direct messages waiting for the next frame, the toasts
+// coalesced per kind, and the ignore logs counted per reason.
 struct Routing {
-  explicit Routing(const HandlerContext& ctx) : rows(std::make_shared<RowBatch>(ctx)) {}
-  std::shared_ptr<RowBatch> rows;
+  explicit Routing(const HandlerContext& ctx)
+      : base(without_services(ctx)),
+        services(ctx.services),
+        toasts(ctx.notices),
+        rows(std::make_shared<RowBatch>(base)),
+        messages(std::make_shared<MessageBatch>(base, toasts)) {}
+  static HandlerContext without_services(HandlerContext ctx) {
+    ctx.services = nullptr;
+    return ctx;
+  }
+  HandlerContext base;
+  std::weak_ptr<const Services> services;
   notices::NoticeGate toasts;
+  std::shared_ptr<RowBatch> rows;
+  std::shared_ptr<MessageBatch> messages;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
 };
@@ -185,11 +238,7 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
                        friends::show_friend_accepted_toast(*ctx.notices, main, m);
                      });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
-          const auto time = ui::pushed_message_time(m.created_at);
-          ui::post([ctx, m, time] {
-            friends::show_peer_typing(ctx, m.sender_id, false);
-            friends::deliver_direct_message(ctx, m, time);
-          });
+          routing.messages->add(m, ui::pushed_message_time(m.created_at), routing.messages);
         } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
           ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
@@ -197,9 +246,9 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
                      [ctx, item = m.notification](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_notification_toast(*ctx.notices, main, item);
                      });
-          // A purchase finished in the web shop: the wallet and the owned games change.
-          if (m.notification.kind == "purchase" && ctx.services)
-            ctx.services->store->spawn_account_refresh();
+          // A purchase finished in the web shop: the wallet and the owned games change (one
+          // refresh at a time; a burst asks once more after the running one).
+          if (m.notification.kind == "purchase") ctx.services->store->spawn_account_refresh();
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
           post_toast(ctx, routing, "announcement",
@@ -217,7 +266,12 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
       n);
 }
 
-void handle(const HandlerContext& ctx, Routing& routing, WsServerNotification n) {
+void handle(Routing& routing, WsServerNotification n) {
+  // The services end with the launcher: nothing is routed after them.
+  auto services = routing.services.lock();
+  if (!services) return;
+  HandlerContext ctx = routing.base;
+  ctx.services = std::move(services);
   const std::string own_id = ctx.app_state->with(
       [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
   if (auto ignored = filter_notification(n, own_id, *ctx.friends)) {
@@ -231,9 +285,10 @@ void handle(const HandlerContext& ctx, Routing& routing, WsServerNotification n)
           {{"reason", *ignored}});
     return;
   }
+  // A sync at a time; a burst of requests asks for one more after the running one.
   if (std::holds_alternative<incoming::FriendRequestReceived>(n) ||
       std::holds_alternative<incoming::FriendRequestAccepted>(n))
-    ui::post([ctx] { friends::refresh(ctx); });
+    friends::refresh(ctx);
   auto& bridge = *ctx.services->bridge;
   bridge.forward_presence_event(n);
   bridge.net_bridge_handle_signal(n);
@@ -278,7 +333,7 @@ std::optional<std::string> filter_notification(const WsServerNotification& n,
 
 core::presence::Handler make_presence_handler(const HandlerContext& ctx) {
   auto routing = std::make_shared<Routing>(ctx);
-  return [ctx, routing](WsServerNotification n) { handle(ctx, *routing, std::move(n)); };
+  return [routing](WsServerNotification n) { handle(*routing, std::move(n)); };
 }
 
 }  // namespace halvolauncher::handlers::friends

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/single_flight.h"
 #include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/chat_message_item.h"
@@ -97,6 +98,10 @@ struct FriendsState {
   // One typing timer per conversation: a notice bumps the friend's generation; a timer acts only
   // if its generation is still the latest.
   std::unordered_map<std::string, std::uint64_t> typing_generation;
+
+  // The refresh's syncs (any thread): one at a time, a burst asks once more after the running
+  // one.
+  base::SingleFlight refresh_flight;
 
   // ---- Settings ----
   std::chrono::milliseconds typing_timeout{4000};

@@ -107,9 +107,17 @@ void spawn_sync(const HandlerContext& ctx, const std::string& token,
 }
 
 void refresh(const HandlerContext& ctx) {
-  auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-  if (!token) return;
-  spawn_sync(ctx, *token, ctx.friends->open_window());
+  const auto token_of = [](const HandlerContext& c) {
+    return c.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+  };
+  if (!token_of(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
+  if (!ctx.friends->refresh_flight.begin()) return;
+  // Each run reads the session and the open window again: a rerun is for what came meanwhile.
+  ctx.spawn([ctx, token_of] {
+    do {
+      if (auto token = token_of(ctx)) sync(ctx, *token, ctx.friends->open_window());
+    } while (ctx.friends->refresh_flight.end());
+  });
 }
 
 }  // namespace halvolauncher::handlers::friends

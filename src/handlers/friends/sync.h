@@ -32,7 +32,8 @@ void sync(const HandlerContext& ctx, const std::string& token,
 // Starts sync on the runtime and returns at once. Any thread.
 void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window);
-// A sync of the signed-in user, with the open FriendsWindow; nothing when signed out. Any thread.
+// A sync of the signed-in user, with the open FriendsWindow; nothing when signed out. One runs at
+// a time: a refresh while one runs asks for one more after it, however many came. Any thread.
 void refresh(const HandlerContext& ctx);
 
 // UI thread: the main window's friends, blocked-users and side-panel chat models (made and set

@@ -385,4 +385,60 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
   EXPECT_EQ(text.find("Launching game connecting to friend server"), std::string::npos);
 }
 
+// A friend who is no longer connected: the platform answers every signal of the join with an
+// error notice, up to the bye that ends it at the time-out. The join's own notices are seen all
+// the same: "ENTRANDO NO JOGO" until its hold ends (the platform's notices then show, coalesced
+// into the latest), and "ERRO AO CONECTAR" with its icon after the time-out, which the answer
+// to the bye covers only once its hold has ended.
+TEST_F(Join, AFailedJoinShowsItsFailureOverThePlatformsAnswers) {
+  start_launcher();
+  constexpr auto kHold = std::chrono::milliseconds(1500);
+  ctx.notices->hold_time = kHold;
+  // The bridge as start-up sets it, with a shorter connection time-out.
+  nb::BridgeContext b;
+  b.runtime = &runtime;
+  b.state = ctx.app_state;
+  b.presence = ctx.presence_slot;
+  b.presence_handle = [p = ctx.presence_slot] { return hl::main::core_presence(p); };
+  b.backend = [url = server.base_url()] {
+    auto client = hl::make_backend_client(url);
+    return std::shared_ptr<const core::http::Client>(client, &client->http);
+  };
+  b.limits.connect_timeout = std::chrono::milliseconds(3000);
+  bridge->init(std::move(b));
+
+  // Every notice as it fills the card: its title and when.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::string, Clock::time_point>> shown;
+  const auto seen = QObject::connect(
+      &main->state(), &ui::MainWindowState::notice_message_changed,
+      [&] { shown.emplace_back(main->state().notice_title().toStdString(), Clock::now()); });
+  main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno),
+                                               QString("nebula-drift"));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().first, "ENTRANDO NO JOGO");
+  const auto title_at = [&](std::size_t i) { return i < shown.size() ? shown[i].first : ""; };
+  ASSERT_TRUE(
+      h::wait_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }, 20000))
+      << notice();
+  EXPECT_EQ(notice(), "ERRO AO CONECTAR|Não foi possível conectar ao mundo de bruno: " +
+                          std::string(nb::kTimedOut) +
+                          "|Verifique se o amigo ainda está hospedando a partida.|error|❌");
+  const std::size_t failed = shown.size() - 1;
+  // The answer to the bye.
+  ASSERT_TRUE(h::wait_until([&] { return shown.size() > failed + 1; }, 20000)) << notice();
+  QObject::disconnect(seen);
+  EXPECT_EQ(title_at(failed + 1), "AVISO DA PLATAFORMA");
+  EXPECT_EQ(main->state().notice_message().toStdString(), "Usuário não está conectado");
+  EXPECT_GE(shown[failed + 1].second - shown[failed].second, kHold - std::chrono::milliseconds(50));
+  // Between the two, the platform's answers to the join's signals, after the first notice's hold.
+  ASSERT_GE(failed, 2u);
+  for (std::size_t i = 1; i < failed; ++i) EXPECT_EQ(title_at(i), "AVISO DA PLATAFORMA") << i;
+  EXPECT_GE(shown[1].second - shown[0].second, kHold - std::chrono::milliseconds(50));
+  const std::string text = log->text();
+  EXPECT_NE(text.find("Falha ao conectar via P2P: " + std::string(nb::kTimedOut)),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace

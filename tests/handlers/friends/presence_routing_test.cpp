@@ -1,6 +1,7 @@
 // The launcher's presence routing under what the server pushes over "/ws": floods of frames that
 // each would post a toast or write a warning reach the UI thread coalesced and the log counted,
-// and a web-shop purchase reaches the account refresh.
+// floods that each would start a refresh run one refresh at a time, a friend's flood of direct
+// messages arrives whole in batches, and a web-shop purchase reaches the account refresh.
 #include "handlers/friends/presence_routing.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,14 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/launcher_services.h"
 #include "app/notices.h"
 #include "handlers/friends/social_fixture.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/store/purchases.h"
+#include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
 using namespace socialtest;
@@ -165,6 +169,138 @@ TEST_F(PresenceRouting, PurchaseNotificationRefreshesTheAccount) {
   EXPECT_TRUE(settle_until([&] {
     return main->state().notice_title().toStdString() == "COMPRA APROVADA";
   })) << main->state().notice_title().toStdString();
+}
+
+// Floods of frames that each start a refresh: the store's account re-read after a "purchase"
+// notification, the friends list sync after a friend request (from anyone: those are never
+// filtered). With every backend answer slowed down, the whole flood arrives while the first
+// refresh runs: it asks for exactly one more, and no other starts.
+TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
+  auto store = std::make_shared<hl::main::LauncherStore>(
+      ctx, services, std::make_shared<halvolauncher::handlers::inventory::InventoryState>());
+  services->store = store;
+  connect_alice();
+  const struct {
+    const char* name;
+    json frame;
+    int count;
+    std::vector<std::string> paths;  // what one refresh asks for
+    std::function<bool()> refreshing;
+  } floods[] = {
+      {"purchases",
+       json{{"type", "notification"},
+            {"notification",
+             {{"id", "n-flood"},
+              {"kind", "purchase"},
+              {"title", "Compra aprovada"},
+              {"body", "Stonewake"},
+              {"actor_username", nullptr},
+              {"created_at", "2026-01-01T10:00:00Z"},
+              {"read", false}}}},
+       5000,
+       {"/api/users/me", "/api/store/catalog"},
+       [&] { return store->refreshing(); }},
+      {"friend requests",
+       json{{"type", "friend_request_received"},
+            {"friendship_id", "f-flood"},
+            {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
+            {"from_username", "spam"},
+            {"from_display_name", "Spam"},
+            {"from_account_id", 99999},
+            {"from_avatar_url", ""},
+            {"sent_at", "2026-01-01T10:00:00Z"}},
+       20000,
+       {"/api/friends", "/api/friends/blocked", "/api/chat/unread"},
+       [&] { return ctx.friends->refresh_flight.running(); }},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    server.call("DELETE", "/__devserver/requests");
+    ASSERT_EQ(server
+                  .call("POST", "/__devserver/faults", json{{"latency_ms", 1500}}.dump(),
+                        {"Content-Type: application/json"})
+                  .status,
+              200);
+    push(flood.frame, flood.count);
+    const std::string last = std::string("Fim: ") + flood.name;
+    push(error_frame(last), 1);
+    ASSERT_TRUE(halvotest::ui::wait_until(
+        [&] { return main->state().notice_message().toStdString() == last; }, 60000));
+    // The first refresh started with the flood's first frame and still waits for its answers.
+    EXPECT_TRUE(flood.refreshing());
+    ASSERT_TRUE(halvotest::ui::wait_until([&] { return !flood.refreshing(); }, 60000));
+    for (const auto& path : flood.paths) EXPECT_EQ(requests_to("GET", path), 2) << path;
+    server.call("DELETE", "/__devserver/faults");
+  }
+}
+
+// A friend's flood of direct messages with no conversation open: every message is counted on
+// his row, the UI thread gets them in batches (far fewer posts than messages) and the toast,
+// through the notice gate, shows the latest one.
+TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
+  connect_alice();
+  constexpr int kMessages = 20000;
+  const auto unread = [&] {
+    for (const auto& row : ctx.friends->main_rows->rows())
+      if (row.user_id == kBruno) return row.unread_count;
+    return -1;
+  };
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == 0; })) << unread();
+  PostCounter counter;
+  push(json{{"type", "direct_message"},
+            {"id", "m-flood"},
+            {"sender_id", kBruno},
+            {"sender_username", "bruno"},
+            {"sender_display_name", "Bruno"},
+            {"sender_avatar_letter", "B"},
+            {"recipient_id", kAlice},
+            {"content", "oi"},
+            {"created_at", "2026-01-01T10:00:00Z"}},
+       kMessages - 1);
+  push(json{{"type", "direct_message"},
+            {"id", "m-last"},
+            {"sender_id", kBruno},
+            {"sender_username", "bruno"},
+            {"sender_display_name", "Bruno"},
+            {"sender_avatar_letter", "B"},
+            {"recipient_id", kAlice},
+            {"content", "a última"},
+            {"created_at", "2026-01-01T10:01:00Z"}},
+       1);
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == kMessages; }, 60000)) << unread();
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return main->state().notice_message().toStdString() == "a última"; }));
+  EXPECT_EQ(main->state().notice_title().toStdString(), "Bruno");
+  EXPECT_EQ(main->state().notice_kind().toStdString(), "chat");
+  EXPECT_EQ(ctx.friends->reply_friend_id, kBruno);
+  EXPECT_LT(counter.posts(), kMessages / 10) << counter.posts();
+
+  // The side panel's conversation with him open: the messages after it all arrive there, in
+  // order, and raise no counter.
+  auto panel = main->side_panel();
+  panel.set_friends_panel_visible(true);
+  panel.set_chat_friend_id(kBruno);
+  panel.set_side_panel_view(ui::SidePanelView::Chat);
+  ctx.friends->panel_messages->clear();
+  constexpr int kShown = 5000;
+  for (int i = 0; i < kShown; i += 1000)
+    push(json{{"type", "direct_message"},
+              {"id", "m-" + std::to_string(i)},
+              {"sender_id", kBruno},
+              {"sender_username", "bruno"},
+              {"sender_display_name", "Bruno"},
+              {"sender_avatar_letter", "B"},
+              {"recipient_id", kAlice},
+              {"content", std::to_string(i / 1000)},
+              {"created_at", "2026-01-01T10:02:00Z"}},
+         1000);
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return ctx.friends->panel_messages->size() == std::size_t{kShown}; }, 60000))
+      << ctx.friends->panel_messages->size();
+  const auto& rows = ctx.friends->panel_messages->rows();
+  for (int i = 0; i < kShown; ++i)
+    ASSERT_EQ(rows[static_cast<std::size_t>(i)].content, std::to_string(i / 1000)) << i;
+  EXPECT_EQ(unread(), kMessages);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// Floods of presence frames that each ask for a refresh, over the real presence socket of the
+// local backend into the launcher's presence handler and services: 5,000 "purchase"
+// notifications (each an account re-read and a store catalog load) and 20,000
+// friend_request_received frames (each a friends list sync). Per flood: the backend requests it
+// caused, the process's most threads at once, and the UI thread's longest stall (the largest gap
+// between two ticks of a 1 ms timer) from the flood's start until its refreshes have ended.
+//   presence_refresh_bench   prints one line per flood, then
+//   "presence_refresh_bench: ratio <most requests per flood / 10> (target <= 1.00)"; exit 0 when
+//   met.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/backend.h"
+#include "app/handler_context.h"
+#include "app/launcher_services.h"
+#include "app/social_wiring.h"
+#include "bench_support.h"
+#include "bench_window.h"
+#include "core/config/file.h"
+#include "core/runtime.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "handlers/inventory/inventory.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace core = halvolauncher::core;
+namespace ui = halvolauncher::ui;
+using nlohmann::json;
+
+namespace {
+
+int threads_now() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "Threads:") {
+      int n = 0;
+      in >> n;
+      return n;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// Runs the event loop until `done`, with the stall and thread probe; the longest stall in ms and
+// the most threads seen.
+std::pair<double, int> run_until(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 worst = 0;
+  int most = threads_now();
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(1);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    worst = std::max(worst, now - last);
+    last = now;
+    most = std::max(most, threads_now());
+    if (done()) QCoreApplication::exit(0);
+  });
+  clock.start();
+  probe.start();
+  QCoreApplication::exec();
+  return {static_cast<double>(worst) / 1e6, most};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  halvobench::default_to_offscreen();
+  QGuiApplication app(argc, argv);
+  halvotest::TempDir dir;
+  halvotest::DevServer server;
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+
+  const std::string token = server.login("alice", "alice123");
+  auto me = json::parse(
+      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  if (me.contains("user")) me = me["user"];
+  auto config = core::config::default_config();
+  config.api_url = server.base_url();
+  config.own_save_path = dir.path() / "config.json";
+  config.auth_token = token;
+  core::auth::AuthUserInfo user;
+  user.id = me["id"];
+  user.username = me["username"];
+  user.email = me["email"];
+  config.auth_user = user;
+
+  auto main = ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  ctx.main_window = main.as_weak();
+  ctx.runtime = &runtime;
+  ctx.app_state = hl::make_app_state(config, {}, core::GameId());
+  ctx.backend = hl::make_backend_client(server.base_url());
+  auto services = std::make_shared<hl::Services>();
+  ctx.services = services;
+  auto store = std::make_shared<hl::main::LauncherStore>(
+      ctx, services, std::make_shared<hl::handlers::inventory::InventoryState>());
+  services->store = store;
+  hl::main::register_social_services(*services, ctx, runtime);
+  ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, "online"));
+  hl::handlers::friends::sync(ctx, token, std::nullopt);
+  // Connected once the backend lists the socket.
+  run_until([&] {
+    return server.call("GET", "/__devserver/presence").body.find(user.id) != std::string::npos;
+  });
+
+  const struct {
+    const char* name;
+    json frame;
+    int count;
+    std::function<bool()> refreshing;
+  } floods[] = {
+      {"purchase notifications",
+       json{{"type", "notification"},
+            {"notification",
+             {{"id", "n-flood"},
+              {"kind", "purchase"},
+              {"title", "Compra aprovada"},
+              {"body", "Stonewake"},
+              {"actor_username", nullptr},
+              {"created_at", "2026-01-01T10:00:00Z"},
+              {"read", false}}}},
+       5000, [&] { return store->refreshing(); }},
+      {"friend_request_received", json{{"type", "friend_request_received"},
+                                       {"friendship_id", "f-flood"},
+                                       {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
+                                       {"from_username", "spam"},
+                                       {"from_display_name", "Spam"},
+                                       {"from_account_id", 99999},
+                                       {"sent_at", "2026-01-01T10:00:00Z"}},
+       20000, [&] { return ctx.friends->refresh_flight.running(); }},
+  };
+  int worst_requests = 0;
+  for (const auto& flood : floods) {
+    server.call("DELETE", "/__devserver/requests");
+    const int threads_before = threads_now();
+    // The frame after the flood: once it shows, the socket has delivered the flood.
+    const std::string last = std::string("Fim: ") + flood.name;
+    const json marker{{"type", "error"}, {"message", last}};
+    for (const auto& [frame, count] : {std::pair{flood.frame, flood.count}, std::pair{marker, 1}})
+      server.call("POST", "/__devserver/presence/flood",
+                  json{{"user_id", user.id}, {"frame", frame}, {"count", count}}.dump(),
+                  {"Content-Type: application/json"});
+    const auto [stall, threads] = run_until([&] {
+      return main.state().notice_message().toStdString() == last && !flood.refreshing();
+    });
+    const int requests = static_cast<int>(server.requests().size());
+    worst_requests = std::max(worst_requests, requests);
+    std::printf(
+        "%s, %d frames: %d backend requests, %d threads at most (%d before), longest UI stall "
+        "%.1f ms\n",
+        flood.name, flood.count, requests, threads, threads_before, stall);
+    std::fflush(stdout);
+  }
+  ctx.presence_slot->clear();
+  return halvobench::report_ratio("presence_refresh_bench", worst_requests / 10.0, "<=", 1.0);
+}
