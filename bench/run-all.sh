@@ -38,6 +38,7 @@ benches=(
   image_bench
   sdk_push_bench
   api_answer_memory_bench
+  manifest_status_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin
