@@ -518,6 +518,59 @@ TEST(ChunkAssembly, ChunkObjectsReceivedInPartGoOnByRange) {
   }
 }
 
+// The leading chunks an earlier attempt wrote into the assembly file are kept only while each
+// one's bytes match its digest: from a changed one on, every chunk is fetched again, and the file
+// is the packed one.
+TEST(ChunkAssembly, KeepsTheLeadingChunksOnlyWhileTheirDigestsMatch) {
+  auto data = noise_bytes(5u << 20, 22);
+  auto f = manifest_entry("lead.bin", data, true, true);
+  ASSERT_GE(f.chunks->size(), 3u);
+  HttpServer server;
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(data.begin() + c.offset, data.begin() + c.offset + c.size);
+    auto obj =
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    c.encrypted_size = obj.size();
+    server.route("/" + *c.chunk_url, text_reply(str(obj)));
+  }
+  const auto& chunks = *f.chunks;
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> changed;  // the written chunk with one byte changed
+    std::size_t first_fetched;           // chunks from this one on are fetched
+  };
+  const Case cases[] = {
+      {"two chunks written as they were", std::nullopt, 2},
+      {"the second chunk changed", 1, 1},
+      {"the first chunk changed", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path dest = dir / "staging/lead.bin";
+    Bytes written(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(chunks[2].offset));
+    if (c.changed) written[chunks[*c.changed].offset + chunks[*c.changed].size / 2] ^= 0x5a;
+    fs::path part = dest;
+    part += ".asm.part";
+    write_bytes(part, written);
+    const std::size_t before = server.received().size();
+    std::uint64_t to_fetch = 0;
+    for (const auto& chunk : chunks) to_fetch += transfer_size(chunk);
+    PlannedFile p{
+        f, dest, file_action::Assemble{std::nullopt, std::make_shared<const ChunkMap>(), to_fetch}};
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_TRUE(read_bytes(dest) == data);
+    std::set<std::string> asked;
+    const auto received = server.received();
+    for (std::size_t i = before; i < received.size(); ++i) asked.insert(received[i].path);
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+      EXPECT_EQ(asked.contains("/" + *chunks[i].chunk_url), i >= c.first_fetched) << i;
+  }
+}
+
 TEST(ChunkFetch, ErrorsAndRetry) {
   HttpServer server;
   server.route("/c/404", text_reply("no", 404));
