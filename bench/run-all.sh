@@ -39,6 +39,8 @@ benches=(
   sdk_push_bench
   api_answer_memory_bench
   community_friends_memory_bench
+  manifest_status_bench
+  resume_requests_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

@@ -10,4 +10,6 @@ void tune_for_large_buffers() {
   ::mallopt(M_ARENA_MAX, kMaxArenas);
 }
 
+void return_free_memory() { ::malloc_trim(0); }
+
 }  // namespace halvolauncher::platform::memory

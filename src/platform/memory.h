@@ -23,4 +23,8 @@ inline constexpr int kMaxArenas = 2;
 // Applies the settings above. Call once, early in main, before other threads start.
 void tune_for_large_buffers();
 
+// Hands the free memory of every arena back to the OS: after a job that built and dropped a
+// great many small blocks (a large manifest's records), which stay resident otherwise.
+void return_free_memory();
+
 }  // namespace halvolauncher::platform::memory

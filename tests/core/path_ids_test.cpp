@@ -109,7 +109,7 @@ std::vector<PathCall> path_calls() {
        [=](auto& base, auto& id) { return error_of(cloud_sync::fetch_status(cloud(base), id)); }},
       {"cloud_sync::post_action", "/api/cloud/{}/download",
        [=](auto& base, auto& id) {
-         return error_of(cloud(base).post_action(id, "download", "{}"));
+         return error_of(cloud(base).post_action(id, "download", "{}", 1 << 20));
        }},
       {"content_api::list_branches", "/api/content/{}/branches",
        [=](auto& base, auto& id) {

@@ -1,9 +1,12 @@
 // A download cut by killing the real launcher binary (SIGKILL, nothing of it runs at the end) and
 // a new start on the same configuration: the library offers "RETOMAR (<what remains>)", never a
 // plain "INSTALAR" that starts over, and the resume fetches only what the first run did not
-// keep. The local backend holds one object (it sends a few bytes, then nothing), so the first run
-// is killed at a known point: the large file's last chunk outstanding with its leading chunks
-// written, or a small file outstanding with the large file finished.
+// keep: an object received in part goes on from its length with a Range request. The local
+// backend holds one object (it sends a few bytes, then nothing), so the first run is killed at a
+// known point: the large file's last chunk outstanding with its leading chunks written, or a
+// small file outstanding with the large file finished. A leading chunk changed on disk between
+// the kill and the resume is not kept: it is fetched again, and the file installed is the packed
+// one.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -130,7 +133,23 @@ class LauncherResume : public ::testing::Test {
   }
 
   void resume_after_kill(const std::string& held, int sent, const std::filesystem::path& written,
-                         std::uint64_t at_least);
+                         std::uint64_t at_least, std::optional<std::size_t> corrupt_chunk);
+  // Where the assembly receives the object of the large file's chunk `i`.
+  fs::path chunk_object(std::size_t i) const {
+    return staging / (std::string(kBigFile) + ".c" + std::to_string(i) + ".part");
+  }
+  // The Range header of the last request for `object`, empty without one.
+  std::string range_of(const std::string& object) const {
+    std::string range;
+    const std::string path = std::string("/store/") + kGame + "/" + object;
+    for (const auto& r : server.server().requests()) {
+      if (r.value("path", "") != path) continue;
+      range.clear();
+      for (const auto& [k, v] : r["headers"].items())
+        if (hl::base::text::to_ascii_lower(k) == "range") range = v.get<std::string>();
+    }
+    return range;
+  }
 
   halvotest::GameServer server{{{kGame, "Resume Run", false, std::nullopt, {}}}, {"alice"}};
   std::map<std::string, std::string> files;
@@ -154,24 +173,31 @@ TEST_F(LauncherResume, AKilledDownloadIsOfferedAsAResumeAndFinishesFromWhereItSt
     int sent;
     fs::path written;        // the staging file that must hold bytes when the launcher is killed
     std::uint64_t at_least;  // how many
+    std::optional<std::size_t> corrupt_chunk;  // a kept leading chunk changed after the kill
   };
+  const std::uint64_t leading = files.at(kBigFile).size() - chunks.back().size;
   const Case cases[] = {
       {"the large file's last chunk held", *chunks.back().chunk_url, 16,
-       fs::path(kBigFile).concat(".asm.part"), chunks[0].size},
+       fs::path(kBigFile).concat(".asm.part"), leading, std::nullopt},
       {"a small file held, the large one finished", small_object, 20000, fs::path(kBigFile),
-       files.at(kBigFile).size()},
+       files.at(kBigFile).size(), std::nullopt},
+      {"a kept leading chunk changed on disk", *chunks.back().chunk_url, 16,
+       fs::path(kBigFile).concat(".asm.part"), leading, 1},
   };
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(new_home("run-" + std::to_string(++run)));
-    ASSERT_NO_FATAL_FAILURE(resume_after_kill(c.held, c.sent, c.written, c.at_least));
+    ASSERT_NO_FATAL_FAILURE(
+        resume_after_kill(c.held, c.sent, c.written, c.at_least, c.corrupt_chunk));
     stop();
   }
 }
 
 void LauncherResume::resume_after_kill(const std::string& held, int sent, const fs::path& written,
-                                       std::uint64_t at_least) {
+                                       std::uint64_t at_least,
+                                       std::optional<std::size_t> corrupt_chunk) {
+  const bool held_chunk = held == *chunks.back().chunk_url;
   server.server().clear_faults();
   server.server().add_fault({{"path", std::string("/store/") + kGame + "/" + held},
                              {"stall_after", sent},
@@ -189,7 +215,9 @@ void LauncherResume::resume_after_kill(const std::string& held, int sent, const 
   press("library_action_button");
   ASSERT_TRUE(halvotest::wait_until(
       [&] {
-        return object_requests().contains(held) && size_or_zero(staging / written) >= at_least;
+        return object_requests().contains(held) && size_or_zero(staging / written) >= at_least &&
+               (!held_chunk ||
+                size_or_zero(chunk_object(chunks.size() - 1)) >= static_cast<std::uint64_t>(sent));
       },
       60s))
       << describe();
@@ -198,19 +226,43 @@ void LauncherResume::resume_after_kill(const std::string& held, int sent, const 
   pid_ = 0;
   ASSERT_FALSE(fs::exists(library / kGame / ".halvolauncher_installed.json"));
   const fs::path assembled = staging / (std::string(kBigFile) + ".asm.part");
+  if (corrupt_chunk) {
+    // One byte inside a leading chunk the killed run wrote whole.
+    const auto& c = chunks.at(*corrupt_chunk);
+    ASSERT_GE(size_or_zero(assembled), c.offset + c.size);
+    std::fstream f(assembled, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(c.offset + c.size / 2));
+    char byte = 0;
+    f.read(&byte, 1);
+    byte = static_cast<char>(byte ^ 0x5a);
+    f.seekp(static_cast<std::streamoff>(c.offset + c.size / 2));
+    f.write(&byte, 1);
+    ASSERT_TRUE(f.good());
+  }
 
-  // What the killed run left: the large file finished, or its leading chunks written whole, and
-  // the other files whole or in part. The rest is what a resume fetches.
+  // What the killed run left: the large file finished, or its leading chunks written whole (up
+  // to a changed one), the object of the chunk after them in part, and the other files whole or
+  // in part. The rest is what a resume fetches.
   const std::uint64_t big_size = files.at(kBigFile).size();
-  const std::uintmax_t kept_length =
+  std::uintmax_t kept_length =
       size_or_zero(staging / kBigFile) == big_size ? big_size : size_or_zero(assembled);
+  if (corrupt_chunk) kept_length = chunks.at(*corrupt_chunk).offset;
   std::uint64_t remaining = 0;
   std::set<std::string> kept_objects;
-  for (const auto& c : chunks) {
-    if (c.offset + c.size <= kept_length)
+  std::uint64_t held_part = 0;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const auto& c = chunks[i];
+    const std::uint64_t cost = hl::core::content::transfer_size(c);
+    if (c.offset + c.size <= kept_length) {
       kept_objects.insert(*c.chunk_url);
-    else
-      remaining += hl::core::content::transfer_size(c);
+      continue;
+    }
+    const std::uint64_t part = std::min<std::uint64_t>(size_or_zero(chunk_object(i)), cost);
+    if (*c.chunk_url == held) held_part = part;
+    remaining += cost - part;
+  }
+  if (held_chunk) {
+    EXPECT_EQ(held_part, static_cast<std::uint64_t>(sent));
   }
   for (const auto& f : manifest.files) {
     if (f.path == kBigFile) continue;
@@ -253,6 +305,10 @@ void LauncherResume::resume_after_kill(const std::string& held, int sent, const 
     if (f.path == kBigFile) continue;
     const std::string object = f.download_path.value_or(f.path);
     EXPECT_EQ(asked.count(object), kept_objects.contains(object) ? 0u : 1u) << f.path;
+  }
+  // The object received in part goes on from where it stopped.
+  if (held_chunk) {
+    EXPECT_EQ(range_of(held), "bytes=" + std::to_string(sent) + "-");
   }
   for (const auto& [rel, bytes] : files)
     EXPECT_TRUE(halvotest::read_file(library / kGame / rel) == bytes) << rel;

@@ -285,13 +285,16 @@ void install_cloud(Context& ctx) {
   sync_route("commit", [](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
     User* user = &u;
     const SyncBody* body = &b;
+    // The uploads received for this user and game, by key and hash (one pass over them, so a
+    // commit of many files stays quick).
+    std::map<std::pair<std::string, std::string>, std::string> arrived;
+    for (const auto& [object, p] : area.pending)
+      if (p.received && p.user == user->id && p.game == game) arrived[{p.key, p.sha256}] = object;
     std::map<std::string, std::string> received;  // key -> object
     for (const auto& f : body->files) {
-      for (const auto& [object, p] : area.pending)
-        if (p.received && p.user == user->id && p.game == game && p.key == f.path &&
-            p.sha256 == f.sha256)
-          received[f.path] = object;
-      if (!received.contains(f.path)) return error_response(409, "Envio incompleto: " + f.path);
+      auto it = arrived.find({f.path, f.sha256});
+      if (it == arrived.end()) return error_response(409, "Envio incompleto: " + f.path);
+      received[f.path] = it->second;
     }
     auto& files = area.files[{user->id, game}];
     for (const auto& d : body->deleted) files.erase(d);

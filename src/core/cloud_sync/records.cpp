@@ -28,6 +28,13 @@ std::string format_utc(const UtcTime& t) {
   return out + "Z";
 }
 
+std::uint64_t urls_max_bytes(const std::vector<std::string>& keys) {
+  // A key escaped at its longest ("\\u0001" for each byte), its quotes, colon and comma.
+  std::uint64_t total = 64 << 10;
+  for (const auto& key : keys) total += 6 * key.size() + 8 + kMaxSignedUrlBytes;
+  return total;
+}
+
 static std::string without_trailing_slashes(std::string_view url) {
   while (!url.empty() && url.back() == '/') url.remove_suffix(1);
   return std::string(url);
@@ -66,9 +73,11 @@ base::Result<std::string> CloudClient::url(std::string_view game_id,
 
 base::Result<http::Response> CloudClient::post_action(std::string_view game_id,
                                                       std::string_view action,
-                                                      std::string json_body) const {
+                                                      std::string json_body,
+                                                      std::uint64_t max_body_bytes) const {
   http::Request request;
   request.method = "POST";
+  request.max_body_bytes = max_body_bytes;
   auto address = url(game_id, action);
   if (!address) return std::unexpected(address.error());
   request.url = std::move(*address);
@@ -96,6 +105,7 @@ base::Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
   if (!address) return std::unexpected(address.error());
   request.url = std::move(*address);
   request.bearer(client.token());
+  request.max_body_bytes = kStatusMaxBytes;
   auto response = client.http().send(std::move(request));
   if (!response) return std::unexpected(std::move(response.error()));
   if (response->status == 404) return std::optional<CloudStatus>();

@@ -27,6 +27,17 @@ namespace halvolauncher::core::cloud_sync {
 
 inline constexpr std::chrono::milliseconds kRequestTimeout{120'000};
 
+// Body caps of the cloud calls, sized to their records. The status lists every save file of the
+// game (a record is about 150 bytes): 64 MiB holds several hundred thousand of them. An address
+// answer ("upload", "download") holds one signed URL per key asked for: its cap grows with the
+// keys (each key at its longest escaped form plus an address of up to kMaxSignedUrlBytes). The
+// commit answer is a small record.
+inline constexpr std::uint64_t kStatusMaxBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxSignedUrlBytes = 4096;
+inline constexpr std::uint64_t kCommitMaxBytes = 1ull << 20;
+// The cap of an address answer for `keys`.
+std::uint64_t urls_max_bytes(const std::vector<std::string>& keys);
+
 // An instant in UTC, read from RFC 3339 text with any offset.
 struct UtcTime {
   std::int64_t unix_seconds = 0;
@@ -116,9 +127,11 @@ class CloudClient {
   // <base>/api/cloud/<game id as one path segment>[/<action>]; an error for an id that is not
   // one segment (encoding::id_segment).
   base::Result<std::string> url(std::string_view game_id, std::string_view action = {}) const;
-  // A POST with the bearer header and a JSON body to one of the action URLs.
+  // A POST with the bearer header and a JSON body to one of the action URLs; the answer's body
+  // is cut at `max_body_bytes`.
   base::Result<http::Response> post_action(std::string_view game_id, std::string_view action,
-                                           std::string json_body) const;
+                                           std::string json_body,
+                                           std::uint64_t max_body_bytes) const;
 
  private:
   std::string base_url_;

@@ -97,7 +97,8 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
     nlohmann::json body = {{"paths", keys}};
     auto text = base::json::write_compact(body);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto got = read_urls(client.post_action(game_id, "download", std::move(*text)));
+    auto got =
+        read_urls(client.post_action(game_id, "download", std::move(*text), urls_max_bytes(keys)));
     if (!got) return std::unexpected(std::move(got.error()));
     urls = std::move(*got);
   }
@@ -193,7 +194,8 @@ base::Result<std::optional<UploadSummary>> upload_saves(
   };
   auto announce = sync_body(plan.changed);
   if (!announce) return std::unexpected(std::move(announce.error()));
-  auto urls = read_urls(client.post_action(game_id, "upload", std::move(*announce)));
+  auto urls = read_urls(
+      client.post_action(game_id, "upload", std::move(*announce), urls_max_bytes(plan.changed)));
   if (!urls) return std::unexpected(std::move(urls.error()));
 
   std::vector<std::string> sent;
@@ -225,7 +227,7 @@ base::Result<std::optional<UploadSummary>> upload_saves(
   }
   auto commit_body = sync_body(sent);
   if (!commit_body) return std::unexpected(std::move(commit_body.error()));
-  auto commit = client.post_action(game_id, "commit", std::move(*commit_body));
+  auto commit = client.post_action(game_id, "commit", std::move(*commit_body), kCommitMaxBytes);
   if (!commit) return std::unexpected(std::move(commit.error()));
   if (!commit->success()) return std::unexpected(status_error(*commit));
   if (!commit->body) return std::unexpected(std::move(commit->body.error()));

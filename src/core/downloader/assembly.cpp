@@ -2,6 +2,7 @@
 // copy and chunks downloaded from storage, up to eight fetches in flight, written in order.
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -55,11 +56,36 @@ base::Result<std::vector<std::uint8_t>> decode_fetched_chunk(
 
 namespace {
 
+namespace nf = platform::no_follow;
+
+// A chunk object's bytes as the storage sent them.
+struct ObjectBody {
+  std::string bytes;
+  bool resumed = false;  // bytes of an earlier attempt came first
+};
+
+base::Result<ObjectBody> read_raw_object(const FilePlace& raw, std::uint64_t length) {
+  auto in = byte_io::FileReader::open_beneath(raw.root, raw.rel);
+  if (!in) return std::unexpected(in.error());
+  ObjectBody body{std::string(static_cast<std::size_t>(length), '\0'), false};
+  auto got = (*in)->read_full(reinterpret_cast<std::uint8_t*>(body.bytes.data()), length);
+  if (!got) return std::unexpected(got.error());
+  if (*got != length) return base::fail("Fim de arquivo inesperado em " + raw.full().string());
+  return body;
+}
+
+// The length of the regular file at `raw` (no link followed); 0 for anything else.
+std::uint64_t held_length(const FilePlace& raw) {
+  auto e = nf::entry_beneath(raw.root, raw.rel);
+  return e && e->kind == nf::EntryKind::file ? e->size : 0;
+}
+
 base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
                                              const std::optional<LocalRange>& local,
                                              Downloader& downloader, const job::JobControl& control,
                                              const DownloadSource& source,
-                                             const std::atomic<bool>* abandon) {
+                                             const std::atomic<bool>* abandon,
+                                             const std::optional<FilePlace>& raw = std::nullopt) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
     if (bytes) {
@@ -69,26 +95,93 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     }
   }
   if (!chunk.chunk_url) return base::fail("Bloco sem objeto no servidor");
-  auto request = [&](std::string url) {
-    http::Request req;
-    req.url = std::move(url);
-    req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
-    req.progress = [&control, abandon](const http::Progress&) {
-      return !control.stop_requested() && !(abandon && abandon->load());
-    };
-    return req;
+  const std::uint64_t cost = content::transfer_size(chunk);
+  auto decoded = [&](const std::string& bytes) -> base::Result<FetchedChunk> {
+    auto body = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
+    if (!plain) return std::unexpected(plain.error());
+    auto digest = content_crypto::sha256_hex(*plain);
+    return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
   };
-  auto r = send_signed(downloader.http, source, *chunk.chunk_url, control, request, false);
-  if (!r) return base::fail("Erro ao baixar bloco do jogo", r.error());
-  if (!r->success())
-    return base::fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " +
-                      chunk.sha256);
-  if (!r->body) return base::fail("Erro ao receber bloco", r->body.error());
-  auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
-  auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
-  if (!plain) return std::unexpected(plain.error());
-  auto digest = content_crypto::sha256_hex(*plain);
-  return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
+  // The whole object from an earlier attempt is used when it decodes to the chunk.
+  if (raw) {
+    const std::uint64_t held = held_length(*raw);
+    if (held == cost) {
+      auto body = read_raw_object(*raw, held);
+      if (body) {
+        auto r = decoded(body->bytes);
+        if (r && r->data.size() == chunk.size &&
+            content_crypto::digest_text_equal(r->data_sha256, chunk.sha256))
+          return r;
+      }
+    }
+  }
+  // One transfer; `offset`: the bytes of the raw file kept, asked for from there on.
+  auto transfer = [&](std::uint64_t offset) -> base::Result<ObjectBody> {
+    std::unique_ptr<byte_io::FileWriter> out;
+    if (raw) {
+      // Written straight through (no buffer): what arrived is on disk if the process ends.
+      auto opened = byte_io::FileWriter::open_beneath(
+          raw->root, raw->rel,
+          offset != 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate, 1);
+      if (!opened) return std::unexpected(opened.error());
+      out = std::move(*opened);
+    }
+    std::optional<base::Error> write_error;
+    std::uint64_t received = 0;
+    auto request = [&](std::string url) {
+      http::Request req;
+      req.url = std::move(url);
+      req.max_body_bytes = cost + (1u << 16);
+      if (offset != 0) req.range = http::Range{offset, std::nullopt};
+      req.progress = [&control, abandon](const http::Progress&) {
+        return !control.stop_requested() && !(abandon && abandon->load());
+      };
+      if (out) {
+        // Only a 2xx body comes here (a refused answer is collected apart).
+        req.sink = [&](std::string_view piece) {
+          auto s = out->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+          if (!s) return (write_error = s.error(), false);
+          received += piece.size();
+          return true;
+        };
+      }
+      return req;
+    };
+    auto r = send_signed(downloader.http, source, *chunk.chunk_url, control, request, false);
+    if (!r) return base::fail("Erro ao baixar bloco do jogo", r.error());
+    if (!r->success())
+      return base::fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " +
+                        chunk.sha256);
+    if (write_error) return std::unexpected(*write_error);
+    if (!r->body) return base::fail("Erro ao receber bloco", r->body.error());
+    if (!out) return ObjectBody{std::move(*r->body), false};
+    if (auto s = out->close(); !s) return std::unexpected(s.error());
+    out.reset();
+    if (offset != 0 && r->status != 206) {
+      // The storage ignored the range: the answer is the whole object, after the kept bytes.
+      auto body = read_raw_object(*raw, offset + received);
+      if (!body) return std::unexpected(body.error());
+      body->bytes.erase(0, static_cast<std::size_t>(offset));
+      return body;
+    }
+    auto body = read_raw_object(*raw, offset + received);
+    if (body) body->resumed = offset != 0;
+    return body;
+  };
+  const std::uint64_t held = raw ? held_length(*raw) : 0;
+  auto body = transfer(held < cost ? held : 0);
+  if (!body) return std::unexpected(body.error());
+  auto r = decoded(body->bytes);
+  // Bytes kept from an earlier attempt that do not make the chunk are dropped, and the object
+  // is fetched again whole.
+  if (body->resumed && (!r || r->data.size() != chunk.size ||
+                        !content_crypto::digest_text_equal(r->data_sha256, chunk.sha256))) {
+    body = transfer(0);
+    if (!body) return std::unexpected(body.error());
+    return decoded(body->bytes);
+  }
+  return r;
 }
 
 }  // namespace
@@ -105,9 +198,16 @@ namespace {
 // Fetches a chunk list with a bounded window of workers and hands results over in list order.
 class OrderedFetcher {
  public:
+  // `raw(i)`: where the object of chunks[i] is received.
   OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a,
-                 Downloader& d, const job::JobControl& control, const DownloadSource& source)
-      : chunks_(chunks), assemble_(a), downloader_(d), control_(control), source_(source) {
+                 Downloader& d, const job::JobControl& control, const DownloadSource& source,
+                 std::function<FilePlace(std::size_t)> raw)
+      : chunks_(chunks),
+        assemble_(a),
+        downloader_(d),
+        control_(control),
+        source_(source),
+        raw_(std::move(raw)) {
     // The first chunk to fetch is signed before the workers race for the signer, so the signing
     // batch starts at the head of the list and covers the chunks after it. A failure here comes
     // back from that chunk's own fetch.
@@ -155,7 +255,8 @@ class OrderedFetcher {
         i = next_++;
       }
       const auto& c = chunks_[i];
-      auto r = fetch_chunk_until(c, local_range(c), downloader_, control_, source_, &abandon_);
+      auto r =
+          fetch_chunk_until(c, local_range(c), downloader_, control_, source_, &abandon_, raw_(i));
       std::lock_guard lock(mu_);
       ready_.emplace(i, std::move(r));
       cv_.notify_all();
@@ -175,6 +276,7 @@ class OrderedFetcher {
   Downloader& downloader_;
   const job::JobControl& control_;
   const DownloadSource& source_;
+  const std::function<FilePlace(std::size_t)> raw_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::size_t, base::Result<FetchedChunk>> ready_;
@@ -226,7 +328,11 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
   const std::vector<content::FileChunk> chunks(
       all.begin() + static_cast<std::ptrdiff_t>(kept.count), all.end());
   if (!chunks.empty()) {
-    OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source);
+    // Each object is received into a file of its own beside the assembly, so that a transfer cut
+    // short (even by the end of the process) goes on from its length; it goes once its chunk is
+    // written.
+    auto raw = [&](std::size_t i) { return chunk_object_place(dest, kept.count + i); };
+    OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source, raw);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       auto r = fetcher.next();
       if (auto why = st.stop_requested()) {
@@ -238,13 +344,20 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
         return std::unexpected(r.error());
       }
       const auto& c = chunks[i];
+      const FilePlace object = raw(i);
       if (r->data.size() != c.size ||
           !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
         out->reset();
         fs::remove(part.full(), ec);
+        (void)nf::remove_file(object.root, object.rel);
         return base::fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);
       }
       if (auto s = (*out)->write(r->data.data(), r->data.size()); !s) return s;
+      if (r->downloaded) {
+        // The chunk reaches the assembly file before its object goes.
+        if (auto s = (*out)->flush(); !s) return s;
+        (void)nf::remove_file(object.root, object.rel);
+      }
       sha.update(r->data);
       if (r->downloaded) {
         st.bytes_done += content::transfer_size(c);

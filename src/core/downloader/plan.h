@@ -37,7 +37,9 @@ using FileAction = std::variant<file_action::Missing, file_action::Replace, file
 
 struct PlannedFile {
   content::ManifestFile file;
-  std::filesystem::path dest;  // the game folder's file; the staging folder's after stage_plan
+  // The game folder's file (empty for a Missing file, which has no copy there); the staging
+  // folder's after stage_plan.
+  std::filesystem::path dest;
   FileAction action;
   // The folder `dest` lies in (the game folder; the staging folder after stage_plan): nothing
   // below it, nor the folder itself, is followed when the file is written. Empty: the nearest

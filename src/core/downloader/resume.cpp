@@ -28,6 +28,10 @@ fs::path with_suffix(fs::path p, const char* suffix) {
 
 }  // namespace
 
+FilePlace chunk_object_place(const FilePlace& dest, std::size_t index) {
+  return dest.with_suffix(".c" + std::to_string(index) + ".part");
+}
+
 ChunkPrefix verified_chunk_prefix(const fs::path& part,
                                   const std::vector<content::FileChunk>& chunks,
                                   content_crypto::Sha256* whole) {
@@ -61,9 +65,16 @@ std::uint64_t staged_bytes(const PlannedFile& planned, const fs::path& staging, 
     const auto& chunks = *planned.file.chunks;
     const ChunkPrefix kept = verified_chunk_prefix(with_suffix(*dest, ".asm.part"), chunks);
     std::uint64_t fetched = 0;
+    auto local = [&](std::size_t i) {
+      return assemble->local_chunks && assemble->local_chunks->contains(chunks[i].sha256);
+    };
     for (std::size_t i = 0; i < kept.count; ++i)
-      if (!assemble->local_chunks || !assemble->local_chunks->contains(chunks[i].sha256))
-        fetched += content::transfer_size(chunks[i]);
+      if (!local(i)) fetched += content::transfer_size(chunks[i]);
+    // Chunk objects received in part (or whole, not yet written) after the kept ones.
+    for (std::size_t i = kept.count; i < chunks.size(); ++i)
+      if (!local(i))
+        if (auto held = regular_size(chunk_object_place(*dest, i).full()))
+          fetched += std::min(*held, content::transfer_size(chunks[i]));
     return std::min(fetched, cost);
   }
   const char* suffix = encrypted ? ".dl.part"

@@ -11,6 +11,7 @@
 
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
+#include "core/downloader/decode.h"
 #include "core/downloader/plan.h"
 
 namespace halvolauncher::core::downloader {
@@ -26,10 +27,14 @@ ChunkPrefix verified_chunk_prefix(const std::filesystem::path& part,
                                   const std::vector<content::FileChunk>& chunks,
                                   content_crypto::Sha256* whole = nullptr);
 
+// Where the assembly of the file at `dest` receives the object of its chunk `index` (counted
+// from the file's first chunk): dest + ".c<index>.part".
+FilePlace chunk_object_place(const FilePlace& dest, std::size_t index);
+
 // The bytes of `planned`'s transfer cost that the staging folder already holds: all of them for
 // a finished file of the right size, the raw download file's length for a whole-file object, the
-// fetched leading chunks for an assembled file. `encrypted`: the release's objects are encrypted
-// (the raw download file is then ".dl.part").
+// fetched leading chunks and what the chunk objects after them hold for an assembled file.
+// `encrypted`: the release's objects are encrypted (the raw download file is then ".dl.part").
 std::uint64_t staged_bytes(const PlannedFile& planned, const std::filesystem::path& staging,
                            bool encrypted);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <numeric>
 #include <system_error>
 #include <unordered_set>
@@ -42,46 +43,53 @@ bool assemblable(const content::GameManifest& m, const content::ManifestFile& f)
   return m.chunking && f.chunks && !f.chunks->empty();
 }
 
-PlannedFile planned(const content::ManifestFile& f, const fs::path& dest, FileAction action) {
-  return PlannedFile{f, dest, std::move(action)};
+// The plan of one file, its place in the game folder taken over as the destination (a missing
+// file has none: staging gives it its place). Held by pointer while the pass runs: a slot per
+// manifest file costs one pointer.
+using Planned = std::unique_ptr<PlannedFile>;
+Planned planned(const content::ManifestFile& f, fs::path dest, FileAction action) {
+  return std::make_unique<PlannedFile>(PlannedFile{f, std::move(dest), std::move(action)});
+}
+Planned assemble(const content::ManifestFile& f, const fs::path& local) {
+  auto p = plan_assemble(f, local);
+  return p ? std::make_unique<PlannedFile>(std::move(*p)) : nullptr;
 }
 
 // `local` is the file's checked place in the game folder.
-std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& local,
-                                      const content::ManifestFile& f) {
-  const std::optional<fs::path> p = local;
-  if (assemblable(m, f)) return plan_assemble(f, *p);
-  auto length = file_length(*p);
-  if (!length) return planned(f, *p, file_action::Missing{});
-  if (*length != f.size) return planned(f, *p, file_action::Replace{});
-  auto digest = content::file_sha256_hex(*p);
-  if (digest && content_crypto::digest_text_equal(digest->sha256, f.sha256)) return std::nullopt;
+Planned check_file(const content::GameManifest& m, fs::path local, const content::ManifestFile& f) {
+  if (assemblable(m, f)) return assemble(f, local);
+  auto length = file_length(local);
+  if (!length) return planned(f, {}, file_action::Missing{});
+  if (*length != f.size) return planned(f, std::move(local), file_action::Replace{});
+  auto digest = content::file_sha256_hex(local);
+  if (digest && content_crypto::digest_text_equal(digest->sha256, f.sha256)) return nullptr;
   if (f.chunks && !f.chunks->empty()) {
-    auto check = content::plan_patch(f, *p);
+    auto check = content::plan_patch(f, local);
     // The whole file is known to differ: chunks that all match cannot repair it.
     if (check && !check->up_to_date && !check->missing_chunks.empty())
-      return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
+      return planned(f, std::move(local),
+                     file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
   }
-  return planned(f, *p, file_action::Replace{});
+  return planned(f, std::move(local), file_action::Replace{});
 }
 
-std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& local,
-                                       const content::ManifestFile& f) {
-  const std::optional<fs::path> p = local;
-  auto length = file_length(*p);
+Planned quick_check(const content::GameManifest& m, fs::path local,
+                    const content::ManifestFile& f) {
+  auto length = file_length(local);
   if (assemblable(m, f)) {
-    if (length && *length == f.size) return std::nullopt;
-    return plan_assemble(f, *p);
+    if (length && *length == f.size) return nullptr;
+    return assemble(f, local);
   }
-  if (!length) return planned(f, *p, file_action::Missing{});
-  if (*length == f.size) return std::nullopt;
+  if (!length) return planned(f, {}, file_action::Missing{});
+  if (*length == f.size) return nullptr;
   if (f.chunks && !f.chunks->empty()) {
-    auto check = content::plan_patch(f, *p);
-    if (!check) return planned(f, *p, file_action::Replace{});
-    if (check->up_to_date) return std::nullopt;
-    return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
+    auto check = content::plan_patch(f, local);
+    if (!check) return planned(f, std::move(local), file_action::Replace{});
+    if (check->up_to_date) return nullptr;
+    return planned(f, std::move(local),
+                   file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
   }
-  return planned(f, *p, file_action::Replace{});
+  return planned(f, std::move(local), file_action::Replace{});
 }
 
 }  // namespace
@@ -132,12 +140,12 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     }
     places[i] = std::move(*place);
   }
-  std::vector<std::optional<PlannedFile>> results(n);
+  std::vector<Planned> results(n);
   auto installed = content::read_installed_version(game);
   if (installed && *installed == m.version && !deep) {
     for (std::size_t i = 0; i < n && !control.stop_requested(); ++i) {
       report_file(i + 1, m.files[i].path);
-      results[i] = quick_check(m, places[i], m.files[i]);
+      results[i] = quick_check(m, std::move(places[i]), m.files[i]);
     }
   } else {
     // Largest files first, one task per file, each thread taking the next file when it is
@@ -157,7 +165,7 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
           for (std::size_t k; (k = next.fetch_add(1)) < n;) {
             if (control.stop_requested()) return;
             std::size_t i = order[k];
-            results[i] = check_file(m, places[i], m.files[i]);
+            results[i] = check_file(m, std::move(places[i]), m.files[i]);
             report_file(done.fetch_add(1) + 1, m.files[i].path);
           }
         },
@@ -167,6 +175,9 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     report.end = control.stop_end();
     return report;
   }
+  places = {};
+  report.planned.reserve(static_cast<std::size_t>(
+      std::ranges::count_if(results, [](const Planned& r) { return r != nullptr; })));
   for (auto& r : results) {
     if (!r) {
       ++report.up_to_date_count;
@@ -174,6 +185,7 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     }
     report.bytes_to_fetch += bytes_to_transfer(*r);
     report.planned.push_back(std::move(*r));
+    r.reset();
   }
   std::error_code ec;
   if (report.planned.empty() && fs::is_directory(game, ec))

@@ -39,6 +39,19 @@ std::string relative_text(const fs::path& rel) {
   return path_key(base::text::decode_utf8_lossy(rel.generic_string()));
 }
 
+// The object of one chunk that the assembly of a listed file received ("<path>.c<index>.part"),
+// unless the manifest lists that name itself.
+bool chunk_object(const std::string& key, const std::unordered_set<std::string>& listed) {
+  constexpr std::string_view kEnd = ".part";
+  if (!key.ends_with(kEnd) || listed.contains(key)) return false;
+  const std::string_view stem = std::string_view(key).substr(0, key.size() - kEnd.size());
+  const std::size_t digits = stem.find_last_not_of("0123456789");
+  if (digits == std::string_view::npos || digits + 1 == stem.size() || digits < 1 ||
+      stem.substr(digits - 1, 2) != ".c")
+    return false;
+  return listed.contains(std::string(stem.substr(0, digits - 1)));
+}
+
 bool kept(const std::string& key) {
   auto is_or_under = [&key](std::string_view dir) {
     return key == dir ||
@@ -126,7 +139,8 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
       continue;
     }
     if (!fs::is_regular_file(st)) continue;
-    if (temporary.contains(relative_text(rel)))
+    if (const std::string key = relative_text(rel);
+        temporary.contains(key) || chunk_object(key, listed))
       continue;  // an unfinished download stays in staging
     if (auto made = nf::make_folders_beneath(game, rel.parent_path()); !made) return made;
     const std::string what =

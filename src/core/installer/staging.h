@@ -20,7 +20,8 @@ inline constexpr const char* kTempSuffixes[] = {".dl.part", ".zst.part", ".part"
 inline constexpr std::string_view kNotInGameFolderText = "Arquivo não chegou à pasta do jogo: ";
 
 // Moves every staged file of `staging` into `game` (rename, or copy across file systems), then
-// deletes the staging folder. Skips only the engine's own temporary files of the manifest's files.
+// deletes the staging folder. Skips only the engine's own temporary files of the manifest's files
+// (the suffixes above and the chunk objects "<path>.c<index>.part").
 // No staging folder: success, nothing done. Nothing is followed: either folder being a link, a
 // link in staging, or a link on the way in the game folder fails the commit naming the link.
 // A manifest file that is not a regular file in `game` afterwards fails it with

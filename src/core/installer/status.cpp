@@ -1,11 +1,13 @@
 #include "core/installer/status.h"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "core/downloader/resume.h"
 #include "core/downloader/verify.h"
+#include "platform/memory.h"
 
 namespace halvolauncher::core::installer {
 bool has_entries(const std::filesystem::path& dir) {
@@ -14,12 +16,24 @@ bool has_entries(const std::filesystem::path& dir) {
   return !ec && it != std::filesystem::directory_iterator();
 }
 
-base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
-                                      ManifestSource source, const std::filesystem::path& game_dir,
-                                      const std::filesystem::path& staging_dir, bool deep,
-                                      const job::ProgressFn& progress) {
+namespace {
+
+base::Result<GameStatus> compare(const GameId& game_id, content::GameManifest manifest,
+                                 ManifestSource source, const std::filesystem::path& game_dir,
+                                 const std::filesystem::path& staging_dir, bool deep,
+                                 const job::ProgressFn& progress) {
+  // The pass reports every file, from several threads; the caller gets a record at most every
+  // kStatusProgressInterval, and the last one, whatever the number of files.
+  std::mutex mu;
+  job::Throttle throttle(kStatusProgressInterval);
+  job::ProgressFn throttled;
+  if (progress)
+    throttled = [&](const job::JobProgress& p) {
+      std::lock_guard lock(mu);
+      if (throttle.due(p.done == p.total)) progress(p);
+    };
   downloader::VerifyReport report =
-      downloader::verify_local_files(manifest, game_dir, deep, progress);
+      downloader::verify_local_files(manifest, game_dir, deep, throttled);
   if (report.error) return std::unexpected(*report.error);
   if (report.end != job::JobEnd::done) return base::fail("A verificação foi interrompida");
   GameStatus status{game_id, std::move(manifest), source, {}, StatusAction::play, 0};
@@ -37,6 +51,19 @@ base::Result<GameStatus> check_status(const GameId& game_id, content::GameManife
                                           : StatusAction::install;
   status.size = remaining;
   status.plan = std::move(report.planned);
+  return status;
+}
+
+}  // namespace
+
+base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                      ManifestSource source, const std::filesystem::path& game_dir,
+                                      const std::filesystem::path& staging_dir, bool deep,
+                                      const job::ProgressFn& progress) {
+  auto status =
+      compare(game_id, std::move(manifest), source, game_dir, staging_dir, deep, progress);
+  // The manifest's reading and the pass freed many small blocks: they go back to the system.
+  platform::memory::return_free_memory();
   return status;
 }
 

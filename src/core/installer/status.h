@@ -4,6 +4,7 @@
 // leaving the files still to fetch and the main action they call for. Blocking; never on the UI
 // thread.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -24,6 +25,8 @@ enum class StatusAction { play, install, update, resume };
 // Where the manifest came from: the signed content API, else the public manifest.
 enum class ManifestSource { content_api, public_manifest };
 
+inline constexpr std::chrono::milliseconds kStatusProgressInterval{50};
+
 struct GameStatus {
   GameId game_id;
   content::GameManifest manifest;
@@ -39,7 +42,9 @@ bool has_entries(const std::filesystem::path& dir);
 // Compares the game folder with the manifest (deep: every file hashed) and counts what the
 // staging folder holds of the plan. A refused pass (a manifest path that leads out of the game
 // folder through a link) fails with its error; a stopped one with "A verificação foi
-// interrompida". Progress: one record per file verified.
+// interrompida". Progress: files verified of all, at most one record per
+// kStatusProgressInterval and always the last one. The free memory goes back to the system at
+// the end.
 base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
                                       ManifestSource source, const std::filesystem::path& game_dir,
                                       const std::filesystem::path& staging_dir, bool deep,

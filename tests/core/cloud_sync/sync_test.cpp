@@ -166,6 +166,61 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
     EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
 }
 
+// 30,000 save files: the status, the upload's and the download's address answers all run past
+// 4 MiB (one signed URL or record per file), and the whole sync still goes through both ways.
+// The game folder is on tmpfs: every save written is synced to its disk.
+TEST_F(CloudSync, ThirtyThousandSavesGoUpAndComeBack) {
+  constexpr int kFiles = 30'000;
+  halvotest::ShmDir shm;
+  const fs::path dir = shm.path() / "game";
+  auto saved = [&](int i) {
+    return dir / "saves" /
+           ("profile-" + std::to_string(i % 30) + "/autosave-slot-" + std::to_string(i) + ".sav");
+  };
+  for (int i = 0; i < kFiles; ++i) write_file(saved(i), std::to_string(i));
+  auto up = cs::upload_saves(client(), user_id, game_id, dir);
+  ASSERT_TRUE(up.has_value()) << up.error().chain();
+  ASSERT_TRUE(up->has_value());
+  EXPECT_EQ((*up)->uploaded, std::size_t(kFiles));
+  EXPECT_TRUE((*up)->unsent.empty());
+  EXPECT_EQ(state().size(), std::size_t(kFiles));
+  auto status = server_->call("GET", "/api/cloud/" + game, "", {"Authorization: Bearer " + token});
+  EXPECT_GT(status.body.size(), std::size_t(4) << 20);
+
+  // A new machine: no local copy and no state; every file comes back as it was sent.
+  fs::remove_all(dir / "saves");
+  ASSERT_TRUE(cs::state_path(user_id, game).has_value());
+  fs::remove(*cs::state_path(user_id, game));
+  auto down = cs::download_saves(client(), user_id, game_id, dir);
+  ASSERT_TRUE(down.has_value()) << down.error().chain();
+  ASSERT_TRUE(down->has_value());
+  EXPECT_EQ((*down)->downloaded, std::size_t(kFiles));
+  for (int i = 0; i < kFiles; i += 997) EXPECT_EQ(read_file(saved(i)), std::to_string(i));
+  EXPECT_EQ(state().size(), std::size_t(kFiles));
+}
+
+// An address answer is read up to a cap sized to the keys asked for: one far longer is refused
+// and nothing is sent or recorded.
+TEST_F(CloudSync, AnAddressAnswerPastItsCapIsRefused) {
+  write_file(save("a.sav"), "A");
+  const std::string padded = R"({"urls":{},"padding":")" + std::string(300'000, 'x') + R"("})";
+  for (const std::string action : {"upload", "download"}) {
+    SCOPED_TRACE(action);
+    if (action == "download") put_cloud("0/b.sav", "B");
+    fault({{"path", "/api/cloud/" + game + "/" + action}, {"body", padded}, {"times", 1}});
+    std::string failure;
+    if (action == "upload") {
+      auto out = cs::upload_saves(client(), user_id, game_id, game_dir);
+      if (!out) failure = out.error().chain();
+    } else {
+      auto out = cs::download_saves(client(), user_id, game_id, game_dir);
+      if (!out) failure = out.error().chain();
+    }
+    EXPECT_NE(failure.find("exceeds the limit"), std::string::npos) << failure;
+    EXPECT_TRUE(state().empty());
+  }
+}
+
 TEST_F(CloudSync, ConflictKeepsABackupCopy) {
   write_file(save("slot.sav"), "local edit");
   put_cloud("0/slot.sav", "cloud edit", "2999-01-01T00:00:00Z");

@@ -446,6 +446,131 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   EXPECT_FALSE(fs::exists(dir / "staging/w.bin.asm.part"));
 }
 
+// A chunk object an earlier attempt received in part (into "<dest>.c<index>.part") goes on from
+// its length with a Range request; bytes that do not make the chunk are dropped and the object is
+// fetched again whole; a whole object left there is used when it decodes to the chunk.
+TEST(ChunkAssembly, ChunkObjectsReceivedInPartGoOnByRange) {
+  auto data = noise_bytes(5u << 20, 21);
+  auto f = manifest_entry("big.bin", data, true, true);
+  ASSERT_GE(f.chunks->size(), 3u);
+  std::vector<std::string> objects;
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(data.begin() + c.offset, data.begin() + c.offset + c.size);
+    auto obj =
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    c.encrypted_size = obj.size();
+    objects.push_back(str(obj));
+  }
+  const std::size_t k = 1;  // the chunk left in part
+  const std::string& held = objects[k];
+  struct Case {
+    const char* name;
+    std::string left;  // what the earlier attempt left of chunk k's object
+    bool honour_range;
+    std::vector<std::string> ranges;  // the Range headers of the requests for chunk k ("" none)
+  };
+  std::string changed = held.substr(0, 1000);
+  changed[500] = static_cast<char>(changed[500] ^ 1);
+  std::string whole_changed = held;
+  whole_changed[held.size() / 2] = static_cast<char>(whole_changed[held.size() / 2] ^ 1);
+  const Case cases[] = {
+      {"first 1000 bytes, range honoured", held.substr(0, 1000), true, {"bytes=1000-"}},
+      {"first 1000 bytes, range ignored", held.substr(0, 1000), false, {"bytes=1000-"}},
+      {"1000 changed bytes", changed, true, {"bytes=1000-", ""}},
+      {"the whole object", held, true, {}},
+      {"the whole object changed", whole_changed, true, {""}},
+      {"longer than the object", held + "x", true, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      server.route("/" + *(*f.chunks)[i].chunk_url,
+                   [obj = objects[i], honour = c.honour_range](const ReceivedRequest& q) {
+                     return honour ? ranged(q, obj) : text_reply(obj);
+                   });
+    TempDir dir;
+    const fs::path dest = dir / "staging/big.bin";
+    fs::path left = dest;
+    left += ".c" + std::to_string(k) + ".part";
+    write_bytes(left, Bytes(c.left.begin(), c.left.end()));
+    std::uint64_t to_fetch = 0;
+    for (const auto& chunk : *f.chunks) to_fetch += transfer_size(chunk);
+    PlannedFile p{
+        f, dest, file_action::Assemble{std::nullopt, std::make_shared<const ChunkMap>(), to_fetch}};
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_TRUE(read_bytes(dest) == data);
+    std::vector<std::string> ranges;
+    for (const auto& q : server.received())
+      if (q.path == "/" + *(*f.chunks)[k].chunk_url) ranges.push_back(q.header("range"));
+    EXPECT_EQ(ranges, c.ranges);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (i != k) {
+        EXPECT_EQ(count_path(server, "/" + *(*f.chunks)[i].chunk_url), 1u) << i;
+      }
+    }
+    // Every chunk object goes once its chunk is written.
+    for (const auto& e : fs::directory_iterator(dir / "staging"))
+      EXPECT_EQ(e.path().filename(), "big.bin");
+  }
+}
+
+// The leading chunks an earlier attempt wrote into the assembly file are kept only while each
+// one's bytes match its digest: from a changed one on, every chunk is fetched again, and the file
+// is the packed one.
+TEST(ChunkAssembly, KeepsTheLeadingChunksOnlyWhileTheirDigestsMatch) {
+  auto data = noise_bytes(5u << 20, 22);
+  auto f = manifest_entry("lead.bin", data, true, true);
+  ASSERT_GE(f.chunks->size(), 3u);
+  HttpServer server;
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(data.begin() + c.offset, data.begin() + c.offset + c.size);
+    auto obj =
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    c.encrypted_size = obj.size();
+    server.route("/" + *c.chunk_url, text_reply(str(obj)));
+  }
+  const auto& chunks = *f.chunks;
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> changed;  // the written chunk with one byte changed
+    std::size_t first_fetched;           // chunks from this one on are fetched
+  };
+  const Case cases[] = {
+      {"two chunks written as they were", std::nullopt, 2},
+      {"the second chunk changed", 1, 1},
+      {"the first chunk changed", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path dest = dir / "staging/lead.bin";
+    Bytes written(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(chunks[2].offset));
+    if (c.changed) written[chunks[*c.changed].offset + chunks[*c.changed].size / 2] ^= 0x5a;
+    fs::path part = dest;
+    part += ".asm.part";
+    write_bytes(part, written);
+    const std::size_t before = server.received().size();
+    std::uint64_t to_fetch = 0;
+    for (const auto& chunk : chunks) to_fetch += transfer_size(chunk);
+    PlannedFile p{
+        f, dest, file_action::Assemble{std::nullopt, std::make_shared<const ChunkMap>(), to_fetch}};
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_TRUE(read_bytes(dest) == data);
+    std::set<std::string> asked;
+    const auto received = server.received();
+    for (std::size_t i = before; i < received.size(); ++i) asked.insert(received[i].path);
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+      EXPECT_EQ(asked.contains("/" + *chunks[i].chunk_url), i >= c.first_fetched) << i;
+  }
+}
+
 TEST(ChunkFetch, ErrorsAndRetry) {
   HttpServer server;
   server.route("/c/404", text_reply("no", 404));

@@ -190,8 +190,12 @@ TEST(Verify, FullPassPlansFollowManifestOrderWhateverTheCheckingOrder) {
   std::vector<std::string> paths;
   for (const auto& p : r.planned) {
     paths.push_back(p.file.path);
-    EXPECT_EQ(p.dest, g.root / p.file.path);
     int i = std::stoi(p.file.path.substr(1));
+    // A missing file has no place in the game folder to name (staging gives it one).
+    if (removed.contains(i))
+      EXPECT_TRUE(p.dest.empty()) << p.file.path;
+    else
+      EXPECT_EQ(p.dest, g.root / p.file.path);
     EXPECT_EQ(p.file.size, g.contents[std::size_t(i)].size());
     if (removed.contains(i))
       EXPECT_TRUE(is<file_action::Missing>(p)) << p.file.path;

@@ -173,6 +173,12 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
          link(p.outside / "not-yet", p.staging / "data/chunks.bin.asm.part");
        },
        refused_at(&Places::staging, "data/chunks.bin.asm.part")},
+      {"staging: dangling chunk object", Flow::install, false,
+       [&](const Places& p) { link(p.outside / "not-yet", p.staging / "data/chunks.bin.c0.part"); },
+       refused_at(&Places::staging, "data/chunks.bin.c0.part")},
+      {"staging: file link at a chunk object", Flow::install, false,
+       [&](const Places& p) { link(p.outside / "victim", p.staging / "data/chunks.bin.c0.part"); },
+       refused_at(&Places::staging, "data/chunks.bin.c0.part")},
       {"staging: dangling .dl.part", Flow::install_sealed, false,
        [&](const Places& p) { link(p.outside / "not-yet", p.staging / "galaxy.pak.dl.part"); },
        refused_at(&Places::staging, "galaxy.pak.dl.part")},

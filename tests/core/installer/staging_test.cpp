@@ -27,9 +27,14 @@ content::GameManifest manifest_of(std::initializer_list<const char*> paths) {
 TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   halvotest::TempDir dir;
   auto s = dir / "downloading/g", g = dir / "games/g";
-  auto m = manifest_of({"data/a.bin", "data/b.bin", "notes.part", "c.bin"});
+  auto m = manifest_of({"data/a.bin", "data/b.bin", "notes.part", "c.bin", "c.bin.c2.part"});
   write_file(s / "data/a.bin", "new a");
   write_file(s / "data/b.bin.asm.part", "half");
+  write_file(s / "data/b.bin.c0.part", "chunk object");
+  write_file(s / "data/b.bin.c17.part", "chunk object");
+  write_file(s / "c.bin.c2.part", "listed file named like a chunk object");
+  write_file(s / "data/z.bin.c3.part", "chunk object name of no listed file");
+  write_file(s / "data/b.bin.cx.part", "not a chunk index");
   write_file(s / "c.bin.dl.part", "raw");
   write_file(s / "notes.part", "listed file named .part");
   write_file(s / "extra/patch.part", "not one of ours");
@@ -41,6 +46,11 @@ TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
   EXPECT_EQ(read_file(g / "data/a.bin"), "new a");
   EXPECT_FALSE(fs::exists(g / "data/b.bin.asm.part"));
+  EXPECT_FALSE(fs::exists(g / "data/b.bin.c0.part"));
+  EXPECT_FALSE(fs::exists(g / "data/b.bin.c17.part"));
+  EXPECT_EQ(read_file(g / "c.bin.c2.part"), "listed file named like a chunk object");
+  EXPECT_TRUE(fs::exists(g / "data/z.bin.c3.part"));
+  EXPECT_TRUE(fs::exists(g / "data/b.bin.cx.part"));
   EXPECT_FALSE(fs::exists(g / "c.bin.dl.part"));
   EXPECT_EQ(read_file(g / "notes.part"), "listed file named .part");
   EXPECT_EQ(read_file(g / "extra/patch.part"), "not one of ours");
