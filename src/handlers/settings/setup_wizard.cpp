@@ -132,10 +132,16 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
     created->on_browse_library_folder([weak, c] {
       auto full = c.get();
       if (!full) return;
-      pick_folder(*full, std::string(kWizardPickerTitle), [weak](fs::path chosen) {
-        if (!config::check_folder_path(chosen)) return;
-        if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
-      });
+      // The picker starts in the folder the field names.
+      fs::path shown;
+      if (auto w = weak.upgrade()) shown = std::string(base::text::trim(w->get_library_folder()));
+      pick_folder(
+          *full, std::string(kWizardPickerTitle),
+          [weak](fs::path chosen) {
+            if (!config::check_folder_path(chosen)) return;
+            if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
+          },
+          shown);
     });
     created->on_start_install(
         [c](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
