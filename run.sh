@@ -32,8 +32,9 @@ mv -f "$demo_launcher.tmp" "$demo_launcher"
 
 # The update server: a second backend on the same data over TLS (the launcher takes packages
 # from https addresses only), its certificate from a demo CA made on the first run. It
-# publishes the launcher copy itself as the next version, so the launcher offers an update and
-# applying it swaps in the same program.
+# publishes the launcher built again as the next version (build/demo-next, the launcher alone),
+# so the launcher offers an update, and once it is applied the program reports that version and
+# offers it no more.
 demo_tls=build/default/demo/tls
 ./tools/demo/make-demo-tls.sh "$demo_tls"
 update_log=build/default/demo/update-server.log
@@ -53,8 +54,18 @@ if [[ -z $update_url ]]; then
   exit 1
 fi
 build_version=$(sed -n 's/^project(HalvoLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+next_version=$(python3 tools/demo/publish-demo-update.py --next-version "$build_version")
+next_build=build/demo-next
+cmake -S . -B "$next_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DHALVO_BUILD_TESTS=OFF -DHALVO_BUILD_BENCH=OFF -DHALVO_VERSION="$next_version" >/dev/null
+cmake --build "$next_build" --target halvolauncher -j "$(nproc)"
+next_package=$PWD/build/default/demo/next/halvolauncher
+mkdir -p "$(dirname "$next_package")"
+cp "$next_build/bin/halvolauncher" "$next_package.tmp"
+mv -f "$next_package.tmp" "$next_package"
 published=$(python3 tools/demo/publish-demo-update.py "$update_url" "$demo_tls/ca.pem" \
-  "$demo_launcher" "$build_version")
+  "$next_package" "$build_version")
 echo "Local update server: $update_url (offers v$published)"
 
 # The demo configuration: kept between runs, pointed at this run's backend (API and content base

@@ -165,6 +165,8 @@ class AccountService {
                            const core::config::LauncherConfig& config, bool signed_in);
   // False without a login window (the default): the caller shows the main window signed out.
   virtual bool open_login_window() { return false; }
+  // Creates the login window hidden, so that open_login_window only shows it.
+  virtual void prepare_login_window() {}
   virtual void hide_login_window() {}
   virtual void show_setup_wizard() {}
 };

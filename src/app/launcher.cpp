@@ -17,6 +17,7 @@
 #include "app/notices.h"
 #include "app/social_wiring.h"
 #include "app/startup_tasks.h"
+#include "app/translations.h"
 #include "app/tray_icon.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
@@ -304,6 +305,7 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ui::picture_icon(QString::fromLatin1(kAppIconResource)));
+  install_qt_translations(app);
   platform::qt::quit_on_termination_signals([](int signal) {
     HLOG_INFO("halvolauncher", "Termination signal received; quitting", {{"signal", signal}});
   });

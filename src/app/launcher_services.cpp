@@ -90,6 +90,7 @@ class LauncherAccount final : public handlers::auth::AccountServices {
     handlers::auth::open_login_window(login_);
     return true;
   }
+  void prepare_login_window() override { handlers::auth::prepare_login_window(login_); }
   void hide_login_window() override { handlers::auth::hide_login_window(login_); }
   void show_setup_wizard() override { handlers::settings::show_setup_wizard(*ctx_, true); }
   void set_login(std::weak_ptr<handlers::auth::LoginContext> login) { login_ = std::move(login); }

@@ -50,10 +50,11 @@ void open_file(const std::string& title, const std::vector<Filter>& filters, Don
   show(dialog, std::move(done));
 }
 
-void open_folder(const std::string& title, Done done) {
+void open_folder(const std::string& title, Done done, const std::filesystem::path& start) {
   auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  if (!start.empty()) dialog->setDirectory(QString::fromStdString(start.string()));
   show(dialog, std::move(done));
 }
 

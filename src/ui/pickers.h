@@ -24,8 +24,8 @@ using Done = std::function<void(std::optional<std::filesystem::path>)>;
 
 // One existing file.
 void open_file(const std::string& title, const std::vector<Filter>& filters, Done done);
-// One existing folder.
-void open_folder(const std::string& title, Done done);
+// One existing folder; the dialog starts in `start` when it is not empty.
+void open_folder(const std::string& title, Done done, const std::filesystem::path& start = {});
 
 // The picker on screen, or null (tests choose a file through it, or reject it).
 QFileDialog* current_dialog();

@@ -268,6 +268,43 @@ TEST_F(SignInFlow, SwitchingAccountOnTheOwnProfileShowsTheNextAccountsWholeProfi
   stop(pid);
 }
 
+// Each status chosen in the Friends menu is logged once as it comes back from the server, also
+// when coming back online opens a new connection (whose handshake and first message both carry
+// it). Offline closes the connection: nothing comes back.
+TEST_F(SignInFlow, EachOwnStatusChangeIsLoggedOnce) {
+  halvotest::WindowDriver driver{tmp / "driver"};
+  pid_t pid = start(driver);
+  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+  ASSERT_TRUE(driver.type("username_field", "alice")) << driver.last_error();
+  ASSERT_TRUE(driver.type("password_field", "alice123")) << driver.last_error();
+  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+  ASSERT_TRUE(wait_for_log("User session activated successfully")) << log_text();
+  ASSERT_TRUE(main_window_shown(driver));
+  const std::string line = "Sincronização remota de status do jogador: ";
+  // The session's own status, once for the connection's handshake and first message.
+  ASSERT_TRUE(wait_for_log(line + "online")) << log_text();
+  const struct {
+    const char* status;
+    bool comes_back;
+  } changes[] = {{"away", true},     {"offline", false},  {"online", true}, {"invisible", true},
+                 {"offline", false}, {"invisible", true}, {"away", true}};
+  std::size_t expected = 1;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.status);
+    ASSERT_TRUE(driver.click("friends_menu_button")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown(std::string("presence_") + c.status));
+    ASSERT_TRUE(driver.click(std::string("presence_") + c.status)) << driver.last_error();
+    ASSERT_TRUE(wait_for_log("User requested status change to: ", std::size_t(&c - changes) + 1))
+        << log_text();
+    if (!c.comes_back) continue;
+    ++expected;
+    ASSERT_TRUE(wait_for_log(line, expected)) << log_text();
+  }
+  // Every repeat of an earlier status came on the connection before the last one's answer.
+  EXPECT_EQ(count_in_log(line), expected) << log_text();
+  stop(pid);
+}
+
 // Picking a saved account checks its session first. A revoked token shows the expired text on
 // the login form's first tab; a failed check keeps the picker with the failure's own text and
 // lets the row be picked again. Either way the account is no longer the active session.

@@ -220,7 +220,8 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
 }
 
 // The demo's update server: the CA and certificate made by make-demo-tls.sh serve the backend
-// over TLS, publish-demo-update.py publishes a package there as the version after the build's,
+// over TLS, publish-demo-update.py publishes a package there as the version after the build's
+// when the package reports that version,
 // and the launcher's own manifest check, trusting that CA only, finds it with an https package
 // address on that server that serves the published bytes.
 TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
@@ -239,12 +240,35 @@ TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
                                     .extra_args = {"--tls-cert", (tls / "server.pem").string(),
                                                    "--tls-key", (tls / "server.key").string()}});
   ASSERT_TRUE(server.base_url().starts_with("https://127.0.0.1:")) << server.base_url();
-  write_file(dir / "package", "the launcher's bytes");
-  auto published =
-      run("python3 '" + tools + "publish-demo-update.py' '" + server.base_url() + "' '" +
-          (tls / "ca.pem").string() + "' '" + (dir / "package").string() + "' 0.3.19");
+  auto publish = [&](const std::string& package_bytes) {
+    write_file(dir / "package", package_bytes);
+    return run("python3 '" + tools + "publish-demo-update.py' '" + server.base_url() + "' '" +
+               (tls / "ca.pem").string() + "' '" + (dir / "package").string() + "' 0.3.19");
+  };
+  // A package that reports another version than the one it is offered as would be offered
+  // again after it is applied: refused, nothing published.
+  for (const char* other : {"HalvoLauncher/0.3.19", "HalvoLauncher/0.3.200", "no version"}) {
+    SCOPED_TRACE(other);
+    auto refused = publish(std::string("the launcher's bytes ") + other);
+    EXPECT_NE(refused.status, 0) << refused.output;
+    EXPECT_NE(refused.output.find("does not report version 0.3.20"), std::string::npos)
+        << refused.output;
+  }
+  {
+    self_update::UpdateSource none;
+    none.base_url = server.base_url();
+    none.ca_file = tls / "ca.pem";
+    auto nothing = self_update::fetch_manifest(none);
+    ASSERT_TRUE(nothing) << nothing.error().chain();
+    EXPECT_FALSE(nothing->has_value());
+  }
+  const std::string bytes =
+      std::string("the launcher's bytes HalvoLauncher/0.3.20") + '\0' + "more";
+  auto published = publish(bytes);
   ASSERT_EQ(published.status, 0) << published.output;
   EXPECT_EQ(published.output, "0.3.20\n");
+  EXPECT_EQ(run("python3 '" + tools + "publish-demo-update.py' --next-version 0.3.9").output,
+            "0.3.10\n");
 
   self_update::UpdateSource source;
   source.base_url = server.base_url();
@@ -254,7 +278,7 @@ TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->version, "0.3.20");
   EXPECT_EQ((*found)->url, server.base_url() + "/launcher/packages/halvolauncher-0.3.20");
-  EXPECT_EQ((*found)->size, std::string("the launcher's bytes").size());
+  EXPECT_EQ((*found)->size, bytes.size());
   // Without the demo CA the same server is not trusted.
   source.ca_file.reset();
   EXPECT_FALSE(self_update::fetch_manifest(source));

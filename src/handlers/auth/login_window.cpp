@@ -74,23 +74,40 @@ void register_callbacks(const ui::LoginWindow& window, const LoginContext& conte
       [context](const std::string& id) { remove_saved_account(context, id); });
 }
 
+// The window in the slot, created with its callbacks when the slot is empty; false when it
+// cannot be created.
+bool create_into(std::optional<ui::LoginWindow>& slot, const LoginContext& context) {
+  if (slot) return true;
+  auto created = ui::LoginWindow::create();
+  if (!created) {
+    kLogger.error("Failed to instantiate LoginWindow: " + created.error().chain());
+    return false;
+  }
+  register_callbacks(*created, context);
+  slot = std::move(*created);
+  return true;
+}
+
 }  // namespace
 
 void open_login_window(const std::weak_ptr<LoginContext>& context) {
   if (auto held = context.lock()) show_login_window(*held);
 }
 
+void prepare_login_window(const std::weak_ptr<LoginContext>& context) {
+  if (auto held = context.lock()) prepare_login_window(*held);
+}
+
+void prepare_login_window(const LoginContext& context) {
+  context.window->with([&](std::optional<ui::LoginWindow>& slot) {
+    // The native window too: showing it then only maps it.
+    if (create_into(slot, context) && slot->window() != nullptr) slot->window()->create();
+  });
+}
+
 void show_login_window(const LoginContext& context) {
   context.window->with([&](std::optional<ui::LoginWindow>& slot) {
-    if (!slot) {
-      auto created = ui::LoginWindow::create();
-      if (!created) {
-        kLogger.error("Failed to instantiate LoginWindow: " + created.error().chain());
-        return;
-      }
-      register_callbacks(*created, context);
-      slot = std::move(*created);
-    }
+    if (!create_into(slot, context)) return;
     const auto config = config_of(context.handlers);
     slot->set_show_login_form(false);
     slot->set_error_message("");
@@ -265,6 +282,8 @@ void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
 
 void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
                             const std::string& token) {
+  // The new connection's own status is synced even when it repeats the last one.
+  if (ctx.friends) ctx.friends->expect_own_status();
   auto handle = ctx.services->social->presence_start(config.api_url, token, config.persona_status);
   if (handle && config.offline_mode) handle->send_disconnect(true);
   if (handle)

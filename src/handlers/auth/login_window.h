@@ -67,6 +67,10 @@ using SharedLoginContext = std::shared_ptr<LoginContext>;
 
 // Shows the login window of the context; nothing once the context is gone.
 void open_login_window(const std::weak_ptr<LoginContext>& context);
+// Creates the window (registering its callbacks) without showing it, unless it exists: the
+// next show then costs no loading. Nothing once the context is gone.
+void prepare_login_window(const std::weak_ptr<LoginContext>& context);
+void prepare_login_window(const LoginContext& context);
 // Creates the window on first use (registering its callbacks), refills it and shows it: the
 // picker when saved accounts exist, else the login form; message empty, busy false; the form
 // tab is left as it was.

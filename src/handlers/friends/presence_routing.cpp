@@ -197,7 +197,12 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
   const bool own = !u.user_id.empty() ? u.user_id == own_id
                                       : !own_name.empty() && base::text::equals_ignore_ascii_case(
                                                                  u.username, own_name);
-  if (own) return own_status_sync(ctx, u.status);
+  if (own) {
+    // A repeat of the status just synced changes nothing: no line, no post, no save.
+    if (ctx.friends->first_own_status(own_id.empty() ? own_name : own_id, u.status))
+      own_status_sync(ctx, u.status);
+    return;
+  }
   auto previous =
       ctx.friends->apply_presence(u.user_id, u.status, u.current_game_id, u.rich_presence);
   if (previous && friends::started_playing(previous->status, previous->current_game_id, u.status,

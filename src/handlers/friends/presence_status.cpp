@@ -37,6 +37,8 @@ void sync_effective_presence(const HandlerContext& ctx) {
   limiter->log("Syncing effective presence", {{"selected", in.selected},
                                               {"effective", presence.status},
                                               {"game", presence.game_id.value_or("")}});
+  // The status sent comes back from the server: that one is synced again.
+  ctx.friends->expect_own_status();
   ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
     if (!handle || !*handle) return;
     if (presence.status == "offline") {

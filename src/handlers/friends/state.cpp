@@ -46,6 +46,18 @@ std::optional<PreviousPresence> FriendsState::apply_presence(
   return previous;
 }
 
+bool FriendsState::first_own_status(const std::string& user_id, const std::string& status) {
+  std::lock_guard lock(own_status_mutex_);
+  if (own_status_ && own_status_->first == user_id && own_status_->second == status) return false;
+  own_status_ = std::pair{user_id, status};
+  return true;
+}
+
+void FriendsState::expect_own_status() {
+  std::lock_guard lock(own_status_mutex_);
+  own_status_.reset();
+}
+
 std::optional<ui::Weak<ui::FriendsWindow>> FriendsState::open_window() const {
   std::lock_guard lock(windows_mutex_);
   return open_window_;

@@ -71,6 +71,14 @@ struct FriendsState {
                                                  const std::optional<std::string>& game_id,
                                                  const std::optional<std::string>& rich_presence);
 
+  // ---- The own status coming back (any thread) ----
+  // The server sends the own status back once per set_presence and once more when a connection
+  // opens (for the handshake's status, then for the first message): true for the first time a
+  // status of this user comes back, false for a repeat. expect_own_status forgets the last one
+  // (a status was sent, or a connection starts), so that the next one counts again.
+  bool first_own_status(const std::string& user_id, const std::string& status);
+  void expect_own_status();
+
   // ---- Window handles (any thread) ----
   std::optional<ui::Weak<ui::FriendsWindow>> open_window() const;
   void set_open_window(std::optional<ui::Weak<ui::FriendsWindow>> w);
@@ -112,6 +120,8 @@ struct FriendsState {
   mutable std::mutex snapshot_mutex_;
   std::vector<FriendEntry> snapshot_;
   std::atomic<bool> loaded_{false};
+  std::mutex own_status_mutex_;
+  std::optional<std::pair<std::string, std::string>> own_status_;  // user id, status
   mutable std::mutex windows_mutex_;
   std::optional<ui::Weak<ui::FriendsWindow>> open_window_;
   std::optional<ui::Weak<ui::FriendsWindow>> created_window_;

@@ -18,6 +18,7 @@
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
+#include "platform/dirs.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
@@ -205,17 +206,29 @@ void show_settings_window(const HandlerContext& ctx) {
     created->on_browse_root_folder([weak, c] {
       auto full = c.get();
       if (!full) return;
-      pick_folder(*full, std::string(kRootPickerTitle), [weak](fs::path chosen) {
-        if (auto valid = config::check_folder_path(chosen); !valid) return;
-        if (auto w = weak.upgrade()) w->set_root_folder(chosen.string());
-      });
+      // The picker starts in the folder the field names.
+      fs::path shown;
+      if (auto w = weak.upgrade()) shown = std::string(text::trim(w->get_root_folder()));
+      pick_folder(
+          *full, std::string(kRootPickerTitle),
+          [weak](fs::path chosen) {
+            if (auto valid = config::check_folder_path(chosen); !valid) return;
+            if (auto w = weak.upgrade()) w->set_root_folder(chosen.string());
+          },
+          shown);
     });
     created->on_add_library_folder([c] {
       auto full = c.get();
       if (!full) return;
-      pick_folder(*full, std::string(kAddPickerTitle), [c](fs::path chosen) {
-        if (auto full = c.get()) add_library_folder_path(*full, chosen);
-      });
+      // The picker starts in the default library folder.
+      const fs::path current = full->app_state->with(
+          [](AppStateData& d) { return config::default_library_path(d.config); });
+      pick_folder(
+          *full, std::string(kAddPickerTitle),
+          [c](fs::path chosen) {
+            if (auto full = c.get()) add_library_folder_path(*full, chosen);
+          },
+          current);
     });
     created->on_open_folder([](const std::string& path) { open_folder(path); });
     created->on_remove_library_folder([c](const std::string& path) {
@@ -408,16 +421,26 @@ void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
   });
 }
 
+fs::path picker_start_folder(const fs::path& candidate) {
+  std::error_code ec;
+  if (!candidate.empty() && candidate.is_absolute() && fs::is_directory(candidate, ec))
+    return candidate;
+  return platform::dirs::home().value_or(fs::path());
+}
+
 void pick_folder(const HandlerContext& ctx, const std::string& title,
-                 std::function<void(fs::path)> done) {
+                 std::function<void(fs::path)> done, const fs::path& start) {
   auto& windows = *ctx.settings_windows;
   if (windows.picker_open) return;
   windows.picker_open = true;
-  ui::pickers::open_folder(title, [held = std::weak_ptr(ctx.settings_windows),
-                                   done = std::move(done)](std::optional<fs::path> chosen) {
-    if (auto windows = held.lock()) windows->picker_open = false;
-    if (chosen) done(*chosen);
-  });
+  ui::pickers::open_folder(
+      title,
+      [held = std::weak_ptr(ctx.settings_windows),
+       done = std::move(done)](std::optional<fs::path> chosen) {
+        if (auto windows = held.lock()) windows->picker_open = false;
+        if (chosen) done(*chosen);
+      },
+      picker_start_folder(start));
 }
 
 std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {

@@ -118,9 +118,14 @@ void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
                        const std::filesystem::path& destination);
 
 // Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs
-// on the UI thread with the chosen folder (not after a cancel).
+// on the UI thread with the chosen folder (not after a cancel). It starts in `start` when that
+// is a folder, else in the home folder (never in the process's working folder).
 void pick_folder(const HandlerContext& ctx, const std::string& title,
-                 std::function<void(std::filesystem::path)> done);
+                 std::function<void(std::filesystem::path)> done,
+                 const std::filesystem::path& start = {});
+// Where a folder picker starts: `candidate` when it is an existing folder, else the home folder
+// (empty when there is none).
+std::filesystem::path picker_start_folder(const std::filesystem::path& candidate);
 
 // The settings window in the slot, if created (for tests).
 std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx);

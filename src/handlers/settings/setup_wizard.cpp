@@ -84,7 +84,7 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
       return;
     }
     ui::post([ctx, weak] {
-      if (auto w = weak.upgrade()) w->set_current_step(4);
+      if (auto w = weak.upgrade()) show_done_page(ctx, *w);
       refresh_storage_view(ctx);
     });
   });
@@ -115,6 +115,24 @@ QTimer* hide_timer(const HandlerContext& ctx) {
 
 }  // namespace
 
+void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w) {
+  w.set_current_step(4);
+  // Signed in, "Concluir" shows the main window, which exists already; signed out it opens the
+  // login window, made here once the done page is on screen, so that the click only shows it.
+  const bool signed_in =
+      ctx.app_state->with([](AppStateData& d) { return has_stored_session(d.config); });
+  QQuickWindow* window = w.window();
+  if (signed_in || !ctx.services || window == nullptr) return;
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [once, services = std::weak_ptr(ctx.services)] {
+        QObject::disconnect(*once);
+        if (auto s = services.lock()) s->account->prepare_login_window();
+      },
+      Qt::QueuedConnection);
+}
+
 void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   auto& s = *ctx.settings_windows;
   if (!s.wizard.get()) {
@@ -132,10 +150,16 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
     created->on_browse_library_folder([weak, c] {
       auto full = c.get();
       if (!full) return;
-      pick_folder(*full, std::string(kWizardPickerTitle), [weak](fs::path chosen) {
-        if (!config::check_folder_path(chosen)) return;
-        if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
-      });
+      // The picker starts in the folder the field names.
+      fs::path shown;
+      if (auto w = weak.upgrade()) shown = std::string(base::text::trim(w->get_library_folder()));
+      pick_folder(
+          *full, std::string(kWizardPickerTitle),
+          [weak](fs::path chosen) {
+            if (!config::check_folder_path(chosen)) return;
+            if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
+          },
+          shown);
     });
     created->on_start_install(
         [c](const std::string& folder, bool desktop, bool menu, bool start, bool update) {

@@ -37,6 +37,9 @@ void start_setup_install(const HandlerContext& ctx, std::string_view library_fol
                          bool desktop_shortcut, bool menu_shortcut, bool start_with_system,
                          bool auto_update);
 void finish_setup(const HandlerContext& ctx, bool launch);
+// The done page after a successful installation. Signed out, the login window that "Concluir"
+// opens is created (hidden) once the page has been drawn.
+void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w);
 void cancel_setup(const HandlerContext& ctx);
 
 // The wizard in the slot, if created (for tests).

@@ -4,13 +4,17 @@
 #include "handlers/settings/settings.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QObject>
+#include <QPushButton>
 #include <QUrl>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "app/translations.h"
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
@@ -485,6 +489,65 @@ TEST_F(Settings, OneFolderPickerAtATime) {
   pick(root() / "L2", std::string(settings::kRootPickerTitle));
   EXPECT_EQ(w->get_root_folder(), (root() / "L2").string());
   EXPECT_EQ(config::default_library_path(cfg()), root() / "L1");  // nothing saved yet
+}
+
+// The folder pickers of the shown window, opened by clicks: "+ Adicionar Pasta" starts in the
+// default library folder and "Procurar..." in the folder its field names, each in the home folder
+// when that folder is missing, never in the process's working folder; with Qt's translations
+// installed as start-up installs them, the dialog speaks Brazilian Portuguese.
+TEST_F(Settings, FolderPickersStartInTheShownFolderAndSpeakPortuguese) {
+  // Without the catalog Qt's texts stay in English, and that is reported.
+  halvotest::TempDir no_catalog;
+  EXPECT_FALSE(hl::main::install_qt_translations(*QCoreApplication::instance(),
+                                                 QString::fromStdString(no_catalog.path())));
+  ASSERT_TRUE(hl::main::install_qt_translations(*QCoreApplication::instance()));
+  const QString look_in = QCoreApplication::translate("QFileDialog", "Look in:");
+  const QString choose = QCoreApplication::translate("QFileDialog", "&Choose");
+  ASSERT_NE(look_in, "Look in:");
+
+  settings::show_settings_window(ctx);
+  auto w = settings::settings_window(ctx);
+  ASSERT_TRUE(h::show_and_expose(w->window()));
+  const struct {
+    const char* what;
+    const char* button;
+    std::function<void()> prepare;
+    fs::path start;
+  } cases[] = {
+      {"a new folder: the default library folder", "settings_add_folder", [] {}, root() / "L1"},
+      {"a new folder, the default one missing: home", "settings_add_folder",
+       [&] {
+         ctx.app_state->with(
+             [&](hl::AppStateData& d) { d.config.library_folders.front().path = root() / "gone"; });
+       },
+       home.home()},
+      {"the root folder: the field's folder", "settings_browse_root",
+       [&] { w->set_root_folder((root() / "L2").string()); }, root() / "L2"},
+      {"the root folder, the field naming no folder: home", "settings_browse_root",
+       [&] { w->set_root_folder("relativa/pasta"); }, home.home()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    h::polish(w->window());
+    QQuickItem* button = h::find_item(w->window(), c.button);
+    ASSERT_NE(button, nullptr);
+    h::click(button);
+    ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() != nullptr; }));
+    QFileDialog* dialog = ui::pickers::current_dialog();
+    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), c.start);
+    auto* label = dialog->findChild<QLabel*>("lookInLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), look_in);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), choose);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(),
+              QCoreApplication::translate("QPlatformTheme", "Cancel"));
+    dialog->reject();
+    ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() == nullptr; }));
+  }
 }
 
 }  // namespace

@@ -34,14 +34,19 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
-// The login window's openings go to `opened`.
+// The login window's openings go to `opened`, its creations ahead of time to `prepared`.
 struct LoginOpener final : hl::AccountService {
-  explicit LoginOpener(std::function<void()> opened) : opened(std::move(opened)) {}
+  explicit LoginOpener(std::function<void()> opened, std::function<void()> prepared = {})
+      : opened(std::move(opened)), prepared(std::move(prepared)) {}
   bool open_login_window() override {
     opened();
     return true;
   }
+  void prepare_login_window() override {
+    if (prepared) prepared();
+  }
   std::function<void()> opened;
+  std::function<void()> prepared;
 };
 
 class Wizard : public ::testing::Test {
@@ -59,7 +64,8 @@ class Wizard : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
-    services->account = std::make_shared<LoginOpener>([this] { ++login_windows; });
+    services->account =
+        std::make_shared<LoginOpener>([this] { ++login_windows; }, [this] { ++prepared_windows; });
     ctx.services = services;
     fs::create_directories(home.home() / "Desktop");
   }
@@ -93,6 +99,7 @@ class Wizard : public ::testing::Test {
   hl::HandlerContext ctx;
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
   int login_windows = 0;
+  int prepared_windows = 0;
 };
 
 // Shown with the configuration's values on step 1; "Instalar" installs into the trimmed folder,
@@ -118,6 +125,9 @@ TEST_F(Wizard, InstallCompletesSetup) {
       << w.get_error_text();
   EXPECT_EQ(w.get_error_text(), "");
   EXPECT_FLOAT_EQ(w.get_install_progress(), 1.0f);
+  // Signed out: the login window "Concluir" opens is made while the done page is shown.
+  EXPECT_TRUE(h::wait_until([&] { return prepared_windows == 1; }));
+  EXPECT_EQ(login_windows, 0);
 
   const auto c = cfg();
   EXPECT_TRUE(c.setup_completed);
@@ -253,6 +263,41 @@ TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
   ASSERT_TRUE(h::flush_posts());
   EXPECT_FALSE(w.is_hidden());
   EXPECT_EQ(w.get_current_step(), 1);
+}
+
+// The done page on screen: signed out, the login window is made once the page has been drawn
+// (before "Concluir", which then only shows it); signed in, "Concluir" shows the main window and
+// nothing is made.
+TEST_F(Wizard, TheDonePageMakesTheLoginWindowAheadOnlyWhenSignedOut) {
+  settings::show_setup_wizard(ctx, true);
+  auto w = wizard();
+  ASSERT_TRUE(h::show_and_expose(w.window()));
+  const struct {
+    bool signed_in;
+    int prepared;
+  } cases[] = {{true, 0}, {false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signed_in ? "signed in" : "signed out");
+    prepared_windows = 0;
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      d.config.auth_token = c.signed_in ? std::optional<std::string>("t") : std::nullopt;
+      d.config.auth_user.reset();
+      if (c.signed_in) d.config.auth_user.emplace().username = "alice";
+    });
+    w.set_current_step(1);
+    h::wait_for_frame(w.window());
+    settings::show_done_page(ctx, w);
+    EXPECT_EQ(w.get_current_step(), 4);
+    EXPECT_EQ(prepared_windows, 0) << "made before the page was drawn";
+    h::wait_for_frame(w.window());
+    ASSERT_TRUE(h::flush_posts());
+    EXPECT_EQ(prepared_windows, c.prepared);
+    // Later frames make nothing more.
+    w.set_current_step(3);
+    h::wait_for_frame(w.window());
+    ASSERT_TRUE(h::flush_posts());
+    EXPECT_EQ(prepared_windows, c.prepared);
+  }
 }
 
 }  // namespace
