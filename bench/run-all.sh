@@ -37,6 +37,7 @@ benches=(
   p2p_seal_bench
   image_bench
   sdk_push_bench
+  sdk_flood_bench
   api_answer_memory_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
