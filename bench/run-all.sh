@@ -37,6 +37,7 @@ benches=(
   p2p_seal_bench
   image_bench
   sdk_push_bench
+  sdk_flood_bench
   api_answer_memory_bench
   community_friends_memory_bench
   manifest_status_bench
