@@ -42,29 +42,31 @@ struct Loop {
   std::deque<std::function<void()>> queue;
   bool drain_scheduled = false;
   std::function<void(bool, std::string_view, std::string_view)> log_sink;
+  // The start-up hand-shake lives here, not on the starting caller's stack: the caller may
+  // return as soon as `up` is set, while the thread is still inside notify_one().
+  std::mutex started;
+  std::condition_variable ready;
+  bool up = false;
 };
 
 Loop& loop() {
   // Process-wide and never torn down: agents of sessions that end late may still use it.
   static Loop* state = [] {
     auto* l = new Loop;
-    std::mutex started;
-    std::unique_lock lock(started);
-    std::condition_variable ready;
-    bool up = false;
-    std::thread([l, &started, &ready, &up] {
+    std::thread([l] {
       set_current_thread_name("p2p");
       g_main_context_push_thread_default(l->context);
       {
-        std::lock_guard inner(started);
+        std::lock_guard inner(l->started);
         l->thread_id = std::this_thread::get_id();
-        up = true;
+        l->up = true;
+        l->ready.notify_one();
       }
-      ready.notify_one();
       GMainLoop* main_loop = g_main_loop_new(l->context, FALSE);
       g_main_loop_run(main_loop);
     }).detach();
-    ready.wait(lock, [&] { return up; });
+    std::unique_lock lock(l->started);
+    l->ready.wait(lock, [l] { return l->up; });
     return l;
   }();
   return *state;

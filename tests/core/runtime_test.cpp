@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -207,19 +210,32 @@ TEST(Runtime, TimerCallbackMayCancelItsOwnTimer) {
   rt::Runtime r(small());
   std::atomic<int> ticks{0};
   rt::Timer t;
+  // `t` is written by the callback's cancel() and by this thread (assignment, destruction):
+  // both under `mu`, and this thread touches it again only once the callback said it is done.
   std::mutex mu;
+  std::condition_variable cv;
+  bool cancelled = false;
   {
     std::lock_guard lock(mu);
     t = rt::every(r, 5ms, [&] {
       if (++ticks == 3) {
         std::lock_guard l(mu);
         t.cancel();  // from inside: no deadlock
+        cancelled = true;
+        cv.notify_all();
       }
     });
   }
-  auto until = std::chrono::steady_clock::now() + 5s;
-  while (ticks < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(40ms);
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return cancelled; }));
+    EXPECT_FALSE(t.active());
+    t = rt::Timer();
+  }
+  // A later timer of the same runtime fires well after the cancelled one's next ticks were due.
+  std::promise<void> marker_fired;
+  auto marker = rt::after(r, 40ms, [&] { marker_fired.set_value(); });
+  ASSERT_EQ(marker_fired.get_future().wait_for(30s), std::future_status::ready);
   EXPECT_EQ(ticks.load(), 3);
 }
 

@@ -66,7 +66,7 @@ struct Sink {
   bool released = false;
   bool fail = false;
   std::vector<halvo_sdk::LinkMessage> written;
-  int broken = 0;
+  int broken = 0;  // the pump's thread reports through on_broken(); read with broken_count()
 
   bool write(std::string_view bytes) {
     std::unique_lock lock(mutex);
@@ -96,11 +96,19 @@ struct Sink {
     std::lock_guard lock(mutex);
     return written.size();
   }
+  void on_broken() {
+    std::lock_guard lock(mutex);
+    ++broken;
+  }
+  int broken_count() {
+    std::lock_guard lock(mutex);
+    return broken;
+  }
 };
 
 TEST(OverlayFrames, PumpKeepsOrderAndMergesAWaitingFrameOfTheSameWindow) {
   Sink sink;
-  oh::FramePump pump([&](std::string_view b) { return sink.write(b); }, [&] { ++sink.broken; });
+  oh::FramePump pump([&](std::string_view b) { return sink.write(b); }, [&] { sink.on_broken(); });
   const std::string opened = halvo_sdk::encode_link_json(R"({"type":"window_opened"})").value();
   const std::string closed = halvo_sdk::encode_link_json(R"({"type":"window_closed"})").value();
   pump.send(opened);  // held in the sink's first write
@@ -121,20 +129,21 @@ TEST(OverlayFrames, PumpKeepsOrderAndMergesAWaitingFrameOfTheSameWindow) {
   EXPECT_EQ(std::get<halvo_sdk::LinkFrame>(sink.written[2]).header,
             (halvo_sdk::FrameHeader{2, 2, 2, 0, 0, 2, 2}));
   EXPECT_EQ(std::get<halvo_sdk::LinkJson>(sink.written[3]).text, R"({"type":"window_closed"})");
-  EXPECT_EQ(sink.broken, 0);
+  EXPECT_EQ(sink.broken_count(), 0);
 }
 
 TEST(OverlayFrames, AFailedWriteStopsThePumpOnce) {
   Sink sink;
   sink.fail = true;
   sink.release();
-  oh::FramePump pump([&](std::string_view b) { return sink.write(b); }, [&] { ++sink.broken; });
+  oh::FramePump pump([&](std::string_view b) { return sink.write(b); }, [&] { sink.on_broken(); });
   pump.send(halvo_sdk::encode_link_json("{}").value());
-  ASSERT_TRUE(halvotest::wait_until([&] { return sink.broken == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      halvotest::wait_until([&] { return sink.broken_count() == 1; }, std::chrono::seconds(30)));
   pump.send(halvo_sdk::encode_link_json("{}").value());
   pump.send_frame(1, picture(1, 1), {0, 0, 1, 1});
   pump.stop();
-  EXPECT_EQ(sink.broken, 1);
+  EXPECT_EQ(sink.broken_count(), 1);
   EXPECT_TRUE(sink.written.empty());
 }
 

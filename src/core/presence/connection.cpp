@@ -1,7 +1,8 @@
 #include "core/presence/connection.h"
 
-#include <deque>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
@@ -25,6 +26,15 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr logging::Logger kLog{kLogTarget};
+
+// What a queued message costs beyond its frame text (the list node, the message, the index).
+constexpr std::size_t kQueuedEntryCost = 128;
+
+// The frame text of a message; empty when it cannot be written (text that is not UTF-8).
+std::string frame_of(const WsClientMessage& message) {
+  auto text = write_client_message(message);
+  return text ? std::move(*text) : std::string();
+}
 
 // ---- pure rules --------------------------------------------------------------------------------
 
@@ -140,10 +150,26 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
   std::string token;
   Settings settings;
 
+  // The commands waiting for the socket, each with its frame text (empty for the queue
+  // commands). A typing notice waiting for the same target, or a presence message waiting, is
+  // replaced in place by the newer one. Past `settings.max_queued_bytes` the queue is emptied and
+  // the connection is dropped: the next one announces the latest presence first.
+  struct Queued {
+    WsClientMessage message;
+    std::string frame;
+  };
   std::mutex queue_mutex;
-  std::deque<WsClientMessage> queue;
+  std::list<Queued> queue;
+  std::unordered_map<std::string, std::list<Queued>::iterator> typing_waiting;
+  std::optional<std::list<Queued>::iterator> presence_waiting;
+  std::size_t queued_bytes = 0;
   bool handles_gone = false;
   bool task_ended = false;
+  std::atomic<bool> overflowed{false};  // the open connection is to be dropped
+  // Closes the open connection's socket; set and called on the strand only.
+  std::function<void()> abort_connection;
+  logging::RepeatLimiter overflow_log{kLog, logging::Level::warn};
+  logging::RepeatLimiter unwritable_log{kLog, logging::Level::warn};
 
   std::atomic<bool> connected{false};
   std::atomic<bool> offline_requested{false};
@@ -163,13 +189,72 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
     asio::post(strand, [self = shared_from_this()] { self->wake.cancel(); });
   }
 
+  static std::size_t cost(const Queued& q) { return q.frame.size() + kQueuedEntryCost; }
+
   void push(WsClientMessage message) {
+    const bool command = std::holds_alternative<outgoing::Disconnect>(message) ||
+                         std::holds_alternative<outgoing::Reconnect>(message);
+    std::string frame = command ? std::string() : frame_of(message);
+    if (!command && frame.empty()) {
+      unwritable_log.log("Dropped a presence message that cannot be written as JSON text");
+      return;
+    }
+    bool overflow = false;
     {
       std::lock_guard lock(queue_mutex);
       if (task_ended || handles_gone) return;
-      queue.push_back(std::move(message));
+      std::list<Queued>::iterator* waiting = nullptr;
+      const auto* typing = std::get_if<outgoing::Typing>(&message);
+      if (typing) {
+        if (auto it = typing_waiting.find(typing->target_user_id); it != typing_waiting.end())
+          waiting = &it->second;
+      } else if (std::holds_alternative<outgoing::SetPresence>(message) && presence_waiting) {
+        waiting = &*presence_waiting;
+      }
+      if (waiting) {
+        Queued& q = **waiting;
+        queued_bytes -= cost(q);
+        q.message = std::move(message);
+        q.frame = std::move(frame);
+        queued_bytes += cost(q);
+      } else {
+        std::string target = typing ? typing->target_user_id : std::string();
+        const bool presence = std::holds_alternative<outgoing::SetPresence>(message);
+        auto it = queue.insert(queue.end(), Queued{std::move(message), std::move(frame)});
+        queued_bytes += cost(*it);
+        if (typing) typing_waiting.emplace(std::move(target), it);
+        if (presence) presence_waiting = it;
+      }
+      if (queued_bytes > settings.max_queued_bytes) {
+        // Keep only the hold-down state the caller asked for last; every message goes.
+        std::optional<Queued> last_command;
+        for (auto& q : queue)
+          if (q.frame.empty()) last_command = std::move(q);
+        clear_queue();
+        if (last_command) {
+          queue.push_back(std::move(*last_command));
+          queued_bytes = cost(queue.back());
+        }
+        overflowed = true;
+        overflow = true;
+      }
+    }
+    if (overflow) {
+      overflow_log.log("Presence send queue over its limit; dropping the connection",
+                       {{"limit_bytes", settings.max_queued_bytes}});
+      asio::post(strand, [self = shared_from_this()] {
+        if (self->abort_connection) self->abort_connection();
+      });
     }
     poke();
+  }
+
+  // Under queue_mutex.
+  void clear_queue() {
+    queue.clear();
+    typing_waiting.clear();
+    presence_waiting.reset();
+    queued_bytes = 0;
   }
 
   bool closed() {
@@ -177,18 +262,23 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
     return handles_gone;
   }
 
-  std::optional<WsClientMessage> pop() {
+  std::optional<Queued> pop() {
     std::lock_guard lock(queue_mutex);
     if (queue.empty()) return std::nullopt;
-    WsClientMessage m = std::move(queue.front());
+    auto first = queue.begin();
+    if (const auto* typing = std::get_if<outgoing::Typing>(&first->message))
+      typing_waiting.erase(typing->target_user_id);
+    if (presence_waiting && *presence_waiting == first) presence_waiting.reset();
+    queued_bytes -= cost(*first);
+    Queued q = std::move(*first);
     queue.pop_front();
-    return m;
+    return q;
   }
 
   void end_task() {
     std::lock_guard lock(queue_mutex);
     task_ended = true;
-    queue.clear();
+    clear_queue();
   }
 
   void deliver(WsServerNotification n) {
@@ -238,7 +328,7 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
   asio::awaitable<std::optional<WsClientMessage>> next_command() {
     for (;;) {
       if (closed()) co_return std::nullopt;
-      if (auto m = pop()) co_return m;
+      if (auto q = pop()) co_return std::move(q->message);
       wake.expires_at(Clock::time_point::max());
       beast::error_code ec;
       co_await wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -279,12 +369,6 @@ struct Attempt {
   End end;
   std::string error;
 };
-
-// The frame text of a message; empty when it cannot be written (text that is not UTF-8).
-std::string frame_of(const WsClientMessage& message) {
-  auto text = write_client_message(message);
-  return text ? std::move(*text) : std::string();
-}
 
 // Coroutine arguments are plain references to the caller's named locals: g++ 12 mishandles
 // temporaries converted into coroutine parameters.
@@ -327,6 +411,11 @@ asio::awaitable<void> read_frames(std::shared_ptr<Shared> s, WS& ws, bool& done,
 template <class WS>
 asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
   s->connected = true;
+  s->overflowed = false;  // an overflow while no connection was up emptied the queue already
+  s->abort_connection = [&ws] {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).socket().close(ec);
+  };
   kLog.info(std::string(kConnectedLog));
   const std::string first = frame_of(s->first_message());
   co_await write_frame(ws, first);
@@ -339,23 +428,24 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
   End end = End::dropped;
   for (;;) {
     if (reader_done) break;
+    if (s->overflowed) break;
     if (s->closed()) {
       co_await say_goodbye(ws);
       end = End::closed;
       break;
     }
     if (auto command = s->pop()) {
-      if (std::holds_alternative<outgoing::Disconnect>(*command)) {
+      if (std::holds_alternative<outgoing::Disconnect>(command->message)) {
         s->offline_requested = true;
         co_await say_goodbye(ws);
         end = End::by_request;
         break;
       }
-      if (std::holds_alternative<outgoing::Reconnect>(*command)) {
+      if (std::holds_alternative<outgoing::Reconnect>(command->message)) {
         s->offline_requested = false;
         continue;
       }
-      const std::string text = frame_of(*command);
+      const std::string text = std::move(command->frame);
       const bool sent = co_await write_frame(ws, text);
       if (!sent) break;
       continue;
@@ -372,6 +462,7 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
     co_await s->wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
   s->connected = false;
+  s->abort_connection = nullptr;
   beast::error_code ec;
   beast::get_lowest_layer(ws).socket().close(ec);
   while (!reader_done) {

@@ -16,6 +16,10 @@
 // once), retry `reconnect_delay` after any failure or drop, end for good on HTTP 401. A
 // disconnect request publishes "offline", closes the socket and keeps it down until a reconnect
 // request.
+//
+// While the socket cannot keep up (a server that reads slowly or not at all), a typing notice
+// replaces the one still waiting for the same target and a presence message the one still
+// waiting; the queue is bounded by `Settings::max_queued_bytes`.
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +54,9 @@ struct Settings {
   std::chrono::milliseconds ping_interval{30'000};
   std::chrono::milliseconds reconnect_delay{5'000};
   std::chrono::milliseconds handshake_timeout{30'000};
+  // What the messages waiting for the socket may hold (frames plus a fixed cost per message);
+  // past it they are dropped with the connection, which comes up again after reconnect_delay.
+  std::size_t max_queued_bytes = 1 << 20;
   // Trusted CA certificates (PEM) for wss instead of the system's.
   std::optional<std::filesystem::path> ca_file;
 };

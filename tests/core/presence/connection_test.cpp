@@ -4,9 +4,16 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -437,4 +444,150 @@ TEST(PresenceAddress, PlainWsToANonLoopbackHostIsRefusedBeforeConnecting) {
     EXPECT_EQ(sink.size(), 0u);
     EXPECT_EQ(log.count(refusal), 1) << log.text();
   }
+}
+
+// ---- a server that stops reading ----
+
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+// A WebSocket server on loopback that accepts every connection and then reads nothing until the
+// test asks it to: the launcher's writes stall once the socket buffers are full. Its receive
+// buffers are small so that happens early.
+class StalledServer {
+ public:
+  StalledServer() : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+    acceptor_.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    port_ = acceptor_.local_endpoint().port();
+    thread_ = std::thread([this] {
+      for (;;) {
+        tcp::socket socket(io_);
+        beast::error_code ec;
+        acceptor_.accept(socket, ec);
+        if (ec || stopping_) return;
+        auto ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(socket));
+        ws->accept(ec);
+        if (ec) continue;
+        std::lock_guard lock(mutex_);
+        connections_.push_back(std::move(ws));
+      }
+    });
+  }
+  ~StalledServer() {
+    stopping_ = true;
+    tcp::socket wake(io_);
+    beast::error_code ec;
+    wake.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_), ec);
+    thread_.join();
+  }
+
+  std::string api_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::size_t connections() {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+  }
+  // Starts reading connection `index`: its frames up to the first `until` accepts.
+  std::vector<nlohmann::json> read_until(std::size_t index,
+                                         const std::function<bool(const nlohmann::json&)>& until) {
+    websocket::stream<tcp::socket>* ws = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      ws = connections_.at(index).get();
+    }
+    std::vector<nlohmann::json> frames;
+    beast::flat_buffer buffer;
+    for (;;) {
+      beast::error_code ec;
+      ws->read(buffer, ec);
+      if (ec) {
+        ADD_FAILURE() << "connection " << index << " ended: " << ec.message();
+        return frames;
+      }
+      frames.push_back(nlohmann::json::parse(beast::buffers_to_string(buffer.data())));
+      buffer.consume(buffer.size());
+      if (until(frames.back())) return frames;
+    }
+  }
+
+ private:
+  boost::asio::io_context io_;
+  tcp::acceptor acceptor_;
+  unsigned short port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> connections_;
+  std::thread thread_;
+};
+
+bool is_type(const nlohmann::json& frame, std::string_view type) {
+  return frame.value("type", "") == type;
+}
+
+}  // namespace
+
+// Typing notices and presence messages that the socket cannot take yet keep only the latest:
+// a flood far beyond the queue's limit, against a server that reads nothing, stays on one
+// connection and the server finally reads the newest values.
+TEST(PresenceStalledServer, WaitingTypingAndPresenceKeepOnlyTheLatest) {
+  StalledServer server;
+  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+  halvotest::LogCapture log;
+  auto handle = start(rt, server.api_url(), "token", "online", nullptr, fast());
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  // Typing notices and presence messages worth far more than the socket buffers and the queue's
+  // limit hold.
+  constexpr int kTyping = 200'000, kPresence = 30'000;
+  for (int i = 0; i < kTyping; ++i) {
+    send_typing(handle, i % 2 ? "u1" : "u2", i % 3 == 0);
+    if (i % (kTyping / kPresence) == 0)
+      send_set_presence(handle, "in_game", "g1", 7, "Fase " + std::to_string(i));
+  }
+  send_typing(handle, "u1", false);
+  send_typing(handle, "u2", true);
+  send_set_presence(handle, "in_game", "g1", 7, "Fase final");
+  send_typing(handle, std::string("\xff", 1), true);  // not UTF-8: dropped on its own
+  send_invite(handle, "end", "g1", "G", "p2p:end");
+
+  auto frames =
+      server.read_until(0, [](const nlohmann::json& f) { return is_type(f, "send_invite"); });
+  ASSERT_FALSE(frames.empty());
+  EXPECT_LT(frames.size(), std::size_t(kTyping)) << "waiting notices were replaced";
+  std::optional<nlohmann::json> u1, u2, presence;
+  for (const auto& f : frames) {
+    if (is_type(f, "typing") && f["target_user_id"] == "u1") u1 = f;
+    if (is_type(f, "typing") && f["target_user_id"] == "u2") u2 = f;
+    if (is_type(f, "set_presence")) presence = f;
+  }
+  ASSERT_TRUE(u1 && u2 && presence);
+  EXPECT_EQ((*u1)["is_typing"], false);
+  EXPECT_EQ((*u2)["is_typing"], true);
+  EXPECT_EQ((*presence)["rich_presence"], "Fase final");
+  EXPECT_EQ(server.connections(), 1u) << "the queue never went over its limit";
+  EXPECT_TRUE(handle.connected());
+  EXPECT_EQ(log.count("cannot be written as JSON text"), 1) << log.text();
+}
+
+// Messages that cannot be replaced (every typing target new) fill the queue up to its limit;
+// past it the queue is emptied and the connection dropped, and the next connection starts with
+// the latest presence.
+TEST(PresenceStalledServer, AQueueOverItsLimitDropsTheConnection) {
+  StalledServer server;
+  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+  halvotest::LogCapture log;
+  Settings s = fast();
+  s.max_queued_bytes = 64 * 1024;
+  auto handle = start(rt, server.api_url(), "token", "away", nullptr, s);
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  send_set_presence(handle, "busy", {}, {}, {});
+  for (int i = 0; i < 400'000 && server.connections() < 2; ++i)
+    send_typing(handle, "user-" + std::to_string(i), true);
+  ASSERT_TRUE(eventually([&] { return server.connections() >= 2; }, 30s));
+  auto first = server.read_until(1, [](const nlohmann::json&) { return true; });
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], (nlohmann::json{{"type", "set_presence"}, {"status", "busy"}}));
+  EXPECT_GE(log.count("Presence send queue over its limit; dropping the connection"), 1)
+      << log.text();
 }
