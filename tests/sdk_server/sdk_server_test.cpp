@@ -860,6 +860,8 @@ TEST_F(SdkServerTest, AGamesQueuedRequestsAreDroppedWhenItDisconnects) {
       ASSERT_TRUE(link.send(cm::GetProfile{id, "missing-" + std::to_string(id)}));
     ASSERT_TRUE(link.send(cm::Ping{}));
     ASSERT_TRUE(link.next_as<sm::Pong>());  // all six dispatched
+    // The first runs (the backend holds it), the others wait for the one thread.
+    ASSERT_TRUE(halvotest::eventually([&] { return profile_requests() == 1; }));
   }
   // Once the running one has ended, the connection's reader and writer are gone.
   ASSERT_TRUE(halvotest::eventually([&] { return server_handle_->state->welcomed_count() == 0; }));
