@@ -253,4 +253,11 @@ base::Result<std::uint32_t> peer_uid(const Stream& stream) {
   return socket_peer_uid(stream.native_handle());
 }
 
+std::int64_t peer_pid(const Stream& stream) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(stream.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return cred.pid;
+}
+
 }  // namespace halvolauncher::platform::local_socket

@@ -90,4 +90,7 @@ base::Result<Stream> connect(std::string_view name);
 // The user id of the process at the other end of a Unix socket.
 base::Result<std::uint32_t> peer_uid(const Stream& stream);
 
+// The process id at the other end of a Unix socket; -1 when the system does not tell.
+std::int64_t peer_pid(const Stream& stream);
+
 }  // namespace halvolauncher::platform::local_socket

@@ -11,8 +11,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <sys/socket.h>
-
 #include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/auth/client.h"
@@ -143,14 +141,6 @@ bool start_thread(F&& body) {
   } catch (const std::system_error&) {
     return false;
   }
-}
-
-// The process at the other end of a local socket; -1 when the system does not tell.
-std::int64_t peer_pid(const platform::Stream& stream) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(stream.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
-  return cred.pid;
 }
 
 // The same answer for another request that joined the job.
@@ -730,7 +720,7 @@ void serve_session(const SharedServer& server, const std::shared_ptr<platform::S
 void serve_connection(const SharedServer& server, platform::Stream raw) {
   auto stream = std::make_shared<platform::Stream>(std::move(raw));
   auto reader = line_reader(stream);
-  if (auto session = handshake(server, *stream, reader, peer_pid(*stream)))
+  if (auto session = handshake(server, *stream, reader, platform::local_socket::peer_pid(*stream)))
     serve_session(server, stream, reader, std::move(*session));
 }
 
@@ -844,7 +834,7 @@ void listen(const SharedServer& server) {
               {},
               Clock::now() + ctx.hello_deadline,
               -1};
-    w.pid = peer_pid(*w.stream);
+    w.pid = platform::local_socket::peer_pid(*w.stream);
     // A game writes its hello as it connects: often it is in already.
     if (first_line_ready(w)) {
       admit(server, std::move(w));
