@@ -109,6 +109,7 @@ struct Routing {
   notices::NoticeGate toasts;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
+  core::logging::RepeatLimiter own_status{kLogger, core::logging::Level::info};
 };
 
 // A toast of one kind of event: at most one post per interval, the latest shows.
@@ -119,8 +120,8 @@ void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view ki
   });
 }
 
-void own_status_sync(const HandlerContext& ctx, const std::string& status) {
-  kLogger.info("Sincronização remota de status do jogador: " + status);
+void own_status_sync(const HandlerContext& ctx, Routing& routing, const std::string& status) {
+  routing.own_status.log("Sincronização remota de status do jogador: " + status);
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
   const bool offline = status == "offline";
   ui::post([ctx, status, offline] {
@@ -144,7 +145,7 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
   const bool own = !u.user_id.empty() ? u.user_id == own_id
                                       : !own_name.empty() && base::text::equals_ignore_ascii_case(
                                                                  u.username, own_name);
-  if (own) return own_status_sync(ctx, u.status);
+  if (own) return own_status_sync(ctx, routing, u.status);
   auto previous =
       ctx.friends->apply_presence(u.user_id, u.status, u.current_game_id, u.rich_presence);
   if (previous && friends::started_playing(previous->status, previous->current_game_id, u.status,
