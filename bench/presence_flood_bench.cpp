@@ -1,8 +1,9 @@
 // A presence flood against the launcher's presence handler, with the real main window and toast
 // window shown offscreen: 300,000 platform error frames (each a toast), 100,000 direct messages
-// from a user who is no friend (each dropped with a warning) and 100,000 from a friend with his
-// conversation closed (each counted on his row, the latest one a toast), fed from another thread
-// as fast as the handler takes them. Per flood: the UI thread's longest stall (the largest gap
+// from a user who is no friend (each dropped with a warning), 100,000 from a friend with his
+// conversation closed (each counted on his row, the latest one a toast) and 100,000 of the
+// player's own presence updates (each an own-status line), fed from another thread as fast as
+// the handler takes them. Per flood: the UI thread's longest stall (the largest gap
 // between two ticks of a 1 ms timer, from the flood's start until the posted work has run), the
 // closures posted to the UI thread, the toasts shown and the log lines written.
 //   presence_flood_bench   prints one line per flood and round, then
@@ -237,6 +238,14 @@ int main(int argc, char** argv) {
          m.content = "mensagem " + std::to_string(i);
          m.created_at = "2026-01-01T10:00:00Z";
          return core::presence::WsServerNotification(std::move(m));
+       }},
+      {"own presence updates", 100000,
+       [](int) {
+         incoming::PresenceUpdate u;
+         u.user_id = "user-me";
+         u.username = "alice";
+         u.status = "online";
+         return core::presence::WsServerNotification(std::move(u));
        }},
   };
   double worst_best = 0;

@@ -125,6 +125,7 @@ struct Transfer {
   std::optional<std::uint64_t> expected;
   std::string body;
   std::optional<std::string> own_error;  // why we stopped the transfer ourselves
+  bool over_cap = false;                 // the body passed max_body_bytes
 
   bool is_redirect_status() const {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -166,6 +167,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
           t.expected = v;
           if (!t.redirect && !t.head && v > t.cap) {
             t.own_error = too_large(t.cap, v);
+            t.over_cap = true;
             return 0;
           }
         }
@@ -196,6 +198,7 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   if (t.redirect) return chunk.size();
   if (t.received + chunk.size() > t.cap) {
     t.own_error = too_large(t.cap);
+    t.over_cap = true;
     return 0;
   }
   t.received += chunk.size();
@@ -471,6 +474,7 @@ base::Result<Response> Client::send(Request req) const {
         r.status = t.status;
         r.headers = std::move(t.headers);
         r.url = url->full;
+        r.body_over_cap = t.over_cap;
         r.body = base::fail(
             base::Error("error reading response body from url (" + redact(url->full) + ")", cause));
         return r;

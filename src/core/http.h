@@ -110,6 +110,8 @@ struct Response {
   // stall while reading the body, a connection closed early, the size cap, an abort. A failure
   // before the status arrived is the error of send() itself.
   base::Result<std::string> body = std::string();
+  // Set when the body failed because it passed the size cap.
+  bool body_over_cap = false;
   std::string url;  // the address that answered (after redirects), query string included
 
   bool success() const { return status >= 200 && status <= 299; }

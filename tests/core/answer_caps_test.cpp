@@ -122,7 +122,7 @@ std::vector<CappedCall> capped_calls() {
          return error_of(achievements::fetch_player_stats(auth_client(base), kToken, "g1"));
        }},
       {"friends::fetch_friends", "/api/friends", social::friends::kFriendsListMaxBytes,
-       social::friends::kListInvalidText,
+       social::friends::kListTooLargeText,
        [=](auto& base) {
          return error_of(social::friends::fetch_friends(http_client(base), kToken));
        }},
@@ -264,6 +264,7 @@ TEST(AnswerCaps, ACallWithoutItsOwnCapGetsTheSmallDefault) {
   ASSERT_FALSE(response->body.has_value());
   EXPECT_TRUE(mentions(response->body.error(), limit_text(http::kDefaultMaxBodyBytes)))
       << response->body.error().chain();
+  EXPECT_TRUE(response->body_over_cap);
 }
 
 }  // namespace

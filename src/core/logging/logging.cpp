@@ -24,6 +24,7 @@
 #include "core/run_profile.h"
 #include "platform/crash_signals.h"
 #include "platform/dirs.h"
+#include "platform/thread_name.h"
 #include "version.h"
 
 namespace halvolauncher::core::logging {
@@ -520,6 +521,77 @@ void write(std::string_view target, Level level, std::string_view message, Field
 
 // --- Repeated messages -----------------------------------------------------------------------
 
+// Writes the counts of limiters whose interval ended. Limiters enter when they start counting
+// and leave when nothing is open or on destruction; the thread runs flush_due() under `mutex_`,
+// so a limiter's destructor waits for a sweep of it in progress. Never destroyed: limiters that
+// are statics may be torn down after this file's statics.
+class RepeatSweeper {
+ public:
+  static RepeatSweeper& get() {
+    static auto* sweeper = new RepeatSweeper;
+    return *sweeper;
+  }
+
+  // Called without the limiter's own lock held.
+  void schedule(RepeatLimiter* limiter, std::chrono::steady_clock::time_point due) {
+    std::lock_guard lock(mutex_);
+    auto [it, added] = due_.try_emplace(limiter, due);
+    if (!added && due >= it->second) return;
+    it->second = due;
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { run(); }).detach();
+    }
+    cv_.notify_one();
+  }
+
+  void remove(RepeatLimiter* limiter) {
+    std::lock_guard lock(mutex_);
+    due_.erase(limiter);
+  }
+
+ private:
+  void run() {
+    platform::set_current_thread_name("log-repeats");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (due_.empty()) {
+        cv_.wait(lock);
+        continue;
+      }
+      auto earliest = due_.begin()->second;
+      for (const auto& [l, when] : due_) earliest = std::min(earliest, when);
+      const auto now = std::chrono::steady_clock::now();
+      if (now < earliest) {
+        cv_.wait_until(lock, earliest);
+        continue;
+      }
+      for (auto it = due_.begin(); it != due_.end();) {
+        if (it->second > now) {
+          ++it;
+          continue;
+        }
+        if (auto next = it->first->flush_due(now)) {
+          it->second = *next;
+          ++it;
+        } else {
+          it = due_.erase(it);
+        }
+      }
+    }
+  }
+
+  std::mutex mutex_;  // before any limiter's own mutex
+  std::condition_variable cv_;
+  std::map<RepeatLimiter*, std::chrono::steady_clock::time_point> due_;
+  bool started_ = false;
+};
+
+RepeatLimiter::~RepeatLimiter() {
+  RepeatSweeper::get().remove(this);
+  flush();
+}
+
 void RepeatLimiter::log(std::string_view message, Fields fields) {
   if (!logger_.enabled(level_)) return;
   std::string key = render(logger_.target(), message, fields);
@@ -528,11 +600,16 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
   std::optional<Entry> counted_line;
   unsigned long long count = 1;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (auto it = entries_.find(key); it != entries_.end()) {
       Entry& e = it->second;
       if (now - e.written < interval_) {
-        ++e.counted;
+        // The first count of an interval asks for its end to be written.
+        if (++e.counted == 1) {
+          const auto due = e.written + interval_;
+          lock.unlock();
+          RepeatSweeper::get().schedule(this, due);
+        }
         return;
       }
       count = e.counted + 1;
@@ -559,6 +636,34 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
     write_counted(*counted_line, count);
   else
     logger_.log(level_, message, fields);
+}
+
+std::optional<std::chrono::steady_clock::time_point> RepeatLimiter::flush_due(
+    std::chrono::steady_clock::time_point now) {
+  std::vector<Entry> due;
+  std::optional<std::chrono::steady_clock::time_point> next;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [k, e] : entries_) {
+      if (e.counted == 0) continue;
+      if (now - e.written >= interval_) {
+        due.push_back(e);
+        e.counted = 0;
+        e.written = now;
+      } else if (!next || e.written + interval_ < *next) {
+        next = e.written + interval_;
+      }
+    }
+  }
+  for (const auto& e : due) write_counted(e, e.counted);
+  return next;
+}
+
+unsigned long long RepeatLimiter::open_count() {
+  std::lock_guard lock(mutex_);
+  unsigned long long n = 0;
+  for (const auto& [k, e] : entries_) n += e.counted;
+  return n;
 }
 
 void RepeatLimiter::flush() {

@@ -217,11 +217,14 @@ class Logger {
 
 // A message that bad input can repeat at a high rate (a flood from the network): the first
 // occurrence of a message with its fields is written at once; identical ones (same message and
-// field values) within `interval` of the last line written for it are only counted, and the next
-// one after the interval writes one line with the field `count`, the occurrences it stands for
-// (itself included). The count still open is written by flush() and on destruction, so the
-// lines' counts (1 where absent) add up to every occurrence. At most kMaxKeys distinct lines are
-// tracked; one more flushes and forgets them. Any thread.
+// field values) within `interval` of the last line written for it are only counted. The counted
+// ones are written as one line with the field `count` (the occurrences it stands for) when the
+// next identical one comes after the interval (itself included in the count) or when the
+// interval ends, whichever comes first: a flood that stops shows its count within one interval.
+// The count still open is also written by flush() and on destruction, so the lines' counts (1
+// where absent) add up to every occurrence. At most kMaxKeys distinct lines are tracked; one more
+// flushes and forgets them. Any thread; the interval ends are written by one process-wide thread
+// ("log-repeats"), started by the first count.
 class RepeatLimiter {
  public:
   static constexpr std::chrono::seconds kInterval{10};
@@ -230,15 +233,22 @@ class RepeatLimiter {
   RepeatLimiter(Logger logger, Level level,
                 std::chrono::steady_clock::duration interval = kInterval)
       : logger_(logger), level_(level), interval_(interval) {}
-  ~RepeatLimiter() { flush(); }
+  ~RepeatLimiter();
   RepeatLimiter(const RepeatLimiter&) = delete;
   RepeatLimiter& operator=(const RepeatLimiter&) = delete;
 
   void log(std::string_view message, Fields fields = {});
   // Writes the counts still open.
   void flush();
+  // The occurrences counted and not written yet.
+  unsigned long long open_count();
 
  private:
+  friend class RepeatSweeper;
+  // Writes the counts whose interval ended by `now`; the end of the next interval still open.
+  std::optional<std::chrono::steady_clock::time_point> flush_due(
+      std::chrono::steady_clock::time_point now);
+
   struct Entry {
     std::string message;
     std::vector<std::pair<std::string, Field::Value>> fields;

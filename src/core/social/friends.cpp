@@ -73,7 +73,9 @@ base::Result<std::vector<FriendEntry>> fetch_friends(
     if (body.error) return base::fail(*body.error);
     return base::fail(http_failure(kListFailedPrefix, response->status));
   }
-  if (!response->body) return base::fail(std::string(kListInvalidText), response->body.error());
+  if (!response->body)
+    return base::fail(std::string(response->body_over_cap ? kListTooLargeText : kListInvalidText),
+                      response->body.error());
   auto list = base::json::read<std::vector<FriendEntry>>(*response->body);
   if (!list) return base::fail(std::string(kListInvalidText), list.error());
   return list;

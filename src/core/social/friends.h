@@ -81,6 +81,10 @@ struct ApiMessageResponse {
 inline constexpr std::string_view kListConnectText =
     "Não foi possível conectar ao servidor de amigos";
 inline constexpr std::string_view kListInvalidText = "Resposta inválida da lista de amigos";
+// A list answer past kFriendsListMaxBytes, with that cap.
+inline constexpr std::string_view kListTooLargeText =
+    "Lista de amigos grande demais (limite de 4 MiB)";
+static_assert(kFriendsListMaxBytes == 4ull << 20, "kListTooLargeText names the cap");
 inline constexpr std::string_view kListFailedPrefix = "Erro ao obter lista de amigos";
 inline constexpr std::string_view kRequestConnectText = "Não foi possível enviar pedido de amizade";
 inline constexpr std::string_view kRequestSentText = "Pedido de amizade enviado com sucesso!";

@@ -162,6 +162,7 @@ struct Routing {
   std::shared_ptr<MessageBatch> messages;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
+  core::logging::RepeatLimiter own_status{kLogger, core::logging::Level::info};
 };
 
 // A toast of one kind of event: at most one post per interval, the latest shows.
@@ -172,8 +173,8 @@ void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view ki
   });
 }
 
-void own_status_sync(const HandlerContext& ctx, const std::string& status) {
-  kLogger.info("Sincronização remota de status do jogador: " + status);
+void own_status_sync(const HandlerContext& ctx, Routing& routing, const std::string& status) {
+  routing.own_status.log("Sincronização remota de status do jogador: " + status);
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
   const bool offline = status == "offline";
   ui::post([ctx, status, offline] {
@@ -200,7 +201,7 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
   if (own) {
     // A repeat of the status just synced changes nothing: no line, no post, no save.
     if (ctx.friends->first_own_status(own_id.empty() ? own_name : own_id, u.status))
-      own_status_sync(ctx, u.status);
+      own_status_sync(ctx, routing, u.status);
     return;
   }
   auto previous =

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config/file.h"
 #include "core/content/catalog.h"
 #include "core/secrets.h"
 #include "platform/vault.h"
+#include "support/child.h"
 #include "support/keyring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -1011,3 +1013,54 @@ TEST_F(ConfigTest, ParseCatalog) {
 }
 
 }  // namespace
+
+// A configuration file that cannot be read and cannot be moved aside either is never written
+// over with the defaults: the start-up gets the defaults in memory and the file keeps its bytes.
+// Two real ways the move fails: a name too long to take the ".bad-<stamp>" suffix in a folder
+// that is writable, where only the store's own refusal keeps the defaults from replacing the
+// file, and a folder the process may not write (the file unreadable to it too; last, as it is
+// skipped where no such folder can be made).
+TEST_F(ConfigTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  const std::string bad = R"({"language": "pt-BR", "install_dir": )";  // cut short
+  {
+    SCOPED_TRACE("name too long for the suffix");
+    halvotest::TempDir dir;
+    // 250 bytes: the temporary file's name (".tmp" more) still fits in a name, ".bad-" and the
+    // stamp do not.
+    const fs::path file = dir / (std::string(245, 'c') + ".json");
+    write_file(file, bad);
+    ScopedEnv path_env("HALVOLAUNCHER_CONFIG_PATH", file.c_str());
+    const auto before = halvotest::tree_snapshot(dir.path());
+    halvotest::LogCapture log;
+    EXPECT_EQ(config::load(store_), config::default_config());
+    EXPECT_EQ(halvotest::tree_snapshot(dir.path()), before);
+    EXPECT_EQ(read_file(file), bad);
+    EXPECT_EQ(log.count("could not be moved aside; leaving it in place"), 1) << log.text();
+  }
+  {
+    SCOPED_TRACE("read-only folder");
+    halvotest::TempDir dir;
+    const fs::path file = dir / "config.json";
+    write_file(file, bad);
+    // Permission bits keep this process out of both; root ignores them, so a root run drops to
+    // another user in a child.
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(dir.path(), fs::perms(0555));
+    ScopedEnv path_env("HALVOLAUNCHER_CONFIG_PATH", file.c_str());
+    const auto before = halvotest::tree_snapshot(dir.path());
+    const pid_t child = halvotest::fork_child([&] {
+      if (::geteuid() == 0 && ::setuid(halvotest::kOtherUid) != 0) return 77;
+      if (::access(dir.path().c_str(), W_OK) == 0 || ::access(file.c_str(), R_OK) == 0) return 77;
+      return config::load(store_) == config::default_config() ? 0 : 1;
+    });
+    const int status = halvotest::wait_exit(child, std::chrono::seconds(60));
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+    if (status == 77) {
+      GTEST_SKIP() << "cannot run as a user without write access to a folder here";
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(halvotest::tree_snapshot(dir.path()), before);
+    EXPECT_EQ(read_file(file), bad);
+  }
+}

@@ -611,3 +611,34 @@ TEST_F(LogRun, RepeatedMessagesAreWrittenOncePerIntervalWithTheirCount) {
   EXPECT_EQ(total["Every time"], 3);
   EXPECT_EQ(total["Many"], 2 * static_cast<long>(logging::RepeatLimiter::kMaxKeys + 6));
 }
+
+// A flood that stops inside the interval still shows its count: the line is written when the
+// interval ends, with no later occurrence and no flush; one more occurrence after that starts a
+// new count, so the counts still add up.
+TEST_F(LogRun, ACountStillOpenIsWrittenWhenItsIntervalEnds) {
+  constexpr logging::Logger kOwn{"halvolauncher::handlers::friends"};
+  const std::string message = "Sincronização remota de status do jogador: online";
+  const auto written = [](logging::RepeatLimiter& limiter) {
+    return halvotest::wait_until([&] { return limiter.open_count() == 0; },
+                                 std::chrono::seconds(30));
+  };
+  {
+    auto guard = logging::init();
+    logging::RepeatLimiter limiter(kOwn, Level::info, std::chrono::seconds(1));
+    for (int i = 0; i < 10'000; ++i) limiter.log(message);
+    EXPECT_EQ(limiter.open_count(), 9'999u);
+    ASSERT_TRUE(written(limiter)) << "the count was never written";
+    limiter.log(message);
+    ASSERT_TRUE(written(limiter));
+    // Stopped before the limiter's destructor could write anything itself.
+    logging::shutdown();
+  }
+  std::vector<std::string> lines;
+  for (const auto& line : lines_of(log_text()))
+    if (contains(line, message)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << log_text();
+  EXPECT_FALSE(contains(lines[0], "count=")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" count=9999")) << lines[1];
+  // Within the interval of the count line it is counted (count=1), else written as it came.
+  EXPECT_TRUE(lines[2].ends_with(" count=1") || !contains(lines[2], "count=")) << lines[2];
+}
