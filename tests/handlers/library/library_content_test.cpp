@@ -843,7 +843,8 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   server().clear_faults();
   fs::create_directories(staging(kLarge).parent_path());
   fs::copy(snapshot.path() / "staged", staging(kLarge), fs::copy_options::recursive);
-  // Staged: the finished files whole, an assembled file's leading chunks.
+  // Staged: the finished files whole, an assembled file's leading chunks and the chunk objects
+  // received after them.
   std::uint64_t staged_bytes = 0;
   std::set<std::string> staged_objects;
   std::size_t held = 0;
@@ -863,6 +864,17 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
     for (std::size_t i = 0; i < n; ++i) {
       staged_bytes += core::content::transfer_size((*f.file.chunks)[i]);
       staged_objects.insert(store + *(*f.file.chunks)[i].chunk_url);
+    }
+    // The chunk objects after them, received whole or in part ("<path>.c<index>.part").
+    for (std::size_t i = n; i < f.file.chunks->size(); ++i) {
+      const auto& c = (*f.file.chunks)[i];
+      fs::path object = at;
+      object += ".c" + std::to_string(i) + ".part";
+      std::error_code ec;
+      const std::uint64_t length = fs::file_size(object, ec);
+      if (ec) continue;
+      staged_bytes += std::min<std::uint64_t>(length, core::content::transfer_size(c));
+      if (length == core::content::transfer_size(c)) staged_objects.insert(store + *c.chunk_url);
     }
   }
   ASSERT_GE(held, 1u);
