@@ -6,15 +6,33 @@
 #include <QTimer>
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace halvolauncher::ui {
 namespace {
 std::atomic<bool> g_stopped{false};
-}
+
+#if defined(__SANITIZE_THREAD__)
+// Qt's event queue locks with its own futex-based mutex, which ThreadSanitizer does not see: a
+// release at each post and an acquire where the closure runs give it the edge the queue makes
+// (everything the posting thread did before the post happens before the closure).
+char g_queue_edge;
+#endif
+}  // namespace
 
 void post(std::function<void()> fn) {
   if (!fn || g_stopped.load(std::memory_order_acquire)) return;
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(&g_queue_edge);
+  fn = [fn = std::move(fn)] {
+    __tsan_acquire(&g_queue_edge);
+    fn();
+  };
+#endif
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 

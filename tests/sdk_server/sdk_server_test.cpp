@@ -41,6 +41,13 @@
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The memory bounds below are read from the resident size. AddressSanitizer's quarantine keeps up
+// to 256 MiB of freed blocks mapped, which would count as held by the server; a 4 MiB one still
+// catches a use of a block freed shortly before.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;

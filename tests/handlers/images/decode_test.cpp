@@ -21,6 +21,13 @@ namespace core_image = halvolauncher::core::media::remote_image;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The image plugins the decoder loads and unloads again leave their libraries' dynamic
+// thread-local blocks behind, and GCC 12's LeakSanitizer crashes reading those at exit; the leak
+// check here goes without the thread-local roots.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 namespace {
 
 std::string encode(const QImage& image, const char* format) {

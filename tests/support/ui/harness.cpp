@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QtQuickTest/quicktest.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include "ui/engine.h"
@@ -48,12 +51,35 @@ int run_basic_loop_screenshot_tests(int argc, char** argv) {
   return run_screenshot_tests(argc, argv);
 }
 
+namespace {
+
+// Mesa unloads its DRI driver (swrast_dri.so under Xvfb) when the application closes its X
+// connection, before the leak check at exit runs: that check could then no longer tell the
+// driver's one-time allocations by their library. Opened once more and marked never to be
+// unloaded, each loaded driver stays mapped until the process ends.
+void keep_gl_drivers_loaded() {
+  std::vector<std::string> drivers;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so"))
+          static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+        return 0;
+      },
+      &drivers);
+  for (const auto& d : drivers) ::dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
 int run_ui_tests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  keep_gl_drivers_loaded();
+  return result;
 }
 
 ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSizeF size)

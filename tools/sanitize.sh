@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds and runs every test under AddressSanitizer + UndefinedBehaviorSanitizer (preset `asan`),
+# then the tests of the code that runs on several threads under ThreadSanitizer (preset `tsan`),
+# headless, as ./test.sh runs them. Usage: tools/sanitize.sh [asan] [tsan] (both when none given).
+# The suppressions (each commented) are tests/lsan.supp and tests/tsan.supp; they name only
+# system libraries. Exits non-zero when a build or any test fails. Not part of ./test.sh, which
+# runs a part of the asan run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+runs=("$@")
+[ ${#runs[@]} -gt 0 ] || runs=(asan tsan)
+for r in "${runs[@]}"; do
+  [[ $r == asan || $r == tsan ]] || { echo "usage: $0 [asan] [tsan]" >&2; exit 2; }
+done
+
+if [ -z "${HALVO_TEST_SESSION:-}" ]; then
+  ./tools/install-deps.sh
+  export HALVO_TEST_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+jobs=${BUILD_JOBS:-$(nproc)}
+test_jobs=${TEST_JOBS:-$(nproc)}
+
+# An unlocked keyring for this D-Bus session, kept in a throw-away home.
+keyring_home=$(mktemp -d)
+trap 'rm -rf "$keyring_home"' EXIT
+eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/.local/share" \
+  gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)" || true
+export GNOME_KEYRING_CONTROL
+
+# The programs of the code that runs on several threads (runtime, jobs, http, presence, wiring)
+# and the areas whose every program does (SDK server, bridge, overlay host, game session,
+# handlers).
+threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
+  app_wiring_test)
+threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
+  handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
+  handlers_side_panel)
+
+# The ctest numbers of the tests whose program is named or whose label is an area named (ctest
+# cannot select by program, and a program's tests carry only their area's label).
+select_tests() {
+  local preset=$1
+  ctest --preset "$preset" --show-only=json-v1 |
+    python3 -c '
+import json, os, sys
+programs, areas = set(sys.argv[1].split()), set(sys.argv[2].split())
+numbers = []
+for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
+    labels = set()
+    for p in t.get("properties", []):
+        if p["name"] == "LABELS":
+            labels.update(p["value"])
+    if os.path.basename(t["command"][0]) in programs or labels & areas:
+        numbers.append(str(n))
+print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}"
+}
+
+status=0
+summary=()
+for r in "${runs[@]}"; do
+  start=$(date +%s)
+  cmake --preset "$r" >/dev/null
+  rc=0
+  if [ "$r" = asan ]; then
+    cmake --build --preset asan -j "$jobs" || rc=$?
+    if [ "$rc" = 0 ]; then
+      ASAN_OPTIONS="detect_stack_use_after_return=1:strict_init_order=1:${ASAN_OPTIONS:-}" \
+        UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}" \
+        LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+        ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
+    fi
+  else
+    targets=("${threaded_programs[@]}")
+    for a in "${threaded_areas[@]}"; do targets+=("${a}_tests"); done
+    cmake --build --preset tsan -j "$jobs" --target "${targets[@]}" || rc=$?
+    if [ "$rc" = 0 ]; then
+      numbers=$(select_tests tsan)
+      # history_size: the older accesses of a race stay known in the long-running tests.
+      TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
+        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
+    fi
+  fi
+  summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \
+    $(($(date +%s) - start)))")
+  [ "$rc" = 0 ] || status=1
+done
+printf '%s\n' "${summary[@]}"
+exit "$status"
