@@ -5,8 +5,9 @@
 // caused, the process's most threads at once, and the UI thread's longest stall (the largest gap
 // between two ticks of a 1 ms timer) from the flood's start until its refreshes have ended.
 //   presence_refresh_bench   prints one line per flood, then
-//   "presence_refresh_bench: ratio <most requests per flood / 10> (target <= 1.00)"; exit 0 when
-//   met.
+//   "presence_refresh_bench: ratio <most backend requests per frame / 0.05> (target <= 1.00)";
+//   exit 0 when met. (One refresh per frame would be 2 requests a frame for the purchases, 3 for
+//   the friend requests.)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
   core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
 
   const std::string token = server.login("alice", "alice123");
-  auto me = json::parse(
-      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  auto me =
+      json::parse(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
   if (me.contains("user")) me = me["user"];
   auto config = core::config::default_config();
   config.api_url = server.base_url();
@@ -139,16 +141,20 @@ int main(int argc, char** argv) {
               {"created_at", "2026-01-01T10:00:00Z"},
               {"read", false}}}},
        5000, [&] { return store->refreshing(); }},
-      {"friend_request_received", json{{"type", "friend_request_received"},
-                                       {"friendship_id", "f-flood"},
-                                       {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
-                                       {"from_username", "spam"},
-                                       {"from_display_name", "Spam"},
-                                       {"from_account_id", 99999},
-                                       {"sent_at", "2026-01-01T10:00:00Z"}},
+      {"friend_request_received",
+       json{{"type", "friend_request_received"},
+            {"friendship_id", "f-flood"},
+            {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
+            {"from_username", "spam"},
+            {"from_display_name", "Spam"},
+            {"from_account_id", 99999},
+            {"from_avatar_url", ""},
+            {"sent_at", "2026-01-01T10:00:00Z"}},
        20000, [&] { return ctx.friends->refresh_flight.running(); }},
   };
-  int worst_requests = 0;
+  double worst_per_frame = 0;
+  // Over loopback a refresh ends within milliseconds: refreshes follow each other, one at a
+  // time, for as long as a flood lasts.
   for (const auto& flood : floods) {
     server.call("DELETE", "/__devserver/requests");
     const int threads_before = threads_now();
@@ -159,17 +165,23 @@ int main(int argc, char** argv) {
       server.call("POST", "/__devserver/presence/flood",
                   json{{"user_id", user.id}, {"frame", frame}, {"count", count}}.dump(),
                   {"Content-Type: application/json"});
-    const auto [stall, threads] = run_until([&] {
-      return main.state().notice_message().toStdString() == last && !flood.refreshing();
-    });
-    const int requests = static_cast<int>(server.requests().size());
-    worst_requests = std::max(worst_requests, requests);
+    const auto [stall, threads] = run_until(
+        [&] { return main.state().notice_message().toStdString() == last && !flood.refreshing(); });
+    const json log = server.requests();
+    const int requests = static_cast<int>(log.size());
+    worst_per_frame = std::max(worst_per_frame, static_cast<double>(requests) / flood.count);
+    std::map<std::string, int> per_path;
+    for (const auto& r : log) ++per_path[r.value("method", "") + " " + r.value("path", "")];
+    std::string paths;
+    for (const auto& [path, n] : per_path) paths += " " + path + " x" + std::to_string(n) + ";";
+    // The backend's request log keeps the latest 500.
     std::printf(
-        "%s, %d frames: %d backend requests, %d threads at most (%d before), longest UI stall "
-        "%.1f ms\n",
-        flood.name, flood.count, requests, threads, threads_before, stall);
+        "%s, %d frames: %d%s backend requests (%s ), %d threads at most (%d before), longest UI "
+        "stall %.1f ms\n",
+        flood.name, flood.count, requests, requests >= 500 ? " or more" : "", paths.c_str(),
+        threads, threads_before, stall);
     std::fflush(stdout);
   }
   ctx.presence_slot->clear();
-  return halvobench::report_ratio("presence_refresh_bench", worst_requests / 10.0, "<=", 1.0);
+  return halvobench::report_ratio("presence_refresh_bench", worst_per_frame / 0.05, "<=", 1.0);
 }

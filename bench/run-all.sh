@@ -23,6 +23,7 @@ benches=(
   chat_open_bench
   presence_handler_bench
   presence_flood_bench
+  presence_refresh_bench
   setup_wizard_hide_bench
   store_home_memory_bench
   update_progress_bench
