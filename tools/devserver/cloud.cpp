@@ -107,6 +107,14 @@ std::string signed_url(const State& state, const CloudArea& area, const std::str
          "&signature=" + signature(area, method, object, expires);
 }
 
+// {"urls": {key: url}}; built in a sorted map, so that an answer for many keys stays quick.
+Response urls_response(const nlohmann::json& urls) {
+  return Response{200,
+                  "application/json",
+                  "{\"urls\":" + urls.dump(-1, ' ', false, json::error_handler_t::replace) + "}",
+                  {}};
+}
+
 std::map<std::string, std::string> query_params(const std::string& query) {
   std::map<std::string, std::string> out;
   std::size_t start = 0;
@@ -237,13 +245,13 @@ void install_cloud(Context& ctx) {
         return error_response(400, "paths obrigatório");
       auto& area = state.area<CloudArea>();
       const auto& files = area.files[{user.id, req.param("game")}];
-      json urls = json::object();
+      nlohmann::json urls = nlohmann::json::object();
       for (const auto& p : *paths) {
         if (!p.is_string()) return error_response(400, "paths inválido");
         auto it = files.find(p.get<std::string>());
         if (it != files.end()) urls[it->first] = signed_url(state, area, "GET", it->second.object);
       }
-      return json_response(200, json{{"urls", urls}});
+      return urls_response(urls);
     });
   });
 
@@ -273,13 +281,13 @@ void install_cloud(Context& ctx) {
                for (const auto& f : body->files) files[f.path].size = f.size;
                if (used_bytes(files) > area.quota)
                  return error_response(413, "Cota de saves na nuvem excedida");
-               json urls = json::object();
+               nlohmann::json urls = nlohmann::json::object();
                for (const auto& f : body->files) {
                  std::string object = random_hex(16);
                  area.pending[object] = Pending{user->id, game, f.path, f.sha256, f.size, false};
                  urls[f.path] = signed_url(state, area, "PUT", object);
                }
-               return json_response(200, json{{"urls", urls}});
+               return urls_response(urls);
              });
 
   sync_route("commit", [](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
