@@ -102,6 +102,20 @@ class RowBatch {
   bool scheduled_ = false;
 };
 
+// The own status on the UI thread: the frame, the open friends window and offline mode.
+void apply_own_status(const HandlerContext& ctx, const std::string& status) {
+  // Only the server's "offline" turns offline mode on: "invisible" still connects.
+  const bool offline = status == "offline";
+  ui::set_presence_status(ctx.main_window, status);
+  if (auto open = ctx.friends->open_window())
+    if (auto w = open->upgrade()) w->set_effective_status(status);
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    d.config.offline_mode = offline;
+    return d.config;
+  });
+  save_config(ctx, std::move(config));
+}
+
 // Direct messages waiting for the next UI frame, in arrival order: one post per batch, and the
 // toast of the latest one that no conversation showed through the notice gate.
 class MessageBatch {
@@ -150,7 +164,8 @@ struct Routing {
         services(ctx.services),
         toasts(ctx.notices),
         rows(std::make_shared<RowBatch>(base)),
-        messages(std::make_shared<MessageBatch>(base, toasts)) {}
+        messages(std::make_shared<MessageBatch>(base, toasts)),
+        own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); }) {}
   static HandlerContext without_services(HandlerContext ctx) {
     ctx.services = nullptr;
     return ctx;
@@ -160,6 +175,8 @@ struct Routing {
   notices::NoticeGate toasts;
   std::shared_ptr<RowBatch> rows;
   std::shared_ptr<MessageBatch> messages;
+  // The own status the server sends: one UI post per frame at most, the latest applied.
+  ui::LatestPost<std::string> own_status_post;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
   core::logging::RepeatLimiter own_status{kLogger, core::logging::Level::info};
@@ -173,20 +190,9 @@ void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view ki
   });
 }
 
-void own_status_sync(const HandlerContext& ctx, Routing& routing, const std::string& status) {
+void own_status_sync(Routing& routing, const std::string& status) {
   routing.own_status.log("Sincronização remota de status do jogador: " + status);
-  // Only the server's "offline" turns offline mode on: "invisible" still connects.
-  const bool offline = status == "offline";
-  ui::post([ctx, status, offline] {
-    ui::set_presence_status(ctx.main_window, status);
-    if (auto open = ctx.friends->open_window())
-      if (auto w = open->upgrade()) w->set_effective_status(status);
-    auto config = ctx.app_state->with([&](AppStateData& d) {
-      d.config.offline_mode = offline;
-      return d.config;
-    });
-    save_config(ctx, std::move(config));
-  });
+  routing.own_status_post(status);
 }
 
 void route_presence(const HandlerContext& ctx, Routing& routing,
@@ -201,7 +207,7 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
   if (own) {
     // A repeat of the status just synced changes nothing: no line, no post, no save.
     if (ctx.friends->first_own_status(own_id.empty() ? own_name : own_id, u.status))
-      own_status_sync(ctx, routing, u.status);
+      own_status_sync(routing, u.status);
     return;
   }
   auto previous =
