@@ -82,8 +82,12 @@ for r in "${runs[@]}"; do
       numbers=$(select_tests tsan)
       [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }
       # history_size: the older accesses of a race stay known in the long-running tests.
+      # The SDK server's reply-bound test reads the resident size, which ThreadSanitizer's shadow
+      # memory swells; the asan run checks that bound.
       TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
-        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
+        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" \
+        -E '^SdkServerTest\.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed$' ||
+        rc=$?
     fi
   fi
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \
