@@ -55,7 +55,7 @@ for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
     for p in t.get("properties", []):
         if p["name"] == "LABELS":
             labels.update(p["value"])
-    if os.path.basename(t["command"][0]) in programs or labels & areas:
+    if os.path.basename((t.get("command") or [""])[0]) in programs or labels & areas:
         numbers.append(str(n))
 print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}"
 }
@@ -80,9 +80,14 @@ for r in "${runs[@]}"; do
     cmake --build --preset tsan -j "$jobs" --target "${targets[@]}" || rc=$?
     if [ "$rc" = 0 ]; then
       numbers=$(select_tests tsan)
+      [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }
       # history_size: the older accesses of a race stay known in the long-running tests.
+      # The SDK server's reply-bound test reads the resident size, which ThreadSanitizer's shadow
+      # memory swells; the asan run checks that bound.
       TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
-        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
+        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" \
+        -E '^SdkServerTest\.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed$' ||
+        rc=$?
     fi
   fi
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \

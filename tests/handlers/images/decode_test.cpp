@@ -26,6 +26,9 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 // thread-local blocks behind, and GCC 12's LeakSanitizer crashes reading those at exit; the leak
 // check here goes without the thread-local roots.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// Without those roots GLib's per-thread blocks look lost; named here as well as in tests/lsan.supp
+// because the build lists the tests without that file.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0\n"; }
 #endif
 
 namespace {
