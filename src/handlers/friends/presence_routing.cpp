@@ -165,7 +165,8 @@ struct Routing {
         toasts(ctx.notices),
         rows(std::make_shared<RowBatch>(base)),
         messages(std::make_shared<MessageBatch>(base, toasts)),
-        own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); }) {}
+        own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
+                        std::chrono::milliseconds(0)) {}
   static HandlerContext without_services(HandlerContext ctx) {
     ctx.services = nullptr;
     return ctx;
@@ -175,7 +176,8 @@ struct Routing {
   notices::NoticeGate toasts;
   std::shared_ptr<RowBatch> rows;
   std::shared_ptr<MessageBatch> messages;
-  // The own status the server sends: one UI post per frame at most, the latest applied.
+  // The own status the server sends: one UI post waiting at most, which applies the latest. No
+  // frame delay: a status chosen here meanwhile must not be overtaken by an older echo.
   ui::LatestPost<std::string> own_status_post;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};

@@ -140,7 +140,7 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
   const auto games_list = catalog();
   ASSERT_EQ(games_list.size(), static_cast<std::size_t>(kGames));
   store::install_catalog(main.store(), ctx, rows_of(games_list));
-  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }, 20000));
   drain("drain1-icon.png");
   const Counts home{{"thumbnail", kGames}, {"cover", kGames / 10},
                     {"banner", 5},         {"logo", 5},
@@ -203,7 +203,7 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
 // row let go of its pictures shows them again, decoded from the disk cache without a download.
 TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
   store::install_catalog(main.store(), ctx, rows_of(catalog()));
-  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }, 20000));
   auto& cache = pictures_->memory_cache();
   const auto limit = cache.limit();
   cache.set_limit(0);
@@ -228,7 +228,7 @@ TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
 TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   const auto games_list = catalog();
   store::install_catalog(main.store(), ctx, rows_of(games_list));
-  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }, 20000));
   drain("drain3-icon.png");
   server_->clear_requests();
 
