@@ -166,16 +166,18 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
     EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
 }
 
-// 30,000 save files: the status, the upload's and the download's address answers all run past
-// 4 MiB (one signed URL or record per file), and the whole sync still goes through both ways.
-// The game folder is on tmpfs: every save written is synced to its disk.
-TEST_F(CloudSync, ThirtyThousandSavesGoUpAndComeBack) {
-  constexpr int kFiles = 30'000;
+// 12,000 save files with long names: the status, the upload's and the download's address answers
+// all run past 4 MiB (one signed URL or record per file), and the whole sync still goes through
+// both ways. The game folder is on tmpfs: every save written is synced to its disk.
+TEST_F(CloudSync, ManyLongNamedSavesGoUpAndComeBack) {
+  constexpr int kFiles = 12'000;
   halvotest::ShmDir shm;
   const fs::path dir = shm.path() / "game";
+  const std::string folder_pad(180, 'p');
+  const std::string file_pad(120, 'f');
   auto saved = [&](int i) {
-    return dir / "saves" /
-           ("profile-" + std::to_string(i % 30) + "/autosave-slot-" + std::to_string(i) + ".sav");
+    return dir / "saves" / ("profile-" + std::to_string(i % 30) + "-" + folder_pad) /
+           ("autosave-slot-" + std::to_string(i) + "-" + file_pad + ".sav");
   };
   for (int i = 0; i < kFiles; ++i) write_file(saved(i), std::to_string(i));
   auto up = cs::upload_saves(client(), user_id, game_id, dir);
