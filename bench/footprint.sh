@@ -11,8 +11,9 @@
 #               she all owns, with the 200 games installed in the library folder.
 # Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, each run's
 # idle smaps is kept there as <scenario>_<backend>.smaps, for a breakdown by mapping. Prints one ratio line (VmRSS against the
-# reference) per scenario and backend and one line of the time to the mapped window; exits 1 when
-# a target is missed or a run fails.
+# reference) per scenario and backend, the launcher's own share over the floor (VmRSS less the
+# floor's) per scenario and backend, the idle thread counts, and one line of the time to the
+# mapped window; exits 1 when a target is missed or a run fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
@@ -142,9 +143,13 @@ for backend in default software; do
       k, a / b }'
 done
 for scenario in signed_out signed_in; do
-  target=1.3
-  [[ $scenario == signed_in ]] && target=1.6
   for backend in default software; do
+    target=1.3
+    [[ $scenario == signed_in ]] && target=1.6
+    if [[ $backend == default ]]; then
+      target=1.25
+      [[ $scenario == signed_in ]] && target=1.4
+    fi
     key=${scenario}_$backend
     ref=reference_$backend
     if [[ -z ${rss[$key]:-} || -z ${rss[$ref]:-} ]]; then
@@ -157,6 +162,38 @@ for scenario in signed_out signed_in; do
     echo "footprint_${key}: $line"
     [[ $line == *MISSED ]] && status=1
   done
+done
+# The launcher's own share: its VmRSS less the floor's (the libraries alone), in MB, and less the
+# bare window's. With the software backend the share over the floor has a target; with the default
+# one it is a figure.
+for scenario in signed_out signed_in; do
+  for backend in default software; do
+    key=${scenario}_$backend
+    floor=floor_$backend
+    if [[ -z ${rss[$key]:-} || -z ${rss[$floor]:-} ]]; then
+      echo "footprint_share_${key}: no figure"
+      status=1
+      continue
+    fi
+    target=
+    if [[ $backend == software ]]; then
+      target=15
+      [[ $scenario == signed_in ]] && target=22
+    fi
+    line=$(awk -v a="${rss[$key]}" -v b="${rss[$floor]}" -v w="${rss[reference_$backend]:-}" -v t="$target" 'BEGIN {
+      d = (a - b) / 1024; printf "%+.1f MB over the floor", d
+      if (t == "") printf " (no target)"; else printf " (target <= %s MB)", t
+      if (w != "") printf ", %+.1f MB over the bare window", (a - w) / 1024
+      if (t != "" && d > t) printf " MISSED" }')
+    echo "footprint_share_${key}: $line"
+    [[ $line == *MISSED ]] && status=1
+  done
+done
+# Thread counts at idle: the launcher's in each scenario beside the floor's (no target).
+for backend in default software; do
+  [[ -z ${threads[floor_$backend]:-} ]] && continue
+  echo "footprint_threads_$backend: signed out ${threads[signed_out_$backend]:-?}," \
+    "signed in ${threads[signed_in_$backend]:-?}, floor ${threads[floor_$backend]} (no target)"
 done
 for scenario in signed_out signed_in; do
   for backend in default software; do

@@ -8,6 +8,7 @@
 #include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
 #include "platform/keys.h"
+#include "platform/memory.h"
 
 namespace halvolauncher::core::library {
 namespace {
@@ -31,8 +32,10 @@ base::Result<GameStatus> check_status(const GameId& game_id, content::GameManife
                                  progress);
 }
 
-std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
-                                                  const http::ClientOptions& http) {
+namespace {
+
+std::optional<content::GameCatalog> fetch_and_parse_catalog(const std::string& url,
+                                                            const http::ClientOptions& http) {
   http::ClientOptions options;
   options.total_timeout = kCatalogTimeout;
   options.ca_file = http.ca_file;
@@ -43,6 +46,16 @@ std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
   auto parsed = content::parse_catalog(*response->body);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
+}
+
+}  // namespace
+
+std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
+                                                  const http::ClientOptions& http) {
+  auto catalog = fetch_and_parse_catalog(url, http);
+  // The answer's text and its parsed tree freed many small blocks: they go back to the system.
+  platform::memory::return_free_memory();
+  return catalog;
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(

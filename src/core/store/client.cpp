@@ -6,6 +6,7 @@
 
 #include "base/encoding.h"
 #include "core/http.h"
+#include "platform/memory.h"
 
 namespace halvolauncher::core::store {
 namespace {
@@ -29,9 +30,7 @@ std::optional<std::int64_t> integer_member(const base::json::Value& object, std:
   return std::nullopt;
 }
 
-}  // namespace
-
-base::Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client) {
+base::Result<std::vector<StoreGame>> fetch_and_read_catalog(const auth::AuthClient& client) {
   auto response = get(client, "/api/store/catalog", kCatalogConnectionText, kCatalogMaxBytes);
   if (!response) return std::unexpected(response.error());
   if (!response->success())
@@ -40,6 +39,15 @@ base::Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& clien
   if (!response->body) return base::fail(std::string(kCatalogInvalidText), response->body.error());
   auto catalog = read_catalog(*response->body);
   if (!catalog) return base::fail(std::string(kCatalogInvalidText), catalog.error());
+  return catalog;
+}
+
+}  // namespace
+
+base::Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client) {
+  auto catalog = fetch_and_read_catalog(client);
+  // The answer's text and its parsed tree freed many small blocks: they go back to the system.
+  platform::memory::return_free_memory();
   return catalog;
 }
 
