@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the unit and
-# integration tests (default preset), then those of the libraries, modules and handlers again under
-# ASan + UBSan.
+# integration tests (default preset), then the base and core tests again under ASan + UBSan.
 # Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,11 +33,6 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" --timeout 300
 
 cmake --preset asan >/dev/null
-# Under ASan + UBSan again: the base, core, platform, SDK and top-level module tests, the app's and
-# the handlers' (tools/sanitize.sh runs every test so, and the threaded ones under TSan).
-asan_areas=(base core platform sdk sdk_server net_bridge game_session lifecycle overlay_host
-  self_update app handlers handlers_game_settings handlers_downloads handlers_showcase
-  handlers_community_search handlers_friends_join handlers_side_panel)
-cmake --build --preset asan -j "$jobs" --target "${asan_areas[@]/%/_tests}"
+cmake --build --preset asan -j "$jobs" --target base_tests core_tests
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  ctest --preset asan -j "$jobs" -L "^($(IFS='|'; echo "${asan_areas[*]}"))\$" --timeout 300
+  ctest --preset asan -j "$jobs" -L '^(base|core)$' --timeout 300
