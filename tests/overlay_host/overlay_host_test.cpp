@@ -566,6 +566,14 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
     ASSERT_TRUE(game.send(ov::Key{2, "down", 0, std::string(1, c), 0}));
     ASSERT_TRUE(game.send(ov::Key{2, "up", 0, std::string(1, c), 0}));
   }
+  // Bruno sees Alice typing while the text grows. (A typing notice still waiting to be sent when
+  // a newer one for the same friend comes is replaced by it, so the send waits for this one.)
+  {
+    auto notice = bruno_sink_.wait_for<core::presence::incoming::UserTyping>(kLong);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->sender_id, kAliceId);
+    EXPECT_TRUE(notice->is_typing);
+  }
   ASSERT_TRUE(game.send(ov::Key{2, "down", Qt::Key_Return, "\r", 0}));
   ASSERT_TRUE(game.send(ov::Key{2, "up", Qt::Key_Return, "\r", 0}));
   EXPECT_TRUE(halvotest::wait_until(
@@ -579,16 +587,14 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
     return differs(p, empty_chat, kChatMessages);
   })) << game.error();
   save_artifact(game.picture(2), "overlay_chat_window_sent");
-  // Bruno saw Alice typing while the text grew, then stop with the send.
-  std::vector<bool> typing_flags;
-  while (typing_flags.empty() || typing_flags.back()) {
+  // ... and stop with the send.
+  bool still_typing = true;
+  while (still_typing) {
     auto notice = bruno_sink_.wait_for<core::presence::incoming::UserTyping>(kLong);
-    ASSERT_TRUE(notice) << "typing so far: " << typing_flags.size();
+    ASSERT_TRUE(notice) << "no end of typing";
     EXPECT_EQ(notice->sender_id, kAliceId);
-    typing_flags.push_back(notice->is_typing);
+    still_typing = notice->is_typing;
   }
-  EXPECT_GE(typing_flags.size(), 2u);
-  EXPECT_TRUE(typing_flags.front());
 
   // The launcher's pushes for this friend reach the open chat window: typing, then a message.
   namespace in = core::presence::incoming;
