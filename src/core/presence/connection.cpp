@@ -1,5 +1,7 @@
 #include "core/presence/connection.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -29,6 +31,11 @@ constexpr logging::Logger kLog{kLogTarget};
 
 // What a queued message costs beyond its frame text (the list node, the message, the index).
 constexpr std::size_t kQueuedEntryCost = 128;
+
+// How long an open connection may take to end once its end was asked for (every handle gone, or
+// a disconnect request): the messages still waiting, "offline" and the close frame. Past it the
+// socket is closed, so a server that reads nothing never holds the connection.
+constexpr std::chrono::seconds kGoodbyeTimeout{2};
 
 // The frame text of a message; empty when it cannot be written (text that is not UTF-8).
 std::string frame_of(const WsClientMessage& message) {
@@ -168,6 +175,13 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
   std::atomic<bool> overflowed{false};  // the open connection is to be dropped
   // Closes the open connection's socket; set and called on the strand only.
   std::function<void()> abort_connection;
+  // The goodbye deadline of the open connection (strand only): `connection_serial` counts the
+  // connections served, `goodbye_for` is the one whose deadline runs, `goodbye_expired` tells
+  // that the deadline closed its socket.
+  asio::steady_timer goodbye_timer;
+  std::uint64_t connection_serial = 0;
+  std::uint64_t goodbye_for = 0;
+  bool goodbye_expired = false;
   logging::RepeatLimiter overflow_log{kLog, logging::Level::warn};
   logging::RepeatLimiter unwritable_log{kLog, logging::Level::warn};
 
@@ -183,7 +197,10 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
   Handler handler;
 
   Shared(runtime::Runtime& rt)
-      : keepalive(rt.keepalive()), strand(asio::make_strand(rt.executor())), wake(strand) {}
+      : keepalive(rt.keepalive()),
+        strand(asio::make_strand(rt.executor())),
+        wake(strand),
+        goodbye_timer(strand) {}
 
   void poke() {
     asio::post(strand, [self = shared_from_this()] { self->wake.cancel(); });
@@ -191,9 +208,25 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
 
   static std::size_t cost(const Queued& q) { return q.frame.size() + kQueuedEntryCost; }
 
+  // On the strand: starts the open connection's goodbye deadline, once per connection.
+  void start_goodbye_deadline() {
+    if (!abort_connection || goodbye_for == connection_serial) return;
+    goodbye_for = connection_serial;
+    goodbye_timer.expires_after(kGoodbyeTimeout);
+    goodbye_timer.async_wait(
+        [self = shared_from_this(), serial = connection_serial](beast::error_code ec) {
+          if (ec || self->connection_serial != serial || !self->abort_connection) return;
+          self->goodbye_expired = true;
+          self->abort_connection();
+        });
+  }
+  void post_goodbye_deadline() {
+    asio::post(strand, [self = shared_from_this()] { self->start_goodbye_deadline(); });
+  }
+
   void push(WsClientMessage message) {
-    const bool command = std::holds_alternative<outgoing::Disconnect>(message) ||
-                         std::holds_alternative<outgoing::Reconnect>(message);
+    const bool disconnect = std::holds_alternative<outgoing::Disconnect>(message);
+    const bool command = disconnect || std::holds_alternative<outgoing::Reconnect>(message);
     std::string frame = command ? std::string() : frame_of(message);
     if (!command && frame.empty()) {
       unwritable_log.log("Dropped a presence message that cannot be written as JSON text");
@@ -239,6 +272,9 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
         overflow = true;
       }
     }
+    // A disconnect ends the connection within the goodbye deadline, also behind messages that a
+    // server which reads nothing never takes.
+    if (disconnect) post_goodbye_deadline();
     if (overflow) {
       overflow_log.log("Presence send queue over its limit; dropping the connection",
                        {{"limit_bytes", settings.max_queued_bytes}});
@@ -301,7 +337,28 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
       std::lock_guard lock(queue_mutex);
       handles_gone = true;
     }
+    post_goodbye_deadline();
     poke();
+  }
+
+  // After the goodbye deadline closed the socket with a disconnect request still waiting: the
+  // request and the messages before it go (the server took none of them). False when no
+  // disconnect request waits.
+  bool take_waiting_disconnect() {
+    std::lock_guard lock(queue_mutex);
+    auto it = std::find_if(queue.begin(), queue.end(), [](const Queued& q) {
+      return std::holds_alternative<outgoing::Disconnect>(q.message);
+    });
+    if (it == queue.end()) return false;
+    const auto end = std::next(it);
+    for (auto q = queue.begin(); q != end; ++q) {
+      queued_bytes -= cost(*q);
+      if (const auto* typing = std::get_if<outgoing::Typing>(&q->message))
+        typing_waiting.erase(typing->target_user_id);
+      if (presence_waiting && *presence_waiting == q) presence_waiting.reset();
+    }
+    queue.erase(queue.begin(), end);
+    return true;
   }
 
   std::string header_status() {
@@ -416,6 +473,8 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
     beast::error_code ec;
     beast::get_lowest_layer(ws).socket().close(ec);
   };
+  ++s->connection_serial;
+  s->goodbye_expired = false;
   kLog.info(std::string(kConnectedLog));
   const std::string first = frame_of(s->first_message());
   co_await write_frame(ws, first);
@@ -430,6 +489,7 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
     if (reader_done) break;
     if (s->overflowed) break;
     if (s->closed()) {
+      s->start_goodbye_deadline();
       co_await say_goodbye(ws);
       end = End::closed;
       break;
@@ -437,6 +497,7 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
     if (auto command = s->pop()) {
       if (std::holds_alternative<outgoing::Disconnect>(command->message)) {
         s->offline_requested = true;
+        s->start_goodbye_deadline();
         co_await say_goodbye(ws);
         end = End::by_request;
         break;
@@ -461,8 +522,18 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
     beast::error_code ec;
     co_await s->wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
+  if (s->goodbye_expired && end == End::dropped) {
+    // The deadline cut a write to a server that reads nothing: end as was asked.
+    if (s->closed()) {
+      end = End::closed;
+    } else if (s->take_waiting_disconnect()) {
+      s->offline_requested = true;
+      end = End::by_request;
+    }
+  }
   s->connected = false;
   s->abort_connection = nullptr;
+  s->goodbye_timer.cancel();
   beast::error_code ec;
   beast::get_lowest_layer(ws).socket().close(ec);
   while (!reader_done) {

@@ -17,6 +17,10 @@
 // disconnect request publishes "offline", closes the socket and keeps it down until a reconnect
 // request.
 //
+// Ending an open connection (the last handle's drop, a disconnect request) takes two seconds at
+// most: past them the socket is closed, also while a server that reads nothing holds the
+// messages still waiting, so such a peer never keeps a sign-out or shutdown waiting.
+//
 // While the socket cannot keep up (a server that reads slowly or not at all), a typing notice
 // replaces the one still waiting for the same target and a presence message the one still
 // waiting; the queue is bounded by `Settings::max_queued_bytes`.

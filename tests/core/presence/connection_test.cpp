@@ -591,3 +591,41 @@ TEST(PresenceStalledServer, AQueueOverItsLimitDropsTheConnection) {
   EXPECT_GE(log.count("Presence send queue over its limit; dropping the connection"), 1)
       << log.text();
 }
+
+// Once every handle is gone, or a disconnect is asked for, the connection ends within its short
+// goodbye deadline even while the server reads nothing and the socket's buffers are full with
+// earlier messages: a sign-out, going offline and shutdown never wait on such a peer. The task's
+// end shows as its handler being released.
+TEST(PresenceStalledServer, EndingTheConnectionNeverWaitsForAServerThatReadsNothing) {
+  enum class Ending { handles_go, disconnect };
+  for (const Ending ending : {Ending::handles_go, Ending::disconnect}) {
+    SCOPED_TRACE(ending == Ending::handles_go ? "the handles go" : "a disconnect request");
+    StalledServer server;
+    runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> task_alive = alive;
+    Settings s = fast();
+    s.max_queued_bytes = 64u << 20;  // the flood below stays queued: no overflow ends it
+    std::optional<PresenceHandle> handle = start(
+        rt, server.api_url(), "token", "online",
+        [alive = std::move(alive)](WsServerNotification) {}, s);
+    ASSERT_TRUE(eventually([&] { return handle->connected(); }));
+    // 16 MiB of signals: far more than the loopback socket buffers (at most 4 MiB to send plus
+    // the server's 4 KiB to receive) can take, so a write waits for the server for good.
+    const nlohmann::json payload = {{"sdp", std::string(64 * 1024, 's')}};
+    for (int i = 0; i < 256; ++i) send_p2p_signal(*handle, kBruno, std::to_string(i), payload);
+
+    if (ending == Ending::disconnect) {
+      send_disconnect(*handle, true);
+      ASSERT_TRUE(
+          eventually([&] { return !handle->connected() && handle->offline_requested(); }, 30s));
+      RetryingTask clock(rt);
+      ASSERT_TRUE(clock.wait_delays(3));
+      EXPECT_EQ(server.connections(), 1u) << "the connection stays down";
+      EXPECT_FALSE(handle->connected());
+    }
+    handle.reset();
+    EXPECT_TRUE(eventually([&] { return task_alive.expired(); }, 30s));
+    EXPECT_EQ(server.connections(), 1u);
+  }
+}
