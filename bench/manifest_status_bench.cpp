@@ -21,6 +21,7 @@
 #include "bench_support.h"
 #include "core/content/records.h"
 #include "core/installer/status.h"
+#include "manifest_bench_data.h"
 #include "platform/memory.h"
 
 namespace hl = halvolauncher;
@@ -49,36 +50,6 @@ double heap_bytes() {
   return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-std::string hex64(std::size_t i) {
-  static const char* d = "0123456789abcdef";
-  std::string s(64, '0');
-  std::size_t x = i * 0x9e3779b97f4a7c15ull + 1;
-  for (int k = 0; k < 64; ++k) {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    s[static_cast<std::size_t>(k)] = d[x & 15];
-  }
-  return s;
-}
-
-// A manifest of `n` compressed files in folders of 500.
-std::string manifest_text(std::size_t n) {
-  std::string out =
-      R"({"game_name":"Big Game","version":"1.0.0","base_url":"https://cdn.invalid/big/",)"
-      R"("exec_linux":"bin/game","files":[)";
-  out.reserve(n * 200 + 256);
-  char buf[128];
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) out += ',';
-    std::snprintf(buf, sizeof buf, "data/pack-%04zu/asset-%07zu.bin", i / 500, i);
-    const std::string path = buf;
-    out += R"({"path":")" + path + R"(","size":)" + std::to_string(1000 + i % 50000) +
-           R"(,"sha256":")" + hex64(i) + R"(","download_path":")" + path +
-           R"(.zst","compressed_size":)" + std::to_string(500 + i % 20000) + "}";
-  }
-  out += "]}";
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +61,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "game");
   fs::create_directories(root / "staging");
 
-  std::string text = manifest_text(n);
+  std::string text = halvobench::manifest_text(n);
   malloc_trim(0);
   const double heap0 = heap_bytes();
   const double rss0 = halvobench::rss_mib() * 1048576.0;
