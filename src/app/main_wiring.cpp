@@ -114,14 +114,14 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   main.community().on_show_server_browser(weak_handler(weak, handlers::frame::show_server_browser));
   main.on_open_support(weak_handler(
       weak, [ctx](const ui::MainWindow& w) { handlers::frame::open_support(w, ctx); }));
-  main.on_open_legal_info(weak_handler(weak, [](const ui::MainWindow& w) {
-    handlers::frame::open_site_page(w, handlers::frame::SitePage::legal_info);
+  main.on_open_legal_info(weak_handler(weak, [ctx](const ui::MainWindow& w) {
+    handlers::frame::open_site_page(w, ctx, handlers::frame::SitePage::legal_info);
   }));
-  main.on_open_privacy_policy(weak_handler(weak, [](const ui::MainWindow& w) {
-    handlers::frame::open_site_page(w, handlers::frame::SitePage::privacy_policy);
+  main.on_open_privacy_policy(weak_handler(weak, [ctx](const ui::MainWindow& w) {
+    handlers::frame::open_site_page(w, ctx, handlers::frame::SitePage::privacy_policy);
   }));
-  main.on_open_subscriber_agreement(weak_handler(weak, [](const ui::MainWindow& w) {
-    handlers::frame::open_site_page(w, handlers::frame::SitePage::subscriber_agreement);
+  main.on_open_subscriber_agreement(weak_handler(weak, [ctx](const ui::MainWindow& w) {
+    handlers::frame::open_site_page(w, ctx, handlers::frame::SitePage::subscriber_agreement);
   }));
   main.on_open_logs_folder(weak_handler(weak, handlers::frame::open_logs_with_notice));
   return timers;

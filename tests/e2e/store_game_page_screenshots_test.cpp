@@ -954,4 +954,23 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   runtime.shutdown(std::chrono::seconds(5));
 }
 
+// The demo's web shop (the update server's https address on loopback, set in the configuration):
+// "Ler e escrever avaliações" opens the game's page there, and the server answers it.
+TEST_F(StoreGamePage, ReviewsOpenTheConfiguredWebShop) {
+  halvotest::DevServerOptions options;
+  options.tls = true;
+  halvotest::DevServer server(options);
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { return d.config.web_shop_url = server.base_url() + "/"; });
+  store::register_purchase_callbacks(win->store(), ctx);
+  show(record_from("game_page_full.json"));
+  auto* review = item("store_game_review_button");
+  scroll_to(review);
+  h::click(review);
+  EXPECT_TRUE(opened(server.base_url() + "/jogo/nebula-drift"));
+  const auto page = server.call("GET", "/jogo/nebula-drift");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("nebula-drift"), std::string::npos) << page.body;
+}
+
 }  // namespace

@@ -285,7 +285,8 @@ TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
 }
 
 // The demo configuration names the update server and its CA file when run.sh gives them, and
-// drops a CA file an earlier run left when it does not.
+// drops a CA file an earlier run left when it does not; the web shop is the https update server
+// when there is one (the store's game pages open only https addresses), the public site the API.
 TEST(DemoConfig, UpdateServerAndCaFileFollowTheArguments) {
   TempDir dir;
   const fs::path config = dir / "config.json";
@@ -294,9 +295,11 @@ TEST(DemoConfig, UpdateServerAndCaFileFollowTheArguments) {
     std::string args;
     const char* update_url;
     const char* ca_file;  // nullptr: absent
+    const char* web_shop_url;
   } cases[] = {
-      {"'https://127.0.0.1:9' '/demo/tls/ca.pem'", "https://127.0.0.1:9", "/demo/tls/ca.pem"},
-      {"", "http://127.0.0.1:8", nullptr},
+      {"'https://127.0.0.1:9' '/demo/tls/ca.pem'", "https://127.0.0.1:9", "/demo/tls/ca.pem",
+       "https://127.0.0.1:9"},
+      {"", "http://127.0.0.1:8", nullptr, "http://127.0.0.1:8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -306,6 +309,8 @@ TEST(DemoConfig, UpdateServerAndCaFileFollowTheArguments) {
     const auto written = nlohmann::json::parse(read_file(config));
     EXPECT_EQ(written.value("api_url", ""), "http://127.0.0.1:8");
     EXPECT_EQ(written.value("update_url", ""), c.update_url);
+    EXPECT_EQ(written.value("web_shop_url", ""), c.web_shop_url);
+    EXPECT_EQ(written.value("public_site_url", ""), "http://127.0.0.1:8");
     if (c.ca_file)
       EXPECT_EQ(written.value("update_ca_file", ""), c.ca_file);
     else

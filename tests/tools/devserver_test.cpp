@@ -688,3 +688,33 @@ TEST(DevServerStore, GamesReviewsAndWishlistsPerUser) {
   const std::string bruno = "authorization: Bearer " + server.login("bruno", "bruno123");
   EXPECT_EQ(body_of(server.call("GET", "/api/users/me/wishlist", "", {bruno})), json::array());
 }
+
+// The pages the launcher opens when its web shop and public site point here: a plain HTML page
+// each, the game id written as text (escaped), other methods refused.
+TEST_F(DevServerTest, ServesTheLaunchersWebPages) {
+  const struct {
+    const char* method;
+    const char* target;
+    long status;
+    const char* holds;  // in the page
+  } cases[] = {
+      {"GET", "/", 200, "<h1>Halvo</h1>"},
+      {"GET", "/sobre", 200, "<h1>Sobre a Halvo</h1>"},
+      {"GET", "/suporte", 200, "<h1>Suporte Halvo</h1>"},
+      {"GET", "/support?_sso_code=abc", 200, "<h1>Central de suporte</h1>"},
+      {"GET", "/wallet?comprar=nebula-drift&_sso_code=abc", 200, "<h1>Carteira Halvo</h1>"},
+      {"GET", "/jogo/nebula-drift", 200, "<h1>Página do jogo nebula-drift</h1>"},
+      {"GET", "/jogo/%3Cscript%3E%26", 200, "<h1>Página do jogo &lt;script&gt;&amp;</h1>"},
+      {"POST", "/sobre", 405, nullptr},
+      {"GET", "/jogo", 404, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto r = server.call(c.method, c.target);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (!c.holds) continue;
+    EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
+    EXPECT_NE(r.body.find(c.holds), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("<script>"), std::string::npos) << r.body;
+  }
+}

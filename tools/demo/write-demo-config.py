@@ -5,8 +5,10 @@ usage: write-demo-config.py CONFIG API_URL GAMES_DIR [UPDATE_URL UPDATE_CA_FILE]
 
 Keeps what an earlier run left in CONFIG (a file that cannot be read starts afresh), sets the API
 and content base addresses and the trailer stills' host to API_URL, the launcher update server to
-UPDATE_URL with the CA file of its certificate (without them: API_URL, no CA file) and, for a new
-configuration, installs games under GAMES_DIR. The file is replaced through a temporary file, never left half-written.
+UPDATE_URL with the CA file of its certificate (without them: API_URL, no CA file), the public
+site to API_URL and the web shop to UPDATE_URL (the launcher opens the store's game pages from
+https addresses only; without it: API_URL) and, for a new configuration, installs games under
+GAMES_DIR. The file is replaced through a temporary file, never left half-written.
 """
 import json
 import os
@@ -34,6 +36,8 @@ def main() -> None:
     config["server_url"] = api_url + "/"
     config["trailer_still_url"] = api_url
     config["update_url"] = update_url
+    config["web_shop_url"] = update_url
+    config["public_site_url"] = api_url
     if update_ca_file:
         config["update_ca_file"] = update_ca_file
     else:

@@ -20,13 +20,14 @@ void install_net(Context&);
 void install_inventory(Context&);
 void install_achievements(Context&);
 void install_purchases(Context&);
+void install_web_pages(Context&);
 
 void install_modules(Context& ctx) {
   for (auto install :
        {install_control, install_accounts, install_profiles, install_store, install_updates,
         install_presence, install_friends, install_chat, install_inbox, install_sessions,
         install_cloud, install_content, install_images, install_reports, install_net,
-        install_inventory, install_achievements, install_purchases})
+        install_inventory, install_achievements, install_purchases, install_web_pages})
     install(ctx);
 }
 

@@ -30,6 +30,11 @@ bool holds_secrets(const LauncherConfig& copy) {
   return false;
 }
 
+std::string without_trailing_slashes(std::string url) {
+  while (url.ends_with('/')) url.pop_back();
+  return url;
+}
+
 }  // namespace
 
 path default_install_dir() {
@@ -49,6 +54,15 @@ std::string trailer_still_url(const LauncherConfig& config) {
   std::string url = config.trailer_still_url.value_or(std::string(kDefaultTrailerStillUrl));
   while (url.ends_with('/')) url.pop_back();
   return url;
+}
+
+std::string web_shop_url(const LauncherConfig& config) {
+  return without_trailing_slashes(config.web_shop_url.value_or(std::string(kDefaultWebShopUrl)));
+}
+
+std::string public_site_url(const LauncherConfig& config) {
+  return without_trailing_slashes(
+      config.public_site_url.value_or(std::string(kDefaultPublicSiteUrl)));
 }
 
 LauncherConfig default_config() {

@@ -36,6 +36,9 @@ inline constexpr std::string_view kDefaultApiUrl = "https://api.halvo.games";
 inline constexpr std::string_view kDefaultTrailerWatchUrl = "https://www.youtube.com/watch?v=";
 // The video service's thumbnail host, whose "/vi/<trailer id>/hqdefault.jpg" is a trailer's still.
 inline constexpr std::string_view kDefaultTrailerStillUrl = "https://i.ytimg.com";
+// The web shop's origin (pages opened with the account) and the public site's origin.
+inline constexpr std::string_view kDefaultWebShopUrl = "https://loja.halvo.games";
+inline constexpr std::string_view kDefaultPublicSiteUrl = "https://halvo.games";
 inline constexpr std::string_view kDefaultLibraryLabel = "Biblioteca Padrão";
 inline constexpr std::string_view kDefaultSelectedGame = "the-mirehold";
 
@@ -135,6 +138,11 @@ struct LauncherConfig {
   // The PEM file of the CAs the update server's certificate is checked against instead of the
   // system's; none: the system's. Written only when set (the demo's local update server).
   std::optional<path> update_ca_file;
+  // The web shop's origin (scheme, host and port); none: kDefaultWebShopUrl. Written only when
+  // set (the demo points it at the local backend).
+  std::optional<std::string> web_shop_url;
+  // The public site's origin; none: kDefaultPublicSiteUrl. Written only when set.
+  std::optional<std::string> public_site_url;
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
@@ -167,7 +175,9 @@ struct LauncherConfig {
                j::field("trailer_watch_url", &S::trailer_watch_url).omit_none(),
                j::field("trailer_still_url", &S::trailer_still_url).omit_none(),
                j::field("update_url", &S::update_url).omit_none(),
-               j::field("update_ca_file", &S::update_ca_file).omit_none())
+               j::field("update_ca_file", &S::update_ca_file).omit_none(),
+               j::field("web_shop_url", &S::web_shop_url).omit_none(),
+               j::field("public_site_url", &S::public_site_url).omit_none())
         .array_min(0);
   }
 };
@@ -177,6 +187,10 @@ std::string trailer_watch_url(const LauncherConfig& config);
 // The trailer still host's address of the record (its setting, else the default), every
 // trailing "/" removed.
 std::string trailer_still_url(const LauncherConfig& config);
+// The web shop's and the public site's origins of the record (the setting, else the default),
+// every trailing "/" removed.
+std::string web_shop_url(const LauncherConfig& config);
+std::string public_site_url(const LauncherConfig& config);
 
 // The record with every field at its default (no own save path).
 LauncherConfig default_config();

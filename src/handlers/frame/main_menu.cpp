@@ -110,9 +110,11 @@ void open_support(const ui::MainWindow& w, const HandlerContext& ctx) {
                      "Abra um ticket e acompanhe as respostas por lá.", "?");
 }
 
-void open_site_page(const ui::MainWindow& w, SitePage page) {
+void open_site_page(const ui::MainWindow& w, const HandlerContext& ctx, SitePage page) {
   const SitePageText text = site_page_text(page);
-  const std::string url = std::string(kPublicSiteOrigin) + "/sobre";
+  const std::string url = ctx.app_state->with([](AppStateData& d) {
+    return core::config::public_site_url(d.config);
+  }) + "/sobre";
   open_url(url);
   show_window_notice(w, text.title, text.message, url, text.icon);
 }

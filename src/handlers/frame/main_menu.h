@@ -15,10 +15,6 @@ class MainWindow;
 
 namespace halvolauncher::handlers::frame {
 
-// The two web origins: the web shop (pages opened with the account) and the public site.
-inline constexpr std::string_view kWebShopOrigin = "https://loja.halvo.games";
-inline constexpr std::string_view kPublicSiteOrigin = "https://halvo.games";
-
 // Whether open_url opens the address: https; plain http only to a loopback host; a file URL only
 // of a local folder.
 bool is_openable_url(std::string_view url);
@@ -37,9 +33,10 @@ void show_recent_players(const ui::MainWindow& w);
 void show_server_browser(const ui::MainWindow& w);
 void open_support(const ui::MainWindow& w, const HandlerContext& ctx);
 
-// The public site's pages of the help menu; each opens "/sobre" with its own notice.
+// The public site's pages of the help menu; each opens "/sobre" of the configured public site
+// (core::config::public_site_url) with its own notice.
 enum class SitePage { legal_info, privacy_policy, subscriber_agreement };
-void open_site_page(const ui::MainWindow& w, SitePage page);
+void open_site_page(const ui::MainWindow& w, const HandlerContext& ctx, SitePage page);
 
 // Opens the logs folder and says so on the notice card (no notice when it cannot be created).
 void open_logs_with_notice(const ui::MainWindow& w);

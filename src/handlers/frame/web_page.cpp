@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QUrl>
+#include <tuple>
 
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
@@ -23,19 +24,19 @@ std::string with_sso_code(const std::string& address, std::string_view code) {
 }
 
 void open_web_page(const HandlerContext& ctx, std::string_view path) {
-  const std::string address = std::string(kWebShopOrigin) + std::string(path);
-  auto [api_url, token] = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{d.config.api_url, d.config.auth_token.value_or("")};
+  auto [api_url, token, origin] = ctx.app_state->with([](AppStateData& d) {
+    return std::tuple{d.config.api_url, d.config.auth_token.value_or(""),
+                      core::config::web_shop_url(d.config)};
   });
+  const std::string address = origin + std::string(path);
   kLogger.info("Opening web page", {{"url", address}});
   if (token.empty() || ctx.runtime == nullptr) {
     open_url(address);
     return;
   }
-  ctx.spawn([api_url, token, address] {
+  ctx.spawn([api_url, token, origin, address] {
     std::string target = address;
-    auto code =
-        core::auth::request_sso_code(core::auth::AuthClient(api_url), token, kWebShopOrigin);
+    auto code = core::auth::request_sso_code(core::auth::AuthClient(api_url), token, origin);
     if (code)
       target = with_sso_code(address, *code);
     else

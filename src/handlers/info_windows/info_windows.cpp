@@ -89,8 +89,8 @@ void fill_about_update(const ui::AboutWindow& w, const std::optional<LauncherUpd
 
 }  // namespace
 
-std::string about_link(std::string_view key) {
-  std::string url(frame::kPublicSiteOrigin);
+std::string about_link(std::string_view origin, std::string_view key) {
+  std::string url(origin);
   if (key == "about") return url + "/sobre";
   if (key == "support") return url + "/suporte";
   return url;
@@ -111,7 +111,11 @@ void show_about_window(const HandlerContext& ctx) {
     }
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
-    created->on_open_link([](const std::string& key) { frame::open_url(about_link(key)); });
+    created->on_open_link([state = ctx.app_state](const std::string& key) {
+      const std::string origin =
+          state->with([](AppStateData& d) { return core::config::public_site_url(d.config); });
+      frame::open_url(about_link(origin, key));
+    });
     const WindowContext c(ctx);
     created->on_check_for_updates([weak, c] {
       if (auto w = weak.upgrade()) w->hide();

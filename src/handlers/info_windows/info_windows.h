@@ -37,9 +37,9 @@ struct InfoWindows {
   std::uint64_t report_sequence = 0;
 };
 
-// The About link of a key: "about" -> origin + "/sobre", "support" -> origin + "/suporte",
-// anything else -> the origin.
-std::string about_link(std::string_view key);
+// The About link of a key on the public site's origin: "about" -> origin + "/sobre", "support" ->
+// origin + "/suporte", anything else -> the origin.
+std::string about_link(std::string_view origin, std::string_view key);
 // "Linux x86_64".
 std::string platform_text();
 

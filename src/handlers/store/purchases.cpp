@@ -147,12 +147,14 @@ void apply_purchase_refresh(const HandlerContext& ctx, const core::config::Launc
 }
 
 void register_purchase_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
-  // The store game page's reviews button opens the game's page in the web shop, its trailer
-  // the watch page of the configured address.
-  ui::StoreGameFields::set_links({.web_shop_origin = std::string(frame::kWebShopOrigin),
-                                  .watch_prefix = ctx.app_state->with([](AppStateData& d) {
-                                    return core::config::trailer_watch_url(d.config);
-                                  })});
+  // The store game page's reviews button opens the game's page in the configured web shop, its
+  // trailer the watch page of the configured address.
+  auto [web_shop, watch_prefix] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{core::config::web_shop_url(d.config),
+                     core::config::trailer_watch_url(d.config)};
+  });
+  ui::StoreGameFields::set_links(
+      {.web_shop_origin = std::move(web_shop), .watch_prefix = std::move(watch_prefix)});
   const auto weak = store.as_weak();
   store.on_acquire_game([weak, ctx](const std::string& game_id) {
     if (auto s = weak.upgrade()) handle_acquire_game(*s, ctx, core::GameId(game_id));

@@ -345,6 +345,8 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.trailer_still_url = "https://stills.halvo.test";
   full.update_url = "http://127.0.0.1:4100";
   full.update_ca_file = "/demo/tls/ca.pem";
+  full.web_shop_url = "https://127.0.0.1:4101";
+  full.public_site_url = "http://127.0.0.1:4100";
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
     ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());
@@ -383,6 +385,41 @@ TEST_F(ConfigTest, TrailerAddressesAreWrittenOnlyWhenSet) {
     EXPECT_NE(config::config_text(*read).value().find(std::string("\"") + c.key + "\": \"" + c.set +
                                                       "\""),
               std::string::npos);
+    EXPECT_FALSE(config::read_config(std::string("{\"") + c.key + "\":7}"));
+  }
+}
+
+// The web shop's and the public site's origins: the outside sites without a setting (nothing
+// written), the setting when set (written back as given, read without trailing "/"), a value of
+// another type refused.
+TEST_F(ConfigTest, WebOriginsAreWrittenOnlyWhenSet) {
+  const struct {
+    const char* key;
+    std::string (*origin)(const LauncherConfig&);
+    const char* fallback;
+    const char* set;
+    const char* read_back;
+  } cases[] = {
+      {"web_shop_url", config::web_shop_url, "https://loja.halvo.games", "https://127.0.0.1:4101",
+       "https://127.0.0.1:4101"},
+      {"web_shop_url", config::web_shop_url, "https://loja.halvo.games", "https://shop.test//",
+       "https://shop.test"},
+      {"public_site_url", config::public_site_url, "https://halvo.games", "http://127.0.0.1:4100",
+       "http://127.0.0.1:4100"},
+      {"public_site_url", config::public_site_url, "https://halvo.games", "http://[::1]:9/",
+       "http://[::1]:9"},
+  };
+  const LauncherConfig defaults = config::default_config();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(c.origin(defaults), c.fallback);
+    EXPECT_EQ(config::config_text(defaults).value().find(c.key), std::string::npos);
+    auto read = config::read_config(std::string("{\"") + c.key + "\":\"" + c.set + "\"}");
+    ASSERT_TRUE(read) << read.error().chain();
+    EXPECT_EQ(c.origin(*read), c.read_back);
+    const std::string text = config::config_text(*read).value();
+    EXPECT_NE(text.find(std::string("\"") + c.key + "\": \"" + c.set + "\""), std::string::npos)
+        << text;
     EXPECT_FALSE(config::read_config(std::string("{\"") + c.key + "\":7}"));
   }
 }

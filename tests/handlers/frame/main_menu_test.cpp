@@ -1,5 +1,5 @@
-// The status menu, the status-text notices and the logs folder entry of the main window (no QML:
-// the window's state only), with the configuration saved to a real file.
+// The status menu, the status-text notices, the public site's pages and the logs folder entry of
+// the main window (no QML: the window's state only), with the configuration saved to a real file.
 #include "handlers/frame/main_menu.h"
 
 #include <QDesktopServices>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config/file.h"
+#include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
@@ -109,6 +110,42 @@ TEST_F(MainMenu, StatusTextNotices) {
   EXPECT_EQ(notice(),
             "system|SERVIDORES|Navegador de Servidores Halvo|Buscando servidores dedicados "
             "oficiais na rede...|S");
+}
+
+// The help menu's site pages open "/sobre" of the public site: the outside site by default, the
+// local backend when the setting points there (the page is served); the notice names the address.
+TEST_F(MainMenu, SitePagesOpenThePublicSiteOfTheSettings) {
+  halvotest::DevServer server;
+  const struct {
+    frame::SitePage page;
+    const char* title;
+  } pages[] = {{frame::SitePage::legal_info, "INFORMAÇÕES LEGAIS"},
+               {frame::SitePage::privacy_policy, "POLÍTICA DE PRIVACIDADE"},
+               {frame::SitePage::subscriber_agreement, "ACORDO DE ASSINATURA"}};
+  const struct {
+    std::optional<std::string> setting;
+    std::string origin;
+  } sites[] = {{std::nullopt, "https://halvo.games"}, {server.base_url() + "/", server.base_url()}};
+  halvotest::ui::UrlRecorder recorder;
+  for (const char* scheme : {"https", "http"})
+    QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+  for (const auto& site : sites) {
+    ctx.app_state->with(
+        [&](hl::AppStateData& d) { return d.config.public_site_url = site.setting; });
+    for (const auto& p : pages) {
+      SCOPED_TRACE(site.origin + " " + p.title);
+      recorder.urls.clear();
+      frame::open_site_page(*main, ctx, p.page);
+      const std::string url = site.origin + "/sobre";
+      EXPECT_EQ(recorder.urls, std::vector<std::string>{url});
+      EXPECT_EQ(main->state().notice_title().toStdString(), p.title);
+      EXPECT_EQ(main->state().notice_detail().toStdString(), url);
+    }
+  }
+  for (const char* scheme : {"https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+  const auto page = server.call("GET", "/sobre");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("Sobre a Halvo"), std::string::npos) << page.body;
 }
 
 TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {

@@ -136,4 +136,39 @@ TEST_F(WebPages, AFailedCodeRequestOpensThePageUnchanged) {
   EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
 }
 
+// With the web shop's setting pointing at the local backend (as the demo does), the pages, the
+// origin the code is asked for and the address opened are the backend's, and the page it opens
+// is served there; signed in or not.
+TEST_F(WebPages, TheWebShopSettingPointsThePagesAtItsOrigin) {
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { return d.config.web_shop_url = server.base_url() + "/"; });
+  const struct {
+    bool signed_in;
+    const char* path;
+  } cases[] = {{false, "/support"}, {true, "/support"}, {true, "/wallet?comprar=halvo-quest"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.signed_in) sign_in();
+    server.clear_requests();
+    catcher.urls.clear();
+    frame::open_web_page(ctx, c.path);
+    ASSERT_TRUE(opened());
+    const std::string address = server.base_url() + c.path;
+    ASSERT_EQ(catcher.urls[0].rfind(address, 0), 0u) << catcher.urls[0];
+    EXPECT_EQ(catcher.urls[0].find("_sso_code=") != std::string::npos, c.signed_in)
+        << catcher.urls[0];
+    bool asked = false;
+    for (const auto& r : server.requests())
+      if (r.value("path", "") == "/api/auth/sso/code") {
+        asked = true;
+        EXPECT_EQ(nlohmann::json::parse(r.value("body", "{}")).value("target_origin", ""),
+                  server.base_url());
+      }
+    EXPECT_EQ(asked, c.signed_in);
+    const auto page = server.call("GET", catcher.urls[0].substr(server.base_url().size()));
+    EXPECT_EQ(page.status, 200) << page.body;
+    EXPECT_EQ(page.content_type.rfind("text/html", 0), 0u) << page.content_type;
+  }
+}
+
 }  // namespace

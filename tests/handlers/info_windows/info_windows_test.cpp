@@ -15,6 +15,7 @@
 #include "core/runtime.h"
 #include "core/system_info.h"
 #include "self_update/self_update.h"
+#include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -130,6 +131,32 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
   EXPECT_TRUE(w->is_hidden());
   ASSERT_TRUE(ctx.self_update->window_open());
   EXPECT_EQ(ctx.self_update->open_window()->get_new_version(), "1.2.3");
+}
+
+// With the public site's setting pointing at the local backend, clicking the About window's links
+// opens the backend's pages (each served there); read when clicked.
+TEST_F(InfoWindows, AboutLinksFollowThePublicSiteSetting) {
+  halvotest::DevServer server;
+  QDesktopServices::setUrlHandler("http", &links, "open");
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { return d.config.public_site_url = server.base_url(); });
+  info::show_about_window(ctx);
+  auto w = info::about_window(ctx);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(h::show_and_expose(w->window()));
+  for (auto [name, path] : {std::pair{"about_link_site", "/"},
+                            {"about_link_about", "/sobre"},
+                            {"about_link_support", "/suporte"}}) {
+    SCOPED_TRACE(name);
+    links.opened.clear();
+    h::click(h::find_item(w->window(), QString::fromLatin1(name)));
+    ASSERT_EQ(links.opened.size(), 1u);
+    const QUrl url = links.opened[0];
+    EXPECT_EQ(url.adjusted(QUrl::RemovePath).toString().toStdString(), server.base_url());
+    EXPECT_EQ(url.path().isEmpty() ? std::string("/") : url.path().toStdString(), path);
+    EXPECT_EQ(server.call("GET", path).status, 200);
+  }
+  QDesktopServices::unsetUrlHandler("http");
 }
 
 TEST_F(InfoWindows, SystemReportCollectedSavedAndCopied) {
