@@ -199,8 +199,7 @@ int main(int argc, char** argv) {
   const double start_s = std::chrono::duration<double>(Clock::now() - t0).count();
   const double start_stall = probe.take_ms();
   std::printf("  %-40s %9.1f ms (the click %.1f ms, %.1f s to the task's end, \"%s\")\n",
-              "download start: longest UI stall", start_stall, click_ms, start_s,
-              title().c_str());
+              "download start: longest UI stall", start_stall, click_ms, start_s, title().c_str());
   runtime.shutdown(20s);
   return halvobench::report_ratio("library_manifest_stall_bench",
                                   std::max(check_stall, start_stall) / 50.0, "<=", 1.0);

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   }
   const double held = heap_bytes() - heap0;
   const double peak = peak_bytes() - rss0;
-  const std::size_t planned = status->plan.size();
+  const std::size_t planned = status->plan->size();
   status = hl::base::fail("dropped");
   malloc_trim(0);
   const double after = halvobench::rss_mib() * 1048576.0 - rss0;

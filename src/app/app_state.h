@@ -50,11 +50,12 @@ enum class ActionState {
 // The one download of the launcher, kept apart from the selected game's state: its game, its
 // control, and the plan and manifest it works on. It stays after a pause or an interruption (the
 // next start resumes its staging folder) and goes with a finish or a cancel.
+// The plan and the manifest are the shared ones of the status check (never copied).
 struct ActiveDownload {
   core::GameId game_id;
   core::job::JobControl control;
-  std::vector<core::downloader::PlannedFile> plan;
-  core::content::GameManifest manifest;
+  std::shared_ptr<const std::vector<core::downloader::PlannedFile>> plan;
+  std::shared_ptr<const core::content::GameManifest> manifest;
   bool from_content_api = false;
   std::uint64_t serial = 0;  // tells a replaced download's task from the current one
 };

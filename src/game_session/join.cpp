@@ -25,7 +25,7 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
     kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id.str()}});
     return std::nullopt;
   }
-  std::optional<core::content::GameManifest> manifest;
+  std::shared_ptr<const core::content::GameManifest> manifest;
   if (was_selected && data.game_status) manifest = data.game_status->manifest;
 
   const auto& games = data.catalog.games;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // Fetches the plan into staging; the engine's outcome, or the error before it.
 job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
                       const job::JobControl& control, const job::ProgressFn& progress) {
-  auto staged = downloader::stage_plan(r.plan, r.staging_dir, r.game_dir);
+  auto staged = downloader::stage_plan(*r.plan, r.staging_dir, r.game_dir);
   if (!staged) return job::JobOutcome::failed(staged.error());
   std::uint64_t total = 0;
   std::vector<std::string> paths;
@@ -28,7 +28,7 @@ job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
   }
   downloader::DownloadSource source;
   std::optional<content_api::ContentApiClient> client;
-  if (r.from_content_api || r.manifest.encryption) {
+  if (r.from_content_api || r.manifest->encryption) {
     if (r.token.empty())
       return job::JobOutcome::failed(base::Error("Faça login para baixar este jogo"));
     client.emplace(r.api_url, r.token, r.http);
@@ -37,9 +37,9 @@ job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
     source.signer = std::make_shared<content_api::UrlSigner>(
         *client, r.game_id.str(), std::string(platform::keys::kContent), std::move(paths));
   else
-    source.base_url = r.manifest.base_url;
-  if (r.manifest.encryption) {
-    auto key = content_api::fetch_content_key(*client, r.game_id, *r.manifest.encryption);
+    source.base_url = r.manifest->base_url;
+  if (r.manifest->encryption) {
+    auto key = content_api::fetch_content_key(*client, r.game_id, *r.manifest->encryption);
     if (!key) return job::JobOutcome::failed(key.error());
     source.content_key = *key;
   }
@@ -73,14 +73,14 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
   log.info("All game files downloaded and verified in staging. Committing to game directory...",
            {{"install_dir", r.game_dir},
             {"staging_dir", r.staging_dir},
-            {"version", r.manifest.version}});
-  if (auto committed = commit_staging(r.staging_dir, r.game_dir, r.manifest); !committed) {
+            {"version", r.manifest->version}});
+  if (auto committed = commit_staging(r.staging_dir, r.game_dir, *r.manifest); !committed) {
     log.error("Failed to commit staging directory to game dir: " + committed.error().chain());
     return job::JobOutcome::failed(committed.error());
   }
-  if (auto pruned = prune_orphans(r.game_dir, r.manifest); pruned > 0)
+  if (auto pruned = prune_orphans(r.game_dir, *r.manifest); pruned > 0)
     log.info("Pruned orphaned files from game directory", {{"pruned", pruned}});
-  content::write_installed_marker(r.game_dir, r.manifest.version);
+  content::write_installed_marker(r.game_dir, r.manifest->version);
   return job::JobOutcome::done();
 }
 

@@ -8,6 +8,7 @@
 // thread; progress is reported on the job's threads.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,16 @@
 
 namespace halvolauncher::core::installer {
 
-// What one install works on, copied by its owner before it starts.
+// What one install works on. The plan and the manifest are shared, never changed: the status
+// check that made them, the owner's state and the job hold the same ones.
 struct InstallRequest {
   GameId game_id;
   std::filesystem::path game_dir;
   std::filesystem::path staging_dir;
-  std::vector<downloader::PlannedFile> plan;
-  content::GameManifest manifest;
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan =
+      std::make_shared<const std::vector<downloader::PlannedFile>>();
+  std::shared_ptr<const content::GameManifest> manifest =
+      std::make_shared<const content::GameManifest>();
   // The files come from the content API's signed URLs, else from the manifest's base URL.
   bool from_content_api = false;
   std::string api_url;

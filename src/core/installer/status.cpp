@@ -36,21 +36,24 @@ base::Result<GameStatus> compare(const GameId& game_id, content::GameManifest ma
       downloader::verify_local_files(manifest, game_dir, deep, throttled);
   if (report.error) return std::unexpected(*report.error);
   if (report.end != job::JobEnd::done) return base::fail("A verificação foi interrompida");
-  GameStatus status{game_id, std::move(manifest), source, {}, StatusAction::play, 0};
+  GameStatus status;
+  status.game_id = game_id;
+  status.source = source;
+  const bool encrypted = manifest.encryption.has_value();
+  status.manifest = std::make_shared<const content::GameManifest>(std::move(manifest));
   if (report.planned.empty()) return status;
   // What an earlier attempt left in staging is not fetched again: the size names what remains.
   const bool staged = has_entries(staging_dir);
   std::uint64_t remaining = report.bytes_to_fetch;
   if (staged)
     for (const auto& planned : report.planned)
-      remaining -= std::min(
-          remaining,
-          downloader::staged_bytes(planned, staging_dir, status.manifest.encryption.has_value()));
+      remaining -= std::min(remaining, downloader::staged_bytes(planned, staging_dir, encrypted));
   status.action = staged                  ? StatusAction::resume
                   : has_entries(game_dir) ? StatusAction::update
                                           : StatusAction::install;
   status.size = remaining;
-  status.plan = std::move(report.planned);
+  status.plan =
+      std::make_shared<const std::vector<downloader::PlannedFile>>(std::move(report.planned));
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/error.h"
@@ -27,11 +28,15 @@ enum class ManifestSource { content_api, public_manifest };
 
 inline constexpr std::chrono::milliseconds kStatusProgressInterval{50};
 
+// The manifest and the plan are shared and never changed once made: the launcher's state and a
+// download started from them hold the same ones, and replacing one means a new one.
 struct GameStatus {
   GameId game_id;
-  content::GameManifest manifest;
+  std::shared_ptr<const content::GameManifest> manifest =
+      std::make_shared<const content::GameManifest>();
   ManifestSource source = ManifestSource::public_manifest;
-  std::vector<downloader::PlannedFile> plan;  // manifest order
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan =
+      std::make_shared<const std::vector<downloader::PlannedFile>>();  // manifest order
   StatusAction action = StatusAction::play;
   std::uint64_t size = 0;  // bytes still to fetch (what staging holds already not counted)
 };

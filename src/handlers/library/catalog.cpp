@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/text.h"
 #include "core/config/library.h"
@@ -120,32 +121,35 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   if (!checked) {
     const std::string chain = checked.error().chain();
     kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
+    std::optional<core::library::GameStatus> dropped;  // freed after the lock
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
       if (d.game_status && d.game_status->game_id == in.game_id &&
           !d.download_tasks.contains(in.game_id))
-        d.game_status.reset();
+        dropped = std::exchange(d.game_status, std::nullopt);
     });
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
     return;
   }
 
   core::library::GameStatus& status = *checked;
-  const bool pending = !status.plan.empty();
-  const std::size_t count = status.plan.size();
+  const bool pending = !status.plan->empty();
+  const std::size_t count = status.plan->size();
   const std::string size = base::text::format_size(status.size);
   const PendingAction action = pending_action_of(status.action);
   const bool paused = action == PendingAction::resume;
-  std::optional<content::GameManifest> prune_with;
+  std::shared_ptr<const content::GameManifest> prune_with;
   if (in.deep && !pending) prune_with = status.manifest;
   bool start_queued = false;
+  // The status it replaces is freed here, after the lock.
+  std::optional<core::library::GameStatus> replaced;
   const bool stored = lib->state->with([&](AppStateData& d) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
     if (d.selected_game_id != in.game_id || d.download_tasks.contains(in.game_id)) return false;
-    d.game_status = std::move(status);
+    replaced = std::exchange(d.game_status, std::move(status));
     if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
       // A start from the download queue waited for this plan.

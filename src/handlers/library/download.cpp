@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "core/config/library.h"
 #include "core/downloader/engine.h"
@@ -21,6 +22,13 @@ namespace content = core::content;
 namespace downloader = core::downloader;
 namespace job = core::job;
 constexpr core::logging::Logger kLogger{kLog};
+
+// Frees what the state let go of (a replaced download's plan and manifest may be their last
+// holders) on the blocking pool: never under the lock nor on the UI thread.
+void free_off_ui(const SharedLibrary& lib, std::optional<ActiveDownload> dropped) {
+  if (!dropped || lib->runtime == nullptr) return;
+  (void)lib->runtime->spawn_blocking([dropped = std::move(dropped)] {});
+}
 
 // Everything one download task owns.
 struct Task {
@@ -76,14 +84,19 @@ void run_task(const SharedLibrary& lib, Task t) {
       error = result.error ? failure_text(*result.error) : std::string();
       break;
   }
+  // What the state lets go of is freed on this thread, after the lock.
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> done_plan;
+  std::optional<ActiveDownload> ended_download;
   auto [selected, figures] = lib->state->with([&](AppStateData& d) {
     d.download_tasks.erase(id);
     const bool current = d.active_download && d.active_download->serial == serial;
     const bool selected = d.selected_game_id == t.request.game_id;
     if (selected) d.action_state = action_after(outcome);
-    if (selected && outcome == Outcome::finished && d.game_status) d.game_status->plan.clear();
+    if (selected && outcome == Outcome::finished && d.game_status)
+      done_plan = std::exchange(d.game_status->plan,
+                                std::make_shared<const std::vector<downloader::PlannedFile>>());
     if (current && (outcome == Outcome::finished || outcome == Outcome::cancelled))
-      d.active_download.reset();
+      ended_download = std::exchange(d.active_download, std::nullopt);
     return std::pair{selected, d.shown_download_serial == serial};
   });
   ui::post([lib, ended, outcome, error, selected, figures] {
@@ -119,8 +132,9 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
     }
     return false;
   };
-  // Under the lock: the plan and a copy of the configuration; the game's folders are resolved
-  // from the copy after releasing it, and the download is then marked under the lock again.
+  // Under the lock: the shared plan and manifest (never copied) and a copy of the configuration;
+  // the game's folders are resolved from the copy after releasing it, and the download is then
+  // marked under the lock again.
   core::GameId id;
   core::config::LauncherConfig config;
   const bool planned = lib->state->with([&](AppStateData& d) {
@@ -142,7 +156,7 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
     r.api_url = d.config.api_url;
     r.token = d.config.auth_token.value_or(std::string());
     auto entry = std::ranges::find(d.catalog.games, id.str(), &content::GameEntry::id);
-    t.name = entry != d.catalog.games.end() ? entry->name : r.manifest.game_name;
+    t.name = entry != d.catalog.games.end() ? entry->name : r.manifest->game_name;
     return true;
   });
   if (!planned) return;
@@ -152,6 +166,8 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
   r.game_id = id;
   r.game_dir = std::move(*dir);
   r.staging_dir = std::move(*staging);
+  // A replaced download's plan and manifest are freed off the UI thread.
+  std::optional<ActiveDownload> replaced;
   const bool started = lib->state->with([&](AppStateData& d) {
     if (held(d, id)) return false;
     // One download at a time: a running one of another game ends paused, keeping its staging.
@@ -160,16 +176,18 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
       d.active_download->control.pause();
     t.serial = ++d.download_serial;
     d.shown_download_serial = t.serial;
-    d.active_download =
-        ActiveDownload{r.game_id, t.control, r.plan, r.manifest, r.from_content_api, t.serial};
+    replaced = std::exchange(
+        d.active_download,
+        ActiveDownload{r.game_id, t.control, r.plan, r.manifest, r.from_content_api, t.serial});
     d.download_tasks.insert(id);
     if (panel) d.action_state = ActionState::downloading;
     return true;
   });
+  free_off_ui(lib, std::move(replaced));
   if (!started) return;
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   std::uint64_t total = 0;
-  for (const auto& planned : r.plan) total += downloader::bytes_to_transfer(planned);
+  for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
   if (auto w = library_area(*lib)) show_start(*w, r.game_id, t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });
@@ -208,17 +226,19 @@ void cancel_download(const SharedLibrary& lib) {
   bool panel = false;
   core::GameId target;
   core::config::LauncherConfig config;
+  std::optional<ActiveDownload> cancelled;
   bool acted = lib->state->with([&](AppStateData& d) {
     kLogger.info("Cancelling download and purging staging area");
     target = d.active_download ? d.active_download->game_id : d.selected_game_id;
     if (target.str().empty()) return false;
     if (d.active_download) d.active_download->control.cancel();
     config = d.config;
-    d.active_download.reset();
+    cancelled = std::exchange(d.active_download, std::nullopt);
     panel = d.selected_game_id == target;
     if (panel) d.action_state = ActionState::can_install;
     return true;
   });
+  free_off_ui(lib, std::move(cancelled));
   if (!acted) return;
   // The staging folder is resolved from the copy after releasing the lock.
   if (auto staging = core::config::staging_dir(config, target.str()))

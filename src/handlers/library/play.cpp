@@ -95,10 +95,15 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   auto weak = ctx.main_window;
   (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak,
                                      secrets = ctx.config_store.secrets]() mutable {
-    auto manifest = fetch_game_manifest(target, *secrets, options);
-    if (!manifest)
-      kLogger.warn("Failed to launch game: " + manifest.error().chain(),
+    auto fetched = fetch_game_manifest(target, *secrets, options);
+    if (!fetched)
+      kLogger.warn("Failed to launch game: " + fetched.error().chain(),
                    {{"game_id", target.game_id.str()}});
+    // The state and the launch share the one manifest made here, off the UI thread.
+    base::Result<std::shared_ptr<const content::GameManifest>> manifest =
+        fetched ? base::Result<std::shared_ptr<const content::GameManifest>>(
+                      std::make_shared<const content::GameManifest>(std::move(*fetched)))
+                : std::unexpected(std::move(fetched.error()));
     ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
       if (!manifest) {
         if (auto w = ui::LibraryArea::of(weak)) show_start_failure(*w, manifest.error().message());
@@ -113,7 +118,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
         d.game_status->manifest = *manifest;
         return true;
       });
-      if (still_selected) launch(target, *manifest, host);
+      if (still_selected) launch(target, **manifest, host);
     });
   });
 }

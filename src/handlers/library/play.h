@@ -8,6 +8,7 @@
 // runs.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,7 @@ struct PlayTarget {
   std::string title;  // the catalog's name; empty when the catalog has none
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;
-  std::optional<core::content::GameManifest> manifest;
+  std::shared_ptr<const core::content::GameManifest> manifest;
   // For fetching the manifest as the status check does: the backend, the session token, the
   // game's settings (its branch) and the catalog's public manifest.
   std::string api_url;

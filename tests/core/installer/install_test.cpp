@@ -91,7 +91,7 @@ TEST(InstallJob, WholeInstallThenTheCheckSaysPlay) {
   auto before = f.check();
   ASSERT_TRUE(before.has_value()) << before.error().chain();
   EXPECT_EQ(before->action, installer::StatusAction::install);
-  EXPECT_EQ(before->plan.size(), 2u);
+  EXPECT_EQ(before->plan->size(), 2u);
   EXPECT_GT(before->size, f.big.size());
 
   std::uint64_t last_done = 0;
@@ -107,7 +107,7 @@ TEST(InstallJob, WholeInstallThenTheCheckSaysPlay) {
   auto after = f.check(true);
   ASSERT_TRUE(after.has_value()) << after.error().chain();
   EXPECT_EQ(after->action, installer::StatusAction::play);
-  EXPECT_TRUE(after->plan.empty());
+  EXPECT_TRUE(after->plan->empty());
   EXPECT_EQ(after->size, 0u);
 
   // One file lost: the check offers an update of what is missing only.
@@ -115,7 +115,7 @@ TEST(InstallJob, WholeInstallThenTheCheckSaysPlay) {
   auto update = f.check();
   ASSERT_TRUE(update.has_value()) << update.error().chain();
   EXPECT_EQ(update->action, installer::StatusAction::update);
-  ASSERT_EQ(update->plan.size(), 1u);
+  ASSERT_EQ(update->plan->size(), 1u);
   EXPECT_LT(update->size, f.big.size());
 }
 
@@ -169,7 +169,7 @@ TEST(InstallJob, ContentKeyFailuresAndTheirTexts) {
     f.server->clear_faults();
     f.server->add_fault({{"path", "/api/content/demo/keys/v1"}, {"status", c.http_status}});
     auto key =
-        content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest.encryption);
+        content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest->encryption);
     ASSERT_FALSE(key.has_value());
     EXPECT_EQ(key.error().message(), c.text);
     auto outcome = installer::run_install(f.rt, f.request(*status), {}, {}, kLog);
@@ -183,7 +183,7 @@ TEST(InstallJob, ContentKeyFailuresAndTheirTexts) {
   // A key of the wrong size, a scheme the launcher cannot read, and no session at all.
   f.server->add_fault({{"path", "/api/content/demo/keys/v1"}, {"body", R"({"key": "AAAA"})"}});
   auto short_key =
-      content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest.encryption);
+      content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest->encryption);
   ASSERT_FALSE(short_key.has_value());
   EXPECT_EQ(short_key.error().message(), "Chave de conteúdo com tamanho inválido");
   f.server->clear_faults();
@@ -198,7 +198,7 @@ TEST(InstallJob, ContentKeyFailuresAndTheirTexts) {
   EXPECT_EQ(outcome.error->message(), "Faça login para baixar este jogo");
 
   auto key =
-      content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest.encryption);
+      content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest->encryption);
   ASSERT_TRUE(key.has_value()) << key.error().chain();
   EXPECT_EQ(*key, demo_content_key(f.client()));
 }

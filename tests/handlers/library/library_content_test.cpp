@@ -347,8 +347,8 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
       one.app_state->with([&](hl::AppStateData& d) {
         ASSERT_TRUE(d.game_status.has_value());
         EXPECT_EQ(d.game_status->source, core::installer::ManifestSource::public_manifest);
-        count = d.game_status->plan.size();
-        for (const auto& f : d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
+        count = d.game_status->plan->size();
+        for (const auto& f : *d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
       });
       const std::string size = base::text::format_size(bytes);
       expected = std::to_string(count) +
@@ -427,7 +427,11 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       {"signed out after the check", [](hl::AppStateData& d) { d.config.auth_token.reset(); },
        "Faça login para baixar este jogo"},
       {"an encryption scheme the launcher does not know",
-       [](hl::AppStateData& d) { d.game_status->manifest.encryption->scheme = "rot13-cbc"; },
+       [](hl::AppStateData& d) {
+         auto changed = *d.game_status->manifest;
+         changed.encryption->scheme = "rot13-cbc";
+         d.game_status->manifest = std::make_shared<const core::content::GameManifest>(changed);
+       },
        "Formato de criptografia não suportado: rot13-cbc"},
   };
   for (const auto& c : cases) {
@@ -435,7 +439,7 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     wire(config());
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
     ctx.app_state->with([&](hl::AppStateData& d) {
-      ASSERT_TRUE(d.game_status && d.game_status->manifest.encryption);
+      ASSERT_TRUE(d.game_status && d.game_status->manifest->encryption);
       c.change(d);
     });
     server().clear_requests();
@@ -548,6 +552,15 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   main.library().invoke_play_game();
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
+  // The download works on the check's own plan and manifest, shared with the state, not copies.
+  auto shares_the_check = [&] {
+    return ctx.app_state->with([](hl::AppStateData& d) {
+      return d.active_download && d.game_status && d.game_status->plan->size() == 2 &&
+             d.active_download->plan == d.game_status->plan &&
+             d.active_download->manifest == d.game_status->manifest;
+    });
+  };
+  EXPECT_TRUE(shares_the_check());
   ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
 
   // Uninstall and verify are refused while the download runs.
@@ -577,6 +590,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   main.library().state().raise_toggle_download_pause();
   EXPECT_EQ(label(), "PAUSAR");
   ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
+  EXPECT_TRUE(shares_the_check());
   main.library().state().raise_cancel_download();
   EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
   // The running task lets go of the staging folder before it is purged.
@@ -705,7 +719,7 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
     // Nothing of the refused pass is kept, and the file behind the link is untouched.
     ctx.app_state->with(
-        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->plan.empty()); });
+        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->plan->empty()); });
     EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
     fs::remove(game_dir(kLocked) / "data");
   }
@@ -817,7 +831,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   wire(config({kLarge}), kLarge);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::vector<core::downloader::PlannedFile> plan;
-  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.game_status->plan; });
+  ctx.app_state->with([&](hl::AppStateData& d) { plan = *d.game_status->plan; });
   std::vector<core::content::FileChunk> chunks;
   std::uint64_t to_fetch = 0;
   for (const auto& f : plan) {
@@ -928,7 +942,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::uint64_t total = 0;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    for (const auto& f : d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
+    for (const auto& f : *d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
   });
   main.library().invoke_play_game();
   const auto& s = main.state();
