@@ -2,8 +2,9 @@
 // window shown offscreen: 300,000 platform error frames (each a toast), 100,000 direct messages
 // from a user who is no friend (each dropped with a warning), 100,000 from a friend with his
 // conversation closed (each counted on his row, the latest one a toast) and 100,000 of the
-// player's own presence updates (each an own-status line), fed from another thread as fast as
-// the handler takes them. Per flood: the UI thread's longest stall (the largest gap
+// player's own presence updates (each an own-status line) and 100,000 inbox notifications (each
+// a new row in the inbox, and a toast), fed from another thread as fast as the handler takes
+// them. Per flood: the UI thread's longest stall (the largest gap
 // between two ticks of a 1 ms timer, from the flood's start until the posted work has run), the
 // closures posted to the UI thread, the toasts shown and the log lines written.
 //   presence_flood_bench   prints one line per flood and round, then
@@ -246,6 +247,16 @@ int main(int argc, char** argv) {
          u.username = "alice";
          u.status = "online";
          return core::presence::WsServerNotification(std::move(u));
+       }},
+      {"inbox notifications", 100000,
+       [](int i) {
+         incoming::Notification n;
+         n.notification.id = "n-" + std::to_string(i);
+         n.notification.kind = "profile_comment";
+         n.notification.title = "Novo recado " + std::to_string(i);
+         n.notification.body = "Oi";
+         n.notification.actor_username = "bruno";
+         return core::presence::WsServerNotification(std::move(n));
        }},
   };
   double worst_best = 0;

@@ -7,78 +7,28 @@
 //   "presence_queue_memory_bench: ratio <largest growth / 32 MiB> (target <= 1.00)".
 // HALVO_BENCH_SCALE divides the flood sizes (quick runs).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <malloc.h>
 
 #include "bench_support.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
+#include "support/stalled_ws_server.h"
 
 namespace presence = halvolauncher::core::presence;
 namespace runtime = halvolauncher::core::runtime;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = boost::asio::ip::tcp;
 
 namespace {
 
 constexpr double kTargetMib = 32.0;
-
-// Accepts WebSocket connections on loopback and never reads from them.
-class StalledServer {
- public:
-  StalledServer() : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
-    acceptor_.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-    port_ = acceptor_.local_endpoint().port();
-    thread_ = std::thread([this] {
-      for (;;) {
-        tcp::socket socket(io_);
-        beast::error_code ec;
-        acceptor_.accept(socket, ec);
-        if (ec || stopping_) return;
-        auto ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(socket));
-        ws->accept(ec);
-        if (ec) continue;
-        std::lock_guard lock(mutex_);
-        connections_.push_back(std::move(ws));
-      }
-    });
-  }
-  ~StalledServer() {
-    stopping_ = true;
-    tcp::socket wake(io_);
-    beast::error_code ec;
-    wake.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_), ec);
-    thread_.join();
-  }
-  std::string api_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::size_t connections() {
-    std::lock_guard lock(mutex_);
-    return connections_.size();
-  }
-
- private:
-  boost::asio::io_context io_;
-  tcp::acceptor acceptor_;
-  unsigned short port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> connections_;
-  std::thread thread_;
-};
 
 struct Figures {
   double growth = 0, peak = 0, after_drop = 0;
@@ -87,7 +37,7 @@ struct Figures {
 
 Figures flood(runtime::Runtime& rt, int count,
               const std::function<void(const presence::PresenceHandle&, int)>& send) {
-  StalledServer server;
+  halvotest::StalledWsServer server;
   presence::Settings settings;
   settings.reconnect_delay = std::chrono::milliseconds(100);
   malloc_trim(0);

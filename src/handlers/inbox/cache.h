@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "base/error.h"
 #include "core/inbox/records.h"
 #include "ui/inbox_rows.h"
+#include "ui/post.h"
 
 namespace halvolauncher::handlers::inbox {
 
@@ -69,6 +71,14 @@ class InboxCache {
   // UI thread only: the panels' models, made and set on the main window once.
   std::shared_ptr<ui::RowModel<ui::NotificationEntry>> notification_model;
   std::shared_ptr<ui::RowModel<ui::PlatformNoticeEntry>> notice_model;
+
+  // The live inserts' way to the panels, one per list: at most one UI post waits and at most
+  // one runs per frame; it shows the store as it is then, so a flood of inserts costs one post
+  // per frame whatever its length. Each value is the latest showing to run on the UI thread.
+  ui::LatestPost<std::function<void()>> live_notifications{
+      [](std::function<void()> show) { show(); }};
+  ui::LatestPost<std::function<void()>> live_announcements{
+      [](std::function<void()> show) { show(); }};
 
  private:
   mutable std::mutex mutex_;

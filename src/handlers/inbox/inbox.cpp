@@ -1,6 +1,8 @@
 #include "handlers/inbox/inbox.h"
 
+#include <functional>
 #include <future>
+#include <memory>
 
 #include "core/inbox/client.h"
 #include "core/logging/logging.h"
@@ -16,8 +18,7 @@ int badge(std::int64_t count) {
   return static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
 }
 
-void ensure_models(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  auto& store = *ctx.inbox;
+void ensure_models(InboxCache& store, const ui::InboxArea& inbox) {
   if (!store.notification_model) {
     store.notification_model = std::make_shared<ui::RowModel<ui::NotificationEntry>>();
     inbox.set_notifications(store.notification_model);
@@ -28,15 +29,32 @@ void ensure_models(const HandlerContext& ctx, const ui::InboxArea& inbox) {
   }
 }
 
+void refresh_store_views(InboxCache& store, const ui::InboxArea& inbox) {
+  const auto now = std::chrono::system_clock::now();
+  ensure_models(store, inbox);
+  auto notifications = store.notification_rows(now);
+  auto notices = store.notice_rows(now);
+  store.notification_model->set_rows(std::move(notifications));
+  store.notice_model->set_rows(std::move(notices));
+}
+
+// The showing of a live insert, run by the store's waiting post: the panels and one badge, read
+// from the store then. It holds the store weakly (the store holds the post).
+template <class SetBadge>
+std::function<void()> live_showing(const HandlerContext& ctx, SetBadge set_badge) {
+  return [store = std::weak_ptr<InboxCache>(ctx.inbox), main = ctx.main_window, set_badge] {
+    auto inbox = ui::InboxArea::of(main);
+    auto s = store.lock();
+    if (!inbox || !s) return;
+    refresh_store_views(*s, *inbox);
+    set_badge(*s, *inbox);
+  };
+}
+
 }  // namespace
 
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  const auto now = std::chrono::system_clock::now();
-  ensure_models(ctx, inbox);
-  auto notifications = ctx.inbox->notification_rows(now);
-  auto notices = ctx.inbox->notice_rows(now);
-  ctx.inbox->notification_model->set_rows(std::move(notifications));
-  ctx.inbox->notice_model->set_rows(std::move(notices));
+  refresh_store_views(*ctx.inbox, inbox);
 }
 
 void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox) {
@@ -78,19 +96,18 @@ void spawn_refresh(const HandlerContext& ctx) {
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
   ctx.inbox->push_notification(std::move(item));
-  const auto unread = ctx.inbox->unread_notification_count();
-  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, unread](const ui::InboxArea& inbox) {
-    refresh_views(ctx, inbox);
-    inbox.set_notifications_unread(badge(unread));
-  });
+  ctx.inbox->live_notifications(
+      live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
+        inbox.set_notifications_unread(badge(s.unread_notification_count()));
+      }));
 }
 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
-  const auto count = ctx.inbox->push_announcement(std::move(item));
-  ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, count](const ui::InboxArea& inbox) {
-    refresh_views(ctx, inbox);
-    inbox.set_announcements_unread(badge(count));
-  });
+  ctx.inbox->push_announcement(std::move(item));
+  ctx.inbox->live_announcements(
+      live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
+        inbox.set_announcements_unread(badge(s.unread_announcements()));
+      }));
 }
 
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
@@ -171,7 +188,7 @@ void clear_notifications(const HandlerContext& ctx) {
 }
 
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
-  ensure_models(ctx, inbox);
+  ensure_models(*ctx.inbox, inbox);
   inbox.on_open_notifications([ctx] { open_notifications(ctx); });
   inbox.on_open_announcements([ctx] { open_announcements(ctx); });
   inbox.on_clear_notifications([ctx] { clear_notifications(ctx); });

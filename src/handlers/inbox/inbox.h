@@ -30,7 +30,9 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api);
 // The signed-in user's load on the runtime; nothing when signed out or offline. Any thread.
 void spawn_refresh(const HandlerContext& ctx);
 
-// Live inserts from the presence connection. Any thread.
+// Live inserts from the presence connection: each goes into the store at once, in order; the
+// panels and the badge follow at most once per frame (a flood costs one UI post per frame). Any
+// thread.
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item);
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item);
 

@@ -6,14 +6,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +21,7 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
+#include "support/stalled_ws_server.h"
 
 using namespace halvolauncher::core;
 namespace platform = halvolauncher::platform;
@@ -450,77 +447,16 @@ TEST(PresenceAddress, PlainWsToANonLoopbackHostIsRefusedBeforeConnecting) {
 
 namespace {
 
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = boost::asio::ip::tcp;
+using StalledServer = halvotest::StalledWsServer;
 
-// A WebSocket server on loopback that accepts every connection and then reads nothing until the
-// test asks it to: the launcher's writes stall once the socket buffers are full. Its receive
-// buffers are small so that happens early.
-class StalledServer {
- public:
-  StalledServer() : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
-    acceptor_.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-    port_ = acceptor_.local_endpoint().port();
-    thread_ = std::thread([this] {
-      for (;;) {
-        tcp::socket socket(io_);
-        beast::error_code ec;
-        acceptor_.accept(socket, ec);
-        if (ec || stopping_) return;
-        auto ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(socket));
-        ws->accept(ec);
-        if (ec) continue;
-        std::lock_guard lock(mutex_);
-        connections_.push_back(std::move(ws));
-      }
-    });
-  }
-  ~StalledServer() {
-    stopping_ = true;
-    tcp::socket wake(io_);
-    beast::error_code ec;
-    wake.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_), ec);
-    thread_.join();
-  }
-
-  std::string api_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::size_t connections() {
-    std::lock_guard lock(mutex_);
-    return connections_.size();
-  }
-  // Starts reading connection `index`: its frames up to the first `until` accepts.
-  std::vector<nlohmann::json> read_until(std::size_t index,
-                                         const std::function<bool(const nlohmann::json&)>& until) {
-    websocket::stream<tcp::socket>* ws = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      ws = connections_.at(index).get();
-    }
-    std::vector<nlohmann::json> frames;
-    beast::flat_buffer buffer;
-    for (;;) {
-      beast::error_code ec;
-      ws->read(buffer, ec);
-      if (ec) {
-        ADD_FAILURE() << "connection " << index << " ended: " << ec.message();
-        return frames;
-      }
-      frames.push_back(nlohmann::json::parse(beast::buffers_to_string(buffer.data())));
-      buffer.consume(buffer.size());
-      if (until(frames.back())) return frames;
-    }
-  }
-
- private:
-  boost::asio::io_context io_;
-  tcp::acceptor acceptor_;
-  unsigned short port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> connections_;
-  std::thread thread_;
-};
+// The frames of connection `index` up to the first that `until` accepts; a failure when the
+// connection ends first.
+std::vector<nlohmann::json> read_until(StalledServer& server, std::size_t index,
+                                       const std::function<bool(const nlohmann::json&)>& until) {
+  auto read = server.read_until(index, until);
+  if (read.error) ADD_FAILURE() << "connection " << index << " ended: " << *read.error;
+  return std::move(read.frames);
+}
 
 bool is_type(const nlohmann::json& frame, std::string_view type) {
   return frame.value("type", "") == type;
@@ -552,7 +488,7 @@ TEST(PresenceStalledServer, WaitingTypingAndPresenceKeepOnlyTheLatest) {
   send_invite(handle, "end", "g1", "G", "p2p:end");
 
   auto frames =
-      server.read_until(0, [](const nlohmann::json& f) { return is_type(f, "send_invite"); });
+      read_until(server, 0, [](const nlohmann::json& f) { return is_type(f, "send_invite"); });
   ASSERT_FALSE(frames.empty());
   EXPECT_LT(frames.size(), std::size_t(kTyping)) << "waiting notices were replaced";
   std::optional<nlohmann::json> u1, u2, presence;
@@ -585,7 +521,7 @@ TEST(PresenceStalledServer, AQueueOverItsLimitDropsTheConnection) {
   for (int i = 0; i < 400'000 && server.connections() < 2; ++i)
     send_typing(handle, "user-" + std::to_string(i), true);
   ASSERT_TRUE(eventually([&] { return server.connections() >= 2; }, 30s));
-  auto first = server.read_until(1, [](const nlohmann::json&) { return true; });
+  auto first = read_until(server, 1, [](const nlohmann::json&) { return true; });
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0], (nlohmann::json{{"type", "set_presence"}, {"status", "busy"}}));
   EXPECT_GE(log.count("Presence send queue over its limit; dropping the connection"), 1)

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "../friends/social_fixture.h"
+#include "support/ui/post_counter.h"
 #include "ui/windows/inbox_area.h"
 
 namespace inbox = halvolauncher::handlers::inbox;
@@ -156,6 +157,88 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   EXPECT_EQ(notice_rows(), 0u);
   EXPECT_EQ(main->inbox().state().announcements_unread(), 0);
   EXPECT_EQ(main->inbox().state().notifications_unread(), 0);
+}
+
+// A flood of live inbox items over the presence channel (100 new items, each frame pushed 100
+// times): every new item is stored, the newest first and the list cut to its length, the badge
+// counts them, the toast through the notice gate shows the latest, and the panels get them in
+// batches: far fewer UI posts than frames.
+TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
+  constexpr int kItems = 100, kRepeats = 100;
+  const struct {
+    const char* name;
+    const char* id;  // the items' ids: this and the number
+    std::function<json(int)> frame;
+    std::function<std::vector<std::string>()> row_ids;
+    std::function<int()> badge;
+    std::size_t kept;
+    const char* toast_title;
+    std::string toast_message;
+  } cases[] = {
+      {"notifications", "n-",
+       [](int i) {
+         return json{{"type", "notification"},
+                     {"notification",
+                      {{"id", "n-" + std::to_string(i)},
+                       {"kind", "profile_comment"},
+                       {"title", "Recado " + std::to_string(i)},
+                       {"body", "Oi"},
+                       {"actor_username", "bruno"},
+                       {"created_at", "2026-01-01T10:00:00Z"}}}};
+       },
+       [&] {
+         std::vector<std::string> ids;
+         for (const auto& r : ctx.inbox->notification_model->rows()) ids.push_back(r.id);
+         return ids;
+       },
+       [&] { return main->inbox().state().notifications_unread(); }, inbox::kMaxNotifications,
+       "NOVO COMENTÁRIO", "Recado " + std::to_string(kItems - 1)},
+      {"announcements", "a-",
+       [](int i) {
+         return json{{"type", "announcement"},
+                     {"announcement",
+                      {{"id", "a-" + std::to_string(i)},
+                       {"title", "Aviso " + std::to_string(i)},
+                       {"game_id", nullptr},
+                       {"created_at", "2026-01-01T10:00:00Z"}}}};
+       },
+       [&] {
+         std::vector<std::string> ids;
+         for (const auto& r : ctx.inbox->notice_model->rows()) ids.push_back(r.id);
+         return ids;
+       },
+       [&] { return main->inbox().state().announcements_unread(); }, inbox::kMaxAnnouncements,
+       "AVISO DA HALVO", "Aviso " + std::to_string(kItems - 1)},
+  };
+  sign_in("alice", "alice123");
+  inbox::register_callbacks(main->inbox(), ctx);
+  start_presence();
+  ASSERT_TRUE(settle_until([&] {
+    return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
+  }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected;  // the newest first
+    for (int i = kItems - 1; i >= 0 && expected.size() < c.kept; --i)
+      expected.push_back(c.id + std::to_string(i));
+    halvotest::ui::PostCounter counter;
+    for (int i = 0; i < kItems; ++i) {
+      auto reply =
+          server.call("POST", "/__devserver/presence/flood",
+                      json{{"user_id", kAlice}, {"frame", c.frame(i)}, {"count", kRepeats}}.dump(),
+                      {"Content-Type: application/json"});
+      ASSERT_EQ(reply.status, 204) << reply.body;
+    }
+    // The socket delivers in order: once the last item shows, the flood is handled.
+    ASSERT_TRUE(halvotest::ui::wait_until([&] { return c.row_ids() == expected; }, 60000))
+        << testing::PrintToString(c.row_ids());
+    EXPECT_EQ(c.badge(), static_cast<int>(c.kept));
+    ASSERT_TRUE(halvotest::ui::wait_until([&] {
+      return main->state().notice_message().toStdString() == c.toast_message;
+    })) << main->state().notice_message().toStdString();
+    EXPECT_EQ(main->state().notice_title().toStdString(), c.toast_title);
+    EXPECT_LT(counter.posts(), kItems * kRepeats / 10) << counter.posts();
+  }
 }
 
 }  // namespace
