@@ -67,7 +67,18 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   };
   // Presence, the SDK server and achievements plug in here when they are built in; until then
   // the session runs without them.
-  host->sync_presence = [ctx] { handlers::friends::sync_effective_presence(ctx); };
+  // The services may hold this host (the joins do): the sync holds them weakly, and does
+  // nothing once they have ended with the launcher.
+  HandlerContext base = ctx;
+  base.services = nullptr;
+  host->sync_presence = [base = std::move(base),
+                         services = std::weak_ptr<const Services>(ctx.services)] {
+    auto live = services.lock();
+    if (!live) return;
+    HandlerContext full = base;
+    full.services = std::move(live);
+    handlers::friends::sync_effective_presence(full);
+  };
   host->end_sdk_session = [] {};
   if (auto saves = ctx.config_saves)
     host->save_config = [saves](core::config::LauncherConfig config) {

@@ -840,3 +840,22 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
 }
 
 }  // namespace
+
+namespace {
+
+// The launcher's services and the state they reach end once start-up's context and what it kept
+// of them are gone: no service holds itself through another one.
+TEST_F(Wired, TheLaunchersServicesEndWithItsContext) {
+  make_state(core::config::default_config());
+  std::weak_ptr<hl::Services> services;
+  std::weak_ptr<hl::AppState> state = ctx.app_state;
+  {
+    const auto built = hl::main::make_launcher_services(ctx, runtime);
+    services = built.services;
+  }
+  ctx = hl::HandlerContext();
+  EXPECT_TRUE(services.expired());
+  EXPECT_TRUE(state.expired());
+}
+
+}  // namespace

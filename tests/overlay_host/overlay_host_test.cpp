@@ -884,26 +884,47 @@ TEST_F(OverlayHostLimitsTest, AtMostEightChatAndFourProfileWindowsOpen) {
            game.send(ov::Pointer{1, "up", double(x), y, "left", 0});
   };
 
+  // The next window opened or raised, other messages skipped; none at the link's end.
+  std::vector<std::uint32_t> opened;
+  std::vector<std::string> titles;
+  auto next_window_event = [&]() -> std::optional<halvo_sdk::HostMessage> {
+    while (auto m = game.next()) {
+      const auto* json = std::get_if<halvo_sdk::LinkJson>(&*m);
+      if (json == nullptr) continue;
+      auto host = halvo_sdk::read_host_message(json->text);
+      EXPECT_TRUE(host) << json->text;
+      if (!host) return std::nullopt;
+      if (const auto* o = std::get_if<ov::WindowOpened>(&*host)) {
+        opened.push_back(o->window);
+        titles.push_back(o->title);
+        return *host;
+      }
+      if (std::holds_alternative<ov::WindowRaise>(*host)) return *host;
+    }
+    return std::nullopt;
+  };
+  // A click that opens a window, then that window's first picture: a window that opens and takes
+  // the focus while a later click is pressed would cancel that click.
+  auto click_and_open = [&](int x, int row) {
+    ASSERT_TRUE(click(x, row));
+    auto event = next_window_event();
+    ASSERT_TRUE(event) << game.error();
+    const auto* o = std::get_if<ov::WindowOpened>(&*event);
+    ASSERT_NE(o, nullptr) << "row " << row;
+    ASSERT_TRUE(game.picture_until(o->window, [](const QImage& p) { return !p.isNull(); }));
+  };
+
   // Nine chat buttons: windows 2 to 9 open; the ninth click opens nothing, so the next window
   // opened is the first profile, with id 10.
-  std::vector<std::string> titles;
-  for (int row = 0; row < 9; ++row) ASSERT_TRUE(click(kChatButtonX, row));
-  for (int row = 0; row < 5; ++row) ASSERT_TRUE(click(kProfileButtonX, row));
-  // A last chat click on an open chat's row raises it: every window the clicks opened has been
-  // announced before that raise.
+  for (int row = 0; row < 8; ++row) click_and_open(kChatButtonX, row);
+  ASSERT_TRUE(click(kChatButtonX, 8));
+  for (int row = 0; row < 4; ++row) click_and_open(kProfileButtonX, row);
+  ASSERT_TRUE(click(kProfileButtonX, 4));
+  // A last chat click on an open chat's row raises it: the two clicks before it opened nothing.
   ASSERT_TRUE(click(kChatButtonX, 0));
-  std::vector<std::uint32_t> opened;
-  while (auto m = game.next()) {
-    const auto* json = std::get_if<halvo_sdk::LinkJson>(&*m);
-    if (json == nullptr) continue;
-    auto host = halvo_sdk::read_host_message(json->text);
-    ASSERT_TRUE(host) << json->text;
-    if (const auto* o = std::get_if<ov::WindowOpened>(&*host)) {
-      opened.push_back(o->window);
-      titles.push_back(o->title);
-    }
-    if (std::holds_alternative<ov::WindowRaise>(*host)) break;
-  }
+  const auto raised = next_window_event();
+  ASSERT_TRUE(raised) << game.error();
+  EXPECT_TRUE(std::holds_alternative<ov::WindowRaise>(*raised)) << testing::PrintToString(titles);
   EXPECT_EQ(opened, (std::vector<std::uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}))
       << testing::PrintToString(titles);
   ASSERT_EQ(titles.size(), 12u);
@@ -915,8 +936,8 @@ TEST_F(OverlayHostLimitsTest, AtMostEightChatAndFourProfileWindowsOpen) {
   game.close();
   EXPECT_EQ(host_exit(), 0);
   const std::string log = host_log();
-  EXPECT_NE(log.find("Overlay chat window not opened: too many open"), std::string::npos);
-  EXPECT_NE(log.find("Overlay profile window not opened: too many open"), std::string::npos);
+  EXPECT_NE(log.find("Overlay chat window not opened: too many open"), std::string::npos) << log;
+  EXPECT_NE(log.find("Overlay profile window not opened: too many open"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // real state and switchable faults.
 #include "support/devserver.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -635,6 +637,27 @@ TEST_F(DevServerTest, LatencyDelaysEveryAnswerButTheControls) {
   EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   server.clear_faults();
+}
+
+// A held answer waits until the switches are cleared, however long that takes; the call after
+// the clearing is not held.
+TEST_F(DevServerTest, AHeldAnswerGoesOnlyOnceTheSwitchesAreCleared) {
+  server.clear_requests();
+  server.add_fault({{"path", "/api/store/*"}, {"hold", true}});
+  std::atomic<bool> answered{false};
+  std::thread call([&] {
+    EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
+    answered = true;
+  });
+  ASSERT_TRUE(
+      halvotest::wait_until([&] { return !server.requests().empty(); }, std::chrono::seconds(30)));
+  // The controls are never held: the request is in, its answer is not.
+  EXPECT_EQ(server.call("GET", "/__devserver/faults").status, 200);
+  EXPECT_FALSE(answered);
+  server.clear_faults();
+  call.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
 }
 
 TEST_F(DevServerTest, RecordsRequestsForTests) {

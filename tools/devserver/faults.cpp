@@ -47,6 +47,8 @@ std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error)
       ok = value.is_number_unsigned() && (r.close_after = value.get<std::size_t>(), true);
     else if (key == "drop")
       ok = value.is_boolean() && (r.drop = value.get<bool>(), true);
+    else if (key == "hold")
+      ok = value.is_boolean() && (r.hold = value.get<bool>(), true);
     else
       return fail("unknown key in a fault rule");
     if (!ok) return fail("a fault rule key has a wrong value");
@@ -66,6 +68,7 @@ json FaultRule::to_json() const {
   if (stall_after) v["stall_after"] = *stall_after, v["stall_ms"] = stall_ms;
   if (close_after) v["close_after"] = *close_after;
   if (drop) v["drop"] = true;
+  if (hold) v["hold"] = true;
   return v;
 }
 
@@ -89,6 +92,8 @@ void Faults::clear() {
   std::lock_guard lock(mutex_);
   rules_.clear();
   latency_ms_ = 0;
+  released_->store(true);
+  released_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 json Faults::to_json() const {
@@ -111,6 +116,7 @@ Faults::Match Faults::take(const std::string& method, const std::string& path) {
     m.wire.stall_ms = m.rule->stall_ms;
     m.wire.close_after = m.rule->close_after;
     m.wire.drop = m.rule->drop;
+    if (m.rule->hold) m.wire.released = released_;
     break;
   }
   return m;

@@ -18,8 +18,12 @@
 //                 (absent or 0 = until the client gives up) before sending the rest
 //   "close_after" send the headers and this many body bytes, then close the connection
 //   "drop"        close the connection without answering
+//   "hold"        keep the answer until the switches are cleared (DELETE "/__devserver/faults"),
+//                 at most ten minutes: a test decides when a call in flight ends
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +47,7 @@ struct FaultRule {
   int stall_ms = 0;
   std::optional<std::size_t> close_after;
   bool drop = false;
+  bool hold = false;
 
   // Reads a rule; nullopt with a reason in *error when it is not one.
   static std::optional<FaultRule> from_json(const json& value, std::string* error);
@@ -57,6 +62,8 @@ struct WireFault {
   int stall_ms = 0;
   std::optional<std::size_t> close_after;
   bool drop = false;
+  // Set once the held answer may go; none: not held.
+  std::shared_ptr<const std::atomic<bool>> released;
 };
 
 class Faults {
@@ -78,6 +85,8 @@ class Faults {
   mutable std::mutex mutex_;
   int latency_ms_ = 0;
   std::vector<FaultRule> rules_;
+  // What the answers held now wait for; clear() sets it and starts a new one.
+  std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What a matched rule does to the answer: a canned answer in place of the handler's

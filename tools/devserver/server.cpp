@@ -171,6 +171,8 @@ asio::awaitable<bool> serve(Stream& stream, const App& app) {
       out = Outcome{error_response(500, "Erro interno do servidor"), {}};
     }
     if (out.wire.latency_ms > 0) co_await pause(out.wire.latency_ms);
+    for (int held = 0; out.wire.released && !*out.wire.released && held < 600'000; held += 5)
+      co_await pause(5);
     if (out.wire.drop) co_return false;
     if (out.response.websocket && beast::websocket::is_upgrade(msg)) {
       auto session = out.response.websocket;

@@ -137,7 +137,8 @@ class Join : public Social {
     auto server_slot = std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>();
     hl::main::register_sdk_services(
         *services, runtime, ctx.lifecycle, ctx.notices, server_slot, bridge,
-        [c = ctx] { hl::handlers::friends::sync_effective_presence(c); });
+        // By address, as start-up does: a copy would hold the services that hold this call.
+        [c = &ctx] { hl::handlers::friends::sync_effective_presence(*c); });
     start_presence();
     services->bridge->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "app/launcher_services.h"
 #include "app/notices.h"
@@ -173,8 +174,9 @@ TEST_F(PresenceRouting, PurchaseNotificationRefreshesTheAccount) {
 
 // Floods of frames that each start a refresh: the store's account re-read after a "purchase"
 // notification, the friends list sync after a friend request (from anyone: those are never
-// filtered). With every backend answer slowed down, the whole flood arrives while the first
-// refresh runs: it asks for exactly one more, and no other starts.
+// filtered). The backend holds every answer until the whole flood is handled, so the flood
+// arrives while the first refresh waits, at any speed: no other refresh starts meanwhile, and
+// once the answers go exactly one more runs after it.
 TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
   auto store = std::make_shared<hl::main::LauncherStore>(
       ctx, services, std::make_shared<halvolauncher::handlers::inventory::InventoryState>());
@@ -213,30 +215,35 @@ TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
        {"/api/friends", "/api/friends/blocked", "/api/chat/unread"},
        [&] { return ctx.friends->refresh_flight.running(); }},
   };
+  const auto asked = [&](const std::vector<std::string>& paths) {
+    int n = 0;
+    for (const auto& path : paths) n += requests_to("GET", path);
+    return n;
+  };
   for (const auto& flood : floods) {
     SCOPED_TRACE(flood.name);
     server.call("DELETE", "/__devserver/requests");
-    ASSERT_EQ(server
-                  .call("POST", "/__devserver/faults", json{{"latency_ms", 1500}}.dump(),
-                        {"Content-Type: application/json"})
-                  .status,
-              200);
+    server.add_fault({{"path", "/api/*"}, {"hold", true}});
     push(flood.frame, flood.count);
     const std::string last = std::string("Fim: ") + flood.name;
     push(error_frame(last), 1);
     ASSERT_TRUE(halvotest::ui::wait_until(
-        [&] { return main->state().notice_message().toStdString() == last; }, 60000));
-    // The first refresh started with the flood's first frame and still waits for its answers.
+        [&] { return main->state().notice_message().toStdString() == last; }, 120000));
+    // The first refresh started with the flood's first frame and waits for its first answer.
+    ASSERT_TRUE(halvotest::ui::wait_until([&] { return asked(flood.paths) > 0; }, 60000));
     EXPECT_TRUE(flood.refreshing());
+    for (const auto& path : flood.paths) EXPECT_LE(requests_to("GET", path), 1) << path;
+    server.clear_faults();
     ASSERT_TRUE(halvotest::ui::wait_until([&] { return !flood.refreshing(); }, 60000));
     for (const auto& path : flood.paths) EXPECT_EQ(requests_to("GET", path), 2) << path;
-    server.call("DELETE", "/__devserver/faults");
   }
 }
 
 // A friend's flood of direct messages with no conversation open: every message is counted on
 // his row, the UI thread gets them in batches (far fewer posts than messages) and the toast,
-// through the notice gate, shows the latest one.
+// through the notice gate, shows the latest one. The UI thread handles no event until the
+// presence side has routed the whole flood (a presence frame of his sent after it marks the
+// end), so the messages wait for it as they would behind a busy frame, at any speed.
 TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   connect_alice();
   constexpr int kMessages = 20000;
@@ -246,6 +253,13 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
     return -1;
   };
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == 0; })) << unread();
+  const auto bruno = ctx.friends->find(kBruno);
+  ASSERT_TRUE(bruno);
+  const auto routed_to_the_end = [&] {
+    const auto now = ctx.friends->find(kBruno);
+    return now && now->rich_presence == "fim da enxurrada";
+  };
+  ASSERT_FALSE(routed_to_the_end());
   PostCounter counter;
   push(json{{"type", "direct_message"},
             {"id", "m-flood"},
@@ -267,6 +281,18 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
             {"content", "a última"},
             {"created_at", "2026-01-01T10:01:00Z"}},
        1);
+  push(json{{"type", "presence_update"},
+            {"user_id", kBruno},
+            {"username", "bruno"},
+            {"status", bruno->status},
+            {"current_game_id", bruno->current_game_id ? json(*bruno->current_game_id) : json()},
+            {"rich_presence", "fim da enxurrada"}},
+       1);
+  // The presence side applies the frame to the friend snapshot itself, with no UI post.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!routed_to_the_end() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(routed_to_the_end());
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == kMessages; }, 60000)) << unread();
   ASSERT_TRUE(halvotest::ui::wait_until(
       [&] { return main->state().notice_message().toStdString() == "a última"; }));

@@ -43,6 +43,12 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
     return false;
   }
 
+  // Signs in and waits until the sign-in's own loads (the inventory among them) have ended, so
+  // that the requests counted after it are the page's.
+  void sign_in_settled(const std::string& user, const std::string& password) {
+    finish_work_of([&] { sign_in(user, password); });
+  }
+
   hl::handlers::inventory::SharedInventory inventory =
       std::make_shared<hl::handlers::inventory::InventoryState>();
   hl::main::UiTimers timers;
@@ -56,7 +62,7 @@ TEST_F(ProfilePageLoad, SignedOutOnlyThePageChanges) {
 }
 
 TEST_F(ProfilePageLoad, SignedInTheAccountProfileAndInventoryFillThePage) {
-  sign_in("alice", "alice123");
+  sign_in_settled("alice", "alice123");
   // The account changed elsewhere since the sign-in: the page shows the fresh record.
   server.call("PUT", "/api/users/profile",
               R"({"display_name":"Alice R.","bio":null,"country":null,"avatar_url":null})",
@@ -81,7 +87,7 @@ TEST_F(ProfilePageLoad, SignedInTheAccountProfileAndInventoryFillThePage) {
 }
 
 TEST_F(ProfilePageLoad, AFailedAccountFetchSkipsTheRest) {
-  sign_in("alice", "alice123");
+  sign_in_settled("alice", "alice123");
   server.clear_requests();
   server.add_fault({{"path", "/api/users/me"}, {"status", 503}, {"times", 1}});
   main.state().raise_navigate(kProfilePage);
