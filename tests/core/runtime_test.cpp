@@ -262,7 +262,13 @@ TEST(Runtime, IntervalTicksAtOnceThenEveryPeriod) {
 }
 
 TEST(Runtime, ShutdownAbandonsAStuckTaskWithinTheLimit) {
-  std::atomic<bool> release{false};
+  // The abandoned threads outlive this test's frame: the flag they poll and the count of those
+  // that got past it are shared with them, not on the stack.
+  struct Stuck {
+    std::atomic<bool> release{false};
+    std::atomic<int> left{0};
+  };
+  auto stuck_state = std::make_shared<Stuck>();
   auto start = std::chrono::steady_clock::now();
   rt::ShutdownReport report;
   std::future<int> queued;
@@ -271,15 +277,17 @@ TEST(Runtime, ShutdownAbandonsAStuckTaskWithinTheLimit) {
     o.max_blocking_threads = 1;
     rt::Runtime r(o);
     std::atomic<bool> started{false};
-    auto stuck = r.spawn_blocking([&] {
+    auto stuck = r.spawn_blocking([&started, s = stuck_state] {
       started = true;
-      while (!release) std::this_thread::sleep_for(1ms);
+      while (!s->release) std::this_thread::sleep_for(1ms);
+      ++s->left;
     });
     // A worker stuck inside a handler, too.
     std::atomic<bool> worker_started{false};
-    auto stuck_worker = r.spawn([&] {
+    auto stuck_worker = r.spawn([&worker_started, s = stuck_state] {
       worker_started = true;
-      while (!release) std::this_thread::sleep_for(1ms);
+      while (!s->release) std::this_thread::sleep_for(1ms);
+      ++s->left;
     });
     while (!started || !worker_started) std::this_thread::sleep_for(1ms);
     queued = r.spawn_blocking([] { return 1; });  // waits behind the stuck one: dropped
@@ -298,8 +306,11 @@ TEST(Runtime, ShutdownAbandonsAStuckTaskWithinTheLimit) {
   EXPECT_EQ(report.abandoned_workers, 1u);
   EXPECT_EQ(report.dropped_blocking, 1u);
   EXPECT_THROW(queued.get(), std::future_error);
-  release = true;  // the abandoned threads finish later on their own, without a crash
-  std::this_thread::sleep_for(20ms);
+  stuck_state->release = true;  // the abandoned threads finish later on their own
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       stuck_state->left < 2 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(stuck_state->left.load(), 2);
 }
 
 TEST(Runtime, CleanShutdownIsQuickAndIdempotent) {
