@@ -1,6 +1,8 @@
 // What the windows make only when shown, offscreen at the default and the least size: the main
 // window's pages, side panel and dialogs are absent until a real click opens them, then show the
-// state set before they existed; the notice popup makes its card on its first show.
+// state set before they existed; the notice popup makes its card on its first show; the
+// secondary windows that release what they held when closed are made again, on the current
+// state, at the next opening.
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -9,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/windows/about_window.h"
 #include "ui/windows/account_area.h"
+#include "ui/windows/game_settings_window.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
+#include "ui/windows/settings_window.h"
 #include "ui/windows/side_panel_area.h"
 #include "ui/windows/store_area.h"
+#include "ui/windows/system_info_window.h"
 #include "ui/windows/toast_window.h"
 
 namespace ui = halvolauncher::ui;
@@ -148,6 +154,89 @@ TEST(FirstShow, TheNoticePopupMakesItsCardOnItsFirstShowWithTheTextsSetBefore) {
   t.hide();
   h::polish();
   EXPECT_EQ(h::find_item(t.window(), QStringLiteral("toast_card")), card);
+}
+
+// Opens the window, closes it, makes a change while it is closed and opens it again: the closed
+// window is destroyed with what it held, and the next opening makes a new one that shows the
+// change (read by `shown`).
+template <class W>
+void check_released_when_closed(const W& w, const std::function<void(const W&)>& change,
+                                const std::function<QString(QQuickWindow*)>& shown,
+                                const QString& expected) {
+  w.show();
+  ASSERT_TRUE(h::show_and_expose(w.window()));
+  const QPointer<QQuickWindow> first = w.window();
+  w.hide();
+  EXPECT_TRUE(w.is_hidden());
+  EXPECT_EQ(w.window(), nullptr);
+  ASSERT_TRUE(h::wait_until([&] { return first.isNull(); }));
+  change(w);
+  w.show();
+  ASSERT_NE(w.window(), nullptr);
+  ASSERT_TRUE(h::show_and_expose(w.window()));
+  EXPECT_FALSE(w.is_hidden());
+  h::polish(w.window());
+  EXPECT_EQ(shown(w.window()), expected);
+  // Un-minimising reopens a closed window too.
+  w.hide();
+  EXPECT_EQ(w.window(), nullptr);
+  w.restore_window();
+  ASSERT_NE(w.window(), nullptr);
+  ASSERT_TRUE(h::show_and_expose(w.window()));
+  EXPECT_EQ(shown(w.window()), expected);
+  w.hide();
+}
+
+QString text_at(QQuickWindow* window, const char* name) {
+  return h::find_item(window, QString::fromUtf8(name))
+      ? h::find_item(window, QString::fromUtf8(name))->property("text").toString()
+      : QStringLiteral("<none>");
+}
+
+TEST(FirstShow, ClosedSecondaryWindowsReleaseWhatTheyHeldAndAreMadeAgainOnTheCurrentState) {
+  {
+    SCOPED_TRACE("about");
+    auto w = ui::AboutWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    check_released_when_closed<ui::AboutWindow>(
+        *w,
+        [](const ui::AboutWindow& a) {
+          a.set_version("9.9.9");
+          a.set_platform("Linux x86_64");
+        },
+        [](QQuickWindow* win) { return text_at(win, "about_version"); },
+        QStringLiteral("Versão 9.9.9  •  Linux x86_64"));
+  }
+  {
+    SCOPED_TRACE("system information");
+    auto w = ui::SystemInfoWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    check_released_when_closed<ui::SystemInfoWindow>(
+        *w, [](const ui::SystemInfoWindow& s) { s.set_busy(true); },
+        [](QQuickWindow* win) {
+          return h::find_item(win, QStringLiteral("system_info_busy_text")) ? QStringLiteral("busy")
+                                                                            : QString();
+        },
+        QStringLiteral("busy"));
+  }
+  {
+    SCOPED_TRACE("settings");
+    auto w = ui::SettingsWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    check_released_when_closed<ui::SettingsWindow>(
+        *w, [](const ui::SettingsWindow& s) { s.set_server_url("https://api.example.test"); },
+        [](QQuickWindow* win) { return text_at(win, "settings_server_url"); },
+        QStringLiteral("https://api.example.test"));
+  }
+  {
+    SCOPED_TRACE("game properties");
+    auto w = ui::GameSettingsWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    check_released_when_closed<ui::GameSettingsWindow>(
+        *w, [](const ui::GameSettingsWindow& g) { g.set_game_name("Nebula Drift"); },
+        [](QQuickWindow* win) { return win->property("bar_title").toString(); },
+        QStringLiteral("Nebula Drift"));
+  }
 }
 
 // The main window and the notice popup stay made while hidden: they are shown again often.
