@@ -49,10 +49,9 @@ const Part kParts[] = {
     {"store_page", true, "store_tab",
      [](const ui::MainWindow& w) { w.store().set_store_search_text("Nebula"); }, "store_search",
      "Nebula"},
-    {"library_page", true, "library_tab", [](const ui::MainWindow&) {}, "library_sidebar",
+    {"library_page", true, "library_tab", [](const ui::MainWindow&) {}, "library_sidebar", nullptr},
+    {"community_page", false, "community_tab", [](const ui::MainWindow&) {}, "community_sign_in",
      nullptr},
-    {"community_page", false, "community_tab", [](const ui::MainWindow&) {},
-     "community_sign_in", nullptr},
     {"profile_page", true, "profile_tab",
      [](const ui::MainWindow& w) {
        w.profile().set_profile_display_name("Bruno Lima");
@@ -189,8 +188,8 @@ void check_released_when_closed(const W& w, const std::function<void(const W&)>&
 
 QString text_at(QQuickWindow* window, const char* name) {
   return h::find_item(window, QString::fromUtf8(name))
-      ? h::find_item(window, QString::fromUtf8(name))->property("text").toString()
-      : QStringLiteral("<none>");
+             ? h::find_item(window, QString::fromUtf8(name))->property("text").toString()
+             : QStringLiteral("<none>");
 }
 
 TEST(FirstShow, ClosedSecondaryWindowsReleaseWhatTheyHeldAndAreMadeAgainOnTheCurrentState) {
