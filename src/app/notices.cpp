@@ -200,8 +200,11 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
   toast->set_accept_label(accept_label);
   toast->set_decline_label(decline_label);
   toast->set_countdown(1.0f);
-  if (QQuickWindow* w = toast->window())
+  if (QQuickWindow* w = toast->window()) {
+    // The popup makes its card on its first show: before the placement, which reads its height.
+    toast->impl()->host.mark_shown();
     platform::qt::show_popup_without_focus(static_cast<QWindow&>(*w));
+  }
 }
 
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <utility>
 
 #include "ui/engine.h"
 
@@ -61,10 +62,30 @@ QIcon picture_icon(const QString& path) {
   return *icons->insert(path, QIcon(QPixmap::fromImage(image)));
 }
 
-WindowHost::~WindowHost() { delete window_; }
+WindowHost::~WindowHost() {
+  delete window_;
+  // A released window not yet deleted goes before the state its bindings read.
+  delete released_.data();
+}
 
 base::Status WindowHost::load(const QString& url, QObject* state) {
-  if (window_ != nullptr) return base::fail("Janela já carregada.", url.toStdString());
+  if (window_ != nullptr || !url_.isEmpty())
+    return base::fail("Janela já carregada.", url.toStdString());
+  url_ = url;
+  state_ = state;
+  auto made = make_window();
+  if (!made) {
+    url_.clear();
+    state_ = nullptr;
+    return made;
+  }
+  released_when_hidden_ = window_->property("released_when_hidden").toBool();
+  return {};
+}
+
+base::Status WindowHost::make_window() {
+  const QString& url = url_;
+  QObject* state = state_;
   QQmlComponent component(&engine(), QUrl(url), QQmlComponent::PreferSynchronous);
   if (component.isError())
     return base::fail("Falha ao carregar a interface da janela.", describe(component.errors()));
@@ -88,8 +109,15 @@ base::Status WindowHost::load(const QString& url, QObject* state) {
   return {};
 }
 
+bool WindowHost::ensure_window() {
+  if (window_ != nullptr) return true;
+  if (url_.isEmpty()) return false;
+  // A failure leaves the window unshown, which the caller's check of is_hidden reports.
+  return make_window().has_value();
+}
+
 void WindowHost::show() {
-  if (window_ == nullptr) return;
+  if (!ensure_window()) return;
   // The shared engine needs a window to pace the components QML makes asynchronously (without
   // one it makes them at once): the first window shown, until it is destroyed.
   if (engine().incubationController() == nullptr)
@@ -106,13 +134,26 @@ void WindowHost::mark_shown() {
 }
 
 void WindowHost::hide() {
-  if (window_ != nullptr) window_->hide();
+  if (window_ == nullptr) return;
+  window_->hide();
+  if (!released_when_hidden_) return;
+  QQuickWindow* released = std::exchange(window_, nullptr);
+  // The one released before, hidden since, goes now.
+  delete released_.data();
+  released_ = released;
+  // The engine paces its asynchronous components with the first window shown: never with one
+  // that is going away.
+  if (engine().incubationController() != nullptr &&
+      engine().incubationController() == released->incubationController())
+    engine().setIncubationController(nullptr);
+  // Later: the hide may come from a handler of the window's own items.
+  released->deleteLater();
 }
 
 bool WindowHost::is_hidden() const { return window_ == nullptr || !window_->isVisible(); }
 
 void WindowHost::restore() {
-  if (window_ == nullptr) return;
+  if (!ensure_window()) return;
   if (window_->isVisible() && (window_->windowStates() & Qt::WindowMinimized))
     window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
   mark_shown();

@@ -1,7 +1,9 @@
 #pragma once
 
 // One secondary window of the run (About, system information, settings, setup wizard): created
-// at its first opening, then only hidden and shown again. The owner keeps the slot for the run;
+// at its first opening, then hidden and shown again. A window whose QML asks to be released when
+// hidden loses its platform window and QML tree on close; its state and callbacks stay here, and
+// the next opening makes the tree again on them. The owner keeps the slot for the run;
 // everything else reaches the window through its weak handle. UI thread only.
 
 #include <optional>
@@ -27,7 +29,7 @@ class WindowSlot {
     window_->restore_window();
     window_->show();
   }
-  // Hides the window; it stays for the next opening.
+  // Hides the window; its state stays for the next opening.
   void close() const {
     if (window_) window_->hide();
   }

@@ -10,6 +10,8 @@ import Halvo
 FramedWindow {
     id: root
     required property AboutWindowState state
+    // Closing destroys the window and what it held; the next opening makes it again.
+    readonly property bool released_when_hidden: true
 
     title: "Sobre o HalvoLauncher"
     width: 500; height: 600

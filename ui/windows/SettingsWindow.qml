@@ -12,6 +12,8 @@ import Halvo
 FramedWindow {
     id: root
     required property SettingsWindowState state
+    // Closing destroys the window and what it held; the next opening makes it again.
+    readonly property bool released_when_hidden: true
 
     title: "Configurações - HalvoLauncher"
     width: 740; height: 620

@@ -11,6 +11,8 @@ import Halvo
 FramedWindow {
     id: root
     required property SystemInfoWindowState state
+    // Closing destroys the window and what it held; the next opening makes it again.
+    readonly property bool released_when_hidden: true
 
     title: "Informações do Sistema - HalvoLauncher"
     width: 680; height: 600

@@ -6,6 +6,9 @@ import Halvo
 Window {
     id: root
     required property ToastWindowState state
+    // The card is made when the popup first shows (set by the window host before each show): a
+    // run that shows no notice keeps none of it. It stays once made.
+    property bool shown_once: false
 
     readonly property real content_height: Math.max(134, card.implicitHeight)
     // The window is placed by its bottom edge (a margin above the screen's edge) when it is
@@ -28,22 +31,14 @@ Window {
     minimumHeight: content_height
     maximumHeight: content_height
 
-    ToastCard {
+    Loader {
         id: card
-        objectName: "toast_card"
+        objectName: "toast_card_slot"
         width: root.width
         height: root.height
-        kind: root.state.kind
-        title: root.state.title
-        message: root.state.message
-        detail: root.state.detail
-        icon: root.state.icon
-        has_actions: root.state.has_actions
-        accept_label: root.state.accept_label
-        decline_label: root.state.decline_label
-        countdown: root.state.countdown
-        onAccept: root.state.raise_accept()
-        onDecline: root.state.raise_decline()
-        onClose: root.state.raise_close()
+        active: root.shown_once
+        // By address: the card's components are read only once the popup first shows.
+        Component.onCompleted: setSource(QmlFiles.url("ToastWindowCard"),
+                                         { objectName: "toast_card", toast: root.state })
     }
 }
