@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -215,6 +216,73 @@ inline void print_header(int rounds) {
 
 inline void print_ratio(const char* label, double ratio) {
   std::printf("  %-48s %9.3f\n", label, ratio);
+}
+
+// A figure measured against a reference of the same run: the two sides run in alternation,
+// one run each per round, the order swapped every round (S R, R S, S R, ...), so that a change of
+// the machine's load during the run falls on both; each side's figure is its best (least) run.
+struct Alternated {
+  std::vector<double> subject, reference;  // every run's figure, in order
+  double best_subject() const { return least(subject); }
+  double best_reference() const { return least(reference); }
+  // The best subject over the best reference.
+  double ratio() const { return best_subject() / best_reference(); }
+
+ private:
+  static double least(const std::vector<double>& v) {
+    return v.empty() ? std::numeric_limits<double>::quiet_NaN()
+                     : *std::min_element(v.begin(), v.end());
+  }
+};
+
+// Runs `subject` and `reference` (each returning one figure, less is better) `rounds` times each
+// in alternation.
+template <class Subject, class Reference>
+Alternated alternate(int rounds, Subject&& subject, Reference&& reference) {
+  Alternated a;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      a.subject.push_back(subject());
+      a.reference.push_back(reference());
+    } else {
+      a.reference.push_back(reference());
+      a.subject.push_back(subject());
+    }
+  }
+  return a;
+}
+
+// The median of `values` (the mean of the middle two for an even count), NaN when empty.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The plain-loop reference of the engine and server benchmarks: a fixed amount of integer work
+// on the calling thread; its wall seconds. kPlainLoopAloneMs is its default run's typical time
+// alone (an idle vCPU of these machines): a benchmark's limit is its former absolute target over
+// that.
+inline constexpr double kPlainLoopAloneMs = 9.3;
+inline double plain_loop_seconds(std::uint64_t steps = 5'000'000) {
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (std::uint64_t i = 0; i < steps; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    benchmark::DoNotOptimize(x);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The machine's 1-minute load average, 0 when /proc cannot be read.
+inline double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
 }
 
 // Prints the ratio line; the exit status tells whether the target was met.

@@ -2,9 +2,11 @@
 // through a download's progress sink into the main window (offscreen, shown on the downloads
 // page, the detail panel following the same download). The UI thread applies at most one display
 // per 100 ms. Prints the displays per second (target <= 11), the UI thread's busy share (its CPU
-// time over the run's wall time, rendering included; target <= 5 %) and whether the newest record
+// time over the run's wall time, rendering included) against a bare window's taking as many
+// changes over as long after the run (target <= kShareLimit times) and whether the newest record
 // and the peak were shown at the end, then
-//   "download_progress_bench: ratio <max(displays / 11, share / 5 %)> (target <= 1)".
+//   "download_progress_bench: ratio <max(displays / 11, share / bare share / kShareLimit)>
+//   (target <= 1)".
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <algorithm>
@@ -32,6 +34,9 @@ namespace {
 
 constexpr int kRecordsPerSecond = 10000;
 constexpr auto kRun = std::chrono::seconds(5);
+// The former absolute target (a 5 % busy share) over the bare window's share with the least load
+// seen, as many changes over as long (0.9 %).
+constexpr double kShareLimit = 5.0 / 0.9;
 
 double thread_cpu_seconds() {
   timespec ts{};
@@ -100,18 +105,31 @@ int main(int argc, char** argv) {
 
   const double per_second = displays / wall;
   const double share = cpu / wall;
+  // The reference: a bare window of the same size taking as many changes over as long, twice
+  // after the run's own window is hidden; the better of the two.
+  main.hide();
+  QCoreApplication::processEvents();
+  double reference_share = 1;
+  {
+    halvobench::BareWindow bare;
+    if (!bare.ok()) return 1;
+    const auto span = std::chrono::milliseconds(static_cast<int>(wall * 1e3));
+    reference_share = std::min(bare.busy_share(displays, span), bare.busy_share(displays, span));
+  }
   const bool newest = last_shown.done == fed.load() * 4096;
   const bool peak = main.library().state().download_peak_rate().toStdString() ==
                     hl::base::text::format_size(kPeak) + "/s";
   std::printf("records fed: %llu in %.2f s (%.0f per second)\n",
               static_cast<unsigned long long>(fed.load()), wall, fed.load() / wall);
   std::printf("displays: %d, %.2f per second (target <= 11)\n", displays, per_second);
-  std::printf("UI thread busy: %.3f s of %.2f s, %.2f %% (target <= 5 %%)\n", cpu, wall,
-              share * 100);
+  std::printf(
+      "UI thread busy: %.3f s of %.2f s, %.2f %%; a bare window %.2f %% (target <= %.1f "
+      "times)\n",
+      cpu, wall, share * 100, reference_share * 100, kShareLimit);
   std::printf("newest record shown: %s, peak shown: %s\n", newest ? "yes" : "no",
               peak ? "yes" : "no");
   if (!newest || !peak) std::fprintf(stderr, "the last display is not the newest record's\n");
-  return halvobench::report_ratio("download_progress_bench",
-                                  std::max(per_second / 11.0, share / 0.05), "<=", 1,
-                                  !newest || !peak);
+  return halvobench::report_ratio(
+      "download_progress_bench", std::max(per_second / 11.0, share / reference_share / kShareLimit),
+      "<=", 1, !newest || !peak);
 }

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/runtime.h"
 #include "handlers/images/decode.h"
 #include "handlers/images/images.h"
@@ -54,8 +55,11 @@ namespace {
 struct ApplyFigures {
   double total_ms = 0;
   double longest_ms = 0;
+  double longest_frame_ms = 0;  // the reference: the longest bare-window frame, one per apply
 };
-ApplyFigures apply_run(int n) {
+// Each apply is followed by one frame of `bare` (when given), so that a stretch of load falls on
+// the applies and the reference frames alike.
+ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
   auto main = ui::MainWindow::create_without_ui();
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   std::vector<ui::StoreGameItem> rows(static_cast<std::size_t>(n));
@@ -81,7 +85,7 @@ ApplyFigures apply_run(int n) {
       images::StorePicture::trailer,      images::StorePicture::icon,
       images::StorePicture::screenshot_1, images::StorePicture::screenshot_2,
       images::StorePicture::screenshot_3, images::StorePicture::screenshot_4};
-  double total_ms = 0, longest_ms = 0;
+  double total_ms = 0, longest_ms = 0, longest_frame_ms = 0;
   for (int i = 0; i < n; ++i) {
     for (auto kind : kinds) {
       const auto start = Clock::now();
@@ -89,11 +93,14 @@ ApplyFigures apply_run(int n) {
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       total_ms += ms;
       longest_ms = std::max(longest_ms, ms);
+      if (bare) longest_frame_ms = std::max(longest_frame_ms, bare->frame_seconds() * 1e3);
     }
   }
-  std::printf("apply N=%d: %d pictures, UI thread %.1f ms in total, longest %.3f ms\n", n, n * 10,
+  std::printf("apply N=%d: %d pictures, UI thread %.1f ms in total, longest %.3f ms", n, n * 10,
               total_ms, longest_ms);
-  return {total_ms, longest_ms};
+  if (bare) std::printf("; longest bare-window frame between them %.3f ms", longest_frame_ms);
+  std::printf("\n");
+  return {total_ms, longest_ms, longest_frame_ms};
 }
 
 std::string encoded_picture(int size) {
@@ -107,27 +114,44 @@ std::string encoded_picture(int size) {
   return bytes.toStdString();
 }
 
+// The old absolute targets over the references' typical figures alone (see README.md).
+constexpr double kLongestApplyLimit = 4;  // 2 ms / a 260 x 160 bare window's longest of 0.5 ms
+constexpr double kStallLimit = 16 / halvobench::kIdleGapAloneMs;
+
+double last_decode_ms = 1000;  // the last decode run's length: the reference's span
+
 // Decodes `count` pictures of 2048 x 2048 at width 1280 on the blocking pool while a 1 ms timer
-// measures the UI event loop.
-double decode_stall_run(int count) {
+// measures the UI event loop; the longest gap in ms. With `idle_ms` > 0 nothing decodes: the
+// reference, the same timer on the same event loop for that long.
+double decode_stall_run(int count, double idle_ms = 0) {
   halvolauncher::core::runtime::Runtime runtime;
   const std::string bytes = encoded_picture(2048);
   int done = 0;
-  qint64 longest_gap_ms = 0;
+  double longest_gap_ms = 0;
   double spawn_ms = 0;
   QElapsedTimer since_tick;
   bool ticking = false;
   QTimer tick;
   tick.setInterval(1);
+  const auto start = Clock::now();
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 gap = since_tick.restart();
+    const double gap = static_cast<double>(since_tick.nsecsElapsed()) / 1e6;
+    since_tick.restart();
     if (ticking) longest_gap_ms = std::max(longest_gap_ms, gap);
     ticking = true;
-    if (done == count) QApplication::quit();
+    const bool idle_over =
+        idle_ms > 0 &&
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= idle_ms;
+    if ((count > 0 && done == count) || idle_over) QApplication::quit();
   });
   since_tick.start();
   tick.start();
-  const auto start = Clock::now();
+  if (idle_ms > 0) {
+    QApplication::exec();
+    std::printf("reference: the same timer for %.0f ms without decoding, longest gap %.1f ms\n",
+                idle_ms, longest_gap_ms);
+    return longest_gap_ms;
+  }
   // As the loaders run them: at most kMaxConcurrentLoads at once, each completion posted to the
   // UI thread, which starts the next.
   int started = 0;
@@ -150,10 +174,11 @@ double decode_stall_run(int count) {
   QApplication::exec();
   const double s = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf(
-      "decode stall: %d pictures of 2048 x 2048 at 1280 in %.1f s, longest UI stall %lld ms "
+      "decode stall: %d pictures of 2048 x 2048 at 1280 in %.1f s, longest UI stall %.1f ms "
       "(starting the first took %.1f ms)\n",
-      count, s, static_cast<long long>(longest_gap_ms), spawn_ms);
-  return static_cast<double>(longest_gap_ms);
+      count, s, longest_gap_ms, spawn_ms);
+  last_decode_ms = s * 1e3;
+  return longest_gap_ms;
 }
 
 // Resident memory of the process in bytes, after the posted work has run and the allocator has
@@ -368,9 +393,24 @@ int main(int argc, char** argv) {
   const double store_flood_mib = flood_run("store", flood_data.path());
   const double avatar_flood_mib = flood_run("avatar", flood_data.path());
   if (argc == 2 && std::string(argv[1]) == "--floods") return 0;
-  const ApplyFigures small = apply_run(250);
-  const ApplyFigures large = apply_run(500);
-  const double stall_ms = decode_stall_run(200);
+  const int rounds = halvobench::rounds_or(3);
+  halvobench::BareWindow bare(260, 160);
+  if (!bare.ok()) return 1;
+  // Rounds alternate N = 250 and N = 500; the best of each (total, longest apply, longest frame).
+  ApplyFigures small{1e9, 1e9, 1e9}, large{1e9, 1e9, 1e9};
+  auto keep_best = [](ApplyFigures& best, const ApplyFigures& f) {
+    best.total_ms = std::min(best.total_ms, f.total_ms);
+    best.longest_ms = std::min(best.longest_ms, f.longest_ms);
+    best.longest_frame_ms = std::min(best.longest_frame_ms, f.longest_frame_ms);
+  };
+  halvobench::alternate(
+      rounds, [&] { return keep_best(small, apply_run(250)), 0.0; },
+      [&] { return keep_best(large, apply_run(500, &bare)), 0.0; });
+  // The decode runs alternate with the reference timer for as long as the last decode run took.
+  const auto stall = halvobench::alternate(
+      rounds, [&] { return decode_stall_run(200); },
+      [&] { return decode_stall_run(0, last_decode_ms); });
+  const double stall_ms = stall.best_subject();
   const images::StorePicture grid[] = {images::StorePicture::thumbnail, images::StorePicture::icon};
   const MemoryFigures grid_memory = memory_run(400, grid, "thumbnail and icon");
   const MemoryFigures all_memory = memory_run(400, images::kAllStorePictures, "every picture");
@@ -381,8 +421,10 @@ int main(int argc, char** argv) {
     double ratio;
   } ratios[] = {
       {"apply growth 250 -> 500 / 2.3", large.total_ms / small.total_ms / 2.3},
-      {"longest apply at N=500 / 2 ms", large.longest_ms / 2.0},
-      {"longest UI stall while decoding / 16 ms", stall_ms / 16.0},
+      {"longest apply at N=500 / longest bare frame / 4",
+       large.longest_ms / large.longest_frame_ms / kLongestApplyLimit},
+      {"longest UI stall while decoding / idle timer's longest gap / (16 / 1.05)",
+       stall_ms / stall.best_reference() / kStallLimit},
       {"picture table / bound (thumbnail and icon)", grid_memory.table_ratio},
       {"picture table / bound (every picture)", all_memory.table_ratio},
       {"resident growth / (bound + 96 MiB) (thumbnail and icon)", grid_memory.resident_ratio},

@@ -1,13 +1,13 @@
 // End-to-end install of a ~2 GiB release (encrypted, compressed) with the launcher's engine: the
 // devserver signs in, hands out the manifest and the key and points its presigned URLs at a
 // private nginx on 127.0.0.1 that serves the release folder (--content-base). Baselines of the
-// same run: curl --parallel with the engine's own number of connections fetching the same objects
-// to disk, from nginx (the floor) and from the devserver's own /store/. Each round runs the install
-// and both baselines one after the other; the best of every kind over all rounds is reported. The
-// install's peak memory is the highest VmHWM of this process over the installs (reset before
-// each).
+// same run: curl --parallel --parallel-max 8 fetching the same objects to disk, from nginx (the
+// floor) and from the devserver's own /store/. The install and curl from nginx alternate, the
+// order swapped every round, the devserver's curl after them; the figure is the median over the
+// rounds of curl's time over the install's time in the same round. The install's peak memory is
+// the highest VmHWM of this process over the installs (reset before each).
 //
-//   install_bench [--rounds N]      (default 3; --benchmark_* options are ignored)
+//   install_bench [--rounds N]      (default 5; --benchmark_* options are ignored)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "base/encoding.h"
 #include "bench_data.h"
@@ -39,6 +40,10 @@ namespace content = halvolauncher::core::content;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kCurlParallel = 8;      // the floor's transfers in flight
+constexpr double kQuietTarget = 1.0;  // curl time / install time, median of the rounds
+constexpr double kBusyTarget = 0.8;   // the same with the 1-minute load >= half the CPUs
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -162,7 +167,7 @@ struct Bench {
     fs::remove_all(out);
     fs::create_directories(out);
     std::string cmd = "curl -s --no-progress-meter -f --parallel --parallel-max " +
-                      std::to_string(connections) + " -K '" + cfg_file.string() + "'";
+                      std::to_string(kCurlParallel) + " -K '" + cfg_file.string() + "'";
     auto start = Clock::now();
     int rc = std::system(cmd.c_str());
     double t = seconds_since(start);
@@ -172,62 +177,95 @@ struct Bench {
   }
 };
 
-struct Best {
-  std::vector<double> runs;
-  double best() const { return *std::min_element(runs.begin(), runs.end()); }
-  std::string list() const {
-    std::string s;
-    for (double r : runs) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%s%.2f", s.empty() ? "" : " ", r);
-      s += text;
-    }
-    return s;
+std::string list(const std::vector<double>& runs) {
+  std::string s;
+  for (double r : runs) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%.2f", s.empty() ? "" : " ", r);
+    s += text;
   }
-};
+  return s;
+}
 
 // The rounds and the report; the exit status says whether both targets were met.
 int run(int rounds) {
   Bench b;
-  const std::string curl_name = "curl --parallel --parallel-max " + std::to_string(b.connections);
-  std::printf("release: %.0f MiB to transfer in %zu objects; %zu connections\n",
+  const double load_before = halvobench::load_average();
+  const std::string curl_name = "curl --parallel --parallel-max " + std::to_string(kCurlParallel);
+  std::printf("release: %.0f MiB to transfer in %zu objects; the engine's connections %zu\n",
               b.bytes / 1048576.0, b.objects.size(), b.connections);
-  Best install, from_nginx, from_devserver;
+  std::vector<double> from_devserver, ratios;
   std::uint64_t peak_kib = 0;
-  for (int r = 1; r <= rounds; ++r) {
-    std::printf("round %d\n", r);
-    auto t = b.install(peak_kib);
-    auto n = b.curl(*b.cdn_server, b.cdn_token, "nginx");
+  bool failed = false;
+  // Install and curl from nginx alternate (install first in odd rounds, curl first in even ones);
+  // the devserver's curl runs after each pair and is only printed.
+  auto a = halvobench::alternate(
+      rounds,
+      [&] {
+        auto t = b.install(peak_kib);
+        if (!t) {
+          std::printf("failed: %s\n", t.error().chain().c_str());
+          failed = true;
+          return 1e9;
+        }
+        return *t;
+      },
+      [&] {
+        auto n = b.curl(*b.cdn_server, b.cdn_token, "nginx");
+        if (!n) {
+          std::printf("failed: %s\n", n.error().chain().c_str());
+          failed = true;
+          return 1e-9;
+        }
+        return *n;
+      });
+  for (std::size_t r = 0; r < a.subject.size() && !failed; ++r) {
     auto d = b.curl(*b.store_server, b.store_token, "devserver");
-    for (const auto* x : {&t, &n, &d})
-      if (!*x) {
-        std::printf("failed: %s\n", x->error().chain().c_str());
-        return 2;
-      }
-    install.runs.push_back(*t);
-    from_nginx.runs.push_back(*n);
-    from_devserver.runs.push_back(*d);
-    std::printf("  install %.2f s, %s from nginx %.2f s, from the devserver %.2f s\n", *t,
-                curl_name.c_str(), *n, *d);
+    if (!d) {
+      std::printf("failed: %s\n", d.error().chain().c_str());
+      return 2;
+    }
+    from_devserver.push_back(*d);
+  }
+  if (failed) return 2;
+  for (std::size_t r = 0; r < a.subject.size(); ++r) {
+    ratios.push_back(a.reference[r] / a.subject[r]);
+    std::printf("round %zu: install %.2f s, %s from nginx %.2f s (%s first): %.3f\n", r + 1,
+                a.subject[r], curl_name.c_str(), a.reference[r], r % 2 ? "curl" : "install",
+                ratios.back());
   }
   auto rate = [&](double s) { return b.bytes / s / 1e6; };
-  std::printf("install (engine, objects from nginx): best %.2f s (%.0f MB/s) of %s\n",
-              install.best(), rate(install.best()), install.list().c_str());
-  std::printf("baseline %s from the devserver: best %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
-              from_devserver.best(), rate(from_devserver.best()), from_devserver.list().c_str());
-  std::printf("floor %s from nginx: best %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
-              from_nginx.best(), rate(from_nginx.best()), from_nginx.list().c_str());
+  const double install_median = halvobench::median(a.subject);
+  const double nginx_median = halvobench::median(a.reference);
+  std::printf("install (engine, objects from nginx): median %.2f s (%.0f MB/s) of %s\n",
+              install_median, rate(install_median), list(a.subject).c_str());
+  std::printf("floor %s from nginx: median %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
+              nginx_median, rate(nginx_median), list(a.reference).c_str());
+  std::printf("baseline %s from the devserver: median %.2f s (%.0f MB/s) of %s\n",
+              curl_name.c_str(), halvobench::median(from_devserver),
+              rate(halvobench::median(from_devserver)), list(from_devserver).c_str());
   std::printf("install against the devserver baseline: ratio %.3f\n",
-              from_devserver.best() / install.best());
+              halvobench::median(from_devserver) / install_median);
   std::printf("install peak memory: %.0f MiB (target <= 200)\n", peak_kib / 1024.0);
   int mem = peak_kib / 1024.0 <= 200 ? 0 : 1;
-  return halvobench::report_ratio("install", from_nginx.best() / install.best(), ">=", 0.9) | mem;
+  // The engine decrypts, decompresses and hashes what curl only writes: on a busy machine those
+  // take CPU time that curl does not need, so the target is lower there.
+  const double load = std::max(load_before, halvobench::load_average());
+  const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+  const bool busy = load >= cpus / 2.0;
+  std::printf("load average %.1f on %u CPUs: %s machine\n", load, cpus,
+              busy ? "a busy" : "a quiet");
+  std::printf("install against curl from nginx, median of the %zu rounds' ratios: %.3f\n",
+              ratios.size(), halvobench::median(ratios));
+  return halvobench::report_ratio("install", halvobench::median(ratios),
+                                  ">=", busy ? kBusyTarget : kQuietTarget) |
+         mem;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 3;
+  int rounds = 5;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc)

@@ -5,8 +5,14 @@
 // the frames that arrive while nothing changes (none expected) and the share of the window's
 // pixels that one hover change sends (at most a tenth).
 //
-// The last line is "overlay_frames_bench: ratio <frames per second / 30> (target >= 1.00)"; the
+// The reference: a bare window of the profile window's pixels rendered the same way (off-screen, in
+// software) in this process, frames one after the other, alternated with the scroll rounds.
+// The last line is "overlay_frames_bench: ratio <the bare window's frames per second / the
+// scrolled ones> (target <= kLimit)"; the
 // run also fails when an unchanged scene sent a frame or a hover sent more than a tenth.
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +29,7 @@
 
 #include "app/app_state.h"
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/auth/records.h"
 #include "core/runtime.h"
 #include "halvo_sdk/local_socket.h"
@@ -47,6 +54,13 @@ constexpr double kScale = 2.0;
 constexpr int kComments = 40;
 constexpr auto kScrollTime = 3s;
 constexpr int kScrollRounds = 3;
+// The profile window's logical size: the reference window has its pixels.
+constexpr int kProfileWidth = 460;
+constexpr int kProfileHeight = 580;
+// The bare window's frames per second over the scrolled ones (the scrolled frame's interval over
+// a bare frame): the bare window's typical rate with the least load seen (2,500 per second) over
+// the former absolute target (30 per second).
+constexpr double kLimit = 2500.0 / 30.0;
 
 struct FrameSeen {
   std::uint32_t window;
@@ -123,7 +137,15 @@ bool settle(Seen& seen, std::uint32_t window, std::chrono::milliseconds quiet,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The reference window renders as the overlay host's windows do: off-screen, in software, on
+  // this thread.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QSG_RENDER_LOOP", "basic");
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QGuiApplication app(argc, argv);
+  halvobench::BareWindow bare(int(kProfileWidth * kScale), int(kProfileHeight * kScale));
+  if (!bare.ok()) return halvobench::report_ratio("overlay_frames_bench", 0, "<=", kLimit, true);
   halvotest::DevServer devserver;
   const std::string token = devserver.login("alice", "alice123");
   for (int i = 0; i < kComments; ++i) {
@@ -133,7 +155,7 @@ int main() {
                        {"Authorization: Bearer " + token, "Content-Type: application/json"});
     if (posted.status != 201) {
       std::printf("comment not posted: %ld %s\n", posted.status, posted.body.c_str());
-      return halvobench::report_ratio("overlay_frames_bench", 0, ">=", 1.0, true);
+      return halvobench::report_ratio("overlay_frames_bench", 0, "<=", kLimit, true);
     }
   }
 
@@ -169,7 +191,7 @@ int main() {
   auto host = sdk::spawn_overlay_ui_host(server, ipc_token, kGame);
   if (!host) {
     std::printf("overlay host: %s\n", host.error().chain().c_str());
-    return halvobench::report_ratio("overlay_frames_bench", 0, ">=", 1.0, true);
+    return halvobench::report_ratio("overlay_frames_bench", 0, "<=", kLimit, true);
   }
 
   std::optional<halvo_sdk::LocalStream> stream;
@@ -180,7 +202,7 @@ int main() {
   }
   if (!stream) {
     std::printf("the overlay host never listened\n");
-    return halvobench::report_ratio("overlay_frames_bench", 0, ">=", 1.0, true);
+    return halvobench::report_ratio("overlay_frames_bench", 0, "<=", kLimit, true);
   }
   auto send = [&](const halvo_sdk::GameMessage& m) {
     auto bytes = halvo_sdk::encode_game_message(m);
@@ -227,6 +249,7 @@ int main() {
   double idle_frames = 0;
   double hover_share = 1;
   double best_fps = 0;
+  double best_reference_fps = 0;
   if (!failed) {
     settle(seen, profile, 1500ms, 60s);
     settle(seen, 1, 500ms, 60s);
@@ -263,8 +286,16 @@ int main() {
     settle(seen, profile, 500ms, 10s);
 
     // Scrolling without pause: a fifth of a wheel notch every 4 ms, down for half the time, then
-    // up.
+    // up; each round alternates with the bare window drawing frames one after the other for as
+    // long (the order swapped every round).
+    auto reference = [&](int round) {
+      const double fps = bare.frames_per_second(kScrollTime);
+      std::printf("round %d: bare window %d x %d, %.1f frames per second\n", round + 1,
+                  int(kProfileWidth * kScale), int(kProfileHeight * kScale), fps);
+      best_reference_fps = std::max(best_reference_fps, fps);
+    };
     for (int round = 0; round < kScrollRounds; ++round) {
+      if (round % 2 == 1) reference(round);
       const std::size_t before_scroll = seen.frame_count(profile);
       const auto start = Clock::now();
       for (int step = 0; Clock::now() - start < kScrollTime; ++step) {
@@ -277,6 +308,7 @@ int main() {
       std::printf("round %d: %.1f frames per second while scrolling\n", round + 1, fps);
       best_fps = std::max(best_fps, fps);
       settle(seen, profile, 500ms, 10s);
+      if (round % 2 == 0) reference(round);
     }
   }
   stream->shutdown();
@@ -286,7 +318,10 @@ int main() {
 
   std::printf("overlay_idle_frames: %.0f (target 0)\n", idle_frames);
   std::printf("overlay_hover_share: %.4f of the window's pixels (target <= 0.10)\n", hover_share);
-  std::printf("overlay_scroll_fps: %.1f (target >= 30)\n", best_fps);
-  failed = failed || idle_frames != 0 || hover_share > 0.10;
-  return halvobench::report_ratio("overlay_frames_bench", best_fps / 30.0, ">=", 1.0, failed);
+  std::printf("overlay_scroll_fps: %.1f, bare window %.1f (best rounds)\n", best_fps,
+              best_reference_fps);
+  failed = failed || idle_frames != 0 || hover_share > 0.10 || best_reference_fps <= 0;
+  return halvobench::report_ratio("overlay_frames_bench",
+                                  best_fps > 0 ? best_reference_fps / best_fps : 1e9, "<=", kLimit,
+                                  failed);
 }

@@ -163,6 +163,10 @@ int run_host(int fd) {
 
 }  // namespace
 
+// The relayed round trip over the direct one: the old absolute target (1 ms added) over a direct
+// loopback round trip of about 0.1 ms alone, plus the direct trip itself (see README.md).
+constexpr double kRoundTripLimit = 11;
+
 int main() {
   // Forked before any thread exists, so that the child starts clean.
   int fds[2];
@@ -208,29 +212,36 @@ int main() {
     return ends(1);
   }
   Udp direct_game(false), relay_game(false);
-  double direct = 1e9, relay = 1e9;
-  const int rounds = halvobench::rounds_or(5);
-  for (int r = 0; r < rounds; ++r) {
-    const double d = burst_seconds(direct_game, world_address);
-    const double b = burst_seconds(relay_game, *address);
-    if (d < 0 || b < 0) {
-      std::printf("a run lost datagrams\n");
-      return ends(1);
-    }
-    direct = std::min(direct, d);
-    relay = std::min(relay, b);
+  const int rounds = halvobench::rounds_or(9);
+  bool lost = false;
+  auto burst = [&](Udp& game, const std::string& to) {
+    const double s = burst_seconds(game, to);
+    lost = lost || s < 0;
+    return s < 0 ? 1e9 : s;
+  };
+  // The relayed bursts against the direct ones, alternated, best of the rounds each.
+  const auto bursts = halvobench::alternate(
+      rounds, [&] { return burst(relay_game, *address); },
+      [&] { return burst(direct_game, world_address); });
+  if (lost) {
+    std::printf("a run lost datagrams\n");
+    return ends(1);
   }
-  const double direct_rtt = median_rtt(direct_game, world_address);
-  const double relay_rtt = median_rtt(relay_game, *address);
-  std::printf("best of %d rounds, %d datagrams of %zu bytes, window %d\n", rounds, kBurst,
-              kDatagram, kWindow);
+  const double direct = bursts.best_reference(), relay = bursts.best_subject();
+  // The median round trips, alternated the same way, the best median of each.
+  const auto rtts = halvobench::alternate(
+      std::max(3, rounds / 3), [&] { return median_rtt(relay_game, *address); },
+      [&] { return median_rtt(direct_game, world_address); });
+  const double direct_rtt = rtts.best_reference(), relay_rtt = rtts.best_subject();
+  std::printf("best of %d alternating rounds, %d datagrams of %zu bytes, window %d\n", rounds,
+              kBurst, kDatagram, kWindow);
   halvobench::print_figure("direct loopback UDP echo", direct, double(kBurst) * kDatagram);
   halvobench::print_figure("through the two bridges", relay, double(kBurst) * kDatagram);
-  std::printf("  median round trip: direct %.1f us, relayed %.1f us\n", direct_rtt * 1e6,
-              relay_rtt * 1e6);
+  std::printf("  median round trip: direct %.1f us, relayed %.1f us (added %.1f us)\n",
+              direct_rtt * 1e6, relay_rtt * 1e6, (relay_rtt - direct_rtt) * 1e6);
   // The throughput comes last: run-all.sh's summary keeps each program's last line.
   const int added =
-      halvobench::report_ratio("p2p_relay_added_rtt_ms", (relay_rtt - direct_rtt) * 1e3, "<=", 1.0);
+      halvobench::report_ratio("p2p_relay_rtt", relay_rtt / direct_rtt, "<=", kRoundTripLimit);
   const int throughput =
       halvobench::report_ratio("p2p_relay_throughput", direct / relay, ">=", 0.5);
   return ends(throughput | added);

@@ -9,7 +9,9 @@
 //     5, 20 and 100 ms after it connects, ten times each; how many were welcomed;
 //   - 300 welcomed connections tried with the token: the threads of the process.
 //   sdk_flood_bench   prints the figures, then
-//   "sdk_flood_bench: ratio <longest UI stall / 50 ms> (target <= 1.00)"; exit 0 when met.
+//   "sdk_flood_bench: ratio <longest UI stall / an idle 1 ms timer's longest gap> (target <=
+//   50 ms / that gap alone)"; exit 0 when met. The idle timer runs before, between and after the
+//   show floods, the best of the three is the reference.
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
@@ -56,7 +58,7 @@ constexpr const char* kGame = "nebula-drift";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kEndpoint = "halvo-bench-sdk-flood";
 const std::string kToken(64, 'a');
-constexpr double kTargetStallMs = 50;
+constexpr double kTargetStallMs = 50;  // the former absolute target, over the idle gap alone
 
 std::size_t thread_count() {
   return static_cast<std::size_t>(
@@ -354,7 +356,10 @@ int main(int argc, char** argv) {
 
   std::vector<halvo_sdk::ClientMessage> profiles;
   for (int i = 0; i < 2'000; ++i) profiles.push_back(cm::ShowProfile{"u-" + std::to_string(i)});
+  // Each show flood sits between two runs of the reference, an idle 1 ms timer on this loop.
+  double idle = halvobench::idle_gap_ms(std::chrono::milliseconds(500));
   const auto shown = show_flood(server, restores, opened, profiles);
+  idle = std::min(idle, halvobench::idle_gap_ms(std::chrono::milliseconds(500)));
   std::printf(
       "2,000 show_profile: UI thread's longest stall %.1f ms; %d restores, %d profiles "
       "opened\n",
@@ -363,6 +368,8 @@ int main(int argc, char** argv) {
       server, restores, opened, std::vector<halvo_sdk::ClientMessage>(100'000, cm::ShowLauncher{}));
   std::printf("100,000 show_launcher: UI thread's longest stall %.1f ms; %d restores\n",
               launched.longest_stall_ms, launched.restores);
+  idle = std::min(idle, halvobench::idle_gap_ms(std::chrono::milliseconds(500)));
+  std::printf("reference: an idle 1 ms timer's longest gap, best of 3: %.1f ms\n", idle);
 
   // A backend that takes 50 ms per answer, as over the network; it also keeps the devserver's log
   // of the last 500 requests from overflowing.
@@ -385,8 +392,9 @@ int main(int argc, char** argv) {
 
   server->listener->shutdown();
   const double stall = std::max(shown.longest_stall_ms, launched.longest_stall_ms);
-  const double ratio = stall / kTargetStallMs;
-  std::printf("sdk_flood_bench: ratio %.2f (target <= 1.00)\n", ratio);
+  const double ratio = stall / idle;
+  const double limit = kTargetStallMs / halvobench::kIdleGapAloneMs;
+  std::printf("sdk_flood_bench: ratio %.2f (target <= %.2f)\n", ratio, limit);
   std::fflush(stdout);
-  std::_Exit(ratio <= 1.0 ? 0 : 1);
+  std::_Exit(ratio <= limit ? 0 : 1);
 }

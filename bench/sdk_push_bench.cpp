@@ -5,7 +5,8 @@
 // when every reading game has received all of its pushes; the stalled game is replaced by a fresh
 // one each round, so every round pushes to eight connections with one stalled.
 //   sdk_push_bench   prints the figure, the stalled game's queue and the resident memory, then
-//   "sdk_push_bench: ratio <us per push / 20> (target <= 1.00)"; exit 0 when met.
+//   "sdk_push_bench: ratio <time of 1,000 pushes / a plain loop's time> (target <= 20 ms / that
+//   loop alone)", the loop run on a thread of its own in every round; exit 0 when met.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -134,6 +135,7 @@ int main() {
 
   double best = std::numeric_limits<double>::max();
   double best_cpu = std::numeric_limits<double>::max();
+  double best_loop = std::numeric_limits<double>::max();
   std::unique_ptr<halvo_sdk::LocalStream> stalled;
   bool ok = true;
   for (int round = 0; round < kRounds && ok; ++round) {
@@ -147,6 +149,12 @@ int main() {
     for (const auto& g : reading) before.push_back(g->presences.load());
 
     double seconds = 0, cpu_seconds = 0;
+    // The reference on a thread of its own, before the pushes in odd rounds, after in even ones.
+    auto reference = [&] {
+      std::thread loop([&] { best_loop = std::min(best_loop, halvobench::plain_loop_seconds()); });
+      loop.join();
+    };
+    if (round % 2) reference();
     std::thread presence([&] {
       timespec cpu0{}, cpu1{};
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
@@ -162,6 +170,7 @@ int main() {
       cpu_seconds = ((cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9) / kPushes;
     });
     presence.join();
+    if (round % 2 == 0) reference();
     ok = wait_for([&] {
       for (std::size_t i = 0; i < reading.size(); ++i)
         if (reading[i]->presences.load() < before[i] + kPushes) return false;
@@ -187,5 +196,10 @@ int main() {
   reading.clear();
   server->listener->shutdown();
   std::filesystem::remove_all(dir);
-  return halvobench::report_ratio("sdk_push_bench", best / kTargetSeconds, "<=", 1.0, !ok);
+  std::printf("reference: a plain loop on a thread, best of the rounds %.2f ms\n", best_loop * 1e3);
+  // 1,000 pushes against the loop; the former absolute target (20 us per push) over the plain
+  // loop alone.
+  return halvobench::report_ratio(
+      "sdk_push_bench", 1000 * best / best_loop,
+      "<=", 1000 * kTargetSeconds / (halvobench::kPlainLoopAloneMs / 1e3), !ok);
 }

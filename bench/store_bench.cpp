@@ -1,6 +1,8 @@
 // The store's UI-thread figures over a generated 2,000-game catalog: the install (row build,
 // models, categories, filter, carousel), one search keystroke (capture and re-filter, counting
-// resets of the base model) and one wishlist toggle's redecoration. Best of the rounds.
+// resets of the base model) and one wishlist toggle's redecoration. Best of the rounds, each set
+// against a bare window's best frame drawn between the rounds; the last line is
+// "store_bench: ratio <worst of figure / frame / limit> (target <= 1.00)".
 #include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench_support.h"
+#include "bench_window.h"
 #include "core/store/records.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
@@ -51,14 +55,19 @@ std::vector<hl::core::store::StoreGame> catalog() {
   return games;
 }
 
+// The best step of the rounds; each round also draws one frame of the bare window (first in odd
+// rounds, last in even ones), whose best frame over all the rounds is the reference.
+double best_frame_ms = 1e18;
 template <class F>
-double best_ms(F&& step) {
+double best_ms(halvobench::BareWindow& bare, F&& step) {
   double best = 1e18;
   for (int r = 0; r < kRounds; ++r) {
+    if (r % 2) best_frame_ms = std::min(best_frame_ms, bare.frame_seconds() * 1e3);
     const auto t0 = std::chrono::steady_clock::now();
     step(r);
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (r % 2 == 0) best_frame_ms = std::min(best_frame_ms, bare.frame_seconds() * 1e3);
   }
   return best;
 }
@@ -74,8 +83,10 @@ int main(int argc, char** argv) {
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
   ctx.main_window = main.as_weak();
   store::register_callbacks(main.store(), ctx);
+  halvobench::BareWindow bare;
+  if (!bare.ok()) return 1;
 
-  const double install = best_ms([&](int round) {
+  const double install = best_ms(bare, [&](int round) {
     std::vector<hl::ui::StoreGameItem> rows;
     rows.reserve(games.size());
     const std::vector<std::string> owned{"game-" + std::to_string(round)};
@@ -87,24 +98,33 @@ int main(int argc, char** argv) {
   QObject::connect(main.store().get_store_games(), &QAbstractItemModel::modelReset,
                    [&] { ++resets; });
   const char* texts[] = {"j", "jo", "jog", "jogo 1", "jogo 12", "xyz", ""};
-  const double keystroke = best_ms([&](int round) {
+  const double keystroke = best_ms(bare, [&](int round) {
     main.store().state().set_store_search_text(QString::fromUtf8(texts[round % 7]));
     main.store().state().raise_store_filter_changed();
   });
 
   store::StoreDecorations d;
   d.fetched_at = std::chrono::steady_clock::now();
-  const double redecorate = best_ms([&](int round) {
+  const double redecorate = best_ms(bare, [&](int round) {
     d.wishlist = {"game-" + std::to_string(round * 7)};
     store::set_decorations(*ctx.store_decorations, d);
     store::redecorate_store_rows(*ctx.store_decorations, main.store());
   });
 
   std::printf("games: %d, rounds: %d, base model resets: %d\n", kGames, kRounds, resets);
-  std::printf("store_install: %.2f ms (target <= 40 ms)\n", install);
-  std::printf("store_search_keystroke: %.3f ms (target <= 4 ms)\n", keystroke);
-  std::printf("store_wishlist_redecoration: %.3f ms (target <= 2 ms)\n", redecorate);
-  const bool ok = install <= 40 && keystroke <= 4 && redecorate <= 2 && resets == 0;
-  std::printf("store_bench: %.2f ms install (target <= 40)\n", install);
-  return ok ? 0 : 1;
+  // The former absolute targets (40, 4 and 2 ms) over the bare frame alone.
+  const double f = best_frame_ms;
+  const double install_limit = 40 / halvobench::kBareFrameAloneMs;
+  const double keystroke_limit = 4 / halvobench::kBareFrameAloneMs;
+  const double redecorate_limit = 2 / halvobench::kBareFrameAloneMs;
+  std::printf("bare window frame: %.3f ms\n", f);
+  std::printf("store_install: %.2f ms, %.2f frames (target <= %.1f)\n", install, install / f,
+              install_limit);
+  std::printf("store_search_keystroke: %.3f ms, %.3f frames (target <= %.1f)\n", keystroke,
+              keystroke / f, keystroke_limit);
+  std::printf("store_wishlist_redecoration: %.3f ms, %.3f frames (target <= %.1f)\n", redecorate,
+              redecorate / f, redecorate_limit);
+  const double worst = std::max({install / f / install_limit, keystroke / f / keystroke_limit,
+                                 redecorate / f / redecorate_limit});
+  return halvobench::report_ratio("store_bench", worst, "<=", 1.0, resets != 0);
 }

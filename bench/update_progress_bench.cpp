@@ -3,13 +3,13 @@
 // against (elapsed ms / 40) + 2, and the UI thread's CPU time over the download against a
 // reference run right after each round: a bare window of the same size with the same number of
 // items, taking the same number of progress lines (a status text and a bar's width) spread evenly
-// over the same time. The download runs on the blocking pool; the window only takes the posted
-// progress lines.
+// over the same time, the order of the two swapped every round from the second on. The download
+// runs on the blocking pool; the window only takes the posted progress lines.
 //   update_progress_bench   prints "run k: N updates in T ms (allowed M), UI thread X ms of Y ms
-//                           (Z %), reference R ms (S %)" per round, the UI time counted from each
-//                           window's first frame; the ratio is the best round's share over the
-//                           best reference share, target <= kTarget; more updates than allowed
-//                           fail the run
+//                           (Z %)" and "run k: reference ... R ms (S %)" per round, the UI time
+//                           counted from each window's first frame; the ratio is the best round's
+//                           share over the best reference share, target <= kTarget; more updates
+//                           than allowed fail the run
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -234,32 +234,41 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int rounds = 2;
-  if (const char* v = std::getenv("HALVO_BENCH_ROUNDS"); v && *v)
-    rounds = std::max(1, std::atoi(v));
+  const int rounds = halvobench::rounds_or(5);
   double best = 1e9;
   double best_reference = 1e9;
   bool failed = false;
+  // The reference takes the figures of the latest update run (the first round's run goes first);
+  // from the second round on the order swaps every round, so that load falls on both sides.
+  Figures last;
+  auto reference = [&](const Figures& f, int r) {
+    const double reference_ms = reference_ui_ms(f.items, f.updates, f.measured_ms);
+    const double reference_share = f.measured_ms > 0 ? reference_ms / f.measured_ms : 1;
+    std::printf("run %d: reference %d items, %ld lines over %.0f ms: %.1f ms (%.2f %%)\n", r,
+                f.items, f.updates, f.measured_ms, reference_ms, reference_share * 100);
+    if (reference_ms <= 0)
+      failed = true;
+    else
+      best_reference = std::min(best_reference, reference_share);
+  };
   for (int r = 1; r <= rounds; ++r) {
+    const bool reference_first = r % 2 == 0;
+    if (reference_first) reference(last, r);
     const Figures f = run_once(server, dir.path());
     failed = failed || !f.ok;
     const double share = f.measured_ms > 0 ? f.ui_ms / f.measured_ms : 1;
-    const double reference_ms = reference_ui_ms(f.items, f.updates, f.measured_ms);
-    const double reference_share = f.measured_ms > 0 ? reference_ms / f.measured_ms : 1;
     std::printf(
-        "run %d: %ld updates in %.0f ms (allowed %.0f), UI thread %.1f ms of %.0f ms "
-        "(%.2f %%), reference %d items: %.1f ms (%.2f %%)\n",
-        r, f.updates, f.elapsed_ms, f.allowed, f.ui_ms, f.measured_ms, share * 100, f.items,
-        reference_ms, reference_share * 100);
+        "run %d: %ld updates in %.0f ms (allowed %.0f), UI thread %.1f ms of %.0f ms (%.2f %%)\n",
+        r, f.updates, f.elapsed_ms, f.allowed, f.ui_ms, f.measured_ms, share * 100);
     if (static_cast<double>(f.updates) > f.allowed) {
       std::printf("run %d: more progress updates than allowed\n", r);
       failed = true;
     }
-    if (reference_ms <= 0) failed = true;
     if (f.ok) {
       best = std::min(best, share);
-      best_reference = std::min(best_reference, reference_share);
+      last = f;
     }
+    if (!reference_first && last.ok) reference(last, r);
   }
   std::printf("UI thread share: updater window %.2f %%, bare window %.2f %%\n", best * 100,
               best_reference * 100);

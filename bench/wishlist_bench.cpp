@@ -1,6 +1,8 @@
 // The wishlist page over a generated 2,000-game catalog with 10 games on the wishlist: the time
 // to create the page (the store sub-page switched to it, until its rows are laid out) and the
 // number of row delegates it creates. Best of the rounds; the page is made afresh each round.
+// The last line is "wishlist_bench: ratio <page / a bare window's best frame> (target <= limit)",
+// the frames drawn between the rounds.
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench_support.h"
 #include "bench_window.h"
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
@@ -60,9 +63,13 @@ int main(int argc, char** argv) {
   store::install_catalog(main.store(), ctx, std::move(rows));
   QCoreApplication::processEvents();
 
-  double best = 1e18;
+  halvobench::BareWindow bare;
+  if (!bare.ok()) return 1;
+  double best = 1e18, best_frame = 1e18;
   int delegates = 0;
   for (int r = 0; r < kRounds; ++r) {
+    // The reference frame first in odd rounds, last in even ones.
+    if (r % 2) best_frame = std::min(best_frame, bare.frame_seconds() * 1e3);
     // From the game page's slot (the store home, with a card per released game, is not what is
     // measured).
     main.store().set_store_subpage(1);
@@ -73,10 +80,14 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
     delegates = count_named(main.window()->contentItem(), QStringLiteral("wishlist_row_card"));
+    if (r % 2 == 0) best_frame = std::min(best_frame, bare.frame_seconds() * 1e3);
   }
 
   std::printf("games: %d, wishlisted: %d, rounds: %d, row delegates: %d (target == %d)\n", kGames,
               kWishlisted, kRounds, delegates, kWishlisted);
-  std::printf("wishlist_bench: %.2f ms (target <= 20 ms)\n", best);
-  return best <= 20 && delegates == kWishlisted ? 0 : 1;
+  // The former absolute target (20 ms) over the bare frame alone.
+  const double limit = 20 / halvobench::kBareFrameAloneMs;
+  std::printf("page: %.2f ms; bare window frame: %.3f ms\n", best, best_frame);
+  return halvobench::report_ratio("wishlist_bench", best / best_frame, "<=", limit,
+                                  delegates != kWishlisted);
 }

@@ -129,6 +129,10 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     }
     std::optional<base::Error> write_error;
     std::uint64_t received = 0;
+    // What this transfer received, kept in memory as well, so that the object is not read back
+    // from the raw file unless the bytes of an earlier attempt come first.
+    std::string kept;
+    if (out) kept.reserve(static_cast<std::size_t>(cost - std::min(cost, offset)));
     auto request = [&](std::string url) {
       http::Request req;
       req.url = std::move(url);
@@ -143,6 +147,7 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
           auto s = out->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
           if (!s) return (write_error = s.error(), false);
           received += piece.size();
+          kept.append(piece);
           return true;
         };
       }
@@ -158,13 +163,8 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     if (!out) return ObjectBody{std::move(*r->body), false};
     if (auto s = out->close(); !s) return std::unexpected(s.error());
     out.reset();
-    if (offset != 0 && r->status != 206) {
-      // The storage ignored the range: the answer is the whole object, after the kept bytes.
-      auto body = read_raw_object(*raw, offset + received);
-      if (!body) return std::unexpected(body.error());
-      body->bytes.erase(0, static_cast<std::size_t>(offset));
-      return body;
-    }
+    // From the start, or the storage ignored the range: the answer is the whole object.
+    if (offset == 0 || r->status != 206) return ObjectBody{std::move(kept), false};
     auto body = read_raw_object(*raw, offset + received);
     if (body) body->resumed = offset != 0;
     return body;
