@@ -67,7 +67,15 @@ for r in "${runs[@]}"; do
   cmake --preset "$r" >/dev/null
   rc=0
   if [ "$r" = asan ]; then
-    cmake --build --preset asan -j "$jobs" || rc=$?
+    # An ASan compile of a Qt Quick source takes up to 1.5 GB: unless BUILD_JOBS says otherwise,
+    # no more jobs than the available memory holds (the kernel kills the compiler beyond it).
+    asan_jobs=$jobs
+    if [ -z "${BUILD_JOBS:-}" ]; then
+      fit=$(awk '/^MemAvailable:/ { print int($2 / 1536000) }' /proc/meminfo)
+      [ "${fit:-0}" -ge 1 ] || fit=1
+      [ "$fit" -ge "$asan_jobs" ] || asan_jobs=$fit
+    fi
+    cmake --build --preset asan -j "$asan_jobs" || rc=$?
     if [ "$rc" = 0 ]; then
       ASAN_OPTIONS="detect_stack_use_after_return=1:strict_init_order=1:${ASAN_OPTIONS:-}" \
         UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}" \

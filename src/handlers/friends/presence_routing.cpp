@@ -184,7 +184,9 @@ struct Routing {
   core::logging::RepeatLimiter own_status{kLogger, core::logging::Level::info};
 };
 
-// A toast of one kind of event: at most one post per interval, the latest shows.
+// A toast of one kind of event: at most one post per interval, the latest shows. The gate keeps
+// `fn` until its turn, which a held notice may put off past the launcher's end: `fn` holds the
+// notice board, never the context with the services (they hold this handler and its gate).
 template <class F>
 void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view kind, F&& fn) {
   routing.toasts.post(kind, [weak = ctx.main_window, fn = std::forward<F>(fn)]() mutable {
@@ -219,10 +221,11 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
     std::optional<std::string> game;
     if (u.current_game_id)
       game = ui::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
-    post_toast(
-        ctx, routing, "friend playing", [ctx, u, game](const ui::Weak<ui::MainWindow>& main) {
-          friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
-        });
+    post_toast(ctx, routing, "friend playing",
+               [board = ctx.notices, u, game](const ui::Weak<ui::MainWindow>& main) {
+                 friends::show_friend_playing_toast(*board, main, u.username, game,
+                                                    u.rich_presence);
+               });
   }
   if (!previous) return;
   routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
@@ -236,44 +239,47 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
           ctx.pending_invite_slot->set(PendingInvite{core::UserId(m.from_user_id), m.from_username,
                                                      core::GameId(m.game_id), m.game_name,
                                                      m.connect_string});
-          post_toast(ctx, routing, "game invite", [ctx, m](const ui::Weak<ui::MainWindow>& main) {
-            friends::show_game_invite_toast(*ctx.notices, main, m);
-          });
+          post_toast(ctx, routing, "game invite",
+                     [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_game_invite_toast(*board, main, m);
+                     });
         } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
           route_presence(ctx, routing, m);
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
           post_toast(ctx, routing, "friend request",
-                     [ctx, m](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_friend_request_toast(*ctx.notices, main, m);
+                     [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_friend_request_toast(*board, main, m);
                      });
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
           post_toast(ctx, routing, "friend accepted",
-                     [ctx, m](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_friend_accepted_toast(*ctx.notices, main, m);
+                     [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_friend_accepted_toast(*board, main, m);
                      });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
           routing.messages->add(m, ui::pushed_message_time(m.created_at), routing.messages);
         } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
           ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
-          post_toast(ctx, routing, "notification",
-                     [ctx, item = m.notification](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_notification_toast(*ctx.notices, main, item);
-                     });
+          post_toast(
+              ctx, routing, "notification",
+              [board = ctx.notices, item = m.notification](const ui::Weak<ui::MainWindow>& main) {
+                friends::show_notification_toast(*board, main, item);
+              });
           // A purchase finished in the web shop: the wallet and the owned games change (one
           // refresh at a time; a burst asks once more after the running one).
           if (m.notification.kind == "purchase") ctx.services->store->spawn_account_refresh();
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
-          post_toast(ctx, routing, "announcement",
-                     [ctx, item = m.announcement](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_announcement_toast(*ctx.notices, main, item);
-                     });
+          post_toast(
+              ctx, routing, "announcement",
+              [board = ctx.notices, item = m.announcement](const ui::Weak<ui::MainWindow>& main) {
+                friends::show_announcement_toast(*board, main, item);
+              });
           inbox::push_announcement(ctx, m.announcement);
         } else if constexpr (std::is_same_v<T, incoming::Error>) {
           post_toast(ctx, routing, "error",
-                     [ctx, text = m.message](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_platform_error_toast(*ctx.notices, main, text);
+                     [board = ctx.notices, text = m.message](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_platform_error_toast(*board, main, text);
                      });
         }
       },

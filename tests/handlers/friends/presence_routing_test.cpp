@@ -330,3 +330,35 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A toast that waits behind a held notice (the outcome of the user's own action) is still
+// waiting when the launcher ends: what it keeps holds none of the services, which end with the
+// launcher's context and presence.
+TEST_F(PresenceRouting, AToastWaitingBehindAHeldNoticeKeepsNoServiceAlive) {
+  connect_alice();
+  const auto bruno = ctx.friends->find(kBruno);
+  ASSERT_TRUE(bruno);
+  ctx.notices->hold();
+  push(error_frame("Espera o aviso da vez"), 1);
+  push(json{{"type", "presence_update"},
+            {"user_id", kBruno},
+            {"username", "bruno"},
+            {"status", bruno->status},
+            {"current_game_id", bruno->current_game_id ? json(*bruno->current_game_id) : json()},
+            {"rich_presence", "depois do erro"}},
+       1);
+  ASSERT_TRUE(halvotest::ui::wait_until([&] {
+    const auto now = ctx.friends->find(kBruno);
+    return now && now->rich_presence == "depois do erro";
+  }));
+  EXPECT_NE(main->state().notice_message().toStdString(), "Espera o aviso da vez");
+  const std::weak_ptr<hl::Services> weak = services;
+  ctx.presence_slot->clear();
+  ctx.services = nullptr;
+  services = nullptr;
+  EXPECT_TRUE(halvotest::ui::wait_until([&] { return weak.expired(); }, 10000));
+}
+
+}  // namespace
