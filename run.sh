@@ -56,8 +56,10 @@ fi
 build_version=$(sed -n 's/^project(HalvoLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 next_version=$(python3 tools/demo/publish-demo-update.py --next-version "$build_version")
 next_build=build/demo-next
+# The default preset's compiler flags (-Werror too), so that ccache serves every object that
+# does not depend on the version.
 cmake -S . -B "$next_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DHALVO_WERROR=ON \
   -DHALVO_BUILD_TESTS=OFF -DHALVO_BUILD_BENCH=OFF -DHALVO_VERSION="$next_version" >/dev/null
 cmake --build "$next_build" --target halvolauncher -j "$(nproc)"
 next_package=$PWD/build/default/demo/next/halvolauncher
