@@ -12,7 +12,7 @@
 # Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, each run's
 # idle smaps is kept there as <scenario>_<backend>.smaps, for a breakdown by mapping. Prints one ratio line (VmRSS against the
 # reference) per scenario and backend, the launcher's own share over the floor (VmRSS less the
-# floor's) per scenario and backend, the idle thread counts, and one line of the time to the
+# floor's) per scenario and backend, the idle thread counts and names, and one line of the time to the
 # mapped window; exits 1 when a target is missed or a run fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -91,7 +91,7 @@ launcher_libraries=$(readelf -d "$bin/halvolauncher" | sed -n 's/.*Shared librar
 median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 field() { sed -n "s/^$1=//p"; }
 
-declare -A rss pss anon threads mapped
+declare -A rss pss anon threads mapped names
 status=0
 for backend in default software; do
   for subject in reference floor signed_out signed_in; do
@@ -128,6 +128,7 @@ for backend in default software; do
     anon[$key]=$(field anon_kb <<<"$all" | median)
     threads[$key]=$(field threads <<<"$all" | median)
     mapped[$key]=$(field mapped_ms <<<"$all" | median)
+    names[$key]=$(field thread_names <<<"${samples[-1]}")
     awk -v k="$key" -v r="${rss[$key]}" -v p="${pss[$key]}" -v a="${anon[$key]}" \
       -v t="${threads[$key]}" -v m="${mapped[$key]}" 'BEGIN {
         printf "%s: VmRSS %.1f MB, Pss %.1f MB, anonymous %.1f MB, %d threads, mapped after %.0f ms\n",
@@ -194,6 +195,13 @@ for backend in default software; do
   [[ -z ${threads[floor_$backend]:-} ]] && continue
   echo "footprint_threads_$backend: signed out ${threads[signed_out_$backend]:-?}," \
     "signed in ${threads[signed_in_$backend]:-?}, floor ${threads[floor_$backend]} (no target)"
+done
+# The names of the threads (name*count) of the last run of each launcher scenario.
+for scenario in signed_out signed_in; do
+  for backend in default software; do
+    key=${scenario}_$backend
+    [[ -n ${names[$key]:-} ]] && echo "footprint_thread_names_$key: ${names[$key]}"
+  done
 done
 for scenario in signed_out signed_in; do
   for backend in default software; do

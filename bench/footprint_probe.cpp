@@ -6,12 +6,14 @@
 //   footprint_probe [--settle-ms N] [--timeout-ms N] [--output FILE] -- PROGRAM [ARGS...]
 //
 // The program's standard output and error go to FILE (default /dev/null).
-// Prints one "key=value" line each: mapped_ms, rss_kb, pss_kb, anon_kb, threads, exit.
+// Prints one "key=value" line each: mapped_ms, rss_kb, pss_kb, anon_kb, threads, thread_names
+// (each distinct name of /proc/PID/task/*/comm with its count, "name*count" comma-separated), exit.
 // Exits 1 when the program ends or no window is mapped before the timeout.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -170,9 +172,21 @@ int main(int argc, char** argv) {
     std::ofstream out(keep, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
   }
+  std::map<std::string, int> names;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (!name.empty()) ++names[name];
+  }
+  std::string listed;
+  for (const auto& [name, count] : names)
+    listed += (listed.empty() ? "" : ",") + name + "*" + std::to_string(count);
   std::printf("mapped_ms=%.1f\n", std::chrono::duration<double, std::milli>(*mapped).count());
   std::printf("rss_kb=%ld\npss_kb=%ld\nanon_kb=%ld\nthreads=%ld\n", status_fields["VmRSS"],
               rollup["Pss"], rollup["Anonymous"], status_fields["Threads"]);
+  std::printf("thread_names=%s\n", listed.c_str());
   std::fflush(stdout);
 
   ::kill(pid, SIGTERM);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,7 @@
 #include "platform/keys.h"
 #include "platform/local_socket.h"
 #include "platform/qt/quit_signals.h"
+#include "platform/thread_name.h"
 #include "self_update/self_update.h"
 #include "ui/post.h"
 #include "ui/window_host.h"
@@ -106,6 +108,7 @@ void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLif
   };
   try {
     threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
+      platform::set_current_thread_name("instance-cmds");
       instance::serve_commands(*listener, handlers);
     });
   } catch (const std::system_error& e) {
@@ -151,6 +154,7 @@ void start_game_notification_listener(const SharedAppState& state,
     game_link::GamePortTiming timing;
     if (updated) timing.takeover = kTakeoverWait;
     std::thread([hooks, timing] {
+      platform::set_current_thread_name("game-notify");
       game_link::serve_game_notifications(hooks, game_link::kGameNotificationPort, timing);
     }).detach();
   } catch (const std::system_error& e) {
@@ -304,6 +308,9 @@ int run(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's global pool splits large image conversions and scalings across threads; its idle ones
+  // go after 3 s, as the runtime's blocking threads do, instead of Qt's 30 s.
+  QThreadPool::globalInstance()->setExpiryTimeout(3'000);
   QApplication::setWindowIcon(ui::picture_icon(QString::fromLatin1(kAppIconResource)));
   install_qt_translations(app);
   platform::qt::quit_on_termination_signals([](int signal) {

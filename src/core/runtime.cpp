@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/thread_name.h"
+
 namespace halvolauncher::core::runtime {
 
 namespace detail {
@@ -16,8 +18,16 @@ namespace detail {
 // alive after the Runtime is gone. The io_context is the first member: destroyed last, after the
 // queued jobs whose handlers may still post to it.
 struct Impl {
+  using Clock = std::chrono::steady_clock;
+  struct Queued {
+    std::move_only_function<void()> job;
+    Clock::time_point since;  // when it was queued
+  };
+
   asio::io_context io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+  asio::steady_timer grow_timer{io};  // used under `mu`
+  bool grow_armed = false;
 
   std::mutex mu;
   std::condition_variable exited;  // a thread left its loop
@@ -28,14 +38,16 @@ struct Impl {
   std::size_t live_workers = 0;
 
   std::condition_variable job_ready;
-  std::deque<std::move_only_function<void()>> queue;
+  std::deque<Queued> queue;
   std::unordered_map<std::uint64_t, std::thread> blocking;
   std::vector<std::thread> retired;  // left their loop; joined by the next spawner or shutdown
   std::uint64_t next_id = 0;
   std::size_t idle = 0;
   std::size_t running = 0;
+  std::size_t core_blocking = 4;
   std::size_t max_blocking = 512;
-  std::chrono::milliseconds idle_timeout{10'000};
+  std::chrono::milliseconds grow_delay{20};
+  std::chrono::milliseconds idle_timeout{3'000};
 
   explicit Impl(int concurrency_hint) : io(concurrency_hint) {}
 };
@@ -49,6 +61,7 @@ void join_all(std::vector<std::thread>& threads) {
 }
 
 void worker_loop(const std::shared_ptr<Impl>& self, std::size_t index) {
+  platform::set_current_thread_name("runtime-io");
   for (;;) {
     try {
       self->io.run();
@@ -64,11 +77,12 @@ void worker_loop(const std::shared_ptr<Impl>& self, std::size_t index) {
 }
 
 void blocking_loop(const std::shared_ptr<Impl>& self, std::uint64_t id) {
+  platform::set_current_thread_name("runtime-block");
   std::unique_lock lock(self->mu);
   for (;;) {
     if (self->stopping) break;
     if (!self->queue.empty()) {
-      auto job = std::move(self->queue.front());
+      auto job = std::move(self->queue.front().job);
       self->queue.pop_front();
       ++self->running;
       lock.unlock();
@@ -96,15 +110,65 @@ void blocking_loop(const std::shared_ptr<Impl>& self, std::uint64_t id) {
   self->exited.notify_all();
 }
 
+// Under `mu`.
+void start_blocking_thread(const std::shared_ptr<Impl>& self) {
+  auto id = self->next_id++;
+  self->blocking.emplace(id, std::thread([self, id] { blocking_loop(self, id); }));
+}
+
+void check_growth(const std::weak_ptr<Impl>& weak, const boost::system::error_code& ec);
+
+// Under `mu`: checks again after the grow delay whether queued work still waits.
+void arm_growth(const std::shared_ptr<Impl>& self) {
+  if (self->grow_armed || self->stopping) return;
+  self->grow_armed = true;
+  self->grow_timer.expires_after(self->grow_delay);
+  // Weakly held: the timer's handler lives in the io_context that the Impl owns.
+  self->grow_timer.async_wait([weak = std::weak_ptr<Impl>(self)](
+                                  const boost::system::error_code& ec) { check_growth(weak, ec); });
+}
+
+// Work that has waited the grow delay with no thread free for it gets more threads: as many as
+// wait, at most as many again as the pool has, within the maximum.
+void check_growth(const std::weak_ptr<Impl>& weak, const boost::system::error_code& ec) {
+  auto self = weak.lock();
+  if (!self || ec) return;
+  std::vector<std::thread> retired;
+  {
+    std::lock_guard lock(self->mu);
+    self->grow_armed = false;
+    if (self->stopping || self->queue.size() <= self->idle) return;
+    const auto waited = Impl::Clock::now() - self->queue.front().since;
+    if (waited >= self->grow_delay) {
+      const std::size_t room =
+          self->max_blocking - std::min(self->max_blocking, self->blocking.size());
+      const std::size_t add = std::min(
+          {self->queue.size() - self->idle, std::max<std::size_t>(1, self->blocking.size()), room});
+      for (std::size_t i = 0; i < add; ++i) start_blocking_thread(self);
+    }
+    if (self->blocking.size() < self->max_blocking) arm_growth(self);
+    retired.swap(self->retired);
+  }
+  join_all(retired);
+}
+
 }  // namespace
 }  // namespace detail
 
+std::size_t default_worker_threads() {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(cores / 4, 2, 4);
+}
+
 Runtime::Runtime(Options options) : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
   std::size_t n = options_.worker_threads;
-  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+  if (n == 0) n = default_worker_threads();
   options_.worker_threads = n;
   impl_ = std::make_shared<detail::Impl>(static_cast<int>(n));
   impl_->max_blocking = std::max<std::size_t>(1, options_.max_blocking_threads);
+  impl_->core_blocking =
+      std::clamp<std::size_t>(options_.core_blocking_threads, 1, impl_->max_blocking);
+  impl_->grow_delay = options_.blocking_grow_delay;
   impl_->idle_timeout = options_.blocking_idle_timeout;
   impl_->guard.emplace(impl_->io.get_executor());
   std::lock_guard lock(impl_->mu);
@@ -147,13 +211,13 @@ bool Runtime::submit_blocking(std::move_only_function<void()> job) {
   {
     std::lock_guard lock(impl_->mu);
     if (impl_->stopping) return false;
-    impl_->queue.push_back(std::move(job));
-    if (impl_->queue.size() > impl_->idle && impl_->blocking.size() < impl_->max_blocking) {
-      auto id = impl_->next_id++;
-      impl_->blocking.emplace(id,
-                              std::thread([self = impl_, id] { detail::blocking_loop(self, id); }));
-    } else {
+    impl_->queue.push_back({std::move(job), detail::Impl::Clock::now()});
+    if (impl_->queue.size() <= impl_->idle) {
       impl_->job_ready.notify_one();
+    } else if (impl_->blocking.size() < impl_->core_blocking) {
+      detail::start_blocking_thread(impl_);
+    } else if (impl_->blocking.size() < impl_->max_blocking) {
+      detail::arm_growth(impl_);
     }
     retired.swap(impl_->retired);
   }
@@ -165,7 +229,7 @@ ShutdownReport Runtime::shutdown(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   auto& s = *impl_;
   ShutdownReport report;
-  std::deque<std::move_only_function<void()>> dropped;
+  std::deque<detail::Impl::Queued> dropped;
   {
     std::lock_guard lock(s.mu);
     if (s.stopping) return report;
@@ -178,6 +242,10 @@ ShutdownReport Runtime::shutdown(std::chrono::milliseconds limit) {
     hub_->stopped = true;
   }
   hub_->cv.notify_all();
+  {
+    std::lock_guard lock(s.mu);
+    s.grow_timer.cancel();
+  }
   s.guard.reset();
   s.io.stop();
   s.job_ready.notify_all();

@@ -1,9 +1,10 @@
 #pragma once
 
-// The background runtime: worker threads running one io_context for async protocol work
+// The background runtime: a few worker threads running one io_context for async protocol work
 // (sockets, timers, coroutines) and a separate elastic pool for blocking work (HTTP calls, file
-// work, hashing, decoding). One Runtime is built at start-up and passed by reference to whoever
-// spawns work; there is no global instance.
+// work, hashing, decoding) that starts its threads when work comes and retires them when idle. One
+// Runtime is built at start-up and passed by reference to whoever spawns work; there is no global
+// instance.
 //
 // Thread safety: every member may be called from any thread.
 // Shut-down: shutdown(limit) stops accepting work, stops the io_context (pending coroutines
@@ -28,10 +29,21 @@
 
 namespace halvolauncher::core::runtime {
 
+// The io workers the runtime runs when Options::worker_threads is 0: a quarter of the processor
+// cores, at least 2 and at most 4. The workers only wait for sockets and timers (blocking work
+// goes to the blocking pool), so a few of them carry a desktop client's traffic.
+std::size_t default_worker_threads();
+
+// The blocking pool starts with no thread. Work that finds no idle thread starts one at once while
+// the pool has fewer than core_blocking_threads; past that, the pool grows only for work that has
+// waited blocking_grow_delay in the queue, at most doubling per delay, up to max_blocking_threads.
+// A thread idle for blocking_idle_timeout retires.
 struct Options {
-  std::size_t worker_threads = 0;  // 0 = hardware concurrency (at least 1)
+  std::size_t worker_threads = 0;  // 0 = default_worker_threads()
+  std::size_t core_blocking_threads = 4;
   std::size_t max_blocking_threads = 512;
-  std::chrono::milliseconds blocking_idle_timeout{10'000};  // an idle blocking thread retires
+  std::chrono::milliseconds blocking_grow_delay{20};
+  std::chrono::milliseconds blocking_idle_timeout{3'000};  // an idle blocking thread retires
   std::chrono::milliseconds drop_timeout{5'000};  // the limit used when dropped without shutdown()
 };
 

@@ -41,7 +41,6 @@ struct Loop {
   std::mutex mutex;
   std::deque<std::function<void()>> queue;
   bool drain_scheduled = false;
-  std::function<void(bool, std::string_view, std::string_view)> log_sink;
   // The start-up hand-shake lives here, not on the starting caller's stack: the caller may
   // return as soon as `up` is set, while the thread is still inside notify_one().
   std::mutex started;
@@ -49,10 +48,24 @@ struct Loop {
   bool up = false;
 };
 
+// Set by the first use of the "p2p" thread.
+std::atomic<bool> loop_started{false};
+
+// Where libnice's log lines go; set once, before any agent, without starting the thread.
+struct LogSink {
+  std::mutex mutex;
+  std::function<void(bool, std::string_view, std::string_view)> fn;
+};
+LogSink& log_sink() {
+  static auto* sink = new LogSink;  // never torn down, as the thread that reads it
+  return *sink;
+}
+
 Loop& loop() {
   // Process-wide and never torn down: agents of sessions that end late may still use it.
   static Loop* state = [] {
     auto* l = new Loop;
+    loop_started = true;
     std::thread([l] {
       set_current_thread_name("p2p");
       g_main_context_push_thread_default(l->context);
@@ -96,9 +109,10 @@ gboolean run_timer(gpointer data) {
 void free_timer(gpointer data) { delete static_cast<TimerData*>(data); }
 
 void on_glib_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-  auto& l = loop();
+  auto& sink = log_sink();
   const bool is_error = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
-  if (l.log_sink) l.log_sink(is_error, domain ? domain : "", message ? message : "");
+  std::lock_guard lock(sink.mutex);
+  if (sink.fn) sink.fn(is_error, domain ? domain : "", message ? message : "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +557,10 @@ void post(std::function<void()> fn) {
   g_source_unref(source);
 }
 
+void post_if_started(std::function<void()> fn) {
+  if (loop_started) post(std::move(fn));
+}
+
 std::uint64_t post_after(std::chrono::milliseconds delay, std::function<void()> fn) {
   auto& l = loop();
   GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
@@ -561,8 +579,11 @@ void cancel(std::uint64_t timer) {
 bool on_loop_thread() { return std::this_thread::get_id() == loop().thread_id; }
 
 void set_log_sink(std::function<void(bool, std::string_view, std::string_view)> sink) {
-  auto& l = loop();
-  l.log_sink = std::move(sink);
+  {
+    auto& slot = log_sink();
+    std::lock_guard lock(slot.mutex);
+    slot.fn = std::move(sink);
+  }
   for (const char* domain : {"libnice", "libnice-stun", "libnice-pseudotcp"})
     g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
                       on_glib_log, nullptr);

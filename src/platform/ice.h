@@ -25,6 +25,9 @@ namespace halvolauncher::platform::ice {
 
 // Runs `fn` on the "p2p" thread (started on first use), after the work posted before it.
 void post(std::function<void()> fn);
+// As post() once the "p2p" thread has started; before that nothing lives on it, and `fn` is
+// dropped on the caller's thread without starting the thread.
+void post_if_started(std::function<void()> fn);
 // Runs `fn` on the "p2p" thread after `delay` unless cancelled first; 0 is never a timer id.
 std::uint64_t post_after(std::chrono::milliseconds delay, std::function<void()> fn);
 // Cancels a timer that has not run yet (on the "p2p" thread).

@@ -1,5 +1,6 @@
 #include "core/runtime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,8 +9,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 using namespace std::chrono_literals;
 namespace rt = halvolauncher::core::runtime;
@@ -23,6 +27,23 @@ rt::Options small(std::size_t workers = 2) {
   o.worker_threads = workers;
   o.blocking_idle_timeout = 200ms;
   return o;
+}
+
+// Waits up to 10 s for the condition.
+template <class F>
+bool wait_for(F done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+std::string thread_name() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
 }
 
 asio::awaitable<int> add_later(int a, int b) {
@@ -50,9 +71,58 @@ TEST(Runtime, SpawnRunsFunctionsAndCoroutinesOnWorkers) {
   EXPECT_EQ(r.spawn([] { return 7; }).get(), 7);
 }
 
-TEST(Runtime, DefaultWorkerCountIsHardwareConcurrency) {
+TEST(Runtime, DefaultWorkerCountIsAQuarterOfTheCoresFromTwoToFour) {
   rt::Runtime r;
-  EXPECT_EQ(r.worker_count(), std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_EQ(r.worker_count(), std::clamp<std::size_t>(cores / 4, 2, 4));
+  EXPECT_EQ(rt::default_worker_threads(), r.worker_count());
+}
+
+TEST(Runtime, BlockingPoolStartsNoThreadUntilWorkComesAndRetiresIdleOnes) {
+  rt::Runtime r(small(2));
+  // Async work and timers run on the io workers alone.
+  EXPECT_EQ(r.spawn([] { return thread_name(); }).get(), "runtime-io");
+  EXPECT_EQ(r.spawn(add_later(1, 2)).get(), 3);
+  std::atomic<int> ticks{0};
+  auto t = rt::every(r, 1ms, [&] { ++ticks; });
+  EXPECT_TRUE(wait_for([&] { return ticks >= 3; }));
+  t.cancel();
+  EXPECT_EQ(r.blocking_thread_count(), 0u);
+
+  auto inside =
+      r.spawn_blocking([&] { return std::pair(thread_name(), r.blocking_thread_count()); });
+  EXPECT_EQ(inside.get(), std::pair(std::string("runtime-block"), std::size_t{1}));
+  // Idle for the time-out (200 ms here), the thread retires.
+  EXPECT_TRUE(wait_for([&] { return r.blocking_thread_count() == 0; }));
+}
+
+TEST(Runtime, BlockingPoolGrowsPastItsCoreOnlyForWorkThatWaits) {
+  struct Case {
+    std::chrono::milliseconds grow_delay;
+    int running_at_once;  // of 6 jobs that each wait until that many run together
+  };
+  for (const Case c : {Case{1h, 2}, Case{20ms, 6}}) {
+    SCOPED_TRACE(c.grow_delay.count());
+    auto o = small(1);
+    o.core_blocking_threads = 2;
+    o.blocking_grow_delay = c.grow_delay;
+    rt::Runtime r(o);
+    std::atomic<int> inside{0};
+    std::atomic<bool> release{false};
+    std::vector<std::future<void>> jobs;
+    for (int i = 0; i < 6; ++i)
+      jobs.push_back(r.spawn_blocking([&] {
+        ++inside;
+        while (!release) std::this_thread::sleep_for(1ms);
+      }));
+    EXPECT_TRUE(wait_for([&] { return inside == c.running_at_once; })) << inside;
+    EXPECT_EQ(r.blocking_thread_count(), static_cast<std::size_t>(c.running_at_once));
+    EXPECT_EQ(r.blocking_work_pending(), 6u);
+    release = true;
+    for (auto& j : jobs) j.get();
+    EXPECT_EQ(inside.load(), 6);
+    EXPECT_LE(r.blocking_thread_count(), static_cast<std::size_t>(c.running_at_once));
+  }
 }
 
 TEST(Runtime, SpawnBlockingGrowsThePoolForConcurrentBlockingWork) {

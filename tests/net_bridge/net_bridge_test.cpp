@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -106,6 +108,36 @@ class Bridge : public ::testing::Test {
   SharedAppState state_;
   nb::SharedBridge bridge_ = std::make_shared<nb::Bridge>();
 };
+
+// The threads of this process with that name.
+int threads_named(const std::string& name) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string got;
+    std::getline(comm, got);
+    if (got == name) ++n;
+  }
+  return n;
+}
+
+// The ICE thread starts with the first peer-to-peer session, not with the bridge: a launcher
+// that hosts, ends its game session and shuts the bridge down without a peer never starts it.
+TEST_F(Bridge, StartsNoIceThreadUntilAPeerComes) {
+  if (threads_named("p2p") > 0) GTEST_SKIP() << "an earlier test of this process started it";
+  init(std::nullopt);
+  state_->with([](AppStateData& d) {
+    d.running_game = RunningGame{core::GameId("nebula-drift"), "t", "Nebula Drift", {}, 0};
+  });
+  bridge_->on_game_hosting("nebula-drift", "127.0.0.1:7777");
+  bridge_->end_game_session();
+  bridge_->shutdown();
+  init(std::nullopt);
+  EXPECT_EQ(threads_named("p2p"), 0);
+  // The first work for it starts it.
+  EXPECT_TRUE(on_ice_loop([] { return true; }));
+  EXPECT_EQ(threads_named("p2p"), 1);
+}
 
 TEST_F(Bridge, HostingRecordsOnlyAddressesThatRead) {
   init(std::nullopt);

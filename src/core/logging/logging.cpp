@@ -522,7 +522,8 @@ void write(std::string_view target, Level level, std::string_view message, Field
 // --- Repeated messages -----------------------------------------------------------------------
 
 // Writes the counts of limiters whose interval ended. Limiters enter when they start counting
-// and leave when nothing is open or on destruction; the thread runs flush_due() under `mutex_`,
+// and leave when nothing is open or on destruction; the thread starts with the first entry, ends
+// when none has come for a while, and runs flush_due() under `mutex_`,
 // so a limiter's destructor waits for a sweep of it in progress. Never destroyed: limiters that
 // are statics may be torn down after this file's statics.
 class RepeatSweeper {
@@ -551,12 +552,18 @@ class RepeatSweeper {
   }
 
  private:
+  // With nothing due for this long the thread ends; the next count starts another.
+  static constexpr std::chrono::seconds kIdleRetire{2};
+
   void run() {
     platform::set_current_thread_name("log-repeats");
     std::unique_lock lock(mutex_);
     for (;;) {
       if (due_.empty()) {
-        cv_.wait(lock);
+        if (!cv_.wait_for(lock, kIdleRetire, [this] { return !due_.empty(); })) {
+          started_ = false;
+          return;
+        }
         continue;
       }
       auto earliest = due_.begin()->second;
@@ -737,8 +744,10 @@ Guard init() {
   out->set_formatter(make_formatter(kStdoutPattern));
   sinks.push_back(out);
 
-  auto pool = std::make_shared<spdlog::details::thread_pool>(
-      kQueueLines, 1, [] { g_writer_thread.store(std::this_thread::get_id()); });
+  auto pool = std::make_shared<spdlog::details::thread_pool>(kQueueLines, 1, [] {
+    platform::set_current_thread_name("log-writer");
+    g_writer_thread.store(std::this_thread::get_id());
+  });
   auto released = std::make_shared<Released>();
   std::shared_ptr<spdlog::async_logger> logger(
       new spdlog::async_logger("halvolauncher", sinks.begin(), sinks.end(), pool,

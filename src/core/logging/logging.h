@@ -224,7 +224,7 @@ class Logger {
 // The count still open is also written by flush() and on destruction, so the lines' counts (1
 // where absent) add up to every occurrence. At most kMaxKeys distinct lines are tracked; one more
 // flushes and forgets them. Any thread; the interval ends are written by one process-wide thread
-// ("log-repeats"), started by the first count.
+// ("log-repeats"), started by the first count and ended when no count has been open for 2 s.
 class RepeatLimiter {
  public:
   static constexpr std::chrono::seconds kInterval{10};

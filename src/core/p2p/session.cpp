@@ -522,8 +522,9 @@ Engine::Engine(EngineOptions options) : impl_(std::make_shared<Impl>()) {
 }
 
 Engine::~Engine() {
-  // The sessions live on the "p2p" thread: they end there.
-  platform::ice::post([impl = impl_] {
+  // The sessions live on the "p2p" thread: they end there (an engine that never had one does
+  // not start that thread for this).
+  platform::ice::post_if_started([impl = impl_] {
     impl->closed = true;
     std::vector<std::string> ids;
     for (const auto& [id, s] : impl->sessions) ids.push_back(id);
@@ -607,7 +608,7 @@ base::Result<std::string> Engine::join(const std::string& friend_user_id,
 }
 
 void Engine::end_all() {
-  platform::ice::post([impl = impl_] {
+  platform::ice::post_if_started([impl = impl_] {
     std::vector<std::string> ids;
     for (const auto& [id, s] : impl->sessions) ids.push_back(id);
     for (const auto& id : ids) impl->end(id, true, "game session ended");

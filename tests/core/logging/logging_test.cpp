@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -51,6 +52,18 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 bool contains(const std::string& hay, const std::string& needle) {
   return hay.find(needle) != std::string::npos;
+}
+
+// The threads of this process with that name.
+int threads_named(const std::string& name) {
+  int n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string got;
+    std::getline(comm, got);
+    if (got == name) ++n;
+  }
+  return n;
 }
 
 size_t count_of(const std::string& hay, const std::string& needle) {
@@ -641,4 +654,30 @@ TEST_F(LogRun, ACountStillOpenIsWrittenWhenItsIntervalEnds) {
   EXPECT_TRUE(lines[1].ends_with(" count=9999")) << lines[1];
   // Within the interval of the count line it is counted (count=1), else written as it came.
   EXPECT_TRUE(lines[2].ends_with(" count=1") || !contains(lines[2], "count=")) << lines[2];
+}
+
+// The thread that writes the counts at their interval's end runs only while a count is open.
+TEST_F(LogRun, TheRepeatThreadEndsWhenNoCountIsOpenAndStartsWithTheNextOne) {
+  constexpr logging::Logger kOwn{"halvolauncher::handlers::friends"};
+  const auto written = [](logging::RepeatLimiter& limiter) {
+    return halvotest::wait_until([&] { return limiter.open_count() == 0; },
+                                 std::chrono::seconds(30));
+  };
+  const auto gone = [] {
+    return halvotest::wait_until([] { return threads_named("log-repeats") == 0; },
+                                 std::chrono::seconds(30));
+  };
+  auto guard = logging::init();
+  logging::RepeatLimiter limiter(kOwn, Level::info, std::chrono::milliseconds(100));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    limiter.log("Pedido repetido");
+    limiter.log("Pedido repetido");
+    EXPECT_TRUE(halvotest::wait_until([] { return threads_named("log-repeats") == 1; },
+                                      std::chrono::seconds(30)));
+    ASSERT_TRUE(written(limiter));
+    EXPECT_TRUE(gone()) << "the repeat thread stayed with nothing to write";
+  }
+  logging::shutdown();
+  EXPECT_EQ(count_of(log_text(), "Pedido repetido count=1"), 2u) << log_text();
 }
