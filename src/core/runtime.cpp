@@ -155,10 +155,7 @@ void check_growth(const std::weak_ptr<Impl>& weak, const boost::system::error_co
 }  // namespace
 }  // namespace detail
 
-std::size_t default_worker_threads() {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(cores / 4, 2, 4);
-}
+std::size_t default_worker_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 Runtime::Runtime(Options options) : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
   std::size_t n = options_.worker_threads;

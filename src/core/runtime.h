@@ -1,6 +1,6 @@
 #pragma once
 
-// The background runtime: a few worker threads running one io_context for async protocol work
+// The background runtime: worker threads running one io_context for async protocol work
 // (sockets, timers, coroutines) and a separate elastic pool for blocking work (HTTP calls, file
 // work, hashing, decoding) that starts its threads when work comes and retires them when idle. One
 // Runtime is built at start-up and passed by reference to whoever spawns work; there is no global
@@ -29,9 +29,7 @@
 
 namespace halvolauncher::core::runtime {
 
-// The io workers the runtime runs when Options::worker_threads is 0: a quarter of the processor
-// cores, at least 2 and at most 4. The workers only wait for sockets and timers (blocking work
-// goes to the blocking pool), so a few of them carry a desktop client's traffic.
+// The io workers the runtime runs when Options::worker_threads is 0: one per processor core.
 std::size_t default_worker_threads();
 
 // The blocking pool starts with no thread. Work that finds no idle thread starts one at once while

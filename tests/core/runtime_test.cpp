@@ -71,10 +71,9 @@ TEST(Runtime, SpawnRunsFunctionsAndCoroutinesOnWorkers) {
   EXPECT_EQ(r.spawn([] { return 7; }).get(), 7);
 }
 
-TEST(Runtime, DefaultWorkerCountIsAQuarterOfTheCoresFromTwoToFour) {
+TEST(Runtime, DefaultWorkerCountIsHardwareConcurrency) {
   rt::Runtime r;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(r.worker_count(), std::clamp<std::size_t>(cores / 4, 2, 4));
+  EXPECT_EQ(r.worker_count(), std::max(1u, std::thread::hardware_concurrency()));
   EXPECT_EQ(rt::default_worker_threads(), r.worker_count());
 }
 
