@@ -92,7 +92,10 @@ for r in "${runs[@]}"; do
       # history_size: the older accesses of a race stay known in the long-running tests.
       # The SDK server's reply-bound test reads the resident size, which ThreadSanitizer's shadow
       # memory swells; the asan run checks that bound.
-      TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
+      # QSG_RENDER_LOOP=basic: Qt Quick renders on the UI thread. Its threaded loop hands the
+      # scene to a render thread under Qt's futex-based locks, which ThreadSanitizer does not see.
+      QSG_RENDER_LOOP=basic \
+        TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
         ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" \
         -E '^SdkServerTest\.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed$' ||
         rc=$?

@@ -20,20 +20,24 @@ class Status : public Social {};
 
 TEST_F(Status, ChoicesAsAFriendSeesThem) {
   sign_in("alice", "alice123");
-  // The server's echoes of alice's own status, as her connection receives them.
-  std::mutex mutex;
-  std::vector<std::string> echoes;
+  // The server's echoes of alice's own status, as her connection receives them. The connection's
+  // thread may still deliver one after this test's frame is gone: the list is shared with it.
+  struct Echoes {
+    std::mutex mutex;
+    std::vector<std::string> seen;
+  };
+  auto echoes = std::make_shared<Echoes>();
   auto bridge = std::make_shared<TestBridge>();
-  bridge->forwarded = [&](const core::presence::WsServerNotification& n) {
+  bridge->forwarded = [echoes](const core::presence::WsServerNotification& n) {
     if (auto* u = std::get_if<incoming::PresenceUpdate>(&n); u && u->user_id == kAlice) {
-      std::lock_guard lock(mutex);
-      echoes.push_back(u->status);
+      std::lock_guard lock(echoes->mutex);
+      echoes->seen.push_back(u->status);
     }
   };
   services->bridge = bridge;
-  const auto echoed = [&](const std::string& status) {
-    std::lock_guard lock(mutex);
-    return std::find(echoes.begin(), echoes.end(), status) != echoes.end();
+  const auto echoed = [echoes](const std::string& status) {
+    std::lock_guard lock(echoes->mutex);
+    return std::find(echoes->seen.begin(), echoes->seen.end(), status) != echoes->seen.end();
   };
   auto& bruno = other("bruno", "bruno123");
   ASSERT_TRUE(bruno.sink.wait_for<incoming::PresenceUpdate>(5s));
@@ -58,8 +62,8 @@ TEST_F(Status, ChoicesAsAFriendSeesThem) {
   };
   for (const auto& c : cases) {
     {
-      std::lock_guard lock(mutex);
-      echoes.clear();
+      std::lock_guard lock(echoes->mutex);
+      echoes->seen.clear();
     }
     frame::change_status(*main, ctx, c.choice);
     // The state changes at once (an echo of an earlier choice may still be on its way).
