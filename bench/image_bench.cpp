@@ -86,6 +86,9 @@ ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
       images::StorePicture::screenshot_1, images::StorePicture::screenshot_2,
       images::StorePicture::screenshot_3, images::StorePicture::screenshot_4};
   double total_ms = 0, longest_ms = 0, longest_frame_ms = 0;
+  // The total is the UI thread's CPU time over the applies (a time slice lost to another process
+  // is not the applies'); the longest apply is wall time.
+  const double cpu_before = halvobench::thread_cpu_seconds();
   for (int i = 0; i < n; ++i) {
     for (auto kind : kinds) {
       const auto start = Clock::now();
@@ -96,6 +99,7 @@ ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
       if (bare) longest_frame_ms = std::max(longest_frame_ms, bare->frame_seconds() * 1e3);
     }
   }
+  if (!bare) total_ms = (halvobench::thread_cpu_seconds() - cpu_before) * 1e3;
   std::printf("apply N=%d: %d pictures, UI thread %.1f ms in total, longest %.3f ms", n, n * 10,
               total_ms, longest_ms);
   if (bare) std::printf("; longest bare-window frame between them %.3f ms", longest_frame_ms);
@@ -396,16 +400,22 @@ int main(int argc, char** argv) {
   const int rounds = halvobench::rounds_or(3);
   halvobench::BareWindow bare(260, 160);
   if (!bare.ok()) return 1;
-  // Rounds alternate N = 250 and N = 500; the best of each (total, longest apply, longest frame).
+  // Rounds alternate N = 250 and N = 500; the best of each.
   ApplyFigures small{1e9, 1e9, 1e9}, large{1e9, 1e9, 1e9};
   auto keep_best = [](ApplyFigures& best, const ApplyFigures& f) {
     best.total_ms = std::min(best.total_ms, f.total_ms);
     best.longest_ms = std::min(best.longest_ms, f.longest_ms);
     best.longest_frame_ms = std::min(best.longest_frame_ms, f.longest_frame_ms);
   };
+  // (Three times the rounds: a run is short, and a time slice lost to another process inflates its
+  // total.)
   halvobench::alternate(
-      rounds, [&] { return keep_best(small, apply_run(250)), 0.0; },
-      [&] { return keep_best(large, apply_run(500, &bare)), 0.0; });
+      3 * rounds, [&] { return keep_best(small, apply_run(250)), 0.0; },
+      [&] { return keep_best(large, apply_run(500)), 0.0; });
+  // The longest apply in runs of their own, a bare frame after each apply (the frames between
+  // the applies slow the applies' total: it is measured without them above).
+  ApplyFigures longest{1e9, 1e9, 1e9};
+  for (int r = 0; r < rounds; ++r) keep_best(longest, apply_run(500, &bare));
   // The decode runs alternate with the reference timer for as long as the last decode run took.
   const auto stall = halvobench::alternate(
       rounds, [&] { return decode_stall_run(200); },
@@ -422,7 +432,7 @@ int main(int argc, char** argv) {
   } ratios[] = {
       {"apply growth 250 -> 500 / 2.3", large.total_ms / small.total_ms / 2.3},
       {"longest apply at N=500 / longest bare frame / 4",
-       large.longest_ms / large.longest_frame_ms / kLongestApplyLimit},
+       longest.longest_ms / longest.longest_frame_ms / kLongestApplyLimit},
       {"longest UI stall while decoding / idle timer's longest gap / (16 / 1.05)",
        stall_ms / stall.best_reference() / kStallLimit},
       {"picture table / bound (thumbnail and icon)", grid_memory.table_ratio},

@@ -1,7 +1,8 @@
 // Store picture memory: resident memory of a 300-game generated catalog (the devserver's
 // --store-games, pictures of store sizes over TLS) installed in the main window without QML,
 // once without pictures and once after every picture the store home asked for has arrived.
-//   picture_memory_bench   prints both figures, then "picture_memory_bench: <growth> MiB (...)"
+//   picture_memory_bench   prints both figures, then "picture_memory_bench: ratio <growth / 96 MiB>
+//   (target <= 1.00)"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -142,6 +143,6 @@ int main(int argc, char** argv) {
               kGames, without, with);
   std::printf("decoded pixels held by the rows: %.1f MiB\n",
               static_cast<double>(bytes) / (1024.0 * 1024.0));
-  std::printf("picture_memory_bench: %.1f MiB (target <= %.0f MiB)\n", growth, kTargetMiB);
-  return growth <= kTargetMiB ? 0 : 1;
+  std::printf("growth: %.1f MiB (target <= %.0f MiB)\n", growth, kTargetMiB);
+  return halvobench::report_ratio("picture_memory_bench", growth / kTargetMiB, "<=", 1.0);
 }

@@ -313,7 +313,11 @@ int main(int argc, char** argv) {
   halvotest::TempDir runtime_dir;
   ::chmod(runtime_dir.path().c_str(), 0700);
   halvotest::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
-  halvotest::DevServer devserver;
+  // Held apart so that it stops before the process ends without destructors (its process would
+  // otherwise outlive this one and keep the output pipe open).
+  std::optional<halvotest::DevServer> devserver_holder;
+  devserver_holder.emplace();
+  auto& devserver = *devserver_holder;
   const std::string token = devserver.login("alice", "alice123");
 
   auto main = halvobench::main_window();
@@ -396,5 +400,6 @@ int main(int argc, char** argv) {
   const double limit = kTargetStallMs / halvobench::kIdleGapAloneMs;
   std::printf("sdk_flood_bench: ratio %.2f (target <= %.2f)\n", ratio, limit);
   std::fflush(stdout);
+  devserver_holder.reset();
   std::_Exit(ratio <= limit ? 0 : 1);
 }
