@@ -93,11 +93,13 @@ struct CountingIterator {
   bool operator==(const CountingIterator& o) const { return p == o.p; }
 };
 
-// Builds the document from nlohmann's SAX events, enforcing the nesting limit.
+// Builds the document from nlohmann's SAX events, enforcing the nesting limit. The items of a
+// streamed array go to its sink as each one is complete, the array itself staying empty.
 class DomBuilder {
  public:
-  DomBuilder(std::string_view text, const char* const* high, std::size_t max_depth)
-      : text_(text), high_(high), max_depth_(max_depth) {}
+  DomBuilder(std::string_view text, const char* const* high, std::size_t max_depth,
+             const StreamedArray* streamed = nullptr)
+      : text_(text), high_(high), max_depth_(max_depth), streamed_(streamed) {}
 
   bool null() { return add(Value()) != nullptr; }
   bool boolean(bool b) { return add(Value(b)) != nullptr; }
@@ -114,15 +116,9 @@ class DomBuilder {
     key_ = std::move(k);
     return true;
   }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
+  bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Value::array()); }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
+  bool end_array() { return close(); }
   bool parse_error(std::size_t, const std::string& last_token,
                    const nlohmann::detail::exception& e) {
     std::string what = e.what();
@@ -138,20 +134,58 @@ class DomBuilder {
 
   Value& root() { return root_; }
   const std::string& message() const { return message_; }
+  bool streamed_found() const { return streamed_found_; }
 
  private:
+  // Whether the value now added stands at the streamed array's place (the first one there).
+  bool at_streamed_place() {
+    if (streamed_ == nullptr || streamed_seen_ || stack_.size() != 1) return false;
+    const Value& root = *stack_.front();
+    const bool place =
+        root.is_object() ? key_ == streamed_->key : root.items().size() == streamed_->index;
+    if (place) streamed_seen_ = true;
+    return place;
+  }
+
   Value* add(Value&& v) {
     if (stack_.empty()) {
       root_ = std::move(v);
       return &root_;
     }
     Value& top = *stack_.back();
+    const bool container = v.is_array() || v.is_object();
+    // A plain item of the streamed array goes to the sink at once; a container one when closed.
+    if (&top == streamed_array_ && !container) {
+      streamed_->sink->take(v);
+      return &top;
+    }
+    const bool streams = at_streamed_place() && v.is_array();
+    Value* added = nullptr;
     if (top.is_array()) {
       top.items().push_back(std::move(v));
-      return &top.items().back();
+      added = &top.items().back();
+    } else {
+      top.members().push_back({std::move(key_), std::move(v)});
+      added = &top.members().back().value;
     }
-    top.members().push_back({std::move(key_), std::move(v)});
-    return &top.members().back().value;
+    if (streams) {
+      streamed_array_ = added;
+      streamed_found_ = true;
+    }
+    return added;
+  }
+
+  bool close() {
+    Value* closed = stack_.back();
+    stack_.pop_back();
+    if (closed == streamed_array_) {
+      streamed_array_ = nullptr;
+    } else if (!stack_.empty() && stack_.back() == streamed_array_) {
+      auto& items = streamed_array_->items();
+      streamed_->sink->take(items.back());
+      items.pop_back();
+    }
+    return true;
   }
 
   bool open(Value&& container) {
@@ -172,6 +206,10 @@ class DomBuilder {
   std::vector<Value*> stack_;
   std::string key_;
   std::string message_;
+  const StreamedArray* streamed_;
+  Value* streamed_array_ = nullptr;  // while it is open
+  bool streamed_seen_ = false;
+  bool streamed_found_ = false;
 };
 
 bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -265,12 +303,13 @@ bool write_nlohmann(Writer& w, const J& v) {
   return w.fail("unknown value type");
 }
 
-Result<Prefix> parse_impl(std::string_view text, const ReadOptions& options) {
+Result<Prefix> parse_impl(std::string_view text, const ReadOptions& options,
+                          const StreamedArray* streamed = nullptr, bool* found = nullptr) {
   // nlohmann skips a byte-order mark silently; here it is not white space.
   if (text.starts_with("\xEF\xBB\xBF"))
     return fail("unexpected byte-order mark at line 1, column 1");
   const char* high = text.data();
-  DomBuilder builder(text, &high, options.max_depth);
+  DomBuilder builder(text, &high, options.max_depth, streamed);
   CountingIterator first{text.data(), &high};
   CountingIterator last{text.data() + text.size(), &high};
   bool ok = false;
@@ -281,6 +320,7 @@ Result<Prefix> parse_impl(std::string_view text, const ReadOptions& options) {
     return fail(std::string("JSON reading failed: ") + e.what());
   }
   if (!ok) return fail(builder.message());
+  if (found != nullptr) *found = builder.streamed_found();
 
   auto consumed = static_cast<std::size_t>(high - text.data());
   // A number is only known to end at the character after it, which the lexer has read.
@@ -330,6 +370,14 @@ Result<Prefix> parse_prefix(std::string_view text, const ReadOptions& options) {
   ReadOptions o = options;
   o.trailing = Trailing::anything;
   return parse_impl(text, o);
+}
+
+Result<Value> parse_streamed(std::string_view text, const ReadOptions& options,
+                             const StreamedArray& streamed, bool& found) {
+  found = false;
+  auto prefix = parse_impl(text, options, &streamed, &found);
+  if (!prefix) return std::unexpected(std::move(prefix.error()));
+  return std::move(prefix->value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,6 +207,27 @@ struct Prefix {
 // Parses the JSON value at the start of the text; whatever follows is left alone.
 Result<Prefix> parse_prefix(std::string_view text, const ReadOptions& options = {});
 
+// Takes the items of a streamed array in order, each as soon as the parser has read it whole.
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  virtual void take(Value& item) = 0;
+};
+
+// Where the streamed array stands: the first member named `key` of a root object, or the item
+// at `index` of a root array.
+struct StreamedArray {
+  std::string_view key;
+  std::size_t index = 0;
+  ItemSink* sink = nullptr;
+};
+
+// Parses as parse() does, except that the array at `streamed`'s place (when the value there is
+// an array) hands its items to the sink and stays empty in the document. `found` tells whether
+// that array was there.
+Result<Value> parse_streamed(std::string_view text, const ReadOptions& options,
+                             const StreamedArray& streamed, bool& found);
+
 // ---------------------------------------------------------------------------------------------
 // Codec plumbing (see Codec below): the reading context and the writer.
 
@@ -677,7 +698,16 @@ struct RecordIO {
     return true;
   }
 
-  static bool read_object(Value::Object& members, T& out, Context& ctx) {
+  // Reads each field; a hook in its place may read some fields another way.
+  struct EachField {
+    template <class F>
+    bool operator()(const F& f, Value& v, T& out, Context& ctx) const {
+      return read_field(f, v, out, ctx);
+    }
+  };
+
+  template <class Hook = EachField>
+  static bool read_object(Value::Object& members, T& out, Context& ctx, const Hook& hook = {}) {
     const auto& d = def();
     constexpr std::size_t n = std::remove_cvref_t<decltype(d)>::size;
     std::array<bool, n> seen{};
@@ -691,8 +721,7 @@ struct RecordIO {
         return false;
       }
       seen[index] = true;
-      if (!visit_field(d.fields, index,
-                       [&](const auto& f) { return read_field(f, m.value, out, ctx); }))
+      if (!visit_field(d.fields, index, [&](const auto& f) { return hook(f, m.value, out, ctx); }))
         return false;
     }
     return std::apply(
@@ -703,7 +732,9 @@ struct RecordIO {
         d.fields);
   }
 
-  static bool read_array(Value* items, std::size_t count, T& out, Context& ctx) {
+  template <class Hook = EachField>
+  static bool read_array(Value* items, std::size_t count, T& out, Context& ctx,
+                         const Hook& hook = {}) {
     const auto& d = def();
     constexpr std::size_t n = std::remove_cvref_t<decltype(d)>::size;
     if (count < d.array_minimum || count > n)
@@ -712,7 +743,7 @@ struct RecordIO {
     return std::apply(
         [&](const auto&... f) {
           std::size_t i = 0;
-          return ((i < count ? read_field(f, items[i++], out, ctx) : absent(f, out, ctx)) && ...);
+          return ((i < count ? hook(f, items[i++], out, ctx) : absent(f, out, ctx)) && ...);
         },
         d.fields);
   }
@@ -862,6 +893,89 @@ Result<T> read(std::string_view text, const ReadOptions& options = {}) {
   auto value = parse(text, options);
   if (!value) return std::unexpected(std::move(value.error()));
   return from_value<T>(std::move(*value), options);
+}
+
+// Reads record T as read<T> does, with the same results and errors, while its document never
+// holds the items of the array field `member` (a manifest's files): each item is read as the
+// parser completes it, its document value then dropped. A syntax error anywhere still comes
+// first, then the fields' errors in the order read<T> meets them.
+template <class T, class Item>
+requires Record<T> Result<T> read_streamed(std::string_view text, std::vector<Item> T::*member,
+                                           const ReadOptions& options = {}) {
+  using IO = detail::RecordIO<T>;
+  struct Sink : ItemSink {
+    explicit Sink(const ReadOptions& o) : ctx(o) {}
+    void take(Value& item) override {
+      // The first failing item is the error; the items after it are not read.
+      if (failed) return;
+      Item out{};
+      if (!Codec<Item>::read(item, out, ctx)) {
+        ctx.at_index(items.size());
+        failed = true;
+        return;
+      }
+      items.push_back(std::move(out));
+    }
+    Context ctx;
+    std::vector<Item> items;
+    bool failed = false;
+  } sink(options);
+  // The field's key and its place in the array form; a field with an alias is read whole.
+  StreamedArray place{{}, 0, &sink};
+  bool known = false;
+  std::apply(
+      [&](const auto&... f) {
+        std::size_t i = 0;
+        (
+            [&] {
+              using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+              if constexpr (std::is_same_v<M, std::vector<Item>>) {
+                if (!known && f.member == member && f.alias_key.empty()) {
+                  place.key = f.key;
+                  place.index = i;
+                  known = true;
+                }
+              }
+              ++i;
+            }(),
+            ...);
+      },
+      IO::def().fields);
+  if (!known) return read<T>(text, options);
+  bool found = false;
+  auto value = parse_streamed(text, options, place, found);
+  if (!value) return std::unexpected(std::move(value.error()));
+  bool sink_error = false;
+  auto hook = [&](const auto& f, Value& v, T& out, Context& ctx) {
+    using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+    if constexpr (std::is_same_v<M, std::vector<Item>>) {
+      // The streamed array is the first value this field reads (a repeat is refused before).
+      if (found && f.member == member) {
+        found = false;
+        if (sink.failed) {
+          sink.ctx.at_key(f.key);
+          sink_error = true;
+          return false;
+        }
+        // The list grew by doubling: it keeps only what it holds.
+        sink.items.shrink_to_fit();
+        out.*member = std::move(sink.items);
+        return true;
+      }
+    }
+    return IO::read_field(f, v, out, ctx);
+  };
+  Context ctx(options);
+  T out{};
+  bool ok = false;
+  if (value->is_object())
+    ok = IO::read_object(value->members(), out, ctx, hook);
+  else if (value->is_array() && options.array_form)
+    ok = IO::read_array(value->items().data(), value->items().size(), out, ctx, hook);
+  else
+    ok = ctx.type_error(*value, IO::expected());
+  if (!ok) return std::unexpected(sink_error ? sink.ctx.error() : ctx.error());
+  return out;
 }
 
 namespace detail {

@@ -5,8 +5,9 @@ namespace halvolauncher::core::content {
 base::Result<GameCatalog> read_catalog(std::string_view text) {
   return base::json::read<GameCatalog>(text);
 }
+// The files are read one by one as the text is parsed: the document never holds them all.
 base::Result<GameManifest> read_manifest(std::string_view text) {
-  return base::json::read<GameManifest>(text);
+  return base::json::read_streamed<GameManifest>(text, &GameManifest::files);
 }
 base::Result<InstalledMarker> read_installed_marker(std::string_view text) {
   return base::json::read<InstalledMarker>(text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
+
 using namespace halvolauncher::core::content;
 
 namespace {
@@ -120,4 +122,84 @@ TEST(ContentRecords, MarkerForm) {
   EXPECT_EQ(*text, "{\n  \"version\": \"1.2.0\"\n}");
   EXPECT_EQ(read_installed_marker(R"({"version": "2", "other": [1]})")->version, "2");
   EXPECT_FALSE(read_installed_marker("{}").has_value());
+}
+
+// The manifest reader reads the files one by one as it parses; it answers every text exactly as
+// the whole-document reader does: the same manifest, or the same error at the same place.
+TEST(ContentRecords, ManifestReaderAnswersAsTheWholeDocumentReader) {
+  const std::string head = R"("game_name": "D", "version": "1", "base_url": "b")";
+  const std::string ok = R"({"path": "a", "size": 1, "sha256": "x"})";
+  const std::string bad = R"({"path": 7, "size": 1, "sha256": "x"})";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;  // the error's text; empty: the manifest reads; "*": the parser's own
+  } cases[] = {
+      {"files", "{" + head + ", \"files\": [" + ok + ", " + ok + "]}", ""},
+      {"no files", "{" + head + R"(, "files": []})", ""},
+      {"the third file is wrong", "{" + head + ", \"files\": [" + ok + "," + ok + "," + bad + "]}",
+       "invalid type: integer `7`, expected a string at files[2].path"},
+      {"a wrong file, then a wrong one after it",
+       "{" + head + ", \"files\": [" + ok + "," + bad + R"(, {"size": "x"}]})",
+       "invalid type: integer `7`, expected a string at files[1].path"},
+      {"a file that is no record", "{" + head + ", \"files\": [" + ok + R"(, 5]})",
+       "invalid type: integer `5`, expected struct ManifestFile at files[1]"},
+      {"a file missing a field", "{" + head + R"(, "files": [{"path": "a", "size": 1}]})",
+       "missing field `sha256` at files[0]"},
+      {"a wrong field before the files", R"({"game_name": 1, "files": [)" + bad + "]}",
+       "invalid type: integer `1`, expected a string at game_name"},
+      {"a wrong field after the files", "{\"files\": [" + bad + R"(], "game_name": 1})",
+       "invalid type: integer `7`, expected a string at files[0].path"},
+      {"a field missing after good files", R"({"game_name": "D", "files": [)" + ok + "]}",
+       "missing field `version`"},
+      {"a syntax error after a wrong file", "{" + head + ", \"files\": [" + bad + "], }", "*"},
+      {"files twice, the first wrong", "{" + head + ", \"files\": [" + bad + R"(], "files": []})",
+       "invalid type: integer `7`, expected a string at files[0].path"},
+      {"files twice, the second wrong",
+       "{" + head + ", \"files\": [" + ok + "], \"files\": [" + bad + "]}",
+       "duplicate field `files`"},
+      {"files that are no array, then an array",
+       "{" + head + R"(, "files": "a", "files": [)" + ok + "]}",
+       "invalid type: string, expected a sequence at files"},
+      {"files null", "{" + head + R"(, "files": null})",
+       "invalid type: null, expected a sequence at files"},
+      {"files elsewhere are skipped",
+       "{" + head + R"(, "x": {"files": [5]}, "y": [{"files": 1}], "files": [)" + ok + "]}", ""},
+      {"a nested list in a file",
+       "{" + head + ", \"files\": [" +
+           R"({"path": "a", "size": 1, "sha256": "x", "chunks": [[0, 1, "y", null, null, null], [1, 1, "z", "c/2", 4, null]]}]})",
+       ""},
+      {"the array form",
+       R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, null, null], )" + ok +
+           "], null, null, null]",
+       ""},
+      {"the array form with a wrong file",
+       R"(["D", "1", "b", "", "", "", [["a", 1, 2, null, null, null, null]], null, null, null])",
+       "invalid type: integer `2`, expected a string at files[0].sha256"},
+      {"the array form, too long",
+       R"(["D", "1", "b", "", "", "", [["a", 1, 2]], null, null, )"
+       R"(null, 1])",
+       "invalid length 11, expected struct GameManifest with 10 elements"},
+      {"a wrong field in the array form before the files",
+       R"(["D", 1, "b", "", "", "", [5], null, null, null])",
+       "invalid type: integer `1`, expected a string at version"},
+      {"nested too deep in a file",
+       "{" + head + R"(, "files": [)" + std::string(130, '[') + std::string(130, ']') + "]}", "*"},
+      {"trailing characters", "{" + head + ", \"files\": [" + bad + "]} x", "*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto streamed = read_manifest(c.text);
+    auto whole = halvolauncher::base::json::read<GameManifest>(c.text);
+    ASSERT_EQ(streamed.has_value(), whole.has_value()) << c.text;
+    if (whole) {
+      EXPECT_TRUE(c.error.empty());
+      EXPECT_EQ(*streamed, *whole);
+      continue;
+    }
+    EXPECT_EQ(streamed.error().chain(), whole.error().chain()) << c.text;
+    if (c.error != "*") {
+      EXPECT_EQ(streamed.error().chain(), c.error) << c.text;
+    }
+  }
 }
