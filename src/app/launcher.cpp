@@ -399,6 +399,7 @@ int run(int argc, char** argv) {
     logging::shutdown();
     std::_Exit(status);
   }
+  ui::drop_waiting_posts();
   return status;
 }
 

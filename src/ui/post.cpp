@@ -76,4 +76,9 @@ bool on_ui_thread() {
 
 void stop_accepting_posts() { g_stopped.store(true, std::memory_order_release); }
 
+void drop_waiting_posts() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::removePostedEvents(nullptr, 0);
+}
+
 }  // namespace halvolauncher::ui

@@ -28,6 +28,11 @@ bool on_ui_thread();
 // Marks the end of the event loop: later posts are dropped (set by main after exec() returns).
 void stop_accepting_posts();
 
+// Runs the pending deferred deletions and drops every post still waiting, while the application
+// object is whole: what a dropped closure held (windows among it) then ends before the
+// application does, never inside its destructor. Call on the UI thread after posts stopped.
+void drop_waiting_posts();
+
 // A weak handle of a window facade W. W is a cheap handle around std::shared_ptr<typename W::Impl>
 // and offers W(std::shared_ptr<typename W::Impl>) and impl(). A Weak<W> can be declared, stored and
 // copied where W is only declared; making one and upgrading it need W's definition.

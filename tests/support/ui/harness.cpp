@@ -78,6 +78,8 @@ int run_ui_tests(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
+  halvolauncher::ui::stop_accepting_posts();
+  halvolauncher::ui::drop_waiting_posts();
   keep_gl_drivers_loaded();
   return result;
 }
