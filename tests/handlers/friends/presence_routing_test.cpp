@@ -18,6 +18,7 @@
 #include "handlers/friends/sync.h"
 #include "handlers/inventory/inventory.h"
 #include "handlers/store/purchases.h"
+#include "support/ui/post_counter.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace friends = halvolauncher::handlers::friends;
@@ -27,23 +28,7 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 
 namespace {
 
-// Counts the closures posted to the UI thread (each arrives as one meta-call event on the
-// application object) while it is installed.
-class PostCounter : public QObject {
- public:
-  PostCounter() { QCoreApplication::instance()->installEventFilter(this); }
-  ~PostCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-  int posts() const { return posts_; }
-
- protected:
-  bool eventFilter(QObject* target, QEvent* event) override {
-    if (target == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++posts_;
-    return false;
-  }
-
- private:
-  int posts_ = 0;
-};
+using halvotest::ui::PostCounter;
 
 // The account re-read after a purchase, with the fixture's context.
 struct AccountRefresh final : hl::StoreService {
