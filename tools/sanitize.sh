@@ -41,23 +41,31 @@ threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handler
   handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
   handlers_side_panel)
 
-# The ctest numbers of the tests whose program is named or whose label is an area named (ctest
-# cannot select by program, and a program's tests carry only their area's label).
+# Left out of the tsan run: the SDK server's reply-bound test reads the resident size, which
+# ThreadSanitizer's shadow memory swells; the asan run checks that bound.
+tsan_excluded=(SdkServerTest.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed)
+
+# The ctest numbers of the tests whose program is named or whose label is an area named, less the
+# excluded ones (ctest cannot select by program, a program's tests carry only their area's label,
+# and ctest numbers the tests after an -E filter, so excluding there would shift every -I number).
 select_tests() {
   local preset=$1
   ctest --preset "$preset" --show-only=json-v1 |
     python3 -c '
 import json, os, sys
 programs, areas = set(sys.argv[1].split()), set(sys.argv[2].split())
+excluded = set(sys.argv[3].split())
 numbers = []
 for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
     labels = set()
     for p in t.get("properties", []):
         if p["name"] == "LABELS":
             labels.update(p["value"])
+    if t["name"] in excluded:
+        continue
     if os.path.basename((t.get("command") or [""])[0]) in programs or labels & areas:
         numbers.append(str(n))
-print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}"
+print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}" "${tsan_excluded[*]}"
 }
 
 status=0
@@ -90,15 +98,11 @@ for r in "${runs[@]}"; do
       numbers=$(select_tests tsan)
       [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }
       # history_size: the older accesses of a race stay known in the long-running tests.
-      # The SDK server's reply-bound test reads the resident size, which ThreadSanitizer's shadow
-      # memory swells; the asan run checks that bound.
       # QSG_RENDER_LOOP=basic: Qt Quick renders on the UI thread. Its threaded loop hands the
       # scene to a render thread under Qt's futex-based locks, which ThreadSanitizer does not see.
       QSG_RENDER_LOOP=basic \
         TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
-        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" \
-        -E '^SdkServerTest\.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed$' ||
-        rc=$?
+        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
     fi
   fi
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \
