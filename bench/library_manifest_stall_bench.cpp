@@ -123,7 +123,7 @@ std::string load_average() {
 
 int main(int argc, char** argv) {
   halvobench::default_to_offscreen();
-  const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 300'000;
+  const std::size_t n = halvobench::file_count(argc, argv);
   QGuiApplication app(argc, argv);
   halvotest::TempHome home;
   halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace halvobench {
@@ -38,6 +39,14 @@ inline std::string manifest_text(std::size_t n) {
   }
   out += "]}";
   return out;
+}
+
+// The number of files: the first argument when it is a number (run-all.sh passes Google
+// Benchmark's options), otherwise 300,000.
+inline std::size_t file_count(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] >= '0' && argv[1][0] <= '9')
+    return std::strtoull(argv[1], nullptr, 10);
+  return 300'000;
 }
 
 }  // namespace halvobench

@@ -55,7 +55,7 @@ double heap_bytes() {
 int main(int argc, char** argv) {
   // The launcher's allocator settings.
   hl::platform::memory::tune_for_large_buffers();
-  const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 300'000;
+  const std::size_t n = halvobench::file_count(argc, argv);
   const fs::path root =
       fs::temp_directory_path() / ("manifest_status_bench-" + std::to_string(::getpid()));
   fs::create_directories(root / "game");
