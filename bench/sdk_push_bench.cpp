@@ -115,6 +115,8 @@ int main() {
   ctx.state = state;
   ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
   ctx.endpoint = endpoint;
+  // The games all connect from this one process: let every one of them in.
+  ctx.max_connections_per_process = kConnections;
   auto server = sdk::spawn_thread(std::move(ctx));
   if (!server->listener) {
     std::fprintf(stderr, "cannot listen on %s\n", endpoint.c_str());
