@@ -572,30 +572,43 @@ TEST(PresenceStalledServer, EndingTheConnectionNeverWaitsForAServerThatReadsNoth
 namespace {
 
 // A TCP server on loopback that accepts every connection and never reads or answers: a client's
-// TLS or WebSocket handshake waits on it for good.
+// TLS or WebSocket handshake waits on it for good. With `refuse_first` it answers the first
+// connection's upgrade with HTTP 503 instead, a failed attempt that the client retries.
 class SilentServer {
  public:
-  SilentServer()
-      : listener_(platform::loopback_tcp::Listener::bind(0).value()), acceptor_([this] {
+  explicit SilentServer(bool refuse_first = false)
+      : listener_(platform::loopback_tcp::Listener::bind(0).value()),
+        acceptor_([this, refuse_first] {
           while (auto connection = listener_.accept()) {
-            std::lock_guard lock(mutex_);
-            held_.push_back(std::move(*connection));
+            bool refuse = false;
+            {
+              std::lock_guard lock(mutex_);
+              refuse = accepted_++ == 0 && refuse_first;
+              if (!refuse) held_.push_back(std::move(*connection));
+            }
+            if (refuse) refuse_and_wait_for_the_end(connection->stream);
           }
         }) {}
   ~SilentServer() {
     listener_.shutdown();
     acceptor_.join();
   }
+  // The refused first connection has been closed by the client, which did so after failing.
+  bool first_refused_and_closed() const { return first_closed_; }
 
   std::uint16_t port() const { return listener_.port(); }
   std::size_t connections() {
     std::lock_guard lock(mutex_);
-    return held_.size();
+    return accepted_;
   }
   // Waits until the first connection has bytes (or its end) to read, without reading them.
   bool first_has_data() {
-    if (!eventually([&] { return connections() >= 1; })) return false;
     const platform::Stream* stream = nullptr;
+    if (!eventually([&] {
+          std::lock_guard lock(mutex_);
+          return !held_.empty();
+        }))
+      return false;
     {
       std::lock_guard lock(mutex_);
       stream = &held_.front().stream;  // a deque's elements stay where they are
@@ -625,6 +638,19 @@ class SilentServer {
  private:
   platform::loopback_tcp::Listener listener_;
   std::mutex mutex_;
+  void refuse_and_wait_for_the_end(platform::Stream& stream) {
+    (void)stream.write_all("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    if (!stream.set_receive_timeout(10s)) return;
+    for (;;) {
+      auto bytes = stream.read_some(64 * 1024);
+      if (!bytes) return;
+      if (bytes->empty()) break;
+    }
+    first_closed_ = true;
+  }
+
+  std::atomic<bool> first_closed_ = false;
+  std::size_t accepted_ = 0;
   std::deque<platform::loopback_tcp::Connection> held_;
   std::thread acceptor_;
 };
@@ -678,4 +704,25 @@ TEST(PresenceStalledServer, EndingAConnectionBeingSetUpNeverWaitsForTheHandshake
     }
     EXPECT_EQ(server.connections(), 1u);
   }
+}
+
+// A disconnect request that comes while the task waits to retry a failed attempt keeps the next
+// attempt from connecting: against a server that would hold that attempt's handshake for good,
+// the connection still goes down by request at once.
+TEST(PresenceStalledServer, ADisconnectWhileWaitingToRetryNeverConnects) {
+  SilentServer server(/*refuse_first=*/true);
+  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+  Settings s = fast();
+  s.reconnect_delay = 300ms;
+  s.handshake_timeout = 120s;
+  auto handle =
+      start(rt, "http://127.0.0.1:" + std::to_string(server.port()), "token", "online", nullptr, s);
+  // The first attempt failed and let go of its socket: the task now waits its reconnect delay.
+  ASSERT_TRUE(eventually([&] { return server.first_refused_and_closed(); }));
+  send_disconnect(handle, true);
+  ASSERT_TRUE(eventually([&] { return handle.offline_requested(); }, 10s));
+  RetryingTask clock(rt);
+  ASSERT_TRUE(clock.wait_delays(3));
+  EXPECT_EQ(server.connections(), 1u) << "no attempt after the request";
+  EXPECT_FALSE(handle.connected());
 }
