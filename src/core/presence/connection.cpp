@@ -223,12 +223,13 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
           self->abort_connection();
         });
   }
-  // An end was asked for (every handle gone, a disconnect request): a connection being set up
-  // is cut at once, since nothing is owed to a server that has not taken the session yet; an
-  // open one gets its goodbye deadline.
+  // An end was asked for (every handle gone, a disconnect request). With every handle gone a
+  // connection being set up is cut at once: nobody is left to be served by it. A disconnect
+  // request waits for the setup, which sends the stored presence and then the goodbye; an open
+  // connection gets its goodbye deadline.
   void post_goodbye_deadline() {
     asio::post(strand, [self = shared_from_this()] {
-      if (self->abort_setup)
+      if (self->abort_setup && self->closed())
         self->abort_setup();
       else
         self->start_goodbye_deadline();
@@ -438,14 +439,10 @@ struct Attempt {
   std::string error;
 };
 
-// What a connection attempt comes to when it cannot (or need not) go on: the end asked for
-// meanwhile (every handle gone, a disconnect request), else a failure to retry.
+// What a connection attempt comes to when it cannot go on: the end when every handle went
+// meanwhile, else a failure to retry.
 Attempt setup_ended(Shared& s, std::string why) {
   if (s.closed()) return Attempt{End::closed, {}};
-  if (s.take_waiting_disconnect()) {
-    s.offline_requested = true;
-    return Attempt{End::by_request, {}};
-  }
   return Attempt{End::failed, std::move(why)};
 }
 
@@ -610,9 +607,8 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, 
   co_return Attempt{end, {}};
 }
 
-// The steps up to an open connection end at once when an end is asked for meanwhile (see
-// `Shared::post_goodbye_deadline`); a disconnect request waiting from before the attempt keeps
-// it from connecting at all.
+// The steps up to an open connection end at once when every handle goes meanwhile (see
+// `Shared::post_goodbye_deadline`).
 asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint& e,
                                       ssl::context* tls) {
   SetupScope setup(*s);

@@ -572,29 +572,21 @@ TEST(PresenceStalledServer, EndingTheConnectionNeverWaitsForAServerThatReadsNoth
 namespace {
 
 // A TCP server on loopback that accepts every connection and never reads or answers: a client's
-// TLS or WebSocket handshake waits on it for good. With `refuse_first` it answers the first
-// connection's upgrade with HTTP 503 instead, a failed attempt that the client retries.
+// TLS or WebSocket handshake waits on it for good.
 class SilentServer {
  public:
-  explicit SilentServer(bool refuse_first = false)
-      : listener_(platform::loopback_tcp::Listener::bind(0).value()),
-        acceptor_([this, refuse_first] {
+  SilentServer()
+      : listener_(platform::loopback_tcp::Listener::bind(0).value()), acceptor_([this] {
           while (auto connection = listener_.accept()) {
-            bool refuse = false;
-            {
-              std::lock_guard lock(mutex_);
-              refuse = accepted_++ == 0 && refuse_first;
-              if (!refuse) held_.push_back(std::move(*connection));
-            }
-            if (refuse) refuse_and_wait_for_the_end(connection->stream);
+            std::lock_guard lock(mutex_);
+            ++accepted_;
+            held_.push_back(std::move(*connection));
           }
         }) {}
   ~SilentServer() {
     listener_.shutdown();
     acceptor_.join();
   }
-  // The refused first connection has been closed by the client, which did so after failing.
-  bool first_refused_and_closed() const { return first_closed_; }
 
   std::uint16_t port() const { return listener_.port(); }
   std::size_t connections() {
@@ -638,18 +630,7 @@ class SilentServer {
  private:
   platform::loopback_tcp::Listener listener_;
   std::mutex mutex_;
-  void refuse_and_wait_for_the_end(platform::Stream& stream) {
-    (void)stream.write_all("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    if (!stream.set_receive_timeout(10s)) return;
-    for (;;) {
-      auto bytes = stream.read_some(64 * 1024);
-      if (!bytes) return;
-      if (bytes->empty()) break;
-    }
-    first_closed_ = true;
-  }
 
-  std::atomic<bool> first_closed_ = false;
   std::size_t accepted_ = 0;
   std::deque<platform::loopback_tcp::Connection> held_;
   std::thread acceptor_;
@@ -657,20 +638,12 @@ class SilentServer {
 
 }  // namespace
 
-// A connection still being set up ends at once when every handle goes or a disconnect is asked
-// for, against a server that accepts the TCP connection and never answers the WebSocket upgrade
-// (ws) or the TLS hello (wss): the socket is closed and the task ends long before the handshake
-// time-out; a disconnect keeps the connection down.
-TEST(PresenceStalledServer, EndingAConnectionBeingSetUpNeverWaitsForTheHandshake) {
-  enum class Ending { handles_go, disconnect };
-  struct Case {
-    const char* scheme;
-    Ending ending;
-  };
-  for (const Case c : {Case{"http", Ending::handles_go}, Case{"http", Ending::disconnect},
-                       Case{"https", Ending::handles_go}, Case{"https", Ending::disconnect}}) {
-    SCOPED_TRACE(std::string(c.scheme) +
-                 (c.ending == Ending::handles_go ? ", the handles go" : ", a disconnect request"));
+// A connection still being set up ends at once when every handle goes, against a server that
+// accepts the TCP connection and never answers the WebSocket upgrade (ws) or the TLS hello
+// (wss): the socket is closed and the task ends long before the handshake time-out.
+TEST(PresenceStalledServer, DroppingAConnectionBeingSetUpNeverWaitsForTheHandshake) {
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
     SilentServer server;
     runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
     auto alive = std::make_shared<int>(0);
@@ -678,51 +651,16 @@ TEST(PresenceStalledServer, EndingAConnectionBeingSetUpNeverWaitsForTheHandshake
     Settings s = fast();
     s.handshake_timeout = 120s;
     std::optional<PresenceHandle> handle = start(
-        rt, std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port()), "token",
+        rt, std::string(scheme) + "://127.0.0.1:" + std::to_string(server.port()), "token",
         "online", [alive = std::move(alive)](WsServerNotification) {}, s);
     // The upgrade request or the TLS hello has arrived, unanswered: the handshake is under way.
     ASSERT_TRUE(server.first_has_data());
-
-    if (c.ending == Ending::disconnect) {
-      send_disconnect(*handle, true);
-      ASSERT_TRUE(eventually([&] { return handle->offline_requested(); }, 10s));
-      // The client closed its socket: the server reads what was sent, then the end.
-      auto drained = server.drain_first();
-      ASSERT_TRUE(drained) << drained.error().chain();
-      EXPECT_GT(*drained, 0u);
-      RetryingTask clock(rt);
-      ASSERT_TRUE(clock.wait_delays(3));
-      EXPECT_EQ(server.connections(), 1u) << "the connection stays down";
-      EXPECT_FALSE(handle->connected());
-    }
     handle.reset();
     EXPECT_TRUE(eventually([&] { return task_alive.expired(); }, 10s));
-    if (c.ending == Ending::handles_go) {
-      auto drained = server.drain_first();
-      ASSERT_TRUE(drained) << drained.error().chain();
-      EXPECT_GT(*drained, 0u);
-    }
+    // The client closed its socket: the server reads what was sent, then the end.
+    auto drained = server.drain_first();
+    ASSERT_TRUE(drained) << drained.error().chain();
+    EXPECT_GT(*drained, 0u);
     EXPECT_EQ(server.connections(), 1u);
   }
-}
-
-// A disconnect request that comes while the task waits to retry a failed attempt keeps the next
-// attempt from connecting: against a server that would hold that attempt's handshake for good,
-// the connection still goes down by request at once.
-TEST(PresenceStalledServer, ADisconnectWhileWaitingToRetryNeverConnects) {
-  SilentServer server(/*refuse_first=*/true);
-  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
-  Settings s = fast();
-  s.reconnect_delay = 300ms;
-  s.handshake_timeout = 120s;
-  auto handle =
-      start(rt, "http://127.0.0.1:" + std::to_string(server.port()), "token", "online", nullptr, s);
-  // The first attempt failed and let go of its socket: the task now waits its reconnect delay.
-  ASSERT_TRUE(eventually([&] { return server.first_refused_and_closed(); }));
-  send_disconnect(handle, true);
-  ASSERT_TRUE(eventually([&] { return handle.offline_requested(); }, 10s));
-  RetryingTask clock(rt);
-  ASSERT_TRUE(clock.wait_delays(3));
-  EXPECT_EQ(server.connections(), 1u) << "no attempt after the request";
-  EXPECT_FALSE(handle.connected());
 }
