@@ -82,7 +82,8 @@ struct AppStateData {
   // Games under a deep verification or a move (their folders are in use).
   std::set<core::GameId> verifying_games;
   std::set<core::GameId> moving_games;
-  // Games whose folder is being deleted by an uninstall.
+  // Games whose folder is being deleted: by an uninstall, or the staging folder of a cancelled
+  // download.
   std::set<core::GameId> removing_games;
   ActionState action_state = ActionState::idle;
 };

@@ -57,6 +57,8 @@ void JobControl::cancel() {
 
 bool JobControl::stop_requested() const { return state_->reasons.load() != 0; }
 
+bool JobControl::cancel_requested() const { return (state_->reasons.load() & kCancel) != 0; }
+
 std::stop_token JobControl::token() const { return state_->source.get_token(); }
 
 JobEnd JobControl::stop_end() const {

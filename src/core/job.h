@@ -77,6 +77,8 @@ class JobControl {
   void pause();
   void cancel();
   bool stop_requested() const;
+  // Set by cancel(), also when a pause came first: the owner means to discard what was written.
+  bool cancel_requested() const;
   // Set by pause() and cancel(): for waits and threads that take a std::stop_token.
   std::stop_token token() const;
   // paused or cancelled once stopped (pause first), done while running.

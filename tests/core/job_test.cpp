@@ -57,6 +57,7 @@ TEST(Job, ControlCopiesShareOneStopAndPauseWins) {
     EXPECT_EQ(job.stop_requested(), c.pause || c.cancel);
     EXPECT_EQ(token.stop_requested(), c.pause || c.cancel);
     EXPECT_EQ(job.stop_end(), c.end);
+    EXPECT_EQ(job.cancel_requested(), c.cancel) << "a cancel stays known behind a pause";
     if (c.end == JobEnd::done) continue;
     auto out = JobOutcome::stopped(job);
     EXPECT_EQ(out.end, c.end);

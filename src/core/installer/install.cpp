@@ -56,6 +56,10 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
   std::error_code ec;
   fs::create_directories(r.staging_dir, ec);
   job::JobOutcome result = fetch(runtime, r, control, progress);
+  // A cancel discards the staging folder once the fetch has stopped writing into it, also when a
+  // pause came first or the fetch failed meanwhile: the owner asked for nothing to be kept.
+  if (result.end != job::JobEnd::done && control.cancel_requested())
+    result = {job::JobEnd::cancelled, base::Error(std::string(job::kCancelledText))};
   switch (result.end) {
     case job::JobEnd::done:
       break;

@@ -40,7 +40,8 @@ struct InstallRequest {
 };
 
 // Ends done after the commit, prune and marker; paused (staging kept) or cancelled (staging
-// deleted) by `control`; failed with why: "Faça login para baixar este jogo" without a token for
+// deleted, after the fetch stopped writing; a cancel wins over a pause or a failure here) by
+// `control`; failed with why: "Faça login para baixar este jogo" without a token for
 // the content API or an encrypted manifest, the content key's failure, the engine's or the
 // commit's error. `log` names the owner's log target.
 job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& request,

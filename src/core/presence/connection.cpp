@@ -175,6 +175,9 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
   std::atomic<bool> overflowed{false};  // the open connection is to be dropped
   // Closes the open connection's socket; set and called on the strand only.
   std::function<void()> abort_connection;
+  // Cuts the connection being set up (name lookup, TCP connect, TLS handshake, WebSocket
+  // upgrade) by closing its socket; set and called on the strand only.
+  std::function<void()> abort_setup;
   // The goodbye deadline of the open connection (strand only): `connection_serial` counts the
   // connections served, `goodbye_for` is the one whose deadline runs, `goodbye_expired` tells
   // that the deadline closed its socket.
@@ -220,8 +223,17 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
           self->abort_connection();
         });
   }
+  // An end was asked for (every handle gone, a disconnect request). With every handle gone a
+  // connection being set up is cut at once: nobody is left to be served by it. A disconnect
+  // request waits for the setup, which sends the stored presence and then the goodbye; an open
+  // connection gets its goodbye deadline.
   void post_goodbye_deadline() {
-    asio::post(strand, [self = shared_from_this()] { self->start_goodbye_deadline(); });
+    asio::post(strand, [self = shared_from_this()] {
+      if (self->abort_setup && self->closed())
+        self->abort_setup();
+      else
+        self->start_goodbye_deadline();
+    });
   }
 
   void push(WsClientMessage message) {
@@ -341,9 +353,9 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
     poke();
   }
 
-  // After the goodbye deadline closed the socket with a disconnect request still waiting: the
-  // request and the messages before it go (the server took none of them). False when no
-  // disconnect request waits.
+  // A disconnect request still waiting after the socket was cut (the goodbye deadline) or while
+  // no connection is open: the request and the messages before it go (the server took none of
+  // them). False when no disconnect request waits.
   bool take_waiting_disconnect() {
     std::lock_guard lock(queue_mutex);
     auto it = std::find_if(queue.begin(), queue.end(), [](const Queued& q) {
@@ -426,6 +438,30 @@ struct Attempt {
   End end;
   std::string error;
 };
+
+// What a connection attempt comes to when it cannot go on: the end when every handle went
+// meanwhile, else a failure to retry.
+Attempt setup_ended(Shared& s, std::string why) {
+  if (s.closed()) return Attempt{End::closed, {}};
+  return Attempt{End::failed, std::move(why)};
+}
+
+// Marks the steps up to an open connection: while it lives, `Shared::abort_setup` cuts them.
+struct SetupScope {
+  explicit SetupScope(Shared& s) : s(s) {}
+  SetupScope(const SetupScope&) = delete;
+  SetupScope& operator=(const SetupScope&) = delete;
+  ~SetupScope() { s.abort_setup = nullptr; }
+  Shared& s;
+};
+
+template <class WS>
+void set_setup_abort(Shared& s, WS& ws) {
+  s.abort_setup = [&ws] {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).socket().close(ec);
+  };
+}
 
 // Coroutine arguments are plain references to the caller's named locals: g++ 12 mishandles
 // temporaries converted into coroutine parameters.
@@ -556,13 +592,14 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, 
   beast::error_code ec;
   co_await ws.async_handshake(res, e.host_header, e.target,
                               asio::redirect_error(asio::use_awaitable, ec));
+  s->abort_setup = nullptr;
   if (ec) {
     if (ec == websocket::error::upgrade_declined && res.result_int() == 401)
       co_return Attempt{End::refused, {}};
     std::string why = ec.message();
     if (ec == websocket::error::upgrade_declined)
       why += " (HTTP " + http::status_text(res.result_int()) + ")";
-    co_return Attempt{End::failed, why};
+    co_return setup_ended(*s, std::move(why));
   }
   beast::get_lowest_layer(ws).expires_never();
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
@@ -570,27 +607,34 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, 
   co_return Attempt{end, {}};
 }
 
+// The steps up to an open connection end at once when every handle goes meanwhile (see
+// `Shared::post_goodbye_deadline`).
 asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint& e,
                                       ssl::context* tls) {
+  SetupScope setup(*s);
+  if (Attempt early = setup_ended(*s, {}); early.end != End::failed) co_return early;
   tcp::resolver resolver(s->strand);
+  s->abort_setup = [&resolver] { resolver.cancel(); };
   beast::error_code ec;
   auto results = co_await resolver.async_resolve(e.host, e.port,
                                                  asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return Attempt{End::failed, ec.message()};
+  if (ec) co_return setup_ended(*s, ec.message());
   if (!tls) {
     websocket::stream<beast::tcp_stream> ws(s->strand);
+    set_setup_abort(*s, ws);
     beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
     co_await beast::get_lowest_layer(ws).async_connect(
         results, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return Attempt{End::failed, ec.message()};
+    if (ec) co_return setup_ended(*s, ec.message());
     Attempt attempt = co_await handshake_and_serve(s, ws, e);
     co_return attempt;
   }
   websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(s->strand, *tls);
+  set_setup_abort(*s, ws);
   beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
   co_await beast::get_lowest_layer(ws).async_connect(results,
                                                      asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return Attempt{End::failed, ec.message()};
+  if (ec) co_return setup_ended(*s, ec.message());
   boost::system::error_code addr_ec;
   asio::ip::make_address(e.host, addr_ec);
   if (addr_ec) SSL_set_tlsext_host_name(ws.next_layer().native_handle(), e.host.c_str());
@@ -598,7 +642,7 @@ asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint&
   ws.next_layer().set_verify_callback(ssl::host_name_verification(e.host));
   co_await ws.next_layer().async_handshake(ssl::stream_base::client,
                                            asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return Attempt{End::failed, ec.message()};
+  if (ec) co_return setup_ended(*s, ec.message());
   Attempt attempt = co_await handshake_and_serve(s, ws, e);
   co_return attempt;
 }

@@ -19,7 +19,10 @@
 //
 // Ending an open connection (the last handle's drop, a disconnect request) takes two seconds at
 // most: past them the socket is closed, also while a server that reads nothing holds the
-// messages still waiting, so such a peer never keeps a sign-out or shutdown waiting.
+// messages still waiting, so such a peer never keeps a sign-out or shutdown waiting. When the
+// last handle goes while a connection is still being set up (name lookup, TCP connect, TLS
+// handshake, WebSocket upgrade), its socket is closed at once and the task ends, without waiting
+// for `handshake_timeout`; a disconnect request waits for the setup as before.
 //
 // While the socket cannot keep up (a server that reads slowly or not at all), a typing notice
 // replaces the one still waiting for the same target and a presence message the one still

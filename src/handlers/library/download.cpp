@@ -224,6 +224,7 @@ void toggle_pause(const SharedLibrary& lib) {
 
 void cancel_download(const SharedLibrary& lib) {
   bool panel = false;
+  bool purge = false;
   core::GameId target;
   core::config::LauncherConfig config;
   std::optional<ActiveDownload> cancelled;
@@ -232,6 +233,12 @@ void cancel_download(const SharedLibrary& lib) {
     target = d.active_download ? d.active_download->game_id : d.selected_game_id;
     if (target.str().empty()) return false;
     if (d.active_download) d.active_download->control.cancel();
+    // A running task of the game deletes its staging folder itself once it has stopped writing
+    // into it. Otherwise a removal task marks the game as having a folder deleted, which holds
+    // off a new download of it (and every other job on it) until the removal has ended.
+    purge = lib->runtime != nullptr && !d.download_tasks.contains(target) &&
+            !d.removing_games.contains(target);
+    if (purge) d.removing_games.insert(target);
     config = d.config;
     cancelled = std::exchange(d.active_download, std::nullopt);
     panel = d.selected_game_id == target;
@@ -240,9 +247,21 @@ void cancel_download(const SharedLibrary& lib) {
   });
   free_off_ui(lib, std::move(cancelled));
   if (!acted) return;
-  // The staging folder is resolved from the copy after releasing the lock.
-  if (auto staging = core::config::staging_dir(config, target.str()))
-    (void)core::library::remove_staging(*staging);
+  if (purge) {
+    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
+    // The staging folder is resolved from the copy, on the blocking pool.
+    (void)lib->runtime->spawn_blocking([lib, target, config = std::move(config)] {
+      if (auto staging = core::config::staging_dir(config, target.str())) {
+        if (auto removed = core::library::remove_staging(*staging); !removed)
+          kLogger.warn(
+              "Failed to purge a cancelled download's staging area: " + removed.error().chain(),
+              {{"game_id", target.str()}});
+      }
+      lib->state->with([&](AppStateData& d) { d.removing_games.erase(target); });
+      ui::post(
+          [lib] { game_settings::refresh_block_reasons(lib->properties_windows, lib->state); });
+    });
+  }
   if (auto w = library_area(*lib)) show_cancelled_now(*w, panel, true);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/runtime.h"
 #include "core/social/chat.h"
 #include "platform/loopback_tcp.h"
+#include "platform/socket_stream.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
@@ -25,6 +27,7 @@
 
 using namespace halvolauncher::core;
 namespace platform = halvolauncher::platform;
+namespace base = halvolauncher::base;
 using namespace halvolauncher::core::presence;
 using namespace std::chrono_literals;
 using halvotest::eventually;
@@ -562,6 +565,102 @@ TEST(PresenceStalledServer, EndingTheConnectionNeverWaitsForAServerThatReadsNoth
     }
     handle.reset();
     EXPECT_TRUE(eventually([&] { return task_alive.expired(); }, 30s));
+    EXPECT_EQ(server.connections(), 1u);
+  }
+}
+
+namespace {
+
+// A TCP server on loopback that accepts every connection and never reads or answers: a client's
+// TLS or WebSocket handshake waits on it for good.
+class SilentServer {
+ public:
+  SilentServer()
+      : listener_(platform::loopback_tcp::Listener::bind(0).value()), acceptor_([this] {
+          while (auto connection = listener_.accept()) {
+            std::lock_guard lock(mutex_);
+            ++accepted_;
+            held_.push_back(std::move(*connection));
+          }
+        }) {}
+  ~SilentServer() {
+    listener_.shutdown();
+    acceptor_.join();
+  }
+
+  std::uint16_t port() const { return listener_.port(); }
+  std::size_t connections() {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+  }
+  // Waits until the first connection has bytes (or its end) to read, without reading them.
+  bool first_has_data() {
+    const platform::Stream* stream = nullptr;
+    if (!eventually([&] {
+          std::lock_guard lock(mutex_);
+          return !held_.empty();
+        }))
+      return false;
+    {
+      std::lock_guard lock(mutex_);
+      stream = &held_.front().stream;  // a deque's elements stay where they are
+    }
+    auto readable = platform::wait_readable(-1, {stream}, 10s);
+    return readable && readable->streams[0];
+  }
+  // Reads the first connection up to its end: the bytes read, or an error (a read time-out while
+  // the client keeps its socket open).
+  base::Result<std::size_t> drain_first() {
+    platform::Stream* stream = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (held_.empty()) return base::fail("no connection");
+      stream = &held_.front().stream;
+    }
+    if (auto set = stream->set_receive_timeout(10s); !set) return std::unexpected(set.error());
+    std::size_t received = 0;
+    for (;;) {
+      auto bytes = stream->read_some(64 * 1024);
+      if (!bytes) return std::unexpected(bytes.error());
+      if (bytes->empty()) return received;
+      received += bytes->size();
+    }
+  }
+
+ private:
+  platform::loopback_tcp::Listener listener_;
+  std::mutex mutex_;
+
+  std::size_t accepted_ = 0;
+  std::deque<platform::loopback_tcp::Connection> held_;
+  std::thread acceptor_;
+};
+
+}  // namespace
+
+// A connection still being set up ends at once when every handle goes, against a server that
+// accepts the TCP connection and never answers the WebSocket upgrade (ws) or the TLS hello
+// (wss): the socket is closed and the task ends long before the handshake time-out.
+TEST(PresenceStalledServer, DroppingAConnectionBeingSetUpNeverWaitsForTheHandshake) {
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    SilentServer server;
+    runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> task_alive = alive;
+    Settings s = fast();
+    s.handshake_timeout = 120s;
+    std::optional<PresenceHandle> handle = start(
+        rt, std::string(scheme) + "://127.0.0.1:" + std::to_string(server.port()), "token",
+        "online", [alive = std::move(alive)](WsServerNotification) {}, s);
+    // The upgrade request or the TLS hello has arrived, unanswered: the handshake is under way.
+    ASSERT_TRUE(server.first_has_data());
+    handle.reset();
+    EXPECT_TRUE(eventually([&] { return task_alive.expired(); }, 10s));
+    // The client closed its socket: the server reads what was sent, then the end.
+    auto drained = server.drain_first();
+    ASSERT_TRUE(drained) << drained.error().chain();
+    EXPECT_GT(*drained, 0u);
     EXPECT_EQ(server.connections(), 1u);
   }
 }

@@ -602,6 +602,74 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   EXPECT_FALSE(main.library().state().download_paused());
 }
 
+// A cancel purges the staging folder only once nothing writes into it any more, and a start of
+// the same game right after it waits for that: cancelled mid-transfer, right after a pause (the
+// paused task still winding down: the cancel wins), and while paused with a staging folder of
+// many files (removed on the blocking pool). Each time the next install fetches the whole game.
+TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGame) {
+  enum class Cancel { mid_transfer, right_after_a_pause, while_paused };
+  const std::string store = std::string("/store/") + kLocked;
+  auto staged_files = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(staging(kLocked), ec), end; !ec && it != end;
+         it.increment(ec))
+      if (it->is_regular_file(ec)) ++n;
+    return n;
+  };
+  wire(config());
+  for (const Cancel c : {Cancel::mid_transfer, Cancel::right_after_a_pause, Cancel::while_paused}) {
+    SCOPED_TRACE(c == Cancel::mid_transfer          ? "mid-transfer"
+                 : c == Cancel::right_after_a_pause ? "right after a pause"
+                                                    : "while paused");
+    server().add_fault({{"path", store + "/*"}, {"stall_after", 2000}});
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    const int before = requests_to(store);
+    main.library().invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return requests_to(store) > before && staged_files() > 0; }));
+    if (c == Cancel::right_after_a_pause) main.library().state().raise_toggle_download_pause();
+    if (c == Cancel::while_paused) {
+      main.library().state().raise_toggle_download_pause();
+      ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+      ASSERT_TRUE(h::flush_posts());  // the paused outcome has shown
+      ASSERT_EQ(action(), hl::ActionState::paused);
+      server().clear_faults();
+      // Enough files that their removal is still under way when the next start comes.
+      for (int d = 0; d < 40; ++d) {
+        const fs::path dir = staging(kLocked) / "left" / std::to_string(d);
+        fs::create_directories(dir);
+        for (int f = 0; f < 100; ++f) halvotest::write_file(dir / std::to_string(f), "x");
+      }
+    }
+    main.library().state().raise_cancel_download();
+    EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
+    EXPECT_EQ(action(), hl::ActionState::can_install);
+    // A start at once: refused while the stopping task or the removal still holds the game.
+    main.library().invoke_play_game();
+    const bool refused = action() == hl::ActionState::can_install;
+    if (c != Cancel::while_paused) {
+      EXPECT_TRUE(refused) << "the stalled task is still stopping";
+    }
+    if (refused) {
+      ASSERT_TRUE(wait_for([&] { return !task_running(kLocked) && !removing(); }));
+      ASSERT_TRUE(h::flush_posts());
+      EXPECT_FALSE(fs::exists(staging(kLocked)));
+      EXPECT_EQ(action(), hl::ActionState::can_install);
+      EXPECT_EQ(label(), "INSTALAR") << "no outcome of the stopped task shows";
+      server().clear_faults();
+      main.library().invoke_play_game();
+    }
+    ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+    EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "1.0.0");
+    EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
+    EXPECT_FALSE(fs::exists(game_dir(kLocked) / "left"));
+    EXPECT_FALSE(fs::exists(staging(kLocked)));
+    // Not installed again for the next case.
+    fs::remove_all(game_dir(kLocked));
+    main.library().invoke_recheck_selected_game();
+  }
+}
+
 TEST_F(LibraryContent, APartialStagingFolderResumesAndANewerReleaseUpdates) {
   wire(config());
   install_selected();
