@@ -1215,10 +1215,13 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
   EXPECT_EQ(link.next(), std::optional<halvo_sdk::ServerMessage>(
                              sm::Error{1, "este usuário não está na sua lista de amigos"}));
-  // No achievements jobs in this context.
+  // No achievements jobs in this context: reads and stores alike.
   ASSERT_TRUE(link.send(cm::RequestStats{2}));
   EXPECT_EQ(link.next(),
             std::optional<halvo_sdk::ServerMessage>(sm::Error{2, "estatísticas indisponíveis"}));
+  ASSERT_TRUE(link.send(cm::StoreStats{3, {"first_flight"}, {{"flight_hours", 8}}}));
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::Error{3, "estatísticas indisponíveis"}));
   joins->shutdown();
 }
 
