@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -65,6 +67,13 @@ std::size_t thread_count() {
       std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                     std::filesystem::directory_iterator()));
 }
+
+// The main window's restore, as the benchmark counts it.
+struct RestoreHost final : sdk::SdkServerHost {
+  explicit RestoreHost(std::function<void()> on_restore) : on_restore(std::move(on_restore)) {}
+  void restore() const override { on_restore(); }
+  std::function<void()> on_restore;
+};
 
 // The most threads seen while it lives, sampled every millisecond.
 class ThreadPeak {
@@ -345,10 +354,10 @@ int main(int argc, char** argv) {
   ctx.endpoint = kEndpoint;
   ctx.main = main->as_weak();
   ctx.http.loopback = true;
-  ctx.restore = [&] {
+  ctx.host = std::make_shared<RestoreHost>([&] {
     ++restores;
     main->show();
-  };
+  });
   auto server = sdk::spawn_thread(ctx);
   if (!server->listener) return 2;
   // The window's first showing and the profile page's first opening are not the flood's.

@@ -17,31 +17,86 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
   return std::nullopt;
 }
 
-void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime&,
-                        notices::SharedNoticeBoard notices) {
-  // The achievements jobs block on the backend; the SDK server runs them on the blocking pool as
-  // jobs of the connection and hands each answer on.
-  ctx.request_stats = [](sdk_server::StatsJob job) {
+namespace {
+
+// The achievements jobs block on the backend; the SDK server runs them on the blocking pool as
+// jobs of the connection and hands each answer on.
+class AchievementsJobs final : public sdk_server::SdkStatsJobs {
+ public:
+  explicit AchievementsJobs(notices::SharedNoticeBoard notices) : notices_(std::move(notices)) {}
+
+  void request_stats(const sdk_server::StatsJob& job,
+                     sdk_server::JobAnswers& answers) const override {
     handlers::achievements::answer_request_stats(core::auth::AuthClient(job.api_url),
                                                  job.session_token, job.game_id, job.request_id,
-                                                 job.reply);
-  };
-  ctx.store_stats = [notices](sdk_server::StatsJob job) {
+                                                 sink(answers));
+  }
+  void store_stats(const sdk_server::StatsJob& job,
+                   sdk_server::JobAnswers& answers) const override {
     halvo_sdk::client::StoreStats batch;
     batch.request_id = job.request_id;
     batch.achievements = job.achievements;
     batch.stats = job.stats;
     handlers::achievements::answer_store_stats(core::auth::AuthClient(job.api_url),
-                                               job.session_token, job.game_id, batch, job.reply,
-                                               notices, job.main);
-  };
+                                               job.session_token, job.game_id, batch, sink(answers),
+                                               notices_, job.main);
+  }
+
+ private:
+  static handlers::achievements::ReplySink sink(sdk_server::JobAnswers& answers) {
+    return [&answers](halvo_sdk::ServerMessage m) { answers.give(std::move(m)); };
+  }
+  notices::SharedNoticeBoard notices_;
+};
+
+// What the SDK server reaches of the launcher: the core handle behind the presence slot, the
+// effective presence's publishing, the lifecycle's restore and the bridge.
+class LauncherSdkHost final : public sdk_server::SdkServerHost {
+ public:
+  LauncherSdkHost(PresenceSlot presence, std::shared_ptr<lifecycle::Lifecycle> life,
+                  std::function<void()> sync_presence, net_bridge::SharedBridge bridge)
+      : presence_(std::move(presence)),
+        life_(std::move(life)),
+        sync_presence_(std::move(sync_presence)),
+        bridge_(std::move(bridge)) {}
+
+  std::optional<core::presence::PresenceHandle> presence_handle() const override {
+    return core_presence(presence_);
+  }
+  void sync_presence(const sdk_server::SdkServerContext& ctx) const override {
+    if (!sync_presence_) return SdkServerHost::sync_presence(ctx);
+    sync_presence_();
+  }
+  void restore() const override {
+    if (life_) life_->restore(std::nullopt);
+  }
+  void on_game_hosting(const std::string& game_id, const std::string& address) const override {
+    bridge_->on_game_hosting(game_id, address);
+  }
+  base::Result<std::string> join_friend(const std::string& friend_user_id,
+                                        const core::GameId& game_id) const override {
+    return bridge_->join_friend(friend_user_id, game_id);
+  }
+
+ private:
+  PresenceSlot presence_;
+  std::shared_ptr<lifecycle::Lifecycle> life_;
+  std::function<void()> sync_presence_;
+  net_bridge::SharedBridge bridge_;
+};
+
+}  // namespace
+
+void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime&,
+                        notices::SharedNoticeBoard notices) {
+  ctx.stats = std::make_shared<const AchievementsJobs>(std::move(notices));
 }
 
 namespace {
 
 // The SDK server and the bridge: their start and their side of the presence routing. The server
-// lands in the slot; the closures the server and the bridge get hold the runtime, the lifecycle,
-// the notice board and the bridge.
+// lands in the slot; the server's host and the bridge's closures hold the runtime, the
+// lifecycle, the notice board and the bridge.
 class SdkBridge final : public BridgeService {
  public:
   SdkBridge(core::runtime::Runtime& runtime, std::shared_ptr<lifecycle::Lifecycle> life,
@@ -61,20 +116,8 @@ class SdkBridge final : public BridgeService {
     ctx.state = state;
     ctx.presence = presence;
     ctx.main = main;
-    ctx.presence_handle = [presence] { return core_presence(presence); };
-    ctx.restore = [life = life_] {
-      if (life) life->restore(std::nullopt);
-    };
-    ctx.sync_presence = sync_presence_;
+    ctx.host = std::make_shared<const LauncherSdkHost>(presence, life_, sync_presence_, bridge_);
     set_sdk_stats_jobs(ctx, runtime_, notices_);
-    ctx.on_game_hosting = [bridge = bridge_](const std::string& game_id,
-                                             const std::string& address) {
-      bridge->on_game_hosting(game_id, address);
-    };
-    ctx.join_friend = [bridge = bridge_](const std::string& friend_user_id,
-                                         const core::GameId& game_id) {
-      return bridge->join_friend(friend_user_id, game_id);
-    };
     auto server = sdk_server::spawn_thread(std::move(ctx));
     notices_->set_sdk_connection_probe(
         [state = server->state] { return state->connection_count(); });

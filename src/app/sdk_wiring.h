@@ -19,9 +19,9 @@ using SdkServerSlot = SharedSlot<sdk_server::SharedServer>;
 // The core handle behind the presence slot (start-up's CorePresence), if it holds one.
 std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& slot);
 
-// Hands the context's `request_stats` and `store_stats` to the achievements jobs, which block on
-// the backend (the SDK server runs them on the blocking pool) and answer through the job's reply
-// function; unlocks become notices. The runtime is not used.
+// Sets the context's stats jobs to the achievements jobs, which block on the backend (the SDK
+// server runs them on the blocking pool) and answer through the job's answers; unlocks become
+// notices. The runtime is not used.
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
                         notices::SharedNoticeBoard notices);
 

@@ -13,11 +13,15 @@
 // through their own copy of the reply sender; what is still pending when the game disconnects is
 // dropped. Requests that only show the launcher's window coalesce to the latest, one UI post per
 // frame at most.
+//
+// The transport (transport.cpp: binding, the accept loop and the hellos' deadlines and caps;
+// connection.h: the hello and its Welcome, the reply channel and its writer, the request loop)
+// hands each request line to the dispatcher (dispatcher.h), which decodes it and calls the
+// backend, this header's services (services.cpp) and the launcher through SdkServerHost.
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,23 +95,61 @@ inline constexpr std::size_t kMaxWaitingHellosPerProcess = 16;
 // Welcomed connections of one game process at once (two threads each).
 inline constexpr std::size_t kMaxConnectionsPerProcess = 4;
 
-// A stats request handed to the achievements jobs; they answer through `reply` themselves.
+// A stats request handed to the achievements jobs.
 struct StatsJob {
   std::string api_url;
   std::string session_token;
   std::string game_id;
   std::uint64_t request_id = 0;
-  // Takes each answer, in order, on the job's thread.
-  std::function<void(halvo_sdk::ServerMessage)> reply;
   // store_stats only: the batch, unchanged.
   std::vector<std::string> achievements;
   std::map<std::string, double> stats;
   ui::Weak<ui::MainWindow> main;
 };
 
-// What a joining game is given: the local address to connect to, or the error's text.
-using JoinFriendFn = std::function<base::Result<std::string>(const std::string& friend_user_id,
-                                                             const core::GameId& game_id)>;
+// Takes the answers of one request's job, each in order, on the job's thread.
+class JobAnswers {
+ public:
+  virtual void give(halvo_sdk::ServerMessage message) = 0;
+
+ protected:
+  ~JobAnswers() = default;
+};
+
+struct SdkServerContext;
+
+// The launcher around the server: what requests reach beyond the AppState and the backend.
+// Start-up implements it; a member left at its default is the server without that part.
+class SdkServerHost {
+ public:
+  virtual ~SdkServerHost() = default;
+  // Any thread: the core handle behind the presence slot, when it holds one (start-up unwraps
+  // its CorePresence). None: nothing is published.
+  virtual std::optional<core::presence::PresenceHandle> presence_handle() const {
+    return std::nullopt;
+  }
+  // Publishes the effective presence after the running game's rich presence changed (any
+  // thread). Default: sdk_server::publish_own_presence.
+  virtual void sync_presence(const SdkServerContext& ctx) const;
+  // UI thread: restores the main window (lifecycle::restore without a page).
+  virtual void restore() const {}
+  // The peer-to-peer bridge: the running game hosts a world at `address` (connection thread);
+  // joining a friend (blocking pool) gives the local address to connect to, or the error's
+  // text. Without a bridge a join fails.
+  virtual void on_game_hosting(const std::string& /*game_id*/,
+                               const std::string& /*address*/) const {}
+  virtual base::Result<std::string> join_friend(const std::string& friend_user_id,
+                                                const core::GameId& game_id) const;
+};
+
+// The achievements jobs ("request_stats", "store_stats"), run on the blocking pool as the
+// connection's tracked jobs; each answers through `answers` itself.
+class SdkStatsJobs {
+ public:
+  virtual ~SdkStatsJobs() = default;
+  virtual void request_stats(const StatsJob& job, JobAnswers& answers) const = 0;
+  virtual void store_stats(const StatsJob& job, JobAnswers& answers) const = 0;
+};
 
 struct SdkServerContext {
   // Request tasks run on its blocking pool. Required.
@@ -117,21 +159,10 @@ struct SdkServerContext {
   ui::Weak<ui::MainWindow> main;
   // The endpoint name (game_session::sdk_endpoint_name() by default).
   std::string endpoint;
-  // The core handle behind the presence slot, when it holds one. Start-up unwraps its
-  // CorePresence; unset: nothing is published.
-  std::function<std::optional<core::presence::PresenceHandle>()> presence_handle;
-  // Publishes the effective presence after the running game's rich presence changed (any
-  // thread). Unset: sdk_server::publish_own_presence.
-  std::function<void()> sync_presence;
-  // UI thread: restores the main window (lifecycle::restore without a page).
-  std::function<void()> restore;
-  // The peer-to-peer bridge: the running game hosts a world at `address`, and joining a friend.
-  std::function<void(const std::string& game_id, const std::string& address)> on_game_hosting;
-  JoinFriendFn join_friend;
-  // The achievements jobs ("request_stats", "store_stats"), run on the blocking pool as the
-  // connection's tracked jobs; unset: answered with an Error.
-  std::function<void(StatsJob)> request_stats;
-  std::function<void(StatsJob)> store_stats;
+  // Presence, the main window's restore and the bridge. Never null.
+  std::shared_ptr<const SdkServerHost> host = std::make_shared<const SdkServerHost>();
+  // None: stats requests are answered with an Error.
+  std::shared_ptr<const SdkStatsJobs> stats;
   // Extra settings of the backend clients (a test CA).
   core::http::ClientOptions http;
   // The overlay UI host's program and arguments; empty program: this executable with
@@ -287,28 +318,5 @@ base::Result<std::string> random_hex(std::size_t n);
 // The presence that the launcher shows for the player from the AppState (the running game with
 // its rich presence, "invisible" and "away" kept), published through the presence handle.
 void publish_own_presence(const SdkServerContext& ctx);
-
-// What one connection captures at its accepted hello and keeps for its lifetime.
-struct SdkSession {
-  std::string ipc_token;
-  std::string game_id;
-  std::optional<std::int32_t> app_id;
-  std::string api_url;
-  std::string session_token;
-  halvo_sdk::SdkUser user;
-  ReplySender reply;
-  // The friends calls' client and the chat calls' client (10 s per request), made once.
-  std::shared_ptr<core::http::Client> friends_client;
-  std::shared_ptr<core::http::Client> chat_client;
-  // The connection's background jobs; closed when the connection ends.
-  std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
-  // The game process's welcomed-connection slot, given back when the session ends.
-  std::shared_ptr<void> process_slot;
-};
-
-// One request after the welcome, on the connection's thread.
-// false: the reply could not be queued (the writer stopped) and the connection ends.
-bool dispatch(const SharedServer& server, const SdkSession& session,
-              halvo_sdk::ClientMessage message);
 
 }  // namespace halvolauncher::sdk_server

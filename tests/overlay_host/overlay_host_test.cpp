@@ -179,6 +179,16 @@ class OverlayHostTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { stop_devserver(); }
 
+  // Alice's presence connection, while it is up, as the SDK server's.
+  struct PresenceHost final : sdk::SdkServerHost {
+    explicit PresenceHost(OverlayHostTest& test) : test(test) {}
+    std::optional<core::presence::PresenceHandle> presence_handle() const override {
+      std::lock_guard lock(test.presence_mutex_);
+      return test.alice_presence_;
+    }
+    OverlayHostTest& test;
+  };
+
   void SetUp() override {
     if (devserver_ == nullptr) {
       start_devserver();
@@ -201,10 +211,7 @@ class OverlayHostTest : public ::testing::Test {
     ctx.runtime = &runtime_;
     ctx.state = state_;
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
-    ctx.presence_handle = [this]() -> std::optional<core::presence::PresenceHandle> {
-      std::lock_guard lock(presence_mutex_);
-      return alice_presence_;
-    };
+    ctx.host = std::make_shared<PresenceHost>(*this);
     ctx.endpoint = kEndpoint;
     ctx.http.loopback = true;
     ctx.overlay_program = overlay_program_;

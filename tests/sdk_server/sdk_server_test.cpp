@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <span>
@@ -126,6 +127,29 @@ class GameLink {
   }
   std::unique_ptr<halvo_sdk::LocalStream> stream_;
   halvo_sdk::LineReader reader_;
+};
+
+// The launcher around the server as one test sets it; what it leaves unset keeps the server's
+// default.
+struct TestHost final : sdk::SdkServerHost {
+  std::optional<core::presence::PresenceHandle> handle;
+  std::function<void()> sync;
+  std::function<void(const std::string&, const std::string&)> hosting;
+  std::shared_ptr<net_bridge::Bridge> joins;
+
+  std::optional<core::presence::PresenceHandle> presence_handle() const override { return handle; }
+  void sync_presence(const sdk::SdkServerContext& ctx) const override {
+    if (!sync) return SdkServerHost::sync_presence(ctx);
+    sync();
+  }
+  void on_game_hosting(const std::string& game_id, const std::string& address) const override {
+    if (hosting) hosting(game_id, address);
+  }
+  base::Result<std::string> join_friend(const std::string& friend_user_id,
+                                        const core::GameId& game_id) const override {
+    if (!joins) return SdkServerHost::join_friend(friend_user_id, game_id);
+    return joins->join_friend(friend_user_id, game_id);
+  }
 };
 
 class SdkServerTest : public ::testing::Test {
@@ -917,7 +941,9 @@ TEST_F(SdkServerTest, RichPresenceFloodsPublishTheLatestTextOnceMore) {
   int publishes = 0;
   std::vector<std::optional<std::string>> published;
   auto ctx = context();
-  ctx.sync_presence = [&] {
+  auto host = std::make_shared<TestHost>();
+  ctx.host = host;
+  host->sync = [&] {
     std::unique_lock lock(mutex);
     ++publishes;
     changed.notify_all();
@@ -1010,7 +1036,9 @@ TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
   auto& sink = sink_;
   auto handle = alice_presence(sink);
   auto ctx = context();
-  ctx.presence_handle = [handle] { return std::optional(handle); };
+  auto host = std::make_shared<TestHost>();
+  host->handle = handle;
+  ctx.host = host;
   start(std::move(ctx));
   auto link = welcomed();
   const std::string long_text(200, 'r');
@@ -1064,7 +1092,9 @@ TEST_F(SdkServerTest, HostingAddressesUpTo64BytesAreHandedOn) {
   std::vector<std::pair<std::string, std::string>> hosted;
   std::mutex mutex;
   auto ctx = context();
-  ctx.on_game_hosting = [&](const std::string& game, const std::string& address) {
+  auto host = std::make_shared<TestHost>();
+  ctx.host = host;
+  host->hosting = [&](const std::string& game, const std::string& address) {
     std::lock_guard lock(mutex);
     hosted.emplace_back(game, address);
   };
@@ -1136,7 +1166,9 @@ TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
                             "online", bruno_sink.handler());
   ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
   auto ctx = context();
-  ctx.presence_handle = [alice] { return std::optional(alice); };
+  auto host = std::make_shared<TestHost>();
+  host->handle = alice;
+  ctx.host = host;
   start(std::move(ctx));
   halvotest::LogCapture log;
   auto link = welcomed();
@@ -1163,14 +1195,14 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   auto& sink = sink_;
   auto alice = alice_presence(sink);
   auto ctx = context();
-  ctx.presence_handle = [alice] { return std::optional(alice); };
+  auto host = std::make_shared<TestHost>();
+  host->handle = alice;
   auto joins = std::make_shared<net_bridge::Bridge>();
-  ctx.join_friend = [joins](const std::string& friend_user_id, const core::GameId& game_id) {
-    return joins->join_friend(friend_user_id, game_id);
-  };
+  host->joins = joins;
+  ctx.host = host;
   net_bridge::BridgeContext bridge;
   bridge.state = state_;
-  bridge.presence_handle = ctx.presence_handle;
+  bridge.presence_handle = [alice] { return std::optional(alice); };
   bridge.backend = [url = server_->base_url()] {
     core::http::ClientOptions o;
     o.base_url = url;
@@ -1183,10 +1215,13 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
   EXPECT_EQ(link.next(), std::optional<halvo_sdk::ServerMessage>(
                              sm::Error{1, "este usuário não está na sua lista de amigos"}));
-  // No achievements jobs in this context.
+  // No achievements jobs in this context: reads and stores alike.
   ASSERT_TRUE(link.send(cm::RequestStats{2}));
   EXPECT_EQ(link.next(),
             std::optional<halvo_sdk::ServerMessage>(sm::Error{2, "estatísticas indisponíveis"}));
+  ASSERT_TRUE(link.send(cm::StoreStats{3, {"first_flight"}, {{"flight_hours", 8}}}));
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::Error{3, "estatísticas indisponíveis"}));
   joins->shutdown();
 }
 

@@ -1,6 +1,8 @@
 // The SDK requests that reach the main window ("show_profile", "show_launcher"): they run on the
 // UI thread, restore the launcher and, for a profile, open the profile page with the target.
 #include <QQuickWindow>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,13 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 namespace {
 
 constexpr const char* kEndpoint = "halvo-test-sdk-ui";
+
+// The main window's restore, as the test sees it.
+struct RestoreHost final : sdk_server::SdkServerHost {
+  explicit RestoreHost(std::function<void()> on_restore) : on_restore(std::move(on_restore)) {}
+  void restore() const override { on_restore(); }
+  std::function<void()> on_restore;
+};
 
 TEST(SdkServerWindows, ShowProfileAndShowLauncherRestoreTheMainWindow) {
   halvotest::TempDir runtime_dir;
@@ -49,11 +58,11 @@ TEST(SdkServerWindows, ShowProfileAndShowLauncherRestoreTheMainWindow) {
   ctx.state = state;
   ctx.endpoint = kEndpoint;
   ctx.main = main->as_weak();
-  ctx.restore = [&] {
+  ctx.host = std::make_shared<RestoreHost>([&] {
     ++restores;
     pages_at_restore.push_back(main->get_current_page());
     main->show();
-  };
+  });
   auto server = sdk_server::spawn_thread(ctx);
   ASSERT_TRUE(server->listener);
 
@@ -104,7 +113,7 @@ TEST(SdkServerWindows, FloodsOfShowRequestsCoalesceToTheLatest) {
   ctx.state = state;
   ctx.endpoint = kEndpoint;
   ctx.main = main->as_weak();
-  ctx.restore = [&] { ++restores; };
+  ctx.host = std::make_shared<RestoreHost>([&] { ++restores; });
   auto server = sdk_server::spawn_thread(ctx);
   ASSERT_TRUE(server->listener);
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The server's side of one welcomed connection past the transport: the session the connection
+// keeps, and the dispatch of each decoded request to the services it calls (the backend's
+// friends, chat, profile and stats calls, presence, the bridge, the overlay host, the window).
+// The transport (sdk_server.cpp) owns the socket, the hello and the reply channel.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/http.h"
+#include "halvo_sdk/client_message.h"
+#include "halvo_sdk/server_message.h"
+#include "sdk_server/reply_channel.h"
+#include "sdk_server/request_tracker.h"
+#include "sdk_server/sdk_server.h"
+
+namespace halvolauncher::sdk_server {
+
+// What one connection captures at its accepted hello and keeps for its lifetime.
+struct SdkSession {
+  std::string ipc_token;
+  std::string game_id;
+  std::optional<std::int32_t> app_id;
+  std::string api_url;
+  std::string session_token;
+  halvo_sdk::SdkUser user;
+  ReplySender reply;
+  // The friends calls' client and the chat calls' client (10 s per request), made once.
+  std::shared_ptr<core::http::Client> friends_client;
+  std::shared_ptr<core::http::Client> chat_client;
+  // The connection's background jobs; closed when the connection ends.
+  std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
+  // The game process's welcomed-connection slot, given back when the session ends.
+  std::shared_ptr<void> process_slot;
+};
+
+// One request after the welcome, on the connection's thread.
+// false: the reply could not be queued (the writer stopped) and the connection ends.
+bool dispatch(const SharedServer& server, const SdkSession& session,
+              halvo_sdk::ClientMessage message);
+
+// A backend client of the server's settings for `api_url`, with its own total timeout if given.
+std::shared_ptr<core::http::Client> make_client(const SdkServerContext& ctx,
+                                                const std::string& api_url,
+                                                std::optional<std::chrono::milliseconds> timeout);
+
+// The running game's app id as presence carries it; none for 0 or past int32.
+std::optional<std::int32_t> presence_app_id(std::uint64_t app_id);
+
+}  // namespace halvolauncher::sdk_server

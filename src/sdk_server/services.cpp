@@ -1,0 +1,177 @@
+#include <algorithm>
+#include <chrono>
+#include <type_traits>
+#include <utility>
+
+#include "core/logging/logging.h"
+#include "core/random_token.h"
+#include "core/social/friends.h"
+#include "game_session/process.h"
+#include "platform/executable.h"
+#include "sdk_server/dispatcher.h"
+#include "sdk_server/sdk_server.h"
+
+namespace halvolauncher::sdk_server {
+
+namespace {
+
+constexpr core::logging::Logger kLogger{kLogTarget};
+namespace sm = halvo_sdk::server;
+namespace presence = core::presence;
+
+constexpr std::chrono::milliseconds kOverlayTermGrace{5'000};
+
+}  // namespace
+
+// ---- presence pushes -----------------------------------------------------------------------
+
+void forward_presence_event(SdkServerState& state,
+                            const presence::WsServerNotification& notification) {
+  if (state.connection_count() == 0) return;
+  const auto me = state.user_id();
+  namespace in = presence::incoming;
+  std::optional<halvo_sdk::ServerMessage> push = std::visit(
+      [&](const auto& n) -> std::optional<halvo_sdk::ServerMessage> {
+        using N = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<N, in::GameInvite>) {
+          return sm::GameInvite{n.from_username, n.game_id, n.game_name, n.connect_string};
+        } else if constexpr (std::is_same_v<N, in::PresenceUpdate>) {
+          return sm::FriendPresence{n.user_id, n.status, n.current_game_id, n.rich_presence};
+        } else if constexpr (std::is_same_v<N, in::FriendRequestReceived> ||
+                             std::is_same_v<N, in::FriendRequestAccepted>) {
+          return sm::FriendsChanged{};
+        } else if constexpr (std::is_same_v<N, in::DirectMessage>) {
+          return sm::ChatReceived{{n.id, n.sender_id, n.sender_display_name, n.recipient_id,
+                                   n.content, me.has_value() && *me == n.sender_id, n.created_at}};
+        } else if constexpr (std::is_same_v<N, in::UserTyping>) {
+          return sm::Typing{n.sender_id, n.is_typing};
+        } else {
+          return std::nullopt;
+        }
+      },
+      notification);
+  if (push) state.push(*push);
+}
+
+void invite_friend(const core::http::Client& client,
+                   const std::optional<presence::PresenceHandle>& presence,
+                   const std::string& user_id, const std::string& game_id,
+                   const std::string& session_token, const SharedAppState& state,
+                   SdkServerState* server_state) {
+  const auto log = [&](core::logging::Level level, std::string_view message,
+                       core::logging::Fields fields) {
+    if (server_state == nullptr) return kLogger.log(level, message, fields);
+    auto& limiter = level == core::logging::Level::info ? server_state->info_limiter()
+                                                        : server_state->warn_limiter();
+    limiter.log(message, fields);
+  };
+  auto friends = core::social::friends::fetch_friends(client, session_token);
+  if (!friends) {
+    log(core::logging::Level::warn, kInviteFailedLog, {{"error", friends.error().chain()}});
+    return;
+  }
+  const auto it = std::find_if(friends->begin(), friends->end(), [&](const auto& f) {
+    return f.user_id == user_id && f.friendship_status == "accepted";
+  });
+  if (it == friends->end()) {
+    log(core::logging::Level::warn, kInviteNotFriendLog, {{"user_id", user_id}});
+    return;
+  }
+  struct Me {
+    std::string id;
+    std::string game_name;
+  };
+  const Me me = state->with([&](AppStateData& d) {
+    Me m;
+    if (d.config.auth_user) m.id = d.config.auth_user->id;
+    m.game_name = d.running_game ? d.running_game->title : game_id;
+    return m;
+  });
+  if (!presence || me.id.empty()) return;
+  presence::send_invite(*presence, it->username, game_id, me.game_name, "p2p:" + me.id);
+  log(core::logging::Level::info, kInviteSentLog, {{"to", it->username}, {"game_id", game_id}});
+}
+
+// ---- the overlay UI host -------------------------------------------------------------------
+
+base::Result<std::string> random_hex(std::size_t n) { return core::random_token::random_hex(n); }
+
+base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
+                                                const std::string& ipc_token,
+                                                const std::string& game_id) {
+  auto& state = *server->state;
+  std::lock_guard lock(state.overlay_mutex());
+  auto& slot = state.overlay();
+  if (slot && slot->process && !slot->process->wait_for(std::chrono::milliseconds(0))) return *slot;
+  slot.reset();
+
+  auto suffix = random_hex(8);
+  if (!suffix) return std::unexpected(suffix.error());
+  auto token = random_hex(32);
+  if (!token) return std::unexpected(token.error());
+  const SdkServerContext& ctx = server->context;
+  platform::process::SpawnOptions options;
+  if (ctx.overlay_program.empty()) {
+    auto self = platform::executable::running();
+    if (!self) return std::unexpected(self.error());
+    options.program = self->string();
+    options.args = {"--overlay-ui-host"};
+  } else {
+    options.program = ctx.overlay_program.string();
+    options.args = ctx.overlay_args;
+  }
+  OverlayHost host{"halvolauncher-ui-" + *suffix, *token, nullptr};
+  const std::string sdk_endpoint =
+      ctx.endpoint.empty() ? game_session::sdk_endpoint_name() : ctx.endpoint;
+  options.env = {{"HALVO_SDK_ENDPOINT", sdk_endpoint},
+                 {"HALVO_LAUNCHER_IPC_TOKEN", ipc_token},
+                 {"HALVO_GAME_ID", game_id},
+                 {"HALVO_UI_ENDPOINT", host.endpoint},
+                 {"HALVO_UI_TOKEN", host.token}};
+  auto child = platform::process::spawn(options);
+  if (!child) return std::unexpected(child.error());
+  host.process = std::make_shared<platform::process::Child>(std::move(*child));
+  kLogger.info(kOverlayStartedLog, {{"pid", host.process->pid()}});
+  slot = host;
+  return host;
+}
+
+void end_game_session(const SharedServer& server) {
+  server->state->clear_connections();
+  std::optional<OverlayHost> host;
+  {
+    std::lock_guard lock(server->state->overlay_mutex());
+    host = std::exchange(server->state->overlay(), std::nullopt);
+  }
+  if (!host || !host->process) return;
+  host->process->terminate();
+  if (!host->process->wait_for(kOverlayTermGrace)) {
+    host->process->kill();
+    host->process->wait_for(kOverlayTermGrace);
+  }
+}
+
+// ---- presence ------------------------------------------------------------------------------
+
+void SdkServerHost::sync_presence(const SdkServerContext& ctx) const { publish_own_presence(ctx); }
+
+base::Result<std::string> SdkServerHost::join_friend(const std::string&,
+                                                     const core::GameId&) const {
+  return std::unexpected(base::Error("rede P2P não inicializada"));
+}
+
+void publish_own_presence(const SdkServerContext& ctx) {
+  auto handle = ctx.host->presence_handle();
+  if (!handle) return;
+  const auto own = ctx.state->with([](AppStateData& d) {
+    std::optional<presence::PresenceActivity> activity;
+    if (d.running_game)
+      activity = presence::PresenceActivity{d.running_game->game_id.str(), d.running_game->title,
+                                            d.running_game->rich_presence,
+                                            presence_app_id(d.running_game->app_id)};
+    return presence::own_presence(d.config.persona_status, d.config.offline_mode, activity);
+  });
+  presence::send_set_presence(*handle, own.status, own.game_id, own.app_id, own.rich_presence);
+}
+
+}  // namespace halvolauncher::sdk_server
