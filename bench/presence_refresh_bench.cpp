@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   ctx.main_window = main.as_weak();
   ctx.runtime = &runtime;
   ctx.app_state = hl::make_app_state(config, {}, core::GameId());
-  ctx.backend = hl::make_backend_client(server.base_url());
+  ctx.backend = hl::make_shared_backend(server.base_url());
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
   auto store = std::make_shared<hl::main::LauncherStore>(

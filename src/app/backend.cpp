@@ -4,31 +4,50 @@
 
 namespace halvolauncher {
 
-std::shared_ptr<BackendClient> make_backend_client(
+std::shared_ptr<core::auth::AuthClient> make_backend_client(
     const std::string& api_url, std::optional<std::chrono::milliseconds> timeout) {
-  std::string base = api_url;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  core::http::ClientOptions opts;
-  opts.base_url = base;
-  opts.total_timeout = timeout;
-  return std::make_shared<BackendClient>(BackendClient{base, core::http::Client(opts)});
+  core::auth::ClientSettings settings;
+  settings.timeout = timeout;
+  return std::make_shared<core::auth::AuthClient>(api_url, std::move(settings));
 }
 
-std::optional<AuthenticatedApi> authenticated_api(AppState& state) {
-  auto found =
-      state.with([](AppStateData& d) -> std::optional<std::pair<std::string, std::string>> {
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string& api_url) {
+  return make_shared_backend(std::make_shared<const core::auth::AuthClient>(api_url));
+}
+
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(
+    std::shared_ptr<const core::auth::AuthClient> client) {
+  return std::make_shared<core::auth::SharedClient>(std::move(client));
+}
+
+std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx,
+                                                             std::string_view api_url) {
+  if (ctx.backend) return ctx.backend->on(api_url);
+  return std::make_shared<const core::auth::AuthClient>(api_url);
+}
+
+std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx) {
+  const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  return backend_client(ctx, api_url);
+}
+
+std::optional<AuthenticatedApi> authenticated_api(const HandlerContext& ctx) {
+  auto found = ctx.app_state->with(
+      [](AppStateData& d) -> std::optional<std::pair<std::string, std::string>> {
         if (d.config.offline_mode || !d.config.auth_token || !d.config.auth_user)
           return std::nullopt;
         return std::pair{d.config.api_url, *d.config.auth_token};
       });
   if (!found) return std::nullopt;
-  return AuthenticatedApi{make_backend_client(found->first, std::chrono::seconds(20)),
-                          std::move(found->second)};
+  return AuthenticatedApi{backend_client(ctx, found->first), std::move(found->second)};
 }
 
 BackendSession backend_session(const HandlerContext& ctx) {
-  auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-  return BackendSession{ctx.backend, std::move(token)};
+  auto found = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config.api_url, d.config.auth_token};
+  });
+  if (!ctx.backend) return BackendSession{nullptr, std::move(found.second)};
+  return BackendSession{ctx.backend->on(found.first), std::move(found.second)};
 }
 
 }  // namespace halvolauncher

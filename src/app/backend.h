@@ -1,42 +1,54 @@
 #pragma once
 
-// The backend clients the handlers share: the configured api_url with an HTTP client, and the
-// signed-in user's client with the session token.
+// The backend client the handlers share (one a run, on the configured api_url), and the
+// signed-in user's session with it.
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.h"
-#include "core/http.h"
+#include "core/auth/client.h"
 
 namespace halvolauncher {
 
 struct HandlerContext;
 
-// A plain backend client: the configured api_url without trailing "/" and an HTTP client.
-struct BackendClient {
-  std::string base_url;
-  core::http::Client http;
-};
-// timeout: the total time of each request; none: no limit.
-std::shared_ptr<BackendClient> make_backend_client(
+// A backend client on api_url (trailing "/" removed). timeout: the total time of each request;
+// none: no limit.
+std::shared_ptr<core::auth::AuthClient> make_backend_client(
     const std::string& api_url, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// The run's shared client, first on api_url with the account calls' 35 s per request.
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string& api_url);
+// A shared client holding this client.
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(
+    std::shared_ptr<const core::auth::AuthClient> client);
 
-// The signed-in user's client (20 s per request) and session token; none when signed out or in
-// offline mode. Takes the AppState lock briefly.
+// The time-out of each request of the signed-in user's calls (the inbox).
+inline constexpr std::chrono::milliseconds kSignedInTimeout{20'000};
+
+// The context's shared client for the configured address `api_url` (it follows a changed
+// address); a context without one gets a client of its own on api_url.
+std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx,
+                                                             std::string_view api_url);
+// The same for the address the configuration holds now. Takes the AppState lock briefly.
+std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx);
+
+// The signed-in user's client and session token; none when signed out or in offline mode.
+// Each request of its calls takes at most kSignedInTimeout. Takes the AppState lock briefly.
 struct AuthenticatedApi {
-  std::shared_ptr<BackendClient> client;
+  std::shared_ptr<const core::auth::AuthClient> client;
   std::string token;
 };
-std::optional<AuthenticatedApi> authenticated_api(AppState& state);
+std::optional<AuthenticatedApi> authenticated_api(const HandlerContext& ctx);
 
-// The context's shared backend client (none in a context without one) and the session token the
-// configuration holds (none when signed out), also in offline mode and without a user. Takes the
-// AppState lock briefly.
+// The context's shared client on the configured address (none in a context without one) and the
+// session token the configuration holds (none when signed out), also in offline mode and without
+// a user. Takes the AppState lock briefly.
 struct BackendSession {
-  std::shared_ptr<BackendClient> client;
+  std::shared_ptr<const core::auth::AuthClient> client;
   std::optional<std::string> token;
 };
 BackendSession backend_session(const HandlerContext& ctx);

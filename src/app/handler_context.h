@@ -138,12 +138,12 @@ class StoreService {
  public:
   virtual ~StoreService() = default;
   // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
-  virtual void load_store_catalog(const BackendClient& /*client*/,
+  virtual void load_store_catalog(const core::auth::AuthClient& /*client*/,
                                   std::vector<std::string> /*owned_ids*/,
                                   ui::Weak<ui::MainWindow> /*main*/) {}
   // Blocking pool: fetch the inventory with the token and post it to the main window.
-  virtual void load_inventory(const BackendClient& /*client*/, const std::string& /*token*/,
-                              ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void load_inventory(const core::auth::AuthClient& /*client*/,
+                              const std::string& /*token*/, ui::Weak<ui::MainWindow> /*main*/) {}
   // A purchase finished in the web shop (the presence "purchase" notification), any thread:
   // re-reads the signed-in account and reloads the store rows; signed out, nothing.
   virtual void spawn_account_refresh() {}
@@ -258,8 +258,9 @@ struct HandlerContext {
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
   SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
-  // The backend client the store, account, friends and chat calls share.
-  std::shared_ptr<BackendClient> backend;
+  // The one backend client of the account, store, inventory, profile, friends, chat and inbox
+  // calls; it follows the configured address (backend_client in app/backend.h).
+  std::shared_ptr<core::auth::SharedClient> backend;
   // The launcher's self-update (its checks, the found update, the updater window); start-up
   // sets it.
   std::shared_ptr<halvolauncher::self_update::SelfUpdate> self_update;

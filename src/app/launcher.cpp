@@ -344,7 +344,7 @@ int run(int argc, char** argv) {
   ctx.runtime = runtime.get();
   ctx.config_store = store;
   ctx.config_saves = config_saves;
-  ctx.backend = make_backend_client(cfg.api_url);
+  ctx.backend = make_shared_backend(cfg.api_url);
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});
   ctx.self_update = updates;

@@ -48,7 +48,7 @@ LauncherStore::LauncherStore(const HandlerContext& ctx,
   ctx_.services = std::make_shared<Services>();
 }
 
-void LauncherStore::load_inventory(const BackendClient& client, const std::string& token,
+void LauncherStore::load_inventory(const core::auth::AuthClient& client, const std::string& token,
                                    ui::Weak<ui::MainWindow> main) {
   inventory_.load_inventory(client, token, std::move(main));
 }

@@ -26,7 +26,7 @@ class LauncherStore final : public handlers::store::CatalogLoads {
  public:
   LauncherStore(const HandlerContext& ctx, const std::shared_ptr<const Services>& services,
                 handlers::inventory::SharedInventory inventory);
-  void load_inventory(const BackendClient& client, const std::string& token,
+  void load_inventory(const core::auth::AuthClient& client, const std::string& token,
                       ui::Weak<ui::MainWindow> main) override;
   void spawn_account_refresh() override;
   // Whether an account refresh runs (or is about to run again).

@@ -36,8 +36,7 @@ class SocialServices final : public PresenceService {
     ui::post_to(ctx->main_window, [ctx = *ctx](const ui::MainWindow& main) {
       handlers::inbox::clear_all(ctx, main.inbox());
     });
-    handlers::inbox::load_inbox(
-        *ctx, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
+    handlers::inbox::load_inbox(*ctx, AuthenticatedApi{backend_client(*ctx, api_url), token});
   }
   void hide_friends_windows() override {
     if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);

@@ -40,9 +40,8 @@ void spawn_blocking(const HandlerContext& ctx, F fn) {
 }  // namespace
 
 void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
-                               const std::string& token, auth::ClientSettings settings) {
-  auth::AuthClient client(api_url, std::move(settings));
-  SessionCheck check = check_session(client, token);
+                               const std::string& token) {
+  SessionCheck check = check_session(*backend_client(ctx, api_url), token);
   auto services = ctx.services;
   auto weak = ctx.main_window;
   // The account's own loads after its session stands: the inbox and the friends list.
@@ -92,8 +91,8 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);
 
-  if (auto client = ctx.backend)
-    spawn_blocking(ctx, [services, client, owned, weak] {
+  if (ctx.backend)
+    spawn_blocking(ctx, [services, client = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*client, owned, weak);
     });
   start_account_loads(offline);
@@ -103,9 +102,9 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   auto services = ctx.services;
   auto weak = ctx.main_window;
   if (!config.auth_token) {
-    if (auto client = ctx.backend) {
+    if (ctx.backend) {
       auto state = ctx.app_state;
-      spawn_blocking(ctx, [services, client, state, weak] {
+      spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), state, weak] {
         auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
         services->store->load_store_catalog(*client, std::move(owned), weak);
       });
@@ -121,8 +120,8 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   if (auto main = weak.upgrade()) {
     handlers::auth::apply_account_state(*main, config, !config.offline_mode, *services->pictures);
   }
-  if (auto client = ctx.backend)
-    spawn_blocking(ctx, [services, client, token, weak] {
+  if (ctx.backend)
+    spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), token, weak] {
       services->store->load_inventory(*client, token, weak);
     });
   if (config.offline_mode) return;

@@ -11,23 +11,23 @@
 #include <string>
 
 #include "app/handler_context.h"
-#include "core/auth/client.h"
+#include "core/auth/calls.h"
 #include "core/auth/records.h"
-#include "handlers/auth/session_check.h"
 
 namespace halvolauncher::main {
 
-// The session check (GET /api/users/me with the token) lives with the account handlers.
-using handlers::auth::check_session;
-using handlers::auth::SessionCheck;
-using handlers::auth::SessionVerdict;
+// The session check (GET /api/users/me with the token) is one of the account calls.
+using core::auth::check_session;
+using core::auth::SessionCheck;
+using core::auth::SessionVerdict;
 
 // The session-validation task (blocking pool): checks the token; a refused session is removed
 // from the configuration (saved) and presence is stopped; a valid one stores the fresh user,
 // moves the selection to an owned game when needed, and starts the signed-in catalog load, the
 // inbox refresh and the friends sync. The UI side is posted to the main window.
+// The check goes through the context's shared client on api_url.
 void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
-                               const std::string& token, core::auth::ClientSettings settings = {});
+                               const std::string& token);
 
 // Spawns the tasks of a start with a stored token (presence, inventory, session check) or
 // without one (the signed-out store catalog). UI thread.

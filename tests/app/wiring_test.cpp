@@ -663,7 +663,7 @@ class StoreAtStart : public Wired {
 
   void SetUp() override {
     Wired::SetUp();
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);

@@ -251,7 +251,7 @@ class LiveProfileScreens : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("x"));
     ctx.main_window = win->as_weak();
     ctx.runtime = &runtime;
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
     services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
     services->pictures = pictures;

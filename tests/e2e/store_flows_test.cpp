@@ -169,7 +169,7 @@ class StoreFlows : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, catalog, selected);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     ctx.config_store = hl::core::config::store_from_environment();
     pictures->install(runtime);
     pictures->set_api_base(server.base_url());
@@ -184,7 +184,7 @@ class StoreFlows : public ::testing::Test {
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->account->apply_account_state(*main, cfg, true);
     services->store->load_store_catalog(
-        *ctx.backend, cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
+        *ctx.backend->current(), cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
         ctx.main_window);
     ASSERT_TRUE(wait([&] { return catalog_rows() > 0; }));
   }

@@ -444,7 +444,7 @@ class WishlistBackend : public Wishlist {
     ctx.main_window = win->as_weak();
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     store::register_callbacks(win->store(), ctx);
     const std::string token = server.login("alice", "alice123");
     ctx.app_state->with([&](hl::AppStateData& d) {
@@ -452,7 +452,7 @@ class WishlistBackend : public Wishlist {
       d.config.auth_user.emplace();
       d.config.auth_user->id = "u-alice";
     });
-    store::load_catalog(ctx, *ctx.backend, store::owned_game_ids(ctx), win->as_weak(),
+    store::load_catalog(ctx, *ctx.backend->current(), store::owned_game_ids(ctx), win->as_weak(),
                         store::next_load_number());
     ASSERT_TRUE(h::wait_until([&] { return win->store().get_store_catalog_loaded(); }, 10000));
     // The signed-in user's wishlist refresh has landed before the test changes the list.
@@ -510,7 +510,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
   // The backend's list is empty too: a fresh load shows no wishlisted game.
   const int fetched = requests("GET", "/api/users/me/wishlist");
   store::set_decorations(*ctx.store_decorations, std::nullopt);
-  store::load_catalog(ctx, *ctx.backend, store::owned_game_ids(ctx), win->as_weak(),
+  store::load_catalog(ctx, *ctx.backend->current(), store::owned_game_ids(ctx), win->as_weak(),
                       store::next_load_number());
   ASSERT_TRUE(
       h::wait_until([&] { return requests("GET", "/api/users/me/wishlist") > fetched; }, 10000));

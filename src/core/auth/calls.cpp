@@ -167,4 +167,44 @@ base::Result<std::string> request_sso_code(const AuthClient& client, std::string
   return code->as_string();
 }
 
+SessionCheck check_session(const AuthClient& client, const std::string& token) {
+  Call call{"GET", "/api/users/me", token, std::nullopt, std::nullopt};
+  auto sent = client.send(call, texts::fetch_me.connection);
+  if (!sent)
+    return {SessionVerdict::unknown, std::nullopt, sent.error().chain(), sent.error().message()};
+  if (sent->status == 401 || sent->status == 403)
+    return {SessionVerdict::refused, std::nullopt, http::status_text(sent->status),
+            refusal(*sent, texts::fetch_me).message()};
+  if (!sent->success())
+    return {SessionVerdict::unknown, std::nullopt, http::status_text(sent->status),
+            refusal(*sent, texts::fetch_me).message()};
+  if (!sent->body)
+    return {SessionVerdict::unknown, std::nullopt, sent->body.error().chain(),
+            std::string(texts::fetch_me.invalid_answer)};
+  const std::string body = base::text::decode_utf8_lossy(*sent->body);
+  if (auto wrapped = base::json::read<MeWrapper>(body))
+    return {SessionVerdict::valid, std::move(wrapped->user), {}, {}};
+  if (auto bare = base::json::read<AuthUserInfo>(body))
+    return {SessionVerdict::valid, std::move(*bare), {}, {}};
+  return {SessionVerdict::unknown, std::nullopt, std::string(texts::kMeCorrupt),
+          std::string(texts::kMeCorrupt)};
+}
+
+base::Status submit_report(const AuthClient& client, std::string_view token,
+                           std::string_view target_type, std::string_view target_id,
+                           std::string_view reason) {
+  Call call{
+      "POST", "/api/reports", std::string(token),
+      nlohmann::json{{"target_type", target_type}, {"target_id", target_id}, {"reason", reason}},
+      std::nullopt};
+  auto sent = client.send(call, texts::kReportNotSent);
+  if (!sent) return base::fail(std::string(texts::kReportNotSent), sent.error());
+  if (sent->success()) return {};
+  if (sent->body)
+    if (auto answer = base::json::read<ApiErrorResponse>(*sent->body);
+        answer && answer->error && !answer->error->empty())
+      return base::fail(*answer->error);
+  return base::fail(std::string(texts::kReportRefused));
+}
+
 }  // namespace halvolauncher::core::auth

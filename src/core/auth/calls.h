@@ -49,6 +49,8 @@ inline constexpr CallTexts logout_all{"Não foi possível encerrar as sessões n
                                       "Servidor recusou encerrar as sessões (", ")"};
 inline constexpr CallTexts sso_code{"Sem conexão com a API", "Resposta de SSO inválida",
                                     "SSO indisponível (HTTP ", ")"};
+inline constexpr std::string_view kReportNotSent = "Não foi possível enviar a denúncia";
+inline constexpr std::string_view kReportRefused = "Falha ao enviar a denúncia";
 }  // namespace texts
 
 // POST /api/auth/login {login, password}.
@@ -63,6 +65,20 @@ base::Result<AuthResponse> register_account(const AuthClient& client, std::strin
 
 // GET /api/users/me: the user, wrapped under "user" or bare.
 base::Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
+
+// The check of a stored session token: GET /api/users/me. It tells a refusal (401, 403) from
+// every other failure (no answer, a time-out, another status, an unreadable answer), which
+// keeps the session at start-up and keeps the login window's picker.
+enum class SessionVerdict { valid, refused, unknown };
+struct SessionCheck {
+  SessionVerdict verdict = SessionVerdict::unknown;
+  std::optional<AuthUserInfo> user;  // with valid
+  std::string problem;               // with refused or unknown, for the log
+  // With refused or unknown: the user-facing sentence of the failure, as the fetch_me answer
+  // rule gives it (the connection sentence, the backend's "error" text or the fallback).
+  std::string message;
+};
+SessionCheck check_session(const AuthClient& client, const std::string& token);
 
 // GET /api/users/profile/<id>; the token is sent only when given.
 base::Result<community::FullProfileData> fetch_profile(const AuthClient& client,
@@ -90,6 +106,13 @@ base::Result<community::FullProfileData> save_profile(const AuthClient& client,
 // POST /api/auth/logout and /api/auth/logout-all: 2xx and 401 are success; no body is read.
 base::Status logout_remote(const AuthClient& client, std::string_view token);
 base::Status logout_all_remote(const AuthClient& client, std::string_view token);
+
+// The report to moderation: POST /api/reports with the JSON body {target_type, target_id,
+// reason}. Any 2xx is success (the body is not read). A refusal's sentence is the body's "error"
+// text, else texts::kReportRefused; a request that is not sent fails with texts::kReportNotSent.
+base::Status submit_report(const AuthClient& client, std::string_view token,
+                           std::string_view target_type, std::string_view target_id,
+                           std::string_view reason);
 
 // POST /api/auth/sso/code {target_origin}: the one-time web sign-in code. A 2xx body that is
 // not JSON fails with the reading failure itself.

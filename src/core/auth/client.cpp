@@ -30,6 +30,7 @@ static std::string without_trailing_slashes(std::string_view url) {
 
 static http::Client make_http(const std::string& base_url, const ClientSettings& settings) {
   http::ClientOptions options;
+  options.base_url = base_url;
   options.total_timeout = settings.timeout;
   options.ca_file = settings.ca_file;
   // Redirects may stay on plain http only when the backend itself is on loopback.
@@ -40,7 +41,12 @@ static http::Client make_http(const std::string& base_url, const ClientSettings&
 AuthClient::AuthClient(std::string_view base_url, ClientSettings settings)
     : base_url_(without_trailing_slashes(base_url)),
       settings_(std::move(settings)),
-      http_(make_http(base_url_, settings_)) {}
+      http(make_http(base_url_, settings_)) {}
+
+AuthClient::AuthClient(std::string_view base_url, http::Client client)
+    : base_url_(without_trailing_slashes(base_url)),
+      settings_{client.options().total_timeout, client.options().ca_file},
+      http(std::move(client)) {}
 
 base::Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
   const std::string sentence(connection);
@@ -48,6 +54,7 @@ base::Result<http::Response> AuthClient::send(const Call& call, std::string_view
   request.method = call.method;
   request.url = base_url_ + call.path;
   request.max_body_bytes = call.max_body_bytes;
+  request.timeout = call.timeout;
   // The HTTP client refuses a token holding a control character and a bearer header over
   // plain http to anything but loopback; both fail here with the connection sentence.
   if (call.token) request.bearer(*call.token);
@@ -60,9 +67,36 @@ base::Result<http::Response> AuthClient::send(const Call& call, std::string_view
     request.body = *call.raw_body;
     request.headers.set("content-type", "application/octet-stream");
   }
-  auto response = http_.send(std::move(request));
+  auto response = http.send(std::move(request));
   if (!response) return base::fail(sentence, response.error());
   return response;
+}
+
+SharedClient::SharedClient(std::shared_ptr<const AuthClient> client) : client_(std::move(client)) {}
+
+std::shared_ptr<const AuthClient> SharedClient::current() const {
+  std::lock_guard lock(mutex_);
+  return client_;
+}
+
+std::shared_ptr<const AuthClient> SharedClient::on(std::string_view api_url) {
+  const std::string address = without_trailing_slashes(api_url);
+  std::shared_ptr<const AuthClient> held;
+  {
+    std::lock_guard lock(mutex_);
+    if (!configured_) configured_ = address;
+    if (*configured_ == address && client_) return client_;
+    held = client_;
+  }
+  // Built outside the lock; when another caller moved the client to this address meanwhile, its
+  // client stays.
+  auto rebuilt =
+      std::make_shared<const AuthClient>(address, held ? held->settings() : ClientSettings{});
+  std::lock_guard lock(mutex_);
+  if (*configured_ == address && client_ != held) return client_;
+  configured_ = address;
+  client_ = std::move(rebuilt);
+  return client_;
 }
 
 base::Error refusal(const http::Response& response, const CallTexts& texts) {

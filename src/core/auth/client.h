@@ -1,8 +1,10 @@
 #pragma once
 
-// The backend client of the account calls: the configured base address (every trailing "/"
-// removed) and an HTTP client with a 35 s total time-out. It holds no token: each call passes
-// the session token, sent as "authorization: Bearer <token>". Build one per operation.
+// The backend client: the configured base address (every trailing "/" removed) and an HTTP client
+// on it, with a 35 s total time-out unless its settings or a call give another. It holds no
+// token: each call passes the session token, sent as "authorization: Bearer <token>". The
+// account, store, achievements, inventory, report, friends and chat calls all take it; a run
+// shares one (SharedClient below follows the configured address).
 //
 // Safety rules of every call made through it:
 // - a token holding a control character, or a bearer call to a base address that is neither
@@ -11,11 +13,15 @@
 //   Authorization header never follows a redirect to another origin;
 // - nothing here logs; the token never appears in an error.
 //
-// Thread safety: a plain value; use it from one task. Calls block their thread (blocking pool).
+// Thread safety: an immutable value over an HTTP client that may be used from any number of
+// threads at once (core/http.h), so one client serves every pool thread. Calls block their
+// thread (blocking pool).
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +40,9 @@ inline constexpr std::chrono::milliseconds kRequestTimeout{35'000};
 inline constexpr std::uint64_t kRecordMaxBytes = 1ull << 20;
 
 struct ClientSettings {
-  std::chrono::milliseconds timeout = kRequestTimeout;  // total, connection to end of body
-  std::optional<std::filesystem::path> ca_file;         // trusted CAs instead of the system's
+  // Total, connection to end of body; none: no limit. A call's own time-out takes precedence.
+  std::optional<std::chrono::milliseconds> timeout = kRequestTimeout;
+  std::optional<std::filesystem::path> ca_file;  // trusted CAs instead of the system's
 };
 
 // The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a
@@ -57,11 +64,16 @@ struct Call {
   std::optional<nlohmann::json> body;   // sent as a JSON object (keys in ascending byte order)
   std::optional<std::string> raw_body;  // sent as application/octet-stream
   std::uint64_t max_body_bytes = kRecordMaxBytes;  // a longer answer is a body error
+  // This call's total time-out instead of the client's.
+  std::optional<std::chrono::milliseconds> timeout = std::nullopt;
 };
 
 class AuthClient {
  public:
   explicit AuthClient(std::string_view base_url, ClientSettings settings = {});
+  // On an HTTP client built elsewhere (its own stall and time-out options); its base URL should
+  // be this base address, for the calls that send relative paths through `http`.
+  AuthClient(std::string_view base_url, http::Client client);
 
   const std::string& base_url() const { return base_url_; }
   const ClientSettings& settings() const { return settings_; }
@@ -73,7 +85,31 @@ class AuthClient {
  private:
   std::string base_url_;
   ClientSettings settings_;
-  http::Client http_;
+
+ public:
+  // The HTTP client on base_url (relative request URLs resolve against it), for the calls that
+  // build their own requests (friends, chat, inbox, peer-to-peer servers).
+  const http::Client http;
+};
+
+// The one backend client of a run. It follows the configured address: a caller passes the
+// address it has just read from the configuration and gets the held client, or, once that
+// address differs from the one passed before, a new client on it (same settings) that replaces
+// the held one for every holder. The first address passed is taken as the held client's own.
+// Thread safety: any thread; the lock is held only to read or swap the pointer.
+class SharedClient {
+ public:
+  explicit SharedClient(std::shared_ptr<const AuthClient> client);
+
+  // The held client, whatever the configuration says now.
+  std::shared_ptr<const AuthClient> current() const;
+  // The client for the configured address `api_url`.
+  std::shared_ptr<const AuthClient> on(std::string_view api_url);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const AuthClient> client_;
+  std::optional<std::string> configured_;  // the address passed last
 };
 
 // The answer rule for a status outside 200-299: the error body's `error` text when it reads as

@@ -21,9 +21,10 @@ base::Result<T> decode(const http::Response& response, std::string_view invalid_
   return value;
 }
 
-http::Request request(std::string method, std::string path,
+http::Request request(std::string method, std::string path, Timeout timeout,
                       std::uint64_t max_body_bytes = kAckMaxBytes) {
   http::Request req;
+  req.timeout = timeout;
   req.method = std::move(method);
   req.url = std::move(path);
   req.max_body_bytes = max_body_bytes;
@@ -43,16 +44,17 @@ base::Result<http::Response> read_api_response(http::Response response, std::str
 }
 
 base::Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
-                                                         std::string_view token) {
-  auto response = send_checked(client, token, request("GET", "/api/notifications", kPageMaxBytes),
-                               kFetchNotificationsConnect, "carregar notificações");
+                                                         std::string_view token, Timeout timeout) {
+  auto response =
+      send_checked(client, token, request("GET", "/api/notifications", timeout, kPageMaxBytes),
+                   kFetchNotificationsConnect, "carregar notificações");
   if (!response) return base::fail(response.error());
   return decode<Page<NotificationItem>>(*response, kFetchNotificationsInvalid);
 }
 
 base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
-                                                     std::string_view token) {
-  http::Request req = request("POST", "/api/notifications/read");
+                                                     std::string_view token, Timeout timeout) {
+  http::Request req = request("POST", "/api/notifications/read", timeout);
   req.headers.set("content-type", "application/json");
   req.body = "{}";
   auto response = send_checked(client, token, std::move(req), kReadNotificationsConnect,
@@ -61,23 +63,26 @@ base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
   return decode<UnreadResponse>(*response, kDecodeText);
 }
 
-base::Status clear_notifications(const http::Client& client, std::string_view token) {
-  auto response = send_checked(client, token, request("DELETE", "/api/notifications"),
+base::Status clear_notifications(const http::Client& client, std::string_view token,
+                                 Timeout timeout) {
+  auto response = send_checked(client, token, request("DELETE", "/api/notifications", timeout),
                                kClearNotificationsConnect, "limpar notificações");
   if (!response) return base::fail(response.error());
   return {};
 }
 
 base::Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
-                                                         std::string_view token) {
-  auto response = send_checked(client, token, request("GET", "/api/announcements", kPageMaxBytes),
-                               kFetchAnnouncementsConnect, "carregar avisos");
+                                                         std::string_view token, Timeout timeout) {
+  auto response =
+      send_checked(client, token, request("GET", "/api/announcements", timeout, kPageMaxBytes),
+                   kFetchAnnouncementsConnect, "carregar avisos");
   if (!response) return base::fail(response.error());
   return decode<Page<AnnouncementItem>>(*response, kFetchAnnouncementsInvalid);
 }
 
-base::Status send_announcements_read(const http::Client& client, std::string_view token) {
-  auto response = send_checked(client, token, request("POST", "/api/announcements/read"),
+base::Status send_announcements_read(const http::Client& client, std::string_view token,
+                                     Timeout timeout) {
+  auto response = send_checked(client, token, request("POST", "/api/announcements/read", timeout),
                                kReadAnnouncementsConnect, "atualizar avisos");
   if (!response) return base::fail(response.error());
   return {};

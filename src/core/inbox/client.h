@@ -6,7 +6,9 @@
 //
 // `client` is the signed-in user's backend client (base URL without a trailing "/").
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -39,13 +41,20 @@ inline constexpr std::string_view kDecodeText =
 // "Erro ao " + action + " (HTTP " + status + ")".
 base::Result<http::Response> read_api_response(http::Response response, std::string_view action);
 
+// timeout: the request's total time instead of the client's.
+using Timeout = std::optional<std::chrono::milliseconds>;
 base::Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
-                                                         std::string_view token);
+                                                         std::string_view token,
+                                                         Timeout timeout = std::nullopt);
 base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
-                                                     std::string_view token);
-base::Status clear_notifications(const http::Client& client, std::string_view token);
+                                                     std::string_view token,
+                                                     Timeout timeout = std::nullopt);
+base::Status clear_notifications(const http::Client& client, std::string_view token,
+                                 Timeout timeout = std::nullopt);
 base::Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
-                                                         std::string_view token);
-base::Status send_announcements_read(const http::Client& client, std::string_view token);
+                                                         std::string_view token,
+                                                         Timeout timeout = std::nullopt);
+base::Status send_announcements_read(const http::Client& client, std::string_view token,
+                                     Timeout timeout = std::nullopt);
 
 }  // namespace halvolauncher::core::inbox

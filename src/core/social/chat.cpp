@@ -75,4 +75,22 @@ base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
                                                kLoadFailedPrefix);
 }
 
+base::Result<std::vector<ChatMessageDto>> load_history(
+    const auth::AuthClient& client, std::string_view token, std::string_view user_id,
+    std::optional<std::chrono::milliseconds> timeout) {
+  return load_history(client.http, token, user_id, timeout);
+}
+
+base::Result<ChatMessageDto> send_message(const auth::AuthClient& client, std::string_view token,
+                                          std::string_view user_id, std::string_view content,
+                                          std::optional<std::chrono::milliseconds> timeout) {
+  return send_message(client.http, token, user_id, content, timeout);
+}
+
+base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+    const auth::AuthClient& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout) {
+  return load_unread_counts(client.http, token, timeout);
+}
+
 }  // namespace halvolauncher::core::social::chat

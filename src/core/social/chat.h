@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/header_value.h"
 #include "base/json.h"
+#include "core/auth/client.h"
 #include "core/http.h"
 #include "core/presence/messages.h"
 
@@ -78,6 +79,17 @@ base::Result<ChatMessageDto> send_message(
     std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
     const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// The same calls through the backend client (its HTTP client, on its base address).
+base::Result<std::vector<ChatMessageDto>> load_history(
+    const auth::AuthClient& client, std::string_view token, std::string_view user_id,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<ChatMessageDto> send_message(
+    const auth::AuthClient& client, std::string_view token, std::string_view user_id,
+    std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+    const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 }  // namespace halvolauncher::core::social::chat

@@ -143,4 +143,40 @@ std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::st
   return list ? *list : std::vector<BlockedUser>{};
 }
 
+base::Result<std::vector<FriendEntry>> fetch_friends(
+    const auth::AuthClient& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout) {
+  return fetch_friends(client.http, token, timeout);
+}
+
+base::Result<std::string> send_request(const auth::AuthClient& client, std::string_view token,
+                                       std::string_view target,
+                                       std::optional<std::chrono::milliseconds> timeout) {
+  return send_request(client.http, token, target, timeout);
+}
+
+base::Result<std::string> respond_request(const auth::AuthClient& client, std::string_view token,
+                                          std::string_view friendship_id,
+                                          std::string_view action_name,
+                                          std::optional<std::chrono::milliseconds> timeout) {
+  return respond_request(client.http, token, friendship_id, action_name, timeout);
+}
+
+base::Result<std::string> remove_friend(const auth::AuthClient& client, std::string_view token,
+                                        std::string_view id,
+                                        std::optional<std::chrono::milliseconds> timeout) {
+  return remove_friend(client.http, token, id, timeout);
+}
+
+base::Result<std::string> set_blocked(const auth::AuthClient& client, std::string_view token,
+                                      std::string_view user_id, bool unblock,
+                                      std::optional<std::chrono::milliseconds> timeout) {
+  return set_blocked(client.http, token, user_id, unblock, timeout);
+}
+
+std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std::string_view token,
+                                             std::optional<std::chrono::milliseconds> timeout) {
+  return fetch_blocked_users(client.http, token, timeout);
+}
+
 }  // namespace halvolauncher::core::social::friends

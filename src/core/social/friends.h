@@ -19,6 +19,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "core/auth/client.h"
 #include "core/community/profile.h"
 #include "core/http.h"
 
@@ -123,6 +124,26 @@ base::Result<std::string> set_blocked(
 // Empty on any failure.
 std::vector<BlockedUser> fetch_blocked_users(
     const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// The same calls through the backend client (its HTTP client, on its base address).
+base::Result<std::vector<FriendEntry>> fetch_friends(
+    const auth::AuthClient& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> send_request(
+    const auth::AuthClient& client, std::string_view token, std::string_view target,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> respond_request(
+    const auth::AuthClient& client, std::string_view token, std::string_view friendship_id,
+    std::string_view action, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> remove_friend(
+    const auth::AuthClient& client, std::string_view token, std::string_view id,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> set_blocked(
+    const auth::AuthClient& client, std::string_view token, std::string_view user_id, bool unblock,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+std::vector<BlockedUser> fetch_blocked_users(
+    const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The answer of an action call: `message` (or `default_text`) on 2xx; otherwise `error`, or

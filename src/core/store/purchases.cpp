@@ -24,9 +24,9 @@ base::Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client,
   return auth::read_answer<auth::AuthUserInfo>(*sent, texts::acquire_game);
 }
 
-base::Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url,
+base::Result<auth::AuthUserInfo> refresh_after_purchase(const auth::AuthClient& client,
                                                         std::string_view token) {
-  return auth::fetch_me(auth::AuthClient(api_url), token);
+  return auth::fetch_me(client, token);
 }
 
 std::string reduce_game_id(std::string_view game_id) {

@@ -30,8 +30,8 @@ inline constexpr auth::CallTexts redeem_code{
 base::Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client,
                                               std::string_view token, std::string_view game_id);
 
-// The signed-in user as the backend now has it, through a fresh client for the base address.
-base::Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url,
+// The signed-in user as the backend now has it.
+base::Result<auth::AuthUserInfo> refresh_after_purchase(const auth::AuthClient& client,
                                                         std::string_view token);
 
 // The game id reduced to ASCII letters, digits, "_" and "-" (the web shop's wallet page argument).

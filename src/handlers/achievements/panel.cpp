@@ -98,10 +98,10 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     });
     return;
   }
-  ctx.spawn([snapshot, state = ctx.app_state, pictures = ctx.services->pictures, weak] {
-    core::auth::AuthClient client(snapshot.api_url);
+  ctx.spawn([snapshot, client = backend_client(ctx, snapshot.api_url), state = ctx.app_state,
+             pictures = ctx.services->pictures, weak] {
     auto answer =
-        core::achievements::fetch_game_achievements(client, *snapshot.token, snapshot.game_id);
+        core::achievements::fetch_game_achievements(*client, *snapshot.token, snapshot.game_id);
     base::Result<PanelRows> rows = answer
                                        ? base::Result<PanelRows>(build_rows(std::move(*answer)))
                                        : base::Result<PanelRows>(std::unexpected(answer.error()));

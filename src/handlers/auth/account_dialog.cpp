@@ -35,11 +35,11 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   start_session_presence(ctx, config, token);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
-    ctx.spawn([services, backend = ctx.backend, token, weak] {
+    ctx.spawn([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+    ctx.spawn([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
   ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
@@ -119,7 +119,8 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
   }
   const std::string api_url = begin_dialog_request(account, context);
   context.handlers.spawn([context, api_url, trimmed, password] {
-    post_dialog_result(context, calls::login(calls::AuthClient(api_url), trimmed, password));
+    post_dialog_result(context,
+                       calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
 }
 
@@ -135,8 +136,8 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
   }
   const std::string api_url = begin_dialog_request(account, context);
   context.handlers.spawn([context, api_url, user, mail, password, invite] {
-    post_dialog_result(
-        context, calls::register_account(calls::AuthClient(api_url), user, mail, password, invite));
+    post_dialog_result(context, calls::register_account(*backend_client(context.handlers, api_url),
+                                                        user, mail, password, invite));
   });
 }
 
@@ -150,8 +151,8 @@ void sign_out(const LoginContext& context, SignOut kind) {
       const std::string id = d.config.auth_user->id;
       if (kind == SignOut::this_device) spawn_remote_logout(ctx, api_url, token);
       if (kind == SignOut::all_devices)
-        ctx.spawn([api_url, token] {
-          if (auto done = calls::logout_all_remote(calls::AuthClient(api_url), token))
+        ctx.spawn([ctx, api_url, token] {
+          if (auto done = calls::logout_all_remote(*backend_client(ctx, api_url), token))
             kLogger.info("All sessions of the account were revoked");
           else
             kLogger.warn("Server-side logout-all failed: " + done.error().chain());

@@ -8,7 +8,6 @@
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/auth/session_check.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/frame.h"
 #include "ui/navigation.h"
@@ -161,8 +160,8 @@ void login(const LoginContext& context, const std::string& login_text,
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
   context.handlers.spawn([context, api_url, trimmed, password] {
-    calls::AuthClient client(api_url);
-    post_sign_in_result(context, calls::login(client, trimmed, password));
+    post_sign_in_result(
+        context, calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
 }
 
@@ -181,8 +180,8 @@ void register_account(const LoginContext& context, const std::string& username,
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
   context.handlers.spawn([context, api_url, user, mail, password, invite] {
-    calls::AuthClient client(api_url);
-    post_sign_in_result(context, calls::register_account(client, user, mail, password, invite));
+    post_sign_in_result(context, calls::register_account(*backend_client(context.handlers, api_url),
+                                                         user, mail, password, invite));
   });
 }
 
@@ -208,7 +207,8 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
 void check_saved_account_session(const LoginContext& context, const std::string& token,
                                  unsigned serial) {
   const std::string api_url = api_url_of(context.handlers);
-  SessionCheck check = check_session(calls::AuthClient(api_url), token);
+  calls::SessionCheck check =
+      calls::check_session(*backend_client(context.handlers, api_url), token);
   ui::post([context, token, serial, check = std::move(check)] {
     if (*context.check_serial != serial) return;
     const auto& ctx = context.handlers;
@@ -222,7 +222,7 @@ void check_saved_account_session(const LoginContext& context, const std::string&
       if (auto w = weak_window(context).upgrade()) w->set_busy(false);
       return;
     }
-    if (check.verdict == SessionVerdict::valid) {
+    if (check.verdict == calls::SessionVerdict::valid) {
       complete_sign_in(context, token, *check.user);
       return;
     }
@@ -234,7 +234,7 @@ void check_saved_account_session(const LoginContext& context, const std::string&
     });
     save_config(ctx, std::move(config));
     auto window = weak_window(context);
-    if (check.verdict == SessionVerdict::refused) {
+    if (check.verdict == calls::SessionVerdict::refused) {
       reset_login_after_expired_session(window);
       return;
     }
@@ -274,8 +274,8 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token) {
   if (token.empty()) return;
-  ctx.spawn([api_url, token] {
-    if (auto done = calls::logout_remote(calls::AuthClient(api_url), token); !done)
+  ctx.spawn([ctx, api_url, token] {
+    if (auto done = calls::logout_remote(*backend_client(ctx, api_url), token); !done)
       kLogger.warn("Server-side logout failed: " + done.error().chain());
   });
 }
@@ -316,11 +316,11 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
       services->social->inbox_refresh(api_url, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+    ctx.spawn([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = ctx.backend, token, weak] {
+    ctx.spawn([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
   ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });

@@ -100,8 +100,8 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
         ctx.main_window, [](const ui::ProfileArea& page) { page.set_avatar_uploading(true); });
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
-    core::auth::AuthClient client(credentials.api_url);
-    auto answer = core::media::avatar::upload_avatar(client, credentials.token, std::move(*bytes));
+    auto answer = core::media::avatar::upload_avatar(*backend_client(ctx, credentials.api_url),
+                                                     credentials.token, std::move(*bytes));
     if (!answer) return finish_avatar_change(ctx, std::nullopt, std::unexpected(answer.error()));
     finish_avatar_change(ctx, answer->avatar_url, {});
   });
@@ -109,8 +109,8 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
 
 void start_removal(const HandlerContext& ctx, Credentials credentials) {
   ctx.spawn([ctx, credentials = std::move(credentials)] {
-    core::auth::AuthClient client(credentials.api_url);
-    auto removed = core::media::avatar::remove_avatar(client, credentials.token);
+    auto removed = core::media::avatar::remove_avatar(*backend_client(ctx, credentials.api_url),
+                                                      credentials.token);
     finish_avatar_change(ctx, std::nullopt, std::move(removed));
   });
 }

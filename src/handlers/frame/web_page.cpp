@@ -34,9 +34,9 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
     open_url(address);
     return;
   }
-  ctx.spawn([api_url, token, origin, address] {
+  ctx.spawn([client = backend_client(ctx, api_url), token, origin, address] {
     std::string target = address;
-    auto code = core::auth::request_sso_code(core::auth::AuthClient(api_url), token, origin);
+    auto code = core::auth::request_sso_code(*client, token, origin);
     if (code)
       target = with_sso_code(address, *code);
     else

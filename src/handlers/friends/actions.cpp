@@ -112,8 +112,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
   ctx.spawn([ctx, origin, target, s, created] {
-    auto sent =
-        core::social::friends::send_request(s.client->http, *s.token, target, kFriendsTimeout);
+    auto sent = core::social::friends::send_request(*s.client, *s.token, target, kFriendsTimeout);
     const std::string shown = sent ? *sent : sent.error().message();
     if (origin == RequestOrigin::main_window) {
       set_main_status(ctx, shown);
@@ -129,8 +128,8 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
-    auto answer = core::social::friends::respond_request(s.client->http, *s.token, friendship_id,
-                                                         action, kFriendsTimeout);
+    auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
+                                                         kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
     if (answer) sync(ctx, *s.token, window);
   });
@@ -141,7 +140,7 @@ void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, friend_id, window = ctx.friends->created_window()] {
     auto answer =
-        core::social::friends::remove_friend(s.client->http, *s.token, friend_id, kFriendsTimeout);
+        core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
     if (answer) sync(ctx, *s.token, window);
   });
@@ -151,8 +150,8 @@ void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unb
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
-    auto answer = core::social::friends::set_blocked(s.client->http, *s.token, user_id, unblock,
-                                                     kFriendsTimeout);
+    auto answer =
+        core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
                  {{"target", user_id}, {"unblock", unblock}, {"ok", answer.has_value()}});
     set_main_status(ctx, answer ? *answer : answer.error().message());

@@ -150,8 +150,7 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
   ctx.spawn([ctx, failed = c.send_failed, friend_id, text, backend = s.client, token = *s.token] {
-    auto sent =
-        core::social::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
+    auto sent = core::social::chat::send_message(*backend, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(failed) + sent.error().chain());
     ui::post([ctx, error = sent.error().message()] {
@@ -203,7 +202,7 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
   loads.running = true;
   if (ctx.runtime == nullptr) return;
   ctx.spawn([ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
-    auto history = core::social::chat::load_history(backend->http, token, friend_id, kChatTimeout);
+    auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
     if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
     std::optional<std::vector<ui::ChatMessageItem>> rows;
     if (history) rows = ui::history_rows(*history);

@@ -18,8 +18,8 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 }  // namespace
 
 std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
-    const BackendClient& backend, const std::string& token) {
-  auto counts = core::social::chat::load_unread_counts(backend.http, token, kChatTimeout);
+    const core::auth::AuthClient& backend, const std::string& token) {
+  auto counts = core::social::chat::load_unread_counts(backend, token, kChatTimeout);
   if (!counts) return {};
   return std::move(*counts);
 }
@@ -51,10 +51,11 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
 void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (!ctx.backend) return;
-  const auto& backend = *ctx.backend;
-  auto fetched = core::social::friends::fetch_friends(backend.http, token, kFriendsTimeout);
+  const auto client = backend_client(ctx);
+  const auto& backend = *client;
+  auto fetched = core::social::friends::fetch_friends(backend, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
-      core::social::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
+      core::social::friends::fetch_blocked_users(backend, token, kFriendsTimeout));
   ui::post_to_area<ui::SidePanelArea>(ctx.main_window,
                                       [ctx, blocked](const ui::SidePanelArea& panel) {
                                         ensure_main_models(ctx, panel);

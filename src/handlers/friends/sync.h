@@ -23,7 +23,7 @@ inline constexpr std::string_view kSyncFailedLog = "Falha ao sincronizar lista d
 
 // GET /api/chat/unread (kChatTimeout); any failure gives an empty list. Blocking.
 std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
-    const BackendClient& backend, const std::string& token);
+    const core::auth::AuthClient& backend, const std::string& token);
 
 // The sync itself, through the context's backend client (the lists with kFriendsTimeout, the
 // unread counts with kChatTimeout); nothing without one. Blocking (runtime blocking pool).

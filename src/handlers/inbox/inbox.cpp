@@ -68,11 +68,11 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.inbox->begin_load();
   auto client = api.client;
   auto fetch = [client, token = api.token] {
-    return core::inbox::fetch_notifications(client->http, token);
+    return core::inbox::fetch_notifications(client->http, token, kSignedInTimeout);
   };
   auto notifications_future = ctx.runtime != nullptr ? ctx.runtime->spawn_blocking(fetch)
                                                      : std::async(std::launch::async, fetch);
-  auto announcements = core::inbox::fetch_announcements(client->http, api.token);
+  auto announcements = core::inbox::fetch_announcements(client->http, api.token, kSignedInTimeout);
   auto notifications = notifications_future.get();
   if (!notifications)
     kLogger.warn(std::string(kNotificationsNotLoaded) + notifications.error().chain());
@@ -89,7 +89,7 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
 }
 
 void spawn_refresh(const HandlerContext& ctx) {
-  auto api = authenticated_api(*ctx.app_state);
+  auto api = authenticated_api(ctx);
   if (!api) return;
   ctx.spawn([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
 }
@@ -112,7 +112,7 @@ void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem 
 
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.inbox->begin_load();
-  auto page = core::inbox::fetch_notifications(api.client->http, api.token);
+  auto page = core::inbox::fetch_notifications(api.client->http, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
   ctx.inbox->apply_loaded(load, &page, nullptr);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
@@ -121,7 +121,9 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
     inbox.set_notifications_unread(0);
   });
   if (!page || page->unread <= 0) return;
-  if (auto read = core::inbox::send_notifications_read(api.client->http, api.token); read)
+  if (auto read =
+          core::inbox::send_notifications_read(api.client->http, api.token, kSignedInTimeout);
+      read)
     ctx.inbox->mark_notifications_read();
   else
     kLogger.warn(std::string(kMarkReadFailed) + read.error().chain());
@@ -129,7 +131,7 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
 
 void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.inbox->begin_load();
-  auto page = core::inbox::fetch_announcements(api.client->http, api.token);
+  auto page = core::inbox::fetch_announcements(api.client->http, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
   const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
@@ -138,7 +140,9 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
     inbox.set_announcements_unread(0);
   });
   if (!count || *count == 0) return;
-  if (auto read = core::inbox::send_announcements_read(api.client->http, api.token); read)
+  if (auto read =
+          core::inbox::send_announcements_read(api.client->http, api.token, kSignedInTimeout);
+      read)
     ctx.inbox->reset_announcement_unread();
   else
     kLogger.warn(std::string(kAnnouncementsMarkReadFailed) + read.error().chain());
@@ -148,7 +152,7 @@ void open_notifications(const HandlerContext& ctx) {
   auto inbox = ui::InboxArea::of(ctx.main_window);
   if (!inbox) return;
   refresh_views(ctx, *inbox);
-  auto api = authenticated_api(*ctx.app_state);
+  auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.inbox->notifications_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
@@ -158,7 +162,7 @@ void open_announcements(const HandlerContext& ctx) {
   auto inbox = ui::InboxArea::of(ctx.main_window);
   if (!inbox) return;
   refresh_views(ctx, *inbox);
-  auto api = authenticated_api(*ctx.app_state);
+  auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.inbox->announcements_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
@@ -171,10 +175,10 @@ void clear_notifications(const HandlerContext& ctx) {
   ctx.inbox->clear_cached_notifications();
   refresh_views(ctx, *inbox);
   inbox->set_notifications_unread(0);
-  auto api = authenticated_api(*ctx.app_state);
+  auto api = authenticated_api(ctx);
   if (!api) return;
   ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
-    auto cleared = core::inbox::clear_notifications(api.client->http, api.token);
+    auto cleared = core::inbox::clear_notifications(api.client->http, api.token, kSignedInTimeout);
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
     // The server still holds them: put them back, with the badge.

@@ -116,10 +116,8 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
   }
   if (auto page = ui::ProfileArea::of(ctx.main_window))
     page->set_starter_pack_message(std::string(kClaimRunning));
-  const std::string base_url = ctx.backend ? ctx.backend->base_url : std::string();
-  ctx.spawn([ctx, inventory, base_url, token = *token] {
-    core::auth::AuthClient client(base_url);
-    claim_and_apply(client, token, inventory, ctx);
+  ctx.spawn([ctx, inventory, client = backend_client(ctx), token = *token] {
+    claim_and_apply(*client, token, inventory, ctx);
   });
 }
 

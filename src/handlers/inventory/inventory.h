@@ -47,14 +47,13 @@ std::vector<ui::InventoryItemView> to_item_views(
 void load_into_window(const core::auth::AuthClient& client, const std::string& token,
                       const SharedInventory& inventory, ui::Weak<ui::MainWindow> main);
 
-// The store service's inventory load: load_into_window with the client's base address into the
-// shared list.
+// The store service's inventory load: load_into_window with the client into the shared list.
 class InventoryLoads : public StoreService {
  public:
   explicit InventoryLoads(SharedInventory inventory) : inventory_(std::move(inventory)) {}
-  void load_inventory(const BackendClient& client, const std::string& token,
+  void load_inventory(const core::auth::AuthClient& client, const std::string& token,
                       ui::Weak<ui::MainWindow> main) override {
-    load_into_window(core::auth::AuthClient(client.base_url), token, inventory_, std::move(main));
+    load_into_window(client, token, inventory_, std::move(main));
   }
 
  private:

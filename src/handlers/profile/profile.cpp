@@ -6,7 +6,6 @@
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
-#include "handlers/profile/report.h"
 #include "ui/frame.h"
 #include "ui/post.h"
 
@@ -18,10 +17,8 @@ namespace auth = handlers::auth;
 using core::community::FullProfileData;
 constexpr core::logging::Logger kLogger{auth::kLog};
 
-// The account calls' client on the shared backend's address.
-calls::AuthClient auth_client(const BackendSession& session) {
-  return calls::AuthClient(session.client->base_url);
-}
+// The context's shared backend client.
+const calls::AuthClient& auth_client(const BackendSession& session) { return *session.client; }
 
 // The session token; empty without a session.
 std::string token_of(const BackendSession& session) { return session.token.value_or(""); }
@@ -155,8 +152,8 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
   ctx.spawn([ctx, session, shown_on, target_type, target_id, reason] {
-    auto sent =
-        submit_report(session.client->base_url, token_of(session), target_type, target_id, reason);
+    auto sent = calls::submit_report(auth_client(session), token_of(session), target_type,
+                                     target_id, reason);
     ui::post([notices = ctx.notices, shown_on, sent] {
       if (sent)
         notices::show_notification(*notices, shown_on, kReportSentTitle, kReportSentMessage, "",

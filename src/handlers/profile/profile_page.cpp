@@ -15,8 +15,7 @@ namespace calls = core::auth;
 
 namespace {
 
-void refresh(const HandlerContext& ctx, const std::string& api_url, const std::string& token) {
-  const calls::AuthClient client(api_url);
+void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const std::string& token) {
   auto me = calls::fetch_me(client, token);
   if (!me) return;
   const std::string user_id = me->id;
@@ -36,7 +35,7 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
     });
   }
 
-  if (ctx.backend) services->store->load_inventory(*ctx.backend, token, ctx.main_window);
+  services->store->load_inventory(client, token, ctx.main_window);
 }
 
 }  // namespace
@@ -44,9 +43,8 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
 void refresh_profile_page(const HandlerContext& ctx) {
   const auto session = backend_session(ctx);
   if (!session.client || !session.token || session.token->empty() || ctx.runtime == nullptr) return;
-  ctx.spawn([ctx, backend = session.client, token = *session.token] {
-    refresh(ctx, backend->base_url, token);
-  });
+  ctx.spawn(
+      [ctx, backend = session.client, token = *session.token] { refresh(ctx, *backend, token); });
 }
 
 }  // namespace halvolauncher::handlers::profile

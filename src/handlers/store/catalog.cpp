@@ -94,7 +94,8 @@ CatalogLoads::CatalogLoads(const HandlerContext& base, std::weak_ptr<const Servi
       decorations_(base.store_decorations),
       services_(std::move(services)) {}
 
-void CatalogLoads::load_store_catalog(const BackendClient& client, std::vector<std::string> owned,
+void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
+                                      std::vector<std::string> owned,
                                       ui::Weak<ui::MainWindow> main) {
   HandlerContext ctx;
   ctx.app_state = state_;
@@ -148,9 +149,9 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   if (decorations_stale(*ctx.store_decorations, std::chrono::steady_clock::now()) &&
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    ctx.spawn([decorations = ctx.store_decorations, state, api_url, ids, token, user_key,
-               weak = store.as_weak()] {
-      refresh_wishlist_and_reviews(decorations, state, api_url, ids, token, user_key, weak);
+    ctx.spawn([decorations = ctx.store_decorations, state, client = backend_client(ctx, api_url),
+               ids, token, user_key, weak = store.as_weak()] {
+      refresh_wishlist_and_reviews(decorations, state, *client, ids, token, user_key, weak);
     });
   }
   store.set_wishlist_count(wishlisted);
@@ -259,11 +260,10 @@ void auto_advance_featured(const ui::StoreArea& store, const ui::Weak<ui::MainWi
 
 std::uint64_t next_load_number() { return ++g_load_numbers; }
 
-void load_catalog(const HandlerContext& ctx, const BackendClient& client,
+void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number) {
-  const core::auth::AuthClient auth(client.base_url);
-  auto catalog = core::store::fetch_catalog(auth);
+  auto catalog = core::store::fetch_catalog(client);
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
     ui::post_to_area<ui::StoreArea>(
@@ -300,7 +300,7 @@ void refresh_store_page(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (ctx.runtime == nullptr || !ctx.backend) return;
   const std::uint64_t number = next_load_number();
   ctx.spawn([ctx, number, weak = main] {
-    load_catalog(ctx, *ctx.backend, owned_game_ids(ctx), weak, number);
+    load_catalog(ctx, *backend_client(ctx), owned_game_ids(ctx), weak, number);
   });
 }
 

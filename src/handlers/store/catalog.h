@@ -64,7 +64,7 @@ void auto_advance_featured(const ui::StoreArea& store, const ui::Weak<ui::MainWi
 std::uint64_t next_load_number();
 // Blocking pool: fetches the catalog and posts its install (or, while nothing is installed, the
 // failure's sentence into store_catalog_error).
-void load_catalog(const HandlerContext& ctx, const BackendClient& client,
+void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
 // The catalog load of start-up and session activation (StoreService::load_store_catalog): each
@@ -73,13 +73,13 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
 class CatalogLoads : public StoreService {
  public:
   CatalogLoads(const HandlerContext& ctx, std::weak_ptr<const Services> services);
-  void load_store_catalog(const BackendClient& client, std::vector<std::string> owned_ids,
+  void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
                           ui::Weak<ui::MainWindow> main) override;
 
  private:
   SharedAppState state_;
   core::runtime::Runtime* runtime_;
-  std::shared_ptr<BackendClient> backend_;
+  std::shared_ptr<core::auth::SharedClient> backend_;
   std::shared_ptr<CatalogFilter> filter_;
   std::shared_ptr<Decorations> decorations_;
   std::weak_ptr<const Services> services_;

@@ -137,7 +137,7 @@ void sync_decorations_user(Decorations& slot, const ui::StoreArea& store,
 }
 
 void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedAppState& state,
-                                  const std::string& api_base_url,
+                                  const core::auth::AuthClient& client,
                                   const std::vector<std::string>& game_ids,
                                   const std::optional<std::string>& token,
                                   const std::string& user_key, ui::Weak<ui::StoreArea> store) {
@@ -146,7 +146,6 @@ void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedApp
     std::lock_guard lock(slot->mutex);
     started = slot->next_sequence;
   }
-  const core::auth::AuthClient client(api_base_url);
   std::vector<std::string> wishlist;
   if (token) {
     if (auto ids = core::store::fetch_wishlist(client, *token)) wishlist = std::move(*ids);

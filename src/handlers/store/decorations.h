@@ -84,7 +84,7 @@ void sync_decorations_user(Decorations& slot, const ui::StoreArea& store,
 // request after another, swaps the record in for `user_key` (dropped when the signed-in user
 // changed meanwhile) and posts the redecoration.
 void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedAppState& state,
-                                  const std::string& api_base_url,
+                                  const core::auth::AuthClient& client,
                                   const std::vector<std::string>& game_ids,
                                   const std::optional<std::string>& token,
                                   const std::string& user_key, ui::Weak<ui::StoreArea> store);

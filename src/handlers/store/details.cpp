@@ -13,17 +13,9 @@
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
-namespace {
-
-std::string api_url_of(const HandlerContext& ctx) {
-  return ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
-}
-
-}  // namespace
-
 void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id) {
   ctx.spawn([ctx, game_id = game_id.str()] {
-    auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
+    auto game = core::store::fetch_game_details(*backend_client(ctx), game_id);
     if (!game) {
       ui::post_to_area<ui::StoreArea>(
           ctx.main_window, [game_id, error = game.error().message()](const ui::StoreArea& s) {
@@ -50,7 +42,7 @@ void apply_checkout_details(const ui::StoreArea& store, const core::GameId& game
 void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
                      std::vector<std::string> owned_ids) {
   ctx.spawn([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
-    auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
+    auto game = core::store::fetch_game_details(*backend_client(ctx), game_id);
     if (!game) {
       ui::post_to_area<ui::StoreArea>(
           ctx.main_window, [ctx, game_id, error = game.error().message()](const ui::StoreArea& s) {

@@ -28,7 +28,7 @@ std::vector<std::string> owned_ids(const core::auth::AuthUserInfo& user) {
 // catalog load keeps the rows as they are.
 void reload_store_rows(const HandlerContext& ctx, std::vector<std::string> owned) {
   if (!ctx.backend) return;
-  ctx.services->store->load_store_catalog(*ctx.backend, std::move(owned), ctx.main_window);
+  ctx.services->store->load_store_catalog(*backend_client(ctx), std::move(owned), ctx.main_window);
 }
 
 // Stores the user as the signed-in account and saves; the configuration as it then is.
@@ -64,8 +64,7 @@ void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
 
 void acquire_game(const HandlerContext& ctx, const std::string& token,
                   const core::GameId& game_id) {
-  const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
-  auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id.str());
+  auto user = calls::acquire_game(*backend_client(ctx), token, game_id.str());
   if (!user) {
     ui::post_to_area<ui::StoreArea>(
         ctx.main_window,
@@ -134,7 +133,7 @@ void spawn_account_refresh(const HandlerContext& ctx) {
 
 void refresh_account_after_purchase(const HandlerContext& ctx, const std::string& api_url,
                                     const std::string& token) {
-  auto user = calls::refresh_after_purchase(api_url, token);
+  auto user = calls::refresh_after_purchase(*backend_client(ctx, api_url), token);
   if (!user) return;
   auto config = store_user(ctx, *user);
   ui::post([ctx, config] { apply_purchase_refresh(ctx, config); });

@@ -36,12 +36,12 @@ void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
 
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
                         const std::string& code) {
-  const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
-  auto result = calls::redeem_code(core::auth::AuthClient(api_url), token, code);
+  const auto client = backend_client(ctx);
+  auto result = calls::redeem_code(*client, token, code);
   std::optional<core::config::LauncherConfig> config;
   std::vector<std::string> owned;
   if (result) {
-    if (auto user = calls::refresh_after_purchase(api_url, token)) {
+    if (auto user = calls::refresh_after_purchase(*client, token)) {
       owned = user->owned_game_ids.value_or(std::vector<std::string>{});
       config = ctx.app_state->with([&](AppStateData& d) {
         d.config.auth_user = *user;
@@ -54,7 +54,7 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
     apply_redeem_result(s, ctx, result, config);
   });
   if (config && ctx.backend)
-    ctx.services->store->load_store_catalog(*ctx.backend, std::move(owned), ctx.main_window);
+    ctx.services->store->load_store_catalog(*client, std::move(owned), ctx.main_window);
 }
 
 void apply_redeem_result(const ui::StoreArea& store, const HandlerContext& ctx,

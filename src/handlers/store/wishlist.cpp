@@ -29,10 +29,9 @@ void toggle_wishlist(const ui::StoreArea& store, const HandlerContext& ctx,
   const auto record = decorations(*ctx.store_decorations);
   const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
-  const std::string base = ctx.backend ? ctx.backend->base_url : api_url;
-  ctx.spawn([ctx, base, token = *token, user_key, game_id, add, weak = store.as_weak()] {
-    const core::auth::AuthClient client(base);
-    auto done = core::store::set_wishlisted(client, token, game_id.str(), add);
+  ctx.spawn([ctx, client = backend_client(ctx, api_url), token = *token, user_key, game_id, add,
+             weak = store.as_weak()] {
+    auto done = core::store::set_wishlisted(*client, token, game_id.str(), add);
     std::optional<std::string> error;
     if (done)
       apply_wishlist_change(*ctx.store_decorations, user_key, game_id, add);

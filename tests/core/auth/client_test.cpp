@@ -2,6 +2,10 @@
 // and the safety rules for the session token, against real loopback servers.
 #include "core/auth/client.h"
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
@@ -222,4 +226,55 @@ TEST(AuthTls, CallsOverHttpsWithTheTestCa) {
   auto refused = auth::login(untrusted, "bruno", "bruno123");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "Não foi possível conectar ao servidor de autenticação");
+}
+
+TEST_F(AnswerRule, ACallsOwnTimeOutTakesPrecedenceOverTheClients) {
+  // The client waits up to 35 s; this call only 300 ms, so the held answer ends it unsent.
+  server.add_fault({{"path", "/api/users/me"}, {"latency_ms", 3000}, {"times", 1}});
+  auth::Call call{"GET", "/api/users/me", "t0k", std::nullopt, std::nullopt};
+  call.timeout = std::chrono::milliseconds(300);
+  auto sent = client.send(call, "sem resposta");
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message(), "sem resposta");
+  // Without one, the same call waits for the answer.
+  server.add_fault({{"path", "/api/users/me"}, {"latency_ms", 500}, {"times", 1}});
+  call.timeout.reset();
+  EXPECT_TRUE(client.send(call, "sem resposta"));
+}
+
+// The run's one client: it stays while the configured address stays, and moves (keeping its
+// settings) when the address changes; every holder then gets the moved one, and concurrent
+// callers after a change all get one client.
+TEST(AuthSharedClient, FollowsTheConfiguredAddress) {
+  DevServer first;
+  DevServer second;
+  const auth::ClientSettings settings{.timeout = std::chrono::seconds(7), .ca_file = {}};
+  auto own = std::make_shared<const auth::AuthClient>(first.base_url(), settings);
+  auth::SharedClient shared(own);
+  EXPECT_EQ(shared.current(), own);
+  EXPECT_EQ(shared.on(first.base_url() + "/"), own);
+  EXPECT_EQ(shared.on(first.base_url()), own);
+
+  auto moved = shared.on(second.base_url());
+  ASSERT_NE(moved, own);
+  EXPECT_EQ(moved->base_url(), second.base_url());
+  EXPECT_EQ(moved->settings().timeout, std::chrono::seconds(7));
+  EXPECT_EQ(shared.current(), moved);
+  EXPECT_EQ(shared.on(second.base_url() + "//"), moved);
+  // Relative request addresses of its HTTP client resolve against the new address.
+  ASSERT_TRUE(moved->http.get("/api/users/me"));
+  EXPECT_EQ(second.requests().back()["target"], "/api/users/me");
+  // A holder of the old client can still finish its call.
+  EXPECT_TRUE(auth::login(*own, "alice", "alice123"));
+
+  std::vector<std::shared_ptr<const auth::AuthClient>> got(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : got)
+    threads.emplace_back([&shared, &slot, url = first.base_url()] { slot = shared.on(url); });
+  for (auto& t : threads) t.join();
+  for (const auto& c : got) {
+    EXPECT_EQ(c, shared.current());
+    EXPECT_EQ(c->base_url(), first.base_url());
+  }
+  EXPECT_TRUE(auth::login(*shared.current(), "alice", "alice123"));
 }

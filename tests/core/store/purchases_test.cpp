@@ -192,10 +192,10 @@ TEST_F(StoreCalls, RedeemingAnswersTheResultOrTheFailureSentence) {
 
 TEST_F(StoreCalls, TheRefreshReadsTheAccountAsTheBackendHasIt) {
   ASSERT_TRUE(store::redeem_code(client, token, "GFTCD-R25A2-REAYS"));
-  auto me = store::refresh_after_purchase(server.base_url() + "/", token);
+  auto me = store::refresh_after_purchase(AuthClient(server.base_url() + "/"), token);
   ASSERT_TRUE(me) << me.error().chain();
   EXPECT_EQ(me->wallet_balance_cents, 3000);
-  EXPECT_FALSE(store::refresh_after_purchase(server.base_url(), "bad"));
+  EXPECT_FALSE(store::refresh_after_purchase(AuthClient(server.base_url()), "bad"));
 }
 
 // The wishlist calls put the id into the path as one percent-encoded segment for both methods,

@@ -38,7 +38,7 @@ class AuthBench {
     context.handlers.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("not-owned"));
     context.handlers.main_window = main.as_weak();
     context.handlers.runtime = runtime.get();
-    context.handlers.backend = hl::make_backend_client(server.base_url());
+    context.handlers.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
     hl::main::register_presence_service(*services, *runtime);
     context.handlers.services = services;

@@ -316,8 +316,8 @@ TEST_F(Chat, AHeldHistoryEndsAtTheChatTimeOut) {
   core::http::ClientOptions options;
   options.base_url = server.base_url();
   options.stall_time = std::chrono::hours(1);
-  ctx.backend = std::make_shared<hl::BackendClient>(
-      hl::BackendClient{server.base_url(), core::http::Client(options)});
+  ctx.backend = hl::make_shared_backend(std::make_shared<const core::auth::AuthClient>(
+      server.base_url(), core::http::Client(options)));
   // The headers go out at once; the body only after three times the chat time-out.
   const auto held =
       std::chrono::duration_cast<std::chrono::milliseconds>(3 * friends::kChatTimeout);

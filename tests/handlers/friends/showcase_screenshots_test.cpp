@@ -48,7 +48,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   inbox::register_callbacks(main->inbox(), ctx);
   friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
-  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until([&] {
     return ctx.friends->snapshot_loaded() && main->side_panel().state().friends_count() == 4 &&
            main->side_panel().state().pending_requests_count() == 1 &&

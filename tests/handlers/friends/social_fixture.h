@@ -88,7 +88,7 @@ class Social : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     sign_out();
     ctx.services = services;
   }

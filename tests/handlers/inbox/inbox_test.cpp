@@ -44,7 +44,7 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   notify("um");
   notify("dois");
   announce("aviso");
-  auto api = hl::authenticated_api(*ctx.app_state);
+  auto api = hl::authenticated_api(ctx);
   ASSERT_TRUE(api);
   inbox::load_inbox(ctx, *api);
   ASSERT_TRUE(settle_until([&] { return notification_rows() >= 2; }));
@@ -82,7 +82,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   sign_in("alice", "alice123");
   inbox::register_callbacks(main->inbox(), ctx);
   notify("da alice");
-  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until([&] {
     return notification_rows() == 1 && main->inbox().state().notifications_unread() == 1 &&
            notice_rows() == seeded_notices();
@@ -115,7 +115,7 @@ TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   sign_in("alice", "alice123");
   inbox::register_callbacks(main->inbox(), ctx);
   notify("um");
-  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until([&] { return notification_rows() == 1; }));
   server.add_fault({{"path", "/api/notifications"}, {"method", "DELETE"}, {"status", 500}});
   main->inbox().state().raise_clear_notifications();
@@ -137,12 +137,12 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   inbox::register_callbacks(main->inbox(), ctx);
   notify("um");
   announce("aviso");
-  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until(
       [&] { return notification_rows() == 1 && notice_rows() == seeded_notices() + 1; }));
   // Offline: opening only refreshes the rows; clearing empties locally and sends nothing.
   ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
-  EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));
+  EXPECT_FALSE(hl::authenticated_api(ctx));
   main->inbox().set_inbox_loading(false);
   main->inbox().state().raise_open_notifications();
   EXPECT_FALSE(main->inbox().state().inbox_loading());

@@ -152,7 +152,7 @@ TEST_F(ProfileHandlers, Reports) {
     server.clear_requests();
     main.set_notice_visible(false);
     // The main window's callbacks hold the context's backend client from their registration.
-    context.handlers.backend = hl::make_backend_client(
+    context.handlers.backend = hl::make_shared_backend(
         c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url());
     hp::register_callbacks(main.profile(), context.handlers, fill);
     if (c.setup == Setup::refused_with_text)

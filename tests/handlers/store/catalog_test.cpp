@@ -344,7 +344,7 @@ class StoreBackend : public ::testing::Test {
     ctx.main_window = main.as_weak();
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     store::register_callbacks(main.store(), ctx);
     main.account().on_open_account_dialog([this] { ++account_dialogs; });
   }
@@ -359,7 +359,7 @@ class StoreBackend : public ::testing::Test {
     });
   }
   void load() {
-    store::load_catalog(ctx, *ctx.backend, store::owned_game_ids(ctx), main.as_weak(),
+    store::load_catalog(ctx, *ctx.backend->current(), store::owned_game_ids(ctx), main.as_weak(),
                         store::next_load_number());
   }
   int count(const std::string& method, const std::string& path_part) {
@@ -441,7 +441,7 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
     SCOPED_TRACE(c.name);
     const auto older = store::next_load_number();
     const auto newer = store::next_load_number();
-    store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), newer);
+    store::load_catalog(ctx, *ctx.backend->current(), {}, main.as_weak(), newer);
     ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
     ASSERT_TRUE(h::flush_posts());
     ASSERT_TRUE(main.store().get_store_catalog_loaded());
@@ -451,7 +451,7 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
       store::capture_catalog_filter(*ctx.catalog_filter, main.store());
     }
     server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
-    store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
+    store::load_catalog(ctx, *ctx.backend->current(), {}, main.as_weak(), older);
     ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
     ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
     EXPECT_GT(main.store().get_store_games()->rowCount(), 0);

@@ -29,7 +29,7 @@ namespace {
 struct LockingCatalogInstall final : hl::StoreService {
   LockingCatalogInstall(hl::SharedAppState state, bool& installed)
       : state(std::move(state)), installed(&installed) {}
-  void load_store_catalog(const hl::BackendClient&, std::vector<std::string>,
+  void load_store_catalog(const hl::core::auth::AuthClient&, std::vector<std::string>,
                           hl::ui::Weak<hl::ui::MainWindow> weak) override {
     hl::ui::post_to(weak, [state = state, installed = installed](const hl::ui::MainWindow&) {
       std::lock_guard lock(state->mutex);
@@ -186,7 +186,7 @@ TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   services->store = std::make_shared<store::CatalogLoads>(ctx, services);
   ctx.services = services;
   store::register_callbacks(main.store(), ctx);
-  store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());
+  store::load_catalog(ctx, *ctx.backend->current(), {}, main.as_weak(), store::next_load_number());
   ASSERT_TRUE(settled());
   auto* rows = main.store().get_store_games();
   const int owned_role = rows->roleNames().key("owned");

@@ -41,7 +41,7 @@ class StoreBench {
   // The catalog loads, as the owned ids each one asks with.
   struct RecordedCatalogLoads final : hl::StoreService {
     explicit RecordedCatalogLoads(StoreBench* bench) : bench(bench) {}
-    void load_store_catalog(const hl::BackendClient&, std::vector<std::string> owned,
+    void load_store_catalog(const hl::core::auth::AuthClient&, std::vector<std::string> owned,
                             hl::ui::Weak<hl::ui::MainWindow>) override {
       std::lock_guard lock(bench->catalog_mutex);
       bench->catalog_loads.push_back(std::move(owned));
@@ -57,7 +57,7 @@ class StoreBench {
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("x"));
     ctx.main_window = main.as_weak();
     ctx.runtime = runtime.get();
-    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
     services->library = std::make_shared<RecordedLibrary>(this);
     services->store = std::make_shared<RecordedCatalogLoads>(this);
