@@ -96,7 +96,7 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 }  // namespace
 
 base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  if (ctx.config_saves) ctx.config_saves->flush();
+  if (ctx.config_saves) return ctx.config_saves->save_and_wait(config);
   return config::save(ctx.config_store, config);
 }
 
