@@ -59,6 +59,16 @@ void save_config(const HandlerContext& ctx, core::config::LauncherConfig config)
     kLogger.warn("Failed to save the launcher configuration: " + saved.error().chain());
 }
 
+void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
+                 std::function<void(const base::Error&)> failed) {
+  if (ctx.config_saves)
+    return ctx.config_saves->save(std::move(config),
+                                  [failed = std::move(failed)](const base::Status& saved) {
+                                    if (!saved) failed(saved.error());
+                                  });
+  if (auto saved = core::config::save(ctx.config_store, config); !saved) failed(saved.error());
+}
+
 void LibraryService::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
                                           const LibraryView& view) {
   if (auto w = main.upgrade()) refresh_library_view(*w, view);

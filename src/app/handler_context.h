@@ -308,5 +308,9 @@ class WindowContext {
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.
 // Queued on ctx.config_saves, else written at once with a failure logged as a warning.
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config);
+// The same; `failed` gets the write's error when it fails (on the writing thread: a pool thread
+// with the queue, after its warning; the calling thread without it, instead of the warning).
+void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
+                 std::function<void(const base::Error&)> failed);
 
 }  // namespace halvolauncher

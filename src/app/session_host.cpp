@@ -33,13 +33,13 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   ui::Weak<ui::MainWindow> weak = ctx.main_window;
 
   host->with_state = [state](const std::function<void(gs::SessionFields&)>& fn) {
-    std::lock_guard lock(state->mutex);
-    AppStateData& d = state->data;
-    const gs::GameAction before = game_action_of(d.action_state);
-    gs::GameAction action = before;
-    gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
-    fn(fields);
-    if (action != before) d.action_state = action_state_of(action, d.action_state);
+    state->with([&](AppStateData& d) {
+      const gs::GameAction before = game_action_of(d.action_state);
+      gs::GameAction action = before;
+      gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
+      fn(fields);
+      if (action != before) d.action_state = action_state_of(action, d.action_state);
+    });
   };
 
   host->post_panel = [weak](const gs::GamePanelState& panel) {

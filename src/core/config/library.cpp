@@ -165,8 +165,8 @@ std::vector<std::string> installed_games_in_folder(const path& folder,
   return found;
 }
 
-base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
-                                std::optional<std::string> label) {
+base::Status add_library_folder_to(LauncherConfig& config, const path& folder,
+                                   std::optional<std::string> label) {
   if (auto valid = check_folder_path(folder); !valid) return valid;
   path to_store = resolved(folder).value_or(folder);
   for (const auto& f : config.library_folders)
@@ -185,11 +185,10 @@ base::Status add_library_folder(const Store& store, LauncherConfig& config, cons
   }
   bool first = config.library_folders.empty();
   config.library_folders.push_back(LibraryFolder{to_store, std::move(*label), first});
-  save_ignoring_error(store, config);
   return {};
 }
 
-base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
+base::Status remove_library_folder_from(LauncherConfig& config, const path& folder) {
   if (config.library_folders.size() < 2) return base::fail(std::string(kOnlyFolderText));
   for (const auto& [id, recorded] : config.game_locations)
     if (same_folder(recorded, folder) && path_exists(recorded / id))
@@ -215,12 +214,10 @@ base::Status remove_library_folder(const Store& store, LauncherConfig& config, c
     config.library_folders.front().is_default = true;
     config.install_dir = config.library_folders.front().path;
   }
-  save_ignoring_error(store, config);
   return {};
 }
 
-base::Status set_default_library_folder(const Store& store, LauncherConfig& config,
-                                        const path& folder) {
+base::Status make_default_library_folder(LauncherConfig& config, const path& folder) {
   bool found = std::any_of(config.library_folders.begin(), config.library_folders.end(),
                            [&](const LibraryFolder& f) { return same_folder(f.path, folder); });
   if (!found) return base::fail(std::string(kFolderNotFoundText));
@@ -228,8 +225,50 @@ base::Status set_default_library_folder(const Store& store, LauncherConfig& conf
     f.is_default = same_folder(f.path, folder);
     if (f.is_default) config.install_dir = f.path;
   }
-  save_ignoring_error(store, config);
   return {};
+}
+
+base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
+                                std::optional<std::string> label) {
+  auto added = add_library_folder_to(config, folder, std::move(label));
+  if (added) save_ignoring_error(store, config);
+  return added;
+}
+
+base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
+  auto removed = remove_library_folder_from(config, folder);
+  if (removed) save_ignoring_error(store, config);
+  return removed;
+}
+
+base::Status set_default_library_folder(const Store& store, LauncherConfig& config,
+                                        const path& folder) {
+  auto made = make_default_library_folder(config, folder);
+  if (made) save_ignoring_error(store, config);
+  return made;
+}
+
+LauncherConfig edit_shared_library_folders(const WithSharedConfig& with,
+                                           const std::function<void(LauncherConfig&)>& edit) {
+  for (;;) {
+    LauncherConfig copy;
+    with([&](LauncherConfig& shared) { copy = shared; });
+    const auto folders = copy.library_folders;
+    const auto install_dir = copy.install_dir;
+    const auto locations = copy.game_locations;
+    edit(copy);
+    std::optional<LauncherConfig> after;
+    with([&](LauncherConfig& shared) {
+      // What the edit judged on changed meanwhile: it runs again on the new record.
+      if (shared.library_folders != folders || shared.install_dir != install_dir ||
+          shared.game_locations != locations)
+        return;
+      shared.library_folders = std::move(copy.library_folders);
+      shared.install_dir = std::move(copy.install_dir);
+      after = shared;
+    });
+    if (after) return std::move(*after);
+  }
 }
 
 }  // namespace halvolauncher::core::config

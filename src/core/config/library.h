@@ -8,13 +8,15 @@
 // lie inside its library folder. Paths that are not valid UTF-8 text are refused where they
 // enter, because the configuration file could not hold them.
 //
-// The caller holds the shared state's lock for every call (the record is the shared one); the
-// calls touch the file system (existence checks, resolving, listing, creating a folder) under it.
-// The changing operations save on success (a failed save is ignored: the change stays in memory)
-// and leave the record unchanged and unsaved on refusal.
+// The calls touch the file system (existence checks, resolving, listing, creating a folder), so
+// they work on a record the caller owns, never on the shared one under the shared state's lock:
+// a copy taken under the lock, or edit_shared_library_folders for a change of the shared record.
+// The changing operations leave the record unchanged on refusal; the ones that take a Store also
+// save on success (a failed save is ignored: the change stays in memory).
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,13 +97,32 @@ std::vector<std::string> installed_games_in_folder(const path& folder,
 
 // Adds a folder (created when missing). Refusals: kInvalidPathText, kFolderAlreadyAddedText, or
 // the file system's error when the folder cannot be created.
-base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
-                                std::optional<std::string> label = std::nullopt);
+base::Status add_library_folder_to(LauncherConfig& config, const path& folder,
+                                   std::optional<std::string> label = std::nullopt);
 // Removes a folder. Refused for the only folder and while a game is installed there (recorded
 // in `game_locations`, or a subfolder holding an installed marker or named like a recorded game).
-base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder);
+base::Status remove_library_folder_from(LauncherConfig& config, const path& folder);
 // Makes a folder of the list the default; kFolderNotFoundText when it is not in the list.
+base::Status make_default_library_folder(LauncherConfig& config, const path& folder);
+
+// The same three, saving the record on success.
+base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
+                                std::optional<std::string> label = std::nullopt);
+base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder);
 base::Status set_default_library_folder(const Store& store, LauncherConfig& config,
                                         const path& folder);
+
+// Runs fn on the shared configuration under the shared state's lock.
+using WithSharedConfig = std::function<void(const std::function<void(LauncherConfig&)>&)>;
+// A change of the shared record's library folders with its file work off the lock: `edit` runs
+// on a copy taken under the lock and may touch the file system; the copy's library folders and
+// install folder then go into the shared record under the lock, provided its library folders,
+// install folder and game locations are still the ones the copy started from. Otherwise `edit`
+// runs again on a fresh copy, so that a change made meanwhile is neither lost nor judged on stale
+// folders (`edit` starts afresh each time). Returns the shared record as the change left it,
+// copied under the lock: what the caller hands to the save queue. Blocking: never under the
+// lock, never on the UI thread. Writes nothing to disk but what `edit` does.
+LauncherConfig edit_shared_library_folders(const WithSharedConfig& with,
+                                           const std::function<void(LauncherConfig&)>& edit);
 
 }  // namespace halvolauncher::core::config

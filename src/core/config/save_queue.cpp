@@ -20,10 +20,13 @@ std::shared_ptr<SaveQueue> SaveQueue::create(runtime::Runtime* runtime, Store st
   return std::shared_ptr<SaveQueue>(new SaveQueue(runtime, std::move(store)));
 }
 
-void SaveQueue::save(LauncherConfig config) {
+void SaveQueue::save(LauncherConfig config) { save(std::move(config), nullptr); }
+
+void SaveQueue::save(LauncherConfig config, std::function<void(const base::Status&)> done) {
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(config);
+    if (done) waiting_done_.push_back(std::move(done));
     if (writing_ || runtime_ == nullptr || runtime_->is_shut_down()) return;
     writing_ = true;
   }
@@ -41,6 +44,7 @@ void SaveQueue::save(LauncherConfig config) {
 void SaveQueue::drain() {
   for (;;) {
     LauncherConfig next;
+    std::vector<std::function<void(const base::Status&)>> done;
     {
       std::lock_guard lock(mutex_);
       if (!waiting_) {
@@ -51,9 +55,11 @@ void SaveQueue::drain() {
       }
       next = std::move(*waiting_);
       waiting_.reset();
+      done.swap(waiting_done_);
     }
     auto saved = config::save(store_, next);
     if (!saved) kLog.warn("Failed to save the launcher configuration: " + saved.error().chain());
+    for (const auto& fn : done) fn(saved);
     std::lock_guard lock(mutex_);
     last_status_ = std::move(saved);
   }

@@ -11,9 +11,11 @@
 // it spawned; flush() before the runtime shuts down writes what is still waiting.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/config/file.h"
 #include "core/config/store.h"
@@ -31,6 +33,9 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
 
   // Queues the copy and returns at once.
   void save(LauncherConfig config);
+  // The same; `done` gets the result of the write that took the copy (or a newer copy that
+  // replaced it), on the writing thread, after the queue's own warning for a failure.
+  void save(LauncherConfig config, std::function<void(const base::Status&)> done);
   // Queues the copy and waits until it (or a newer copy that replaced it) is written; the result
   // of that write. Not under the shared state's lock; never on the UI thread.
   base::Status save_and_wait(LauncherConfig config);
@@ -48,6 +53,8 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::optional<LauncherConfig> waiting_;
+  // Who waits for the write of the waiting copy.
+  std::vector<std::function<void(const base::Status&)>> waiting_done_;
   base::Status last_status_;  // the result of the latest write
   bool writing_ = false;      // a writer is scheduled or running
   bool draining_ = false;     // a writer is running

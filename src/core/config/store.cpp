@@ -208,21 +208,17 @@ void restore_session_tokens(const Store& store, LauncherConfig& config) {
     std::erase_if(config.saved_accounts, [](const SavedAccount& a) { return a.token.empty(); });
 }
 
-std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
-                                                   std::string_view account_id) {
+std::optional<SavedAccount> use_saved_account(LauncherConfig& config, std::string_view account_id) {
   auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
                          [&](const SavedAccount& a) { return a.user.id == account_id; });
   if (it == config.saved_accounts.end()) return std::nullopt;
   it->last_used = now_seconds();
   config.auth_token = it->token;
   config.auth_user = it->user;
-  SavedAccount copy = *it;
-  save_ignoring_error(store, config);
-  return copy;
+  return *it;
 }
 
-base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
-                                  auth::AuthUserInfo user) {
+void remember_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user) {
   std::uint64_t now = now_seconds();
   auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
                          [&](const SavedAccount& a) {
@@ -237,17 +233,33 @@ base::Status upsert_saved_account(const Store& store, LauncherConfig& config, st
   }
   config.auth_token = std::move(token);
   config.auth_user = std::move(user);
-  return save(store, config);
 }
 
-base::Status remove_saved_account(const Store& store, LauncherConfig& config,
-                                  std::string_view account_id) {
+void forget_saved_account(LauncherConfig& config, std::string_view account_id) {
   std::erase_if(config.saved_accounts,
                 [&](const SavedAccount& a) { return a.user.id == account_id; });
   if (config.auth_user && config.auth_user->id == account_id) {
     config.auth_token.reset();
     config.auth_user.reset();
   }
+}
+
+std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
+                                                   std::string_view account_id) {
+  auto copy = use_saved_account(config, account_id);
+  if (copy) save_ignoring_error(store, config);
+  return copy;
+}
+
+base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
+                                  auth::AuthUserInfo user) {
+  remember_saved_account(config, std::move(token), std::move(user));
+  return save(store, config);
+}
+
+base::Status remove_saved_account(const Store& store, LauncherConfig& config,
+                                  std::string_view account_id) {
+  forget_saved_account(config, account_id);
   return save(store, config);
 }
 

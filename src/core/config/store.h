@@ -3,10 +3,12 @@
 // The configuration store: where "config.json" lives, loading it with its repairs, saving it,
 // and the operations on remembered accounts.
 //
-// Threads: load() runs once at start-up before other threads save. Every other call that takes
-// the record by reference expects the caller to hold the shared state's lock while it is the
-// shared record; saves of one file must not overlap (the save queue writes one at a time).
-// Calls block for file and vault work.
+// Threads: load() runs once at start-up before other threads save. Calls that take a Store block
+// for file and vault work: never call them under the shared state's lock, nor on the shared
+// record itself. A change of the shared record is made under the lock with the calls below that
+// take no Store (they only edit the record); a copy taken there is then saved after releasing
+// the lock, through the save queue (saves of one file must not overlap: the queue writes one at
+// a time).
 
 #include <optional>
 #include <string>
@@ -57,16 +59,22 @@ base::Status save(const Store& store, const LauncherConfig& config);
 // and need a new sign-in.
 void restore_session_tokens(const Store& store, LauncherConfig& config);
 
-// Makes the first saved account of that user id the signed-in session (last_used = now), saves
-// and returns a copy of it; none (and no change) when there is no such account.
+// Makes the first saved account of that user id the signed-in session (last_used = now) and
+// returns a copy of it; none (and no change) when there is no such account. No file work.
+std::optional<SavedAccount> use_saved_account(LauncherConfig& config, std::string_view account_id);
+// Remembers a successful sign-in: replaces the first account with the same user id or user name,
+// else appends one; makes it the signed-in session. No file work.
+void remember_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user);
+// Forgets every account of that user id (ending the session when it is the signed-in one); the
+// account's vault entry goes at the next save. No file work.
+void forget_saved_account(LauncherConfig& config, std::string_view account_id);
+
+// The same three, saving the record: activate_saved_account saves whenever it changed the
+// record (a failed save is ignored); the other two return the save's result.
 std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
                                                    std::string_view account_id);
-// Remembers a successful sign-in: replaces the first account with the same user id or user name,
-// else appends one; makes it the signed-in session; saves and returns the save's result.
 base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
                                   auth::AuthUserInfo user);
-// Forgets every account of that user id (ending the session when it is the signed-in one) and
-// saves; the account's vault entry goes at that save. Returns the save's result.
 base::Status remove_saved_account(const Store& store, LauncherConfig& config,
                                   std::string_view account_id);
 

@@ -96,7 +96,7 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 }  // namespace
 
 base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  if (ctx.config_saves) ctx.config_saves->flush();
+  if (ctx.config_saves) return ctx.config_saves->save_and_wait(config);
   return config::save(ctx.config_store, config);
 }
 
@@ -144,6 +144,7 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
 void sign_out(const LoginContext& context, SignOut kind) {
   const auto& ctx = context.handlers;
   ctx.presence_slot->clear();
+  bool forgot = false;
   auto config = ctx.app_state->with([&](AppStateData& d) {
     if (d.config.auth_token && d.config.auth_user) {
       const std::string token = *d.config.auth_token;
@@ -157,16 +158,21 @@ void sign_out(const LoginContext& context, SignOut kind) {
           else
             kLogger.warn("Server-side logout-all failed: " + done.error().chain());
         });
-      if (kind != SignOut::switch_account)
-        if (auto removed = config::remove_saved_account(ctx.config_store, d.config, id); !removed)
-          kLogger.warn("Failed to save the configuration after signing out: " +
-                       removed.error().chain());
+      if (kind != SignOut::switch_account) {
+        config::forget_saved_account(d.config, id);
+        forgot = true;
+      }
     }
     d.config.auth_token.reset();
     d.config.auth_user.reset();
     return d.config;
   });
-  save_config(ctx, config);
+  if (forgot)
+    save_config(ctx, config, [](const base::Error& error) {
+      kLogger.warn("Failed to save the configuration after signing out: " + error.chain());
+    });
+  else
+    save_config(ctx, config);
   show_login_window(context);
   if (auto account = ui::AccountArea::of(ctx.main_window)) {
     clear_inventory(ctx.main_window);

@@ -37,8 +37,8 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
 // and hidden 60 ms later.
 void sign_out(const LoginContext& context, SignOut kind);
 
-// Writes the configuration now (after the queued saves) and returns the outcome. Blocking; not
-// under the AppState lock.
+// Writes the configuration through the save queue (after the saves queued before it) and returns
+// the outcome of its write. Blocking; not under the AppState lock, not on the UI thread.
 base::Status save_config_now(const HandlerContext& ctx, const core::config::LauncherConfig& config);
 
 }  // namespace halvolauncher::handlers::auth

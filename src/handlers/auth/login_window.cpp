@@ -189,19 +189,23 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
   auto window = context.window->get();
   if (window && window->get_busy()) return;
   const auto& ctx = context.handlers;
-  auto token = ctx.app_state->with([&](AppStateData& d) -> std::optional<std::string> {
-    auto account = config::activate_saved_account(ctx.config_store, d.config, id);
-    if (!account) return std::nullopt;
-    return account->token;
-  });
-  if (!token) return;
+  auto activated = ctx.app_state->with(
+      [&](AppStateData& d) -> std::optional<std::pair<std::string, config::LauncherConfig>> {
+        auto account = config::use_saved_account(d.config, id);
+        if (!account) return std::nullopt;
+        return std::pair{account->token, d.config};
+      });
+  if (!activated) return;
+  // A failed save is ignored: the change stays in memory.
+  save_config(ctx, std::move(activated->second), [](const base::Error&) {});
+  const auto token = std::move(activated->first);
   const unsigned serial = ++*context.check_serial;
   if (window) {
     window->set_busy(true);
     window->set_error_message("");
   }
   ctx.spawn(
-      [context, token = *token, serial] { check_saved_account_session(context, token, serial); });
+      [context, token = token, serial] { check_saved_account_session(context, token, serial); });
 }
 
 void check_saved_account_session(const LoginContext& context, const std::string& token,
@@ -262,10 +266,11 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
     auto it = std::ranges::find_if(d.config.saved_accounts,
                                    [&](const auto& account) { return account.user.id == id; });
     if (it != d.config.saved_accounts.end()) saved_token = it->token;
-    if (auto removed = config::remove_saved_account(ctx.config_store, d.config, id); !removed)
-      kLogger.warn("Failed to save the configuration after removing an account: " +
-                   removed.error().chain());
+    config::forget_saved_account(d.config, id);
     return std::tuple{d.config.api_url, saved_token, d.config};
+  });
+  save_config(ctx, config, [](const base::Error& error) {
+    kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
   });
   spawn_remote_logout(ctx, api_url, token);
   if (auto window = context.window->get()) fill_saved_accounts(*window, config);
@@ -301,9 +306,11 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
       d.selected_game_id = core::GameId(owned.front());
       d.config.selected_game_id = owned.front();
     }
-    if (auto saved = config::upsert_saved_account(ctx.config_store, d.config, token, user); !saved)
-      kLogger.error("Failed to save the configuration after signing in: " + saved.error().chain());
+    config::remember_saved_account(d.config, token, user);
     return d.config;
+  });
+  save_config(ctx, config, [](const base::Error& error) {
+    kLogger.error("Failed to save the configuration after signing in: " + error.chain());
   });
   const std::string api_url = config.api_url;
   const auto services = ctx.services;

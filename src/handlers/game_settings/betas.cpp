@@ -57,17 +57,22 @@ BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_i
   const std::string key = "beta:" + game_id.str();
   auto& secrets = *ctx.config_store.secrets;
   BranchChoice choice;
+  // The vault first, off the lock: whether it kept the code decides what the file keeps.
+  bool vault_kept = false;
+  if (branch == "default")
+    secrets.delete_extra(key);
+  else if (code)
+    vault_kept = secrets.set_extra(key, *code);
   core::config::LauncherConfig config = ctx.app_state->with([&](AppStateData& d) {
     auto& settings = d.config.game_settings[game_id.str()];
     if (branch == "default") {
       settings.branch.clear();
       settings.branch_code_fallback.clear();
-      secrets.delete_extra(key);
     } else {
       settings.branch = branch;
       if (code) {
         // A code the vault cannot keep stays in the private configuration file.
-        if (secrets.set_extra(key, *code))
+        if (vault_kept)
           settings.branch_code_fallback.clear();
         else
           settings.branch_code_fallback = *code;

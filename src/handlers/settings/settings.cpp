@@ -92,6 +92,24 @@ void refresh_views(const HandlerContext& ctx) {
   refresh_storage_view(ctx);
 }
 
+// A folder action: its edit of the shared configuration runs in core on the blocking pool
+// (checks and file work off the AppState lock), a success is saved through the save queue, and
+// back on the UI thread both views are refilled before `show` gets the outcome.
+void run_folder_action(const HandlerContext& ctx,
+                       std::function<base::Status(config::LauncherConfig&)> action,
+                       std::function<void(const HandlerContext&, const base::Status&)> show) {
+  ctx.spawn([ctx, action = std::move(action), show = std::move(show)] {
+    base::Status outcome;
+    auto after = config::edit_shared_library_folders(
+        shared_config(ctx), [&](config::LauncherConfig& cfg) { outcome = action(cfg); });
+    if (outcome) save_config(ctx, std::move(after));
+    ui::post([ctx, outcome = std::move(outcome), show] {
+      refresh_views(ctx);
+      show(ctx, outcome);
+    });
+  });
+}
+
 }  // namespace
 
 std::vector<ui::LibraryFolderItem> library_folder_rows(const config::LauncherConfig& cfg,
@@ -230,7 +248,9 @@ void show_settings_window(const HandlerContext& ctx) {
           },
           current);
     });
-    created->on_open_folder([](const std::string& path) { open_folder(path); });
+    created->on_open_folder([c](const std::string& path) {
+      if (auto full = c.get()) open_folder(*full, path);
+    });
     created->on_remove_library_folder([c](const std::string& path) {
       if (auto full = c.get()) remove_library_folder(*full, path);
     });
@@ -280,26 +300,27 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
 
   ctx.spawn([ctx, url = std::move(*url), args = std::move(*args), root, request] {
     std::vector<std::string> failures;
-    config::LauncherConfig saved;
-    {
-      std::lock_guard lock(ctx.app_state->mutex);
-      auto& cfg = ctx.app_state->data.config;
-      cfg.server_url = url;
-      if (!root.empty()) {
+    // The root folder's checks and file work run on a copy, off the lock.
+    if (!root.empty())
+      config::edit_shared_library_folders(shared_config(ctx), [&](config::LauncherConfig& cfg) {
+        failures.clear();
         if (!is_library_folder(cfg, root))
-          if (auto added = config::add_library_folder(ctx.config_store, cfg, root); !added)
+          if (auto added = config::add_library_folder_to(cfg, root); !added)
             failures.push_back(added.error().message());
         if (is_library_folder(cfg, root)) {
-          if (auto made = config::set_default_library_folder(ctx.config_store, cfg, root); !made)
+          if (auto made = config::make_default_library_folder(cfg, root); !made)
             failures.push_back(made.error().message());
         }
         cfg.install_dir = config::default_library_path(cfg);
-      }
+      });
+    const config::LauncherConfig saved = ctx.app_state->with([&](AppStateData& d) {
+      auto& cfg = d.config;
+      cfg.server_url = url;
       cfg.extra_args = args;
       cfg.start_with_system = request.start_with_system;
       cfg.auto_update = request.auto_update;
-      saved = cfg;
-    }
+      return cfg;
+    });
     if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
                                         : config::save(ctx.config_store, saved);
         !written)
@@ -331,49 +352,68 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
   });
 }
 
+config::WithSharedConfig shared_config(const HandlerContext& ctx) {
+  return [state = ctx.app_state](const std::function<void(config::LauncherConfig&)>& fn) {
+    state->with([&](AppStateData& d) { fn(d.config); });
+  };
+}
+
 void add_library_folder_path(const HandlerContext& ctx, const fs::path& folder) {
-  auto added = ctx.app_state->with([&](AppStateData& d) {
-    return config::add_library_folder(ctx.config_store, d.config, folder);
-  });
-  refresh_views(ctx);
-  if (added)
-    notice(ctx, "Pasta Adicionada", "Nova pasta adicionada: " + folder.string(),
-           NoticeKind::success);
-  else
-    notice(ctx, "Erro ao Adicionar Pasta", added.error().message(), NoticeKind::error);
+  run_folder_action(
+      ctx,
+      [folder](config::LauncherConfig& cfg) { return config::add_library_folder_to(cfg, folder); },
+      [folder](const HandlerContext& ctx, const base::Status& added) {
+        if (added)
+          notice(ctx, "Pasta Adicionada", "Nova pasta adicionada: " + folder.string(),
+                 NoticeKind::success);
+        else
+          notice(ctx, "Erro ao Adicionar Pasta", added.error().message(), NoticeKind::error);
+      });
 }
 
 void remove_library_folder(const HandlerContext& ctx, const std::string& path) {
-  auto removed = ctx.app_state->with([&](AppStateData& d) {
-    return config::remove_library_folder(ctx.config_store, d.config, fs::path(path));
-  });
-  refresh_views(ctx);
-  if (removed)
-    notice(ctx, "Pasta Removida", "Pasta de biblioteca removida com sucesso.", NoticeKind::info);
-  else
-    notice(ctx, "Não foi possível remover", removed.error().message(), NoticeKind::error);
+  run_folder_action(
+      ctx,
+      [path](config::LauncherConfig& cfg) {
+        return config::remove_library_folder_from(cfg, fs::path(path));
+      },
+      [](const HandlerContext& ctx, const base::Status& removed) {
+        if (removed)
+          notice(ctx, "Pasta Removida", "Pasta de biblioteca removida com sucesso.",
+                 NoticeKind::info);
+        else
+          notice(ctx, "Não foi possível remover", removed.error().message(), NoticeKind::error);
+      });
 }
 
 void set_default_library_folder(const HandlerContext& ctx, const std::string& path) {
-  auto made = ctx.app_state->with([&](AppStateData& d) {
-    return config::set_default_library_folder(ctx.config_store, d.config, fs::path(path));
-  });
-  refresh_views(ctx);
-  if (made)
-    notice(ctx, "Biblioteca Padrão Atualizada", "Novas instalações serão direcionadas para " + path,
-           NoticeKind::success);
-  else
-    notice(ctx, "Erro", made.error().message(), NoticeKind::error);
+  run_folder_action(
+      ctx,
+      [path](config::LauncherConfig& cfg) {
+        return config::make_default_library_folder(cfg, fs::path(path));
+      },
+      [path](const HandlerContext& ctx, const base::Status& made) {
+        if (made)
+          notice(ctx, "Biblioteca Padrão Atualizada",
+                 "Novas instalações serão direcionadas para " + path, NoticeKind::success);
+        else
+          notice(ctx, "Erro", made.error().message(), NoticeKind::error);
+      });
 }
 
-void open_folder(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec) {
-    kLogger.warn("Could not create the folder to open", {{"path", path}, {"error", ec.message()}});
-    return;
-  }
-  frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+void open_folder(const HandlerContext& ctx, const std::string& path) {
+  ctx.spawn([path] {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+      kLogger.warn("Could not create the folder to open",
+                   {{"path", path}, {"error", ec.message()}});
+      return;
+    }
+    ui::post([path] {
+      frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+    });
+  });
 }
 
 void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id) {

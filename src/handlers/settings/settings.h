@@ -25,6 +25,7 @@
 #include "app/handler_context.h"
 #include "base/error.h"
 #include "core/config/file.h"
+#include "core/config/library.h"
 #include "core/content/catalog.h"
 #include "core/ids.h"
 #include "ui/library_folder_item.h"
@@ -100,12 +101,17 @@ void refresh_settings_window(const ui::SettingsWindow& window, const HandlerCont
 void refresh_storage_view(const HandlerContext& ctx);
 void save_settings(const HandlerContext& ctx, SaveRequest request);
 
-// The folder actions, with their notices on the main window; each refills both views.
+// The folder actions: each returns at once; its checks, file work and save run on the blocking
+// pool (off the AppState lock), then on the UI thread both views are refilled and the outcome's
+// notice shows on the main window.
 void add_library_folder_path(const HandlerContext& ctx, const std::filesystem::path& folder);
 void remove_library_folder(const HandlerContext& ctx, const std::string& path);
 void set_default_library_folder(const HandlerContext& ctx, const std::string& path);
-// Creates the folder, then opens it in the file manager.
-void open_folder(const std::string& path);
+// Creates the folder on the blocking pool, then opens it in the file manager from the UI thread.
+void open_folder(const HandlerContext& ctx, const std::string& path);
+// The context's shared configuration as core's edits of the shared record reach it (under the
+// AppState lock).
+core::config::WithSharedConfig shared_config(const HandlerContext& ctx);
 
 // The move dialog for a game: its name, current folder, idle and shown. While the game runs,
 // downloads, verifies or moves, the dialog stays closed and the main window's notice card says

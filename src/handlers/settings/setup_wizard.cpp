@@ -49,24 +49,26 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
         !installed) {
       outcome = base::fail(installed.error());
     } else {
-      config::LauncherConfig saved;
+      // The folder's checks and file work run on a copy, off the lock.
       base::Status folder_step;
-      {
-        std::lock_guard lock(ctx.app_state->mutex);
-        auto& cfg = ctx.app_state->data.config;
+      config::edit_shared_library_folders(shared_config(ctx), [&](config::LauncherConfig& cfg) {
+        folder_step = {};
         if (!is_library_folder(cfg, folder))
-          folder_step = config::add_library_folder(ctx.config_store, cfg, folder);
-        if (folder_step)
-          folder_step = config::set_default_library_folder(ctx.config_store, cfg, folder);
-        if (folder_step) {
-          cfg.install_dir = config::default_library_path(cfg);
+          folder_step = config::add_library_folder_to(cfg, folder);
+        if (folder_step) folder_step = config::make_default_library_folder(cfg, folder);
+        if (folder_step) cfg.install_dir = config::default_library_path(cfg);
+      });
+      config::LauncherConfig saved;
+      if (folder_step)
+        saved = ctx.app_state->with([&](AppStateData& d) {
+          auto& cfg = d.config;
           cfg.start_with_system = start;
           cfg.auto_update = auto_update;
           cfg.menu_shortcut = menu;
-          saved = cfg;
-          saved.setup_completed = true;
-        }
-      }
+          config::LauncherConfig copy = cfg;
+          copy.setup_completed = true;
+          return copy;
+        });
       if (!folder_step) {
         outcome = folder_step;
       } else if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)

@@ -3,6 +3,7 @@
 #include "core/config/library.h"
 
 #include <functional>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using config::LibraryFolder;
 using halvotest::ScopedEnv;
 using halvotest::write_file;
 namespace fs = std::filesystem;
+using base_status = halvolauncher::base::Status;
 
 namespace {
 
@@ -391,6 +393,78 @@ TEST_F(LibraryTest, InstalledGamesInAFolder) {
             (std::vector<std::string>{"alpha", "beta"}));
   EXPECT_TRUE(config::installed_games_in_folder(root() / "nowhere", {"alpha"}).empty());
   EXPECT_TRUE(config::installed_games_in_folder(lib, {}).empty());
+}
+
+// A change of the shared record's folders: the edit runs on a copy, and what changed in the
+// shared record between the copy and the commit (another action's folder, a game recorded into
+// the folder) is kept and judged on, by running the edit again on a fresh copy.
+TEST_F(LibraryTest, SharedFolderEditsKeepWhatChangedMeanwhile) {
+  // A game folder without its marker: only its recorded location says it is installed.
+  write_file(root() / "L1" / "late" / "data.bin", "dados");
+  struct Case {
+    const char* name;
+    std::function<base_status(LauncherConfig&)> edit;
+    std::function<void(LauncherConfig&)> meanwhile;  // between the first copy and its commit
+    std::string refusal;                             // empty: the edit succeeds
+    std::vector<fs::path> folders;                   // the shared list afterwards
+    int runs;
+  };
+  const fs::path l1 = root() / "L1", l2 = root() / "L2", l3 = root() / "L3", l4 = root() / "L4";
+  const Case cases[] = {
+      {"nothing meanwhile",
+       [&](LauncherConfig& c) { return config::add_library_folder_to(c, l3); },
+       nullptr,
+       "",
+       {l1, l2, l3},
+       1},
+      {"another folder added meanwhile",
+       [&](LauncherConfig& c) { return config::add_library_folder_to(c, l3); },
+       [&](LauncherConfig& c) {
+         c.library_folders.push_back(LibraryFolder{l4, "Quatro", false});
+       },
+       "",
+       {l1, l2, l4, l3},
+       2},
+      {"a game recorded into the folder meanwhile",
+       [&](LauncherConfig& c) { return config::remove_library_folder_from(c, l1); },
+       [&](LauncherConfig& c) { c.game_locations["late"] = l1; },
+       config::game_installed_here_text("late"),
+       {l1, l2},
+       2},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    LauncherConfig shared = c_;
+    shared.game_locations.clear();
+    std::mutex mutex;
+    int calls = 0;
+    const config::WithSharedConfig with = [&](const auto& fn) {
+      std::lock_guard lock(mutex);
+      fn(shared);
+      // Another thread's change lands right after the first copy.
+      if (++calls == 1 && t.meanwhile) t.meanwhile(shared);
+    };
+    int runs = 0;
+    base_status outcome;
+    const LauncherConfig after = config::edit_shared_library_folders(with, [&](LauncherConfig& c) {
+      ++runs;
+      outcome = t.edit(c);
+    });
+    EXPECT_EQ(runs, t.runs);
+    if (t.refusal.empty()) {
+      EXPECT_TRUE(outcome);
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().message(), t.refusal);
+    }
+    std::vector<fs::path> folders;
+    for (const auto& f : shared.library_folders) folders.push_back(f.path);
+    EXPECT_EQ(folders, t.folders);
+    EXPECT_EQ(after, shared);
+    EXPECT_EQ(shared.install_dir, config::default_library_path(shared));
+    // The edit itself writes nothing: saving is the caller's.
+    EXPECT_FALSE(saved());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -122,6 +124,28 @@ TEST_F(SaveQueueTest, SaveAndWaitGivesTheResultOfItsWrite) {
     EXPECT_TRUE(queue->save_and_wait(numbered(2))) << c.name;
     EXPECT_EQ(on_disk(), 2) << c.name;
   }
+}
+
+// Whoever hands a copy over with a callback hears the result of the write that took it: a copy
+// replaced while it waited reports the newer copy's write, once per caller.
+TEST_F(SaveQueueTest, ACallbackGetsTheResultOfTheWriteThatTookItsCopy) {
+  halvotest::write_file(dir.path() / "blocked", "a file where the folder should be");
+  auto blocked = numbered(3);
+  blocked.own_save_path = dir.path() / "blocked" / "config.json";
+  // No runtime: nothing is written before flush(), so the first two copies wait together.
+  auto queue = config::SaveQueue::create(nullptr, store);
+  std::vector<std::pair<int, bool>> heard;
+  auto hear = [&](int n) {
+    return [&, n](const halvolauncher::base::Status& s) { heard.emplace_back(n, s.has_value()); };
+  };
+  queue->save(numbered(1), hear(1));
+  queue->save(numbered(2), hear(2));
+  queue->flush();
+  EXPECT_EQ(on_disk(), 2);
+  queue->save(blocked, hear(3));
+  queue->save(blocked);  // without a callback
+  queue->flush();
+  EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, false}}));
 }
 
 }  // namespace

@@ -10,13 +10,16 @@
 #include <QObject>
 #include <QPushButton>
 #include <QUrl>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/translations.h"
 #include "base/text.h"
 #include "core/config/library.h"
+#include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/game_settings/maintenance.h"
@@ -325,7 +328,9 @@ TEST_F(Settings, FolderActionsAndTheirNotices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    main->set_notice_title("");
     c.act();
+    ASSERT_TRUE(wait_notice());
     EXPECT_EQ(notice(), c.notice);
   }
   auto c = cfg();
@@ -336,10 +341,68 @@ TEST_F(Settings, FolderActionsAndTheirNotices) {
 
   // Opening a missing folder creates it, then hands its file URL to the desktop.
   const fs::path missing = root() / "ainda" / "nao";
-  settings::open_folder(missing.string());
+  settings::open_folder(ctx, missing.string());
+  ASSERT_TRUE(h::wait_until([&] { return !files.opened.empty(); }));
   EXPECT_TRUE(fs::is_directory(missing));
   ASSERT_EQ(files.opened.size(), 1u);
   EXPECT_EQ(files.opened[0], QUrl::fromLocalFile(QString::fromStdString(missing.string())));
+}
+
+// A folder action returns at once and writes the configuration on the blocking pool, off the
+// AppState lock: while that write is held just before its rename, the state can be locked and
+// changed and a second action runs; both actions and the change end up in the state, and the
+// newest record in the file.
+TEST_F(Settings, FolderActionsWriteOffTheUiThreadAndOffTheLock) {
+  ctx.config_saves = config::SaveQueue::create(&runtime, ctx.config_store);
+  static std::atomic<int> writes{0};
+  static std::atomic<bool> release{false};
+  static std::atomic<std::thread::id> writer{};
+  writes = 0;
+  release = false;
+  writer = std::thread::id{};
+  config::testing::set_before_rename_hook([] {
+    writer = std::this_thread::get_id();
+    ++writes;
+    // Held until the test lets go (10 s at most, so that a write on the UI thread ends).
+    for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(10ms);
+  });
+  struct Unhook {
+    ~Unhook() {
+      release = true;
+      config::testing::set_before_rename_hook(nullptr);
+    }
+  } unhook;
+  const fs::path l3 = root() / "L3";
+
+  settings::add_library_folder_path(ctx, l3);
+  EXPECT_NE(writer.load(), std::this_thread::get_id()) << "the UI thread wrote the file";
+  ASSERT_TRUE(h::wait_until([&] { return writes == 1; }));
+  ASSERT_TRUE(ctx.app_state->mutex.try_lock()) << "the write holds the AppState lock";
+  ctx.app_state->mutex.unlock();
+  ctx.app_state->with([](hl::AppStateData& d) { d.config.server_url = "https://outra.example/"; });
+  main->set_notice_title("");
+  settings::set_default_library_folder(ctx, l3.string());
+  ASSERT_TRUE(h::wait_until([&] {
+    return notice() ==
+           "success|Biblioteca Padrão Atualizada|Novas instalações serão direcionadas "
+           "para " +
+               l3.string();
+  }));
+  EXPECT_EQ(writes, 1);  // the second write waits for the first
+
+  release = true;
+  ctx.config_saves->flush();
+  const auto c = cfg();
+  ASSERT_EQ(c.library_folders.size(), 3u);
+  EXPECT_EQ(c.library_folders[2].path, l3);
+  EXPECT_EQ(config::default_library_path(c), l3);
+  EXPECT_EQ(c.install_dir, l3);
+  EXPECT_EQ(c.server_url, "https://outra.example/");
+  const auto file = config::read_config(halvotest::read_file(save_file));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->library_folders, c.library_folders);
+  EXPECT_EQ(file->server_url, "https://outra.example/");
+  EXPECT_NE(writer.load(), std::this_thread::get_id());
 }
 
 TEST_F(Settings, StorageViewAndMoveDialog) {
