@@ -9,12 +9,19 @@
 #   signed_out  no session, the main window on its start page;
 #   signed_in   alice signed in on the local backend, whose store catalog holds 200 games that
 #               she all owns, with the 200 games installed in the library folder.
-# Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, each run's
-# idle smaps is kept there as <scenario>_<backend>.smaps, for a breakdown by mapping. Prints one ratio line (VmRSS against the
-# reference) per scenario and backend, the launcher's own share over the floor (VmRSS less the
-# floor's) per scenario and backend, the idle thread counts and names, and one line of the time to the
-# mapped window; exits 1 when a target is missed or a run fails.
+# Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, the last
+# run's idle smaps and smaps_rollup of each subject are kept there as <subject>_<backend>.smaps
+# and .smaps_rollup (subjects: reference, floor, signed_out, signed_in), and the launcher's are
+# compared with the floor's by mapping kind (bench/footprint_smaps.py, printed at the end).
+# Prints one ratio line (VmRSS against the reference) per scenario and backend, the launcher's own
+# share over the floor (VmRSS less the floor's) per scenario and backend, the idle thread counts
+# and names, and one line of the time to the mapped window; exits 1 when a target is missed or a
+# run fails.
 set -uo pipefail
+if [[ -n ${FOOTPRINT_SMAPS_DIR:-} ]]; then
+  mkdir -p "$FOOTPRINT_SMAPS_DIR" || exit 1
+  FOOTPRINT_SMAPS_DIR=$(cd "$FOOTPRINT_SMAPS_DIR" && pwd)
+fi
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 runs=${RUNS:-3}
@@ -72,6 +79,7 @@ measure() {
     HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
     HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
     FOOTPRINT_SMAPS="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps}" \
+    FOOTPRINT_SMAPS_ROLLUP="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps_rollup}" \
     "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$home/out.txt" -- "$@"
 }
 
@@ -213,4 +221,8 @@ for scenario in signed_out signed_in; do
     [[ $line == *MISSED ]] && status=1
   done
 done
+if [[ -n ${FOOTPRINT_SMAPS_DIR:-} ]]; then
+  echo "== by mapping (kept in $FOOTPRINT_SMAPS_DIR)"
+  python3 bench/footprint_smaps.py "$FOOTPRINT_SMAPS_DIR"
+fi
 exit $status

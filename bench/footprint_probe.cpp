@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -166,9 +167,13 @@ int main(int argc, char** argv) {
   const std::string proc = "/proc/" + std::to_string(pid);
   auto status_fields = proc_fields(proc + "/status");
   auto rollup = proc_fields(proc + "/smaps_rollup");
-  // For a breakdown by mapping: FOOTPRINT_SMAPS=<file> keeps a copy of the idle program's smaps.
-  if (const char* keep = std::getenv("FOOTPRINT_SMAPS"); keep && *keep) {
-    std::ifstream in(proc + "/smaps", std::ios::binary);
+  // For a breakdown by mapping: FOOTPRINT_SMAPS=<file> and FOOTPRINT_SMAPS_ROLLUP=<file> keep a
+  // copy of the idle program's smaps and smaps_rollup.
+  for (const auto& [variable, source] : {std::pair{"FOOTPRINT_SMAPS", "/smaps"},
+                                         std::pair{"FOOTPRINT_SMAPS_ROLLUP", "/smaps_rollup"}}) {
+    const char* keep = std::getenv(variable);
+    if (keep == nullptr || *keep == '\0') continue;
+    std::ifstream in(proc + source, std::ios::binary);
     std::ofstream out(keep, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
   }
