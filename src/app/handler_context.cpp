@@ -13,7 +13,7 @@
 namespace halvolauncher {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 
 }  // namespace
 

@@ -96,8 +96,9 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   main.on_accept_game_invite([weak, ctx] { handlers::friends::accept_game_invite(weak, ctx); });
   main.on_dismiss_game_invite([weak, ctx] { handlers::friends::dismiss_game_invite(weak, ctx); });
 
-  main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int number) {
+  main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, ui::Page page) {
     // A number that names no page is kept too: the window then shows no page.
+    const int number = ui::page_number(page);
     w.set_current_page(number);
     if (ui::page_of(number) == ui::Page::Store)
       handlers::store::refresh_store_page(w.as_weak(), ctx);

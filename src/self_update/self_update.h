@@ -53,7 +53,7 @@ class NoticeBoard;
 
 namespace halvolauncher::self_update {
 
-inline constexpr std::string_view kLog = "halvolauncher::updater";
+inline constexpr std::string_view kLog = "halvolauncher::self_update";
 
 inline constexpr std::chrono::seconds kCheckPeriod{3600};
 // The pause between the "update found" notice of a notice check and the hand-off to the updater

@@ -21,7 +21,7 @@ std::optional<Page> current_page(const ui::MainWindow& main) {
   return page_of(main.get_current_page());
 }
 
-void navigate(const ui::MainWindow& main, Page page) { main.invoke_navigate(page_number(page)); }
+void navigate(const ui::MainWindow& main, Page page) { main.invoke_navigate(page); }
 
 void show_page(const Weak<MainWindow>& main, Page page) {
   if (auto w = main.upgrade()) show_page(*w, page);

@@ -99,7 +99,9 @@ class StoreGamePage : public ::testing::Test {
         [this](const std::string& id) { calls.push_back("checkout:" + id); });
     win->library().on_select_game(
         [this](const std::string& id) { calls.push_back("select:" + id); });
-    win->on_navigate([this](int page) { calls.push_back("navigate:" + std::to_string(page)); });
+    win->on_navigate([this](ui::Page page) {
+      calls.push_back("navigate:" + std::to_string(static_cast<int>(page)));
+    });
     win->store().on_open_store_game_from_library([](const std::string&) {});
     resize(1600, 900);
     win->show();

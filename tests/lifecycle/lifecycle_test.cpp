@@ -612,7 +612,7 @@ TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {
   std::vector<std::string> selected;
   int plays = 0, page = -1;
   main->library().on_select_game([&](std::string id) { selected.push_back(id); });
-  main->on_navigate([&](int p) { page = p; });
+  main->on_navigate([&](ui::Page p) { page = static_cast<int>(p); });
   main->library().on_play_game([&] {
     ++plays;
     QCoreApplication::quit();

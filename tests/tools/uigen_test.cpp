@@ -207,7 +207,9 @@ TEST(Uigen, EnumsNameTheValuesOfIntProperties) {
                    "enum Tab Home Game Wishlist\n"
                    "property tab Tab Game read qml\n"
                    "callback go(string id)\n"
-                   "invoke go sets tab Wishlist\n");
+                   "invoke go sets tab Wishlist\n"
+                   "callback pick(Tab tab, int n)\n"
+                   "invoke pick\n");
   ASSERT_EQ(run.status, 0) << run.output;
   auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
   // The enumerations stand alone in their own header, which the facade's header includes: code
@@ -231,8 +233,16 @@ TEST(Uigen, EnumsNameTheValuesOfIntProperties) {
            "int get_tab() const",
            "bool tab_is(Tab v) const { return impl_->state->tab() == static_cast<int>(v); }",
            "impl_->state->set_tab(static_cast<int>(Tab::Wishlist));",
+           // A callback's enumeration is an int to QML and the enumeration to the handler.
+           "Q_INVOKABLE void raise_pick(int tab, int n);",
+           "Callback<Tab, int>& pick_callback()",
+           "void on_pick(std::function<void(Tab, int)> fn) const",
+           "void invoke_pick(Tab tab, int n) const { impl_->state->pick_callback().raise(tab, n); "
+           "}",
        })
     EXPECT_NE(h.find(part), std::string::npos) << part << "\n" << h;
+  auto cpp = halvotest::read_file(dir / "out/ui/windows/test_window.cpp");
+  EXPECT_NE(cpp.find("pick_.raise(static_cast<Tab>(tab), n);"), std::string::npos) << cpp;
 }
 
 TEST(Uigen, RefusesBadEnums) {
@@ -249,6 +259,9 @@ TEST(Uigen, RefusesBadEnums) {
       {"window W\nenum Tab Home\nproperty tab Tab\ncallback go()\ninvoke go sets tab 1\n",
        "1 is no value of Tab"},
       {"window W\nproperty tab Tab\n", "bad property"},
+      // A callback names an enumeration declared above it.
+      {"window W\ncallback go(Tab tab)\n", "Test.interface:2: bad callback argument 'Tab tab'"},
+      {"window W\ncallback go(Tab tab)\nenum Tab Home\n", "bad callback argument"},
       {"window W\nenum Tab Home\nproperty tab Tab read\narea tab_is XArea\n",
        "both generate 'tab_is'"},
   };

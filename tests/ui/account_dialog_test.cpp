@@ -187,7 +187,8 @@ TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {
 
 TEST_F(AccountDialogUi, TabsRaiseTheModeAlsoOnTheActiveTab) {
   std::vector<int> modes;
-  win->account().on_set_account_dialog_mode([&](int m) { modes.push_back(m); });
+  win->account().on_set_account_dialog_mode(
+      [&](ui::AccountDialogMode m) { modes.push_back(static_cast<int>(m)); });
   h::click(item("sign_in_tab"));
   h::click(item("create_account_tab"));
   EXPECT_EQ(modes, (std::vector<int>{0, 1}));

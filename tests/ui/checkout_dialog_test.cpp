@@ -51,7 +51,9 @@ class CheckoutDialogUi : public ::testing::Test {
         [this](const std::string& id) { events.push_back("pay " + id); });
     win->library().on_select_game(
         [this](const std::string& id) { events.push_back("select " + id); });
-    win->on_navigate([this](int page) { events.push_back("navigate " + std::to_string(page)); });
+    win->on_navigate([this](ui::Page page) {
+      events.push_back("navigate " + std::to_string(static_cast<int>(page)));
+    });
     open("nebula-drift", "Nebula Drift", "Uma corrida entre estrelas.", "R$ 49,90", 4990, 12550);
   }
   void open(const std::string& id, const std::string& title, const std::string& tagline,

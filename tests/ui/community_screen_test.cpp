@@ -504,7 +504,9 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
 
 TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   std::vector<std::string> calls;
-  win->on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
+  win->on_navigate([&](ui::Page page) {
+    calls.push_back("navigate " + std::to_string(static_cast<int>(page)));
+  });
   win->store().on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
   games->set_rows({game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
                    game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),

@@ -71,7 +71,7 @@ const QSize kSizes[] = {{1040, 640}, {980, 580}};
 // The openers do what the launcher's handlers do with the window's requests.
 void wire_openers(const ui::MainWindow& w) {
   const auto weak = w.as_weak();
-  w.on_navigate([weak](int page) {
+  w.on_navigate([weak](ui::Page page) {
     if (auto m = weak.upgrade()) m->set_current_page(page);
   });
   w.side_panel().on_open_friends_window([weak] {

@@ -39,7 +39,8 @@ class InboxPanels : public ::testing::Test {
     });
     win->side_panel().on_open_friends_window(
         [this] { calls.push_back("friends menu " + std::to_string(open_menu())); });
-    win->on_navigate([this](int p) { calls.push_back("navigate " + std::to_string(p)); });
+    win->on_navigate(
+        [this](ui::Page p) { calls.push_back("navigate " + std::to_string(static_cast<int>(p))); });
     win->on_open_profile([this](const std::string& id) {
       calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
     });

@@ -112,7 +112,9 @@ class LibraryGameDetailUi : public ::testing::Test {
     main.library().set_library_folders(folders(1));
     main.library().on_play_game([this] { raised.push_back("play"); });
     main.library().on_refresh_library([this] { raised.push_back("refresh"); });
-    main.on_navigate([this](int page) { raised.push_back("navigate:" + std::to_string(page)); });
+    main.on_navigate([this](ui::Page page) {
+      raised.push_back("navigate:" + std::to_string(static_cast<int>(page)));
+    });
     main.store().on_open_store_game_from_library(
         [this](std::string id) { raised.push_back("store:" + id); });
     main.library().on_open_game_folder([this] { raised.push_back("open_folder"); });

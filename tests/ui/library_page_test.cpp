@@ -221,7 +221,7 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
 TEST_F(LibraryPageUi, WithoutGamesTheNoticeAndTheEmptyLibraryShow) {
   set_games({});
   std::vector<int> navigated;
-  win->on_navigate([&](int page) { navigated.push_back(page); });
+  win->on_navigate([&](ui::Page page) { navigated.push_back(static_cast<int>(page)); });
   auto* notice = item("library_no_games_notice");
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(loaded_in(item("library_detail_slot")), nullptr);
@@ -557,7 +557,7 @@ TEST_F(LibraryPageUi, EntriesCloseTheMenuThenRaiseTheirRequest) {
   win->library().on_open_game_folder([&] { record("open_game_folder"); });
   win->library().on_recheck_selected_game([&] { record("recheck_selected_game"); });
   win->library().on_open_move_install_dialog([&](const std::string& id) { record("move:" + id); });
-  win->on_navigate([&](int p) { record("navigate:" + std::to_string(p)); });
+  win->on_navigate([&](ui::Page p) { record("navigate:" + std::to_string(static_cast<int>(p))); });
   win->store().on_open_store_game_from_library(
       [&](const std::string& id) { record("store:" + id); });
   win->library().on_open_game_properties(

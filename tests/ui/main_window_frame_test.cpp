@@ -395,7 +395,7 @@ TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
   win->side_panel().on_open_friends_window([&] {
     log.push_back({"open_friends_window", win->get_current_page()});
   });
-  win->on_navigate([&](int p) { log.push_back({"navigate", p}); });
+  win->on_navigate([&](ui::Page p) { log.push_back({"navigate", static_cast<int>(p)}); });
   h::click(item("add_game_button"));
   h::click(item("download_pill"));
   h::click(item("friends_button"));

@@ -52,7 +52,7 @@ class Menus : public ::testing::Test {
     win->library().on_refresh_library([=] { log("refresh_library"); });
     win->on_open_settings([=] { log("open_settings"); });
     win->on_exit_launcher([=] { log("exit_launcher"); });
-    win->on_navigate([=](int p) { log("navigate " + std::to_string(p)); });
+    win->on_navigate([=](ui::Page p) { log("navigate " + std::to_string(static_cast<int>(p))); });
     win->side_panel().on_open_friends_window([=] { log("open_friends_window"); });
     win->community().on_show_recent_players([=] { log("show_recent_players"); });
     win->community().on_show_server_browser([=] { log("show_server_browser"); });
@@ -528,7 +528,7 @@ TEST_F(Menus, UpdateEntryColoursFollowTheUpdateState) {
 
 TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
   int page = -1;
-  win->on_navigate([&](int p) { page = p; });
+  win->on_navigate([&](ui::Page p) { page = static_cast<int>(p); });
   h::hover(item("community_tab"));
   ASSERT_TRUE(h::wait_until([&] {
     return item("nav_community_inventory") != nullptr &&

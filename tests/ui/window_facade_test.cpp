@@ -101,7 +101,7 @@ TEST(WindowFacade, ModelPropertiesReplaceAndFallBackToEmpty) {
 
 TEST(WindowFacade, CallbackWithoutHandlerDoesNothing) {
   auto w = MainWindow::create_without_ui();
-  w.invoke_navigate(3);
+  w.invoke_navigate(ui::Page::Profile);
   w.library().invoke_select_game("g1");
   w.state().raise_close();
   w.account().state().raise_register(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
@@ -123,9 +123,9 @@ TEST(WindowFacade, ArgumentsReachTheHandlerUnchanged) {
   std::vector<std::string> got;
   int page = -1;
   w.side_panel().on_invite_friend([&](std::string id, std::string name) { got = {id, name}; });
-  w.on_navigate([&](int p) { page = p; });
+  w.on_navigate([&](ui::Page p) { page = static_cast<int>(p); });
   w.side_panel().state().raise_invite_friend(QStringLiteral("u-7"), QStringLiteral("Zoë"));
-  w.invoke_navigate(2);
+  w.invoke_navigate(ui::Page::Community);
   EXPECT_EQ(got, (std::vector<std::string>{"u-7", "Zoë"}));
   EXPECT_EQ(page, 2);
 }
@@ -134,15 +134,15 @@ TEST(WindowFacade, RaiseWhileTheSameCallbackRunsDoesNothing) {
   auto w = MainWindow::create_without_ui();
   int calls = 0, other = 0;
   w.on_minimize([&] { ++other; });
-  w.on_navigate([&](int p) {
+  w.on_navigate([&](ui::Page) {
     ++calls;
-    w.invoke_navigate(p + 1);    // re-entrant raise of the same callback: ignored
-    w.state().raise_minimize();  // another callback still runs
+    w.invoke_navigate(ui::Page::Downloads);  // re-entrant raise of the same callback: ignored
+    w.state().raise_minimize();              // another callback still runs
   });
-  w.invoke_navigate(0);
+  w.invoke_navigate(ui::Page::Store);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(other, 1);
-  w.invoke_navigate(0);  // the slot is free again afterwards
+  w.invoke_navigate(ui::Page::Store);  // the slot is free again afterwards
   EXPECT_EQ(calls, 2);
 }
 

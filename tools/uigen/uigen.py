@@ -31,7 +31,9 @@ Types: int, bool, float, string, image, model, record, and the enumerations the 
 An enumeration's values count from 0 in their order; C++ names it ui::<Name> (an enum class),
 QML <Name>.<Value>. Its properties are ints to QML (which may write any number); the facade
 writes them as the enumeration (or a plain number), reads them back as the number and tells
-whether they hold a value (<name>_is), and a property's default names a value. "read" gives the facade a getter
+whether they hold a value (<name>_is), and a property's default names a value. A callback's
+argument of an enumeration is an int to QML and the enumeration to its handler and invoker
+(a number that names no value is passed on as it is). "read" gives the facade a getter
 (handlers read the value back); "qml" lets QML write the property. Every property notifies only
 when its value really changes. Callbacks are raised from QML as state.raise_<name>(...). A
 signal is a call from code into the window's QML: the state object gets the Qt signal <name>(),
@@ -55,12 +57,20 @@ TYPES = {
 }
 
 ARG_TYPES = {
-    # name: (QML-facing parameter, C++ handler parameter, conversion from the QML value)
+    # name: (QML-facing parameter, C++ handler parameter, conversion from the QML value); an
+    # enumeration the file declares comes as an int from QML and reaches the handler as itself.
     "int": ("int", "int", "{}"),
     "bool": ("bool", "bool", "{}"),
     "float": ("double", "double", "{}"),
     "string": ("const QString&", "std::string", "{}.toStdString()"),
 }
+
+
+def arg_type(t):
+    if t in ARG_TYPES:
+        return ARG_TYPES[t]
+    return ("int", t, f"static_cast<{t}>({{}})")
+
 
 IDENT = re.compile(r"^[a-z_][a-z0-9_]*$")
 CLASS = re.compile(r"^[A-Z][A-Za-z0-9]*$")
@@ -145,7 +155,8 @@ def parse(path):
                 args = []
                 for part in filter(None, (p.strip() for p in m.group(2).split(","))):
                     bits = part.split()
-                    if len(bits) != 2 or bits[0] not in ARG_TYPES or not IDENT.match(bits[1]):
+                    if (len(bits) != 2 or (bits[0] not in ARG_TYPES and bits[0] not in enums)
+                            or not IDENT.match(bits[1])):
                         raise InterfaceError(f"{where}: bad callback argument '{part}'")
                     args.append((bits[0], bits[1]))
                 name = m.group(1)
@@ -299,17 +310,17 @@ def strip_comment(raw):
 
 
 def qml_params(args):
-    return ", ".join(f"{ARG_TYPES[t][0]} {n}" for t, n in args)
+    return ", ".join(f"{arg_type(t)[0]} {n}" for t, n in args)
 
 
 def handler_sig(args):
-    return "void(" + ", ".join(ARG_TYPES[t][1] for t, _ in args) + ")"
+    return "void(" + ", ".join(arg_type(t)[1] for t, _ in args) + ")"
 
 
 def facade_params(args):
     out = []
     for t, n in args:
-        out.append(f"std::string_view {n}" if t == "string" else f"{ARG_TYPES[t][1]} {n}")
+        out.append(f"std::string_view {n}" if t == "string" else f"{arg_type(t)[1]} {n}")
     return ", ".join(out)
 
 
@@ -444,7 +455,7 @@ def generate(iface, header_rel):
     w("")
     w("  // Handler slots of the callbacks (the facade's on_<name> and invoke_<name> use them).")
     for c in callbacks:
-        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        targs = ", ".join(arg_type(t)[1] for t, _ in c["args"])
         w(f"  Callback<{targs}>& {c['name']}_callback() {{ return {c['name']}_; }}")
     w("")
     w(" signals:")
@@ -462,7 +473,7 @@ def generate(iface, header_rel):
         else:
             w(f"  {TYPES[p['kind']][0]} {p['name']}_ = {p['default']};")
     for c in callbacks:
-        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        targs = ", ".join(arg_type(t)[1] for t, _ in c["args"])
         w(f"  Callback<{targs}> {c['name']}_;")
     w("};")
     w("")
@@ -577,7 +588,7 @@ def generate(iface, header_rel):
         w("")
     for cb in callbacks:
         w(f"void {state}::raise_{cb['name']}({qml_params(cb['args'])}) {{")
-        conv = ", ".join(ARG_TYPES[t][2].format(a) for t, a in cb["args"])
+        conv = ", ".join(arg_type(t)[2].format(a) for t, a in cb["args"])
         w(f"  {cb['name']}_.raise({conv});")
         w("}")
         w("")

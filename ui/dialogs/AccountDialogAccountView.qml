@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Halvo
@@ -95,6 +96,7 @@ ColumnLayout {
                     { name: "switch_account_button", label: "Trocar de Conta", idle: Theme.blueSelection, hover: Theme.blue },
                     { name: "sign_out_button", label: "Sair da Conta", idle: Theme.red, hover: Theme.red }]
             delegate: ButtonBase {
+                id: entry
                 required property var modelData
                 required property int index
                 objectName: modelData.name
@@ -109,7 +111,7 @@ ColumnLayout {
                 onClicked: index === 0 ? view.close() : index === 1 ? view.switch_account() : view.sign_out()
                 PlainText {
                     anchors.centerIn: parent
-                    text: modelData.label
+                    text: entry.modelData.label
                     color: Theme.white
                     font.pixelSize: 13
                     font.weight: Font.Bold

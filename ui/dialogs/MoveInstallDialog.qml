@@ -21,8 +21,8 @@ Item {
     signal request_close()
     signal request_move(string game_id, string destination)
 
-    readonly property string folder_svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M22 19a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h5l2 3h9a2 2 0 0 1 2 2z"/></svg>'
-    readonly property string tile_svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 28 28"><defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#22c55e"/><stop offset="1" stop-color="#16a34a"/></linearGradient></defs><rect width="28" height="28" rx="6" fill="url(#g)"/></svg>'
+    readonly property string folder_svg: Icons.folder
+    readonly property string tile_svg: Icons.game_tile
 
     ModalFrame {
         id: frame

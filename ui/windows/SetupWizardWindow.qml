@@ -42,7 +42,7 @@ Window {
                 objectName: "wizard_step_check_" + step_item.step_number
                 visible: step_item.is_done
                 x: 5.5; y: 5.5; width: 11; height: 11
-                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                svg: Icons.check
                 Accessible.ignored: true
             }
             PlainText {
@@ -92,7 +92,7 @@ Window {
                 objectName: option.objectName + "_mark"
                 visible: option.checked
                 x: 4; y: 4; width: 12; height: 12
-                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                svg: Icons.check
             }
         }
         Column {
@@ -421,7 +421,7 @@ Window {
                             objectName: "wizard_done_icon"
                             anchors.verticalCenter: parent.verticalCenter
                             width: 22; height: 22
-                            svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#22c55e" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                            svg: Icons.check_green
                         }
                         PlainText {
                             objectName: "wizard_done_heading"

@@ -24,7 +24,7 @@ FramedWindow {
     bar_title: "Informações do Sistema"
     bar_subtitle: "Hardware, sistema e instalação — útil para pedir suporte"
     // A lightning bolt.
-    bar_icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><polygon points="13 2 3 14 12 14 11 22 21 10 12 10 13 2"/></svg>'
+    bar_icon: Icons.bolt
     onClose_requested: root.state.raise_close()
     onMinimize_requested: root.state.raise_minimize()
 

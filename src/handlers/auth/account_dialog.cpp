@@ -188,8 +188,8 @@ void register_callbacks(const ui::AccountArea& account, const LoginContext& cont
   account.on_close_account_dialog(with_account(
       context,
       [](const ui::AccountArea& a, const LoginContext&) { a.set_account_dialog_visible(false); }));
-  account.on_set_account_dialog_mode(
-      with_account(context, [](const ui::AccountArea& a, const LoginContext&, int mode) {
+  account.on_set_account_dialog_mode(with_account(
+      context, [](const ui::AccountArea& a, const LoginContext&, ui::AccountDialogMode mode) {
         a.set_account_dialog_mode(mode);
         a.set_account_dialog_message("");
       }));

@@ -14,7 +14,7 @@
 namespace halvolauncher::handlers::auth {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 constexpr std::string_view kDefaultCountry = "Brasil";
 
 void clear_profile_lists(const ui::MainWindow& main) {

@@ -21,7 +21,7 @@ using notices::NoticeKind;
 
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 
 }  // namespace
 

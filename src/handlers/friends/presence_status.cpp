@@ -8,7 +8,7 @@
 namespace halvolauncher::handlers::friends {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 
 }  // namespace
 

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace si = core::system_info;
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::info_windows"};
 
 void show_window(QQuickWindow* window, const auto& facade) {
   if (window != nullptr) facade.restore_window();

@@ -57,7 +57,7 @@ class SidePanelHandlers : public Social {
     const auto weak = main->as_weak();
     main->on_accept_game_invite([weak, this] { friends::accept_game_invite(weak, ctx); });
     // Start-up's navigate handler only sets the page for the pages these tests visit.
-    main->on_navigate([this](int page) {
+    main->on_navigate([this](halvolauncher::ui::Page page) {
       if (auto m = ctx.main_window.upgrade()) m->set_current_page(page);
     });
     main->on_change_status([this](const std::string& status) {

@@ -330,7 +330,9 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
 
 TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   std::vector<std::string> calls;
-  main.on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
+  main.on_navigate([&](hl::ui::Page page) {
+    calls.push_back("navigate " + std::to_string(static_cast<int>(page)));
+  });
   main.library().on_select_game([&](const std::string& id) { calls.push_back("select " + id); });
   main.library().on_recheck_selected_game([&] { calls.push_back("recheck"); });
   main.library().on_open_move_install_dialog(

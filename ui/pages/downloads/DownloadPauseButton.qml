@@ -8,8 +8,8 @@ ButtonBase {
     id: button
     property bool paused: false
 
-    readonly property string pause_glyph: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><rect x="6" y="4" width="4" height="16" rx="1"/><rect x="14" y="4" width="4" height="16" rx="1"/></svg>'
-    readonly property string play_glyph: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><polygon points="5 3 19 12 5 21 5 3"/></svg>'
+    readonly property string pause_glyph: Icons.pause_filled
+    readonly property string play_glyph: Icons.play_triangle
 
     implicitWidth: label.implicitWidth + 48
     implicitHeight: 32

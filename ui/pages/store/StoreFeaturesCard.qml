@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Halvo
@@ -15,6 +16,7 @@ StoreSideCard {
     Repeater {
         model: card.features
         delegate: RowLayout {
+            id: feature
             required property var modelData
             objectName: "feature_line"
             Layout.fillWidth: true
@@ -23,13 +25,13 @@ StoreSideCard {
                 objectName: "feature_icon"
                 Layout.preferredWidth: 14
                 Layout.preferredHeight: 14
-                image: modelData.icon
+                image: feature.modelData.icon
                 tint: Theme.blueLight
             }
             PlainText {
                 objectName: "feature_label"
                 Layout.fillWidth: true
-                text: modelData.label || ""
+                text: feature.modelData.label || ""
                 font.pixelSize: 12
                 color: Theme.light
             }

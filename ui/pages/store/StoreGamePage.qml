@@ -21,7 +21,8 @@ Item {
         id: record
         source: gamePage.state ? gamePage.state.store.store_game : ({})
     }
-    readonly property QtObject game: record.fields
+    // A property map whose keys are the record's fields: dynamic, so typed as var.
+    readonly property var game: record.fields
 
     readonly property real side_padding: page ? page.side_padding : 24
     readonly property real content_width: page ? page.content_width : Math.max(0, width - 48)

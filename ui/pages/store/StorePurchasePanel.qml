@@ -7,7 +7,7 @@ import Halvo
 Item {
     id: panel
     property var state
-    property QtObject game
+    property var game  // the game page's property map of the record
     readonly property bool owned: state ? state.store.store_game_owned : false
     readonly property string action_text: owned ? "JOGAR"
                                          : (game && (game.price_cents || 0) !== 0 ? "COMPRAR"

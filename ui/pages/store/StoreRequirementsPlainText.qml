@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Halvo
@@ -14,6 +15,7 @@ RowLayout {
     Repeater {
         model: ["min", "rec"]
         delegate: ColumnLayout {
+            id: block
             required property string modelData
             objectName: "requirements_plain_" + modelData
             Layout.fillWidth: true
@@ -23,7 +25,7 @@ RowLayout {
             PlainText {
                 objectName: "requirements_plain_heading"
                 Layout.fillWidth: true
-                text: modelData === "min" ? "MÍNIMOS" : "RECOMENDADOS"
+                text: block.modelData === "min" ? "MÍNIMOS" : "RECOMENDADOS"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
                 color: Theme.light
@@ -31,7 +33,7 @@ RowLayout {
             PlainText {
                 objectName: "requirements_plain_text"
                 Layout.fillWidth: true
-                text: modelData === "min" ? plain.minimum_text : plain.recommended_text
+                text: block.modelData === "min" ? plain.minimum_text : plain.recommended_text
                 wrapMode: Text.WordWrap
                 font.pixelSize: 11
                 color: Theme.light

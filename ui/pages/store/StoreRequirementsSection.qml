@@ -7,7 +7,7 @@ import Halvo
 // free-text requirements.
 ColumnLayout {
     id: section
-    property QtObject game
+    property var game  // the game page's property map of the record
     property string platform: "windows"
     signal platform_picked(string key)
     readonly property int windows_rows: section.game ? (section.game.windows_min_requirements || []).length : 0

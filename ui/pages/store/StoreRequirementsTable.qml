@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Halvo
@@ -34,6 +35,7 @@ RowLayout {
             Repeater {
                 model: column.rows
                 delegate: RowLayout {
+                    id: requirement
                     required property var modelData
                     objectName: "requirements_row"
                     Layout.fillWidth: true
@@ -41,14 +43,14 @@ RowLayout {
                     PlainText {
                         objectName: "requirements_caption"
                         Layout.alignment: Qt.AlignTop
-                        text: (modelData.label || "") + ":"
+                        text: (requirement.modelData.label || "") + ":"
                         font.pixelSize: 11
                         color: Theme.muted
                     }
                     PlainText {
                         objectName: "requirements_value"
                         Layout.fillWidth: true
-                        text: modelData.value || ""
+                        text: requirement.modelData.value || ""
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Theme.light

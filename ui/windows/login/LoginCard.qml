@@ -77,6 +77,7 @@ ColumnLayout {
             model: [{ name: "login_tab", label: "ENTRAR", tab: 0 },
                     { name: "signup_tab", label: "CRIAR CONTA", tab: 1 }]
             delegate: Rectangle {
+                id: tabButton
                 required property var modelData
                 readonly property bool active: modelData.tab === 0 ? card.login_mode : card.signup_mode
                 objectName: modelData.name
@@ -87,12 +88,12 @@ ColumnLayout {
                 color: active ? Theme.blue : Theme.hover
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: card.tab_clicked(modelData.tab)
+                    onClicked: card.tab_clicked(tabButton.modelData.tab)
                 }
                 PlainText {
                     id: tabLabel
                     anchors.centerIn: parent
-                    text: modelData.label
+                    text: tabButton.modelData.label
                     color: parent.active ? Theme.white : Theme.muted
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold

@@ -107,7 +107,7 @@ Item {
                         width: 12
                         height: 12
                         color: Theme.white
-                        svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round">\n  <polyline points="20 6 9 17 4 12"/>\n</svg>'
+                        svg: Icons.check
                     }
                 }
             }
