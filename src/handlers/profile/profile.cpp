@@ -16,7 +16,7 @@ namespace {
 namespace calls = core::auth;
 namespace auth = handlers::auth;
 using core::community::FullProfileData;
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::profile"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
 // The account calls' client on the shared backend's address.
 calls::AuthClient auth_client(const BackendSession& session) {
