@@ -1,7 +1,8 @@
 // The log targets name their module: every target that the code of src/ spells out starts with
 // the namespace of the file's folder (src/core/config/store.cpp logs under a target starting
 // "halvolauncher::core::config"), so a filter on a folder's target catches all of its lines and
-// none of another folder's. A logger never borrows another module's target constant either.
+// none of another folder's; the few names the log's readers know are listed, file by file, as
+// the fixed targets below. A logger never borrows another module's target constant either.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
