@@ -13,7 +13,7 @@
 namespace halvolauncher {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 }  // namespace
 

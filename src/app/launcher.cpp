@@ -72,7 +72,7 @@ namespace config = core::config;
 namespace instance = core::instance;
 namespace content = core::content;
 namespace game_link = core::game_link;
-constexpr logging::Logger kLogger{"halvolauncher::main"};
+constexpr logging::Logger kLogger{"halvolauncher"};
 
 bool has_arg(std::span<const std::string> args, std::string_view what) {
   return std::ranges::find(args.subspan(args.empty() ? 0 : 1), what) != args.end();
@@ -314,17 +314,17 @@ int run(int argc, char** argv) {
   QApplication::setWindowIcon(ui::picture_icon(QString::fromLatin1(kAppIconResource)));
   install_qt_translations(app);
   platform::qt::quit_on_termination_signals([](int signal) {
-    HLOG_INFO("halvolauncher::main", "Termination signal received; quitting", {{"signal", signal}});
+    HLOG_INFO("halvolauncher", "Termination signal received; quitting", {{"signal", signal}});
   });
 
   auto main_window = ui::MainWindow::create();
   if (!main_window) {
-    logging::write("halvolauncher::main", logging::Level::error, main_window.error().chain());
+    logging::write("halvolauncher", logging::Level::error, main_window.error().chain());
     return 1;
   }
   auto toast = ui::ToastWindow::create();
   if (!toast) {
-    logging::write("halvolauncher::main", logging::Level::error, toast.error().chain());
+    logging::write("halvolauncher", logging::Level::error, toast.error().chain());
     return 1;
   }
 

@@ -28,7 +28,7 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
   main.set_notice_visible(true);
 }
 
-constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
 
 constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
     {NoticeKind::info, "info"},       {NoticeKind::success, "success"},

@@ -12,7 +12,7 @@
 namespace halvolauncher::main {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+constexpr core::logging::Logger kLogger{"halvolauncher"};
 namespace auth = core::auth;
 
 std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {

@@ -10,7 +10,7 @@
 namespace halvolauncher::main {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 }  // namespace
 

@@ -260,7 +260,7 @@ base::Result<content::GameManifest> fetch_verified_manifest(const ContentApiClie
 
 namespace {
 
-constexpr logging::Logger kResolveLog{"halvolauncher::core::content_api"};
+constexpr logging::Logger kResolveLog{"halvolauncher::handlers::library"};
 
 base::Result<ResolvedManifest> public_manifest(const ContentApiClient& client,
                                                const std::string& game_id,

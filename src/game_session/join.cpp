@@ -11,7 +11,7 @@
 namespace halvolauncher::game_session {
 
 namespace {
-constexpr core::logging::Logger kJoinLogger{"halvolauncher::game_session"};
+constexpr core::logging::Logger kJoinLogger{"halvolauncher::handlers::library"};
 }
 
 std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId& game_id,

@@ -18,6 +18,8 @@ namespace {
 namespace job = core::job;
 using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
+// The unattended checks and the background install log under the lifecycle's name.
+constexpr core::logging::Logger kChecksLogger{"halvolauncher::lifecycle"};
 
 void notice(const Links& links, std::string_view title, std::string_view message,
             std::string_view detail, NoticeKind kind) {
@@ -233,9 +235,10 @@ void SelfUpdate::start_background_check() {
     if (!self) return;
     auto found = self->check();
     if (!found)
-      kLogger.warn("Background launcher update check failed: " + found.error().chain());
+      kChecksLogger.warn("Background launcher update check failed: " + found.error().chain());
     else if (*found) {
-      kLogger.info("Background check found a launcher update", {{"version", (*found)->version}});
+      kChecksLogger.info("Background check found a launcher update",
+                         {{"version", (*found)->version}});
       self->set_found(**found);
     }
   });
@@ -246,9 +249,9 @@ void SelfUpdate::periodic_tick() {
   if (!life || life->shutdown_requested() || !life->has_context()) return;
   auto found = check();
   if (!found) {
-    kLogger.warn("Periodic launcher update check failed: " + found.error().chain());
+    kChecksLogger.warn("Periodic launcher update check failed: " + found.error().chain());
   } else if (*found) {
-    kLogger.info("Periodic check found a launcher update", {{"version", (*found)->version}});
+    kChecksLogger.info("Periodic check found a launcher update", {{"version", (*found)->version}});
     set_found(**found);
   }
 }
@@ -278,7 +281,7 @@ bool SelfUpdate::start_background_install(const LauncherUpdateInfo& update) {
     const std::vector<std::string> restart_args = {"--silent"};
     auto applied = core::self_update::download_and_apply(update, {}, restart_args, source);
     if (!applied) {
-      kLogger.warn("Background launcher update failed: " + applied.error->chain());
+      kChecksLogger.warn("Background launcher update failed: " + applied.error->chain());
       if (auto life = lifecycle.lock()) life->background_install_failed();
       return;
     }

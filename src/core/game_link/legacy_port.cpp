@@ -13,7 +13,8 @@ namespace halvolauncher::core::game_link {
 
 namespace {
 
-constexpr logging::Logger kLog{"halvolauncher::core::game_link"};
+constexpr logging::Logger kLog{"halvolauncher::core::instance"};
+constexpr logging::Logger kMainLog{"halvolauncher"};
 
 // Same length and same bytes, in time that does not depend on where they differ.
 bool same_token(std::string_view a, std::string_view b) {
@@ -102,7 +103,7 @@ Sender sender_of(const platform::loopback_tcp::Connection& connection) {
 
 // The log lines a sender can repeat at will, each through a repeat limiter.
 struct NotificationLog {
-  logging::RepeatLimiter warnings{kLog, logging::Level::warn};
+  logging::RepeatLimiter warnings{kMainLog, logging::Level::warn};
 };
 
 // Judges the bytes of a connection whose sender is not another user's.

@@ -15,6 +15,7 @@ namespace halvolauncher::core::instance {
 namespace {
 
 constexpr logging::Logger kLog{"halvolauncher::core::instance"};
+constexpr logging::Logger kMainLog{"halvolauncher"};
 
 std::mutex slot_mutex;
 std::optional<platform::local_socket::Listener> slot;
@@ -142,8 +143,8 @@ constexpr std::chrono::milliseconds kLongestWait{500};
 void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers,
                     const ServeOptions& options) {
   using clock = std::chrono::steady_clock;
-  logging::RepeatLimiter received{kLog, logging::Level::info};
-  logging::RepeatLimiter refused{kLog, logging::Level::warn};
+  logging::RepeatLimiter received{kMainLog, logging::Level::info};
+  logging::RepeatLimiter refused{kMainLog, logging::Level::warn};
   const std::size_t max_clients = std::max<std::size_t>(options.max_clients, 1);
   std::vector<Client> clients;  // in the order they connected
 

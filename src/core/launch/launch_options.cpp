@@ -7,7 +7,7 @@ namespace halvolauncher::core::launch::launch_options {
 
 namespace {
 
-constexpr logging::Logger kLog{"halvolauncher::core::launch::launch_options"};
+constexpr logging::Logger kLog{"halvolauncher::core::launch_options"};
 
 bool is_env_name(std::string_view name) {
   if (name.empty()) return false;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr logging::Logger kLog{"halvolauncher::core::setup"};
+constexpr logging::Logger kLog{"halvolauncher::core::installer"};
 
 bool same_path(const fs::path& a, const fs::path& b) {
   if (a == b || a.lexically_normal() == b.lexically_normal()) return true;

@@ -19,7 +19,7 @@ using notices::show_window_notice;
 
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::frame"};
+constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 struct SitePageText {
   const char* title;

@@ -12,7 +12,7 @@
 namespace halvolauncher::handlers::frame {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::frame"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
 
 }  // namespace
 

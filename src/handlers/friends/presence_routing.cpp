@@ -20,7 +20,7 @@
 namespace halvolauncher::handlers::friends {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
 namespace incoming = core::presence::incoming;
 using core::presence::WsServerNotification;

@@ -8,7 +8,7 @@
 // posted to the UI thread, presence rows coalesced per friend between frames and toasts per kind
 // of event (notices::NoticeGate), so a flood of pushes reaches the UI thread a few times a second;
 // the ignore logs are written once per reason and interval with their count. Log target
-// "halvolauncher::handlers::friends".
+// "halvolauncher::handlers::auth".
 
 #include <optional>
 #include <string>

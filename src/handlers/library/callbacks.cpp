@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr core::logging::Logger kLogger{kLog};
-constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::library::downloads"};
+constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::downloads"};
 
 void refresh_view(const SharedLibrary& lib) {
   if (auto services = lib->services.lock())

@@ -15,7 +15,7 @@ namespace {
 namespace calls = core::auth;
 namespace auth = handlers::auth;
 using core::community::FullProfileData;
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::profile"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
 // The context's shared backend client.
 const calls::AuthClient& auth_client(const BackendSession& session) { return *session.client; }

@@ -184,24 +184,19 @@ TEST_F(GamePort, LogLinesOfTheChecks) {
     send("HOSTING jogo1\n");
   }
   const std::string text = read_logs(logs_.path());
-  EXPECT_NE(text.find("halvolauncher::core::game_link: Ignoring HOSTING notification: invalid "
-                      "launcher IPC token "
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: invalid launcher IPC token "
                       "game_id=\"jogo1\""),
             std::string::npos)
       << text;
-  EXPECT_NE(
-      text.find(
-          "halvolauncher::core::game_link: Accepting legacy HOSTING notification without IPC token "
-          "game_id=\"jogo1\""),
-      std::string::npos);
+  EXPECT_NE(text.find("halvolauncher: Accepting legacy HOSTING notification without IPC token "
+                      "game_id=\"jogo1\""),
+            std::string::npos);
   EXPECT_NE(text.find("Ignoring legacy HOSTING notification without IPC token: address is not "
                       "host:port game_id=\"jogo1\""),
             std::string::npos);
-  EXPECT_NE(
-      text.find(
-          "halvolauncher::core::game_link: Ignoring HOSTING notification: that game is not running "
-          "game_id=\"jogo9\""),
-      std::string::npos);
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: that game is not running "
+                      "game_id=\"jogo9\""),
+            std::string::npos);
   // The first log line and one per refused or legacy line; accepted and dropped lines log nothing.
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
 }
@@ -355,10 +350,9 @@ TEST_F(GamePort, BusyPortIsRetriedThenGivenUp) {
   }
   const std::string text = read_logs(logs_.path());
   const std::string address = "127.0.0.1:" + std::to_string(listener_.port());
-  EXPECT_NE(
-      text.find("halvolauncher::core::game_link: Game notification port busy (Address already "
-                "in use); retrying in background"),
-      std::string::npos)
+  EXPECT_NE(text.find("halvolauncher::core::instance: Game notification port busy (Address already "
+                      "in use); retrying in background"),
+            std::string::npos)
       << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // the busy line is written once
   EXPECT_NE(text.find("Legacy game notification port " + address +

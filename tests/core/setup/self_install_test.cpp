@@ -150,7 +150,7 @@ TEST_F(SelfInstall, AFailedStepFailsTheInstallationAfterEveryStep) {
   EXPECT_TRUE(text.starts_with(setup::kInstallFailedText)) << text;
   EXPECT_NE(text.find(std::string(setup::kStepMenu) + ": "), std::string::npos) << text;
   EXPECT_EQ(text.find(setup::kStepDesktop), std::string::npos) << text;
-  EXPECT_EQ(log.count("halvolauncher::core::setup: Installation step failed: " +
+  EXPECT_EQ(log.count("halvolauncher::core::installer: Installation step failed: " +
                       std::string(setup::kStepMenu)),
             1);
   EXPECT_NE(log.text().find("ERROR"), std::string::npos);
@@ -227,7 +227,7 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
   cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"auto_update\": false"), std::string::npos);  // kept: no option given
 
-  EXPECT_EQ(log.count("halvolauncher::core::setup: Installer options applied autostart=true "
+  EXPECT_EQ(log.count("halvolauncher::core::installer: Installer options applied autostart=true "
                       "auto_update=false"),
             1);
   EXPECT_EQ(log.count("Installer options applied autostart=false auto_update=false"), 1);
