@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "app/sdk_wiring.h"
+#include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"
 #include "halvo_sdk/framing.h"
@@ -198,7 +199,8 @@ class SdkServerTest : public ::testing::Test {
     ctx.state = state_;
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
     ctx.endpoint = kEndpoint;
-    ctx.http.loopback = true;
+    ctx.backend = std::make_shared<core::auth::SharedClient>(
+        std::make_shared<const core::auth::AuthClient>(server_->base_url()));
     return ctx;
   }
   void start(sdk::SdkServerContext ctx) {
