@@ -792,6 +792,37 @@ TEST_F(SdkServerTest, FriendsProfileAndCommentsComeFromTheBackend) {
   EXPECT_FALSE(missing->message.empty());
 }
 
+// Every backend call of the SDK server goes through the context's client: against a TLS backend
+// whose CA only that client trusts, friends, chat, profile and stats all answer.
+TEST_F(SdkServerTest, BackendCallsGoThroughTheContextsClient) {
+  halvotest::DevServerOptions options;
+  options.tls = true;
+  halvotest::DevServer tls(options);
+  const std::string token = tls.login("alice", "alice123");
+  state_->with([&](AppStateData& d) {
+    d.config.api_url = tls.base_url();
+    d.config.auth_token = token;
+  });
+  auto ctx = context();
+  ctx.backend =
+      std::make_shared<core::auth::SharedClient>(std::make_shared<const core::auth::AuthClient>(
+          tls.base_url(), core::auth::ClientSettings{.ca_file = tls.ca_file()}));
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+
+  ASSERT_TRUE(link.send(cm::GetFriends{1}));
+  auto friends = link.next_as<sm::Friends>();
+  ASSERT_TRUE(friends);
+  EXPECT_FALSE(friends->friends.empty());
+  ASSERT_TRUE(link.send(cm::GetChatHistory{2, kBrunoId}));
+  EXPECT_TRUE(link.next_as<sm::ChatHistory>());
+  ASSERT_TRUE(link.send(cm::GetProfile{3, kBrunoId}));
+  EXPECT_TRUE(link.next_as<sm::Profile>());
+  ASSERT_TRUE(link.send(cm::RequestStats{4}));
+  EXPECT_TRUE(link.next_as<sm::Stats>());
+}
+
 TEST_F(SdkServerTest, PingIsAnsweredWhileAProfileRequestRuns) {
   start();
   auto link = welcomed();
