@@ -30,6 +30,7 @@
 #include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/runtime.h"
 #include "halvo_sdk/local_socket.h"
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
   ctx.state = state;
   ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
   ctx.endpoint = "halvo-bench-overlay-sdk";
-  ctx.http.loopback = true;
+  ctx.backend = std::make_shared<core::auth::SharedClient>(
+      std::make_shared<const core::auth::AuthClient>(devserver.base_url()));
   ctx.overlay_program = std::filesystem::path(HALVO_BIN_DIR) / "halvolauncher";
   ctx.overlay_args = {"--overlay-ui-host"};
   auto server = sdk::spawn_thread(std::move(ctx));

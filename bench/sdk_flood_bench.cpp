@@ -39,6 +39,7 @@
 
 #include "app/app_state.h"
 #include "bench_window.h"
+#include "core/auth/client.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"
@@ -353,7 +354,8 @@ int main(int argc, char** argv) {
   ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
   ctx.endpoint = kEndpoint;
   ctx.main = main->as_weak();
-  ctx.http.loopback = true;
+  ctx.backend = std::make_shared<hl::core::auth::SharedClient>(
+      std::make_shared<const hl::core::auth::AuthClient>(devserver.base_url()));
   ctx.host = std::make_shared<RestoreHost>([&] {
     ++restores;
     main->show();

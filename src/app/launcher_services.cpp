@@ -112,8 +112,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
 
   built.pictures = std::make_shared<handlers::images::Pictures>();
   services->pictures = built.pictures;
-  register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, built.sdk_server,
-                        built.bridge,
+  register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, ctx.backend,
+                        built.sdk_server, built.bridge,
                         [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
   auto account = std::make_shared<LauncherAccount>(ctx, built.inventory, services->pictures);
   services->account = account;

@@ -1,5 +1,6 @@
 #include "app/sdk_wiring.h"
 
+#include "app/backend.h"
 #include "app/presence_link.h"
 #include "core/auth/client.h"
 #include "game_session/join.h"
@@ -23,13 +24,14 @@ namespace {
 // jobs of the connection and hands each answer on.
 class AchievementsJobs final : public sdk_server::SdkStatsJobs {
  public:
-  explicit AchievementsJobs(notices::SharedNoticeBoard notices) : notices_(std::move(notices)) {}
+  AchievementsJobs(notices::SharedNoticeBoard notices,
+                   std::shared_ptr<core::auth::SharedClient> backend)
+      : notices_(std::move(notices)), backend_(std::move(backend)) {}
 
   void request_stats(const sdk_server::StatsJob& job,
                      sdk_server::JobAnswers& answers) const override {
-    handlers::achievements::answer_request_stats(core::auth::AuthClient(job.api_url),
-                                                 job.session_token, job.game_id, job.request_id,
-                                                 sink(answers));
+    handlers::achievements::answer_request_stats(*client(job), job.session_token, job.game_id,
+                                                 job.request_id, sink(answers));
   }
   void store_stats(const sdk_server::StatsJob& job,
                    sdk_server::JobAnswers& answers) const override {
@@ -37,16 +39,21 @@ class AchievementsJobs final : public sdk_server::SdkStatsJobs {
     batch.request_id = job.request_id;
     batch.achievements = job.achievements;
     batch.stats = job.stats;
-    handlers::achievements::answer_store_stats(core::auth::AuthClient(job.api_url),
-                                               job.session_token, job.game_id, batch, sink(answers),
-                                               notices_, job.main);
+    handlers::achievements::answer_store_stats(*client(job), job.session_token, job.game_id, batch,
+                                               sink(answers), notices_, job.main);
   }
 
  private:
+  // The shared client on the job's address; without one, a client of the job's own.
+  std::shared_ptr<const core::auth::AuthClient> client(const sdk_server::StatsJob& job) const {
+    if (backend_) return backend_->on(job.api_url);
+    return make_backend_client(job.api_url, core::auth::kRequestTimeout);
+  }
   static handlers::achievements::ReplySink sink(sdk_server::JobAnswers& answers) {
     return [&answers](halvo_sdk::ServerMessage m) { answers.give(std::move(m)); };
   }
   notices::SharedNoticeBoard notices_;
+  std::shared_ptr<core::auth::SharedClient> backend_;
 };
 
 // What the SDK server reaches of the launcher: the core handle behind the presence slot, the
@@ -89,7 +96,7 @@ class LauncherSdkHost final : public sdk_server::SdkServerHost {
 
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime&,
                         notices::SharedNoticeBoard notices) {
-  ctx.stats = std::make_shared<const AchievementsJobs>(std::move(notices));
+  ctx.stats = std::make_shared<const AchievementsJobs>(std::move(notices), ctx.backend);
 }
 
 namespace {
@@ -100,11 +107,13 @@ namespace {
 class SdkBridge final : public BridgeService {
  public:
   SdkBridge(core::runtime::Runtime& runtime, std::shared_ptr<lifecycle::Lifecycle> life,
-            notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-            net_bridge::SharedBridge bridge, std::function<void()> sync_presence)
+            notices::SharedNoticeBoard notices, std::shared_ptr<core::auth::SharedClient> backend,
+            SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
+            std::function<void()> sync_presence)
       : runtime_(runtime),
         life_(std::move(life)),
         notices_(std::move(notices)),
+        backend_(std::move(backend)),
         server_slot_(std::move(server_slot)),
         bridge_(std::move(bridge)),
         sync_presence_(std::move(sync_presence)) {}
@@ -116,6 +125,7 @@ class SdkBridge final : public BridgeService {
     ctx.state = state;
     ctx.presence = presence;
     ctx.main = main;
+    ctx.backend = backend_;
     ctx.host = std::make_shared<const LauncherSdkHost>(presence, life_, sync_presence_, bridge_);
     set_sdk_stats_jobs(ctx, runtime_, notices_);
     auto server = sdk_server::spawn_thread(std::move(ctx));
@@ -162,6 +172,7 @@ class SdkBridge final : public BridgeService {
   core::runtime::Runtime& runtime_;
   std::shared_ptr<lifecycle::Lifecycle> life_;
   notices::SharedNoticeBoard notices_;
+  std::shared_ptr<core::auth::SharedClient> backend_;
   SdkServerSlot server_slot_;
   net_bridge::SharedBridge bridge_;
   std::function<void()> sync_presence_;
@@ -204,11 +215,13 @@ class SessionJoins final : public JoinService {
 
 void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<lifecycle::Lifecycle> life,
-                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence) {
+                           notices::SharedNoticeBoard notices,
+                           std::shared_ptr<core::auth::SharedClient> backend,
+                           SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
+                           std::function<void()> sync_presence) {
   services.bridge = std::make_shared<SdkBridge>(runtime, std::move(life), std::move(notices),
-                                                std::move(server_slot), std::move(bridge),
-                                                std::move(sync_presence));
+                                                std::move(backend), std::move(server_slot),
+                                                std::move(bridge), std::move(sync_presence));
 }
 
 void register_sdk_session(Services& services, const HandlerContext& ctx,

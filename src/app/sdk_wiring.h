@@ -19,20 +19,23 @@ using SdkServerSlot = SharedSlot<sdk_server::SharedServer>;
 // The core handle behind the presence slot (start-up's CorePresence), if it holds one.
 std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& slot);
 
-// Sets the context's stats jobs to the achievements jobs, which block on the backend (the SDK
-// server runs them on the blocking pool) and answer through the job's answers; unlocks become
-// notices. The runtime is not used.
+// Sets the context's stats jobs to the achievements jobs, which block on the backend through the
+// context's shared client (the SDK server runs them on the blocking pool) and answer through the
+// job's answers; unlocks become notices. The runtime is not used.
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
                         notices::SharedNoticeBoard notices);
 
 // Sets services.bridge: start_sdk_server, net_bridge_init and the presence routing's side
 // (forward_presence_event and the bridge's). It holds the runtime, the lifecycle, the notice
-// board and the bridge; the server lands in `server_slot`.
+// board, the shared backend client (the SDK server's calls) and the bridge; the server lands in
+// `server_slot`.
 // `sync_presence` publishes the effective presence after a game's rich presence or hosting changes.
 void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<lifecycle::Lifecycle> life,
-                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence);
+                           notices::SharedNoticeBoard notices,
+                           std::shared_ptr<core::auth::SharedClient> backend,
+                           SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
+                           std::function<void()> sync_presence);
 
 // The session host's end of a game's SDK session, and services.joins (accepted invitations, the
 // friends' join), which start a session through `host`.

@@ -21,8 +21,6 @@ constexpr core::logging::Logger kLogger{kLogTarget};
 namespace cm = halvo_sdk::client;
 namespace sm = halvo_sdk::server;
 
-constexpr std::chrono::milliseconds kChatTimeout{10'000};
-
 std::optional<std::string> current_ipc_token(const SharedAppState& state) {
   return state->with([](AppStateData& d) -> std::optional<std::string> {
     if (!d.running_game) return std::nullopt;
@@ -175,8 +173,7 @@ void serve_session(const SharedServer& server, const std::shared_ptr<platform::S
     server->state->remove_connection(session.reply);
     return;
   }
-  session.friends_client = make_client(ctx, session.api_url, std::nullopt);
-  session.chat_client = make_client(ctx, session.api_url, kChatTimeout);
+  session.backend = backend_client(ctx, session.api_url);
 
   std::string line;
   while (reader.next(line) == halvo_sdk::LineStatus::line) {

@@ -84,17 +84,6 @@ std::string current_api_url(const SharedAppState& state) {
   return state->with([](AppStateData& d) { return d.config.api_url; });
 }
 
-std::string trimmed_base(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
-core::auth::AuthClient make_auth_client(const SdkServerContext& ctx, const std::string& api_url) {
-  core::auth::ClientSettings settings;
-  settings.ca_file = ctx.http.ca_file;
-  return core::auth::AuthClient(api_url, settings);
-}
-
 // The same answer for another request that joined the job.
 halvo_sdk::ServerMessage with_request_id(halvo_sdk::ServerMessage message, std::uint64_t id) {
   std::visit(
@@ -193,8 +182,7 @@ struct Dispatcher {
   bool operator()(const cm::Hello&) const { return true; }
 
   bool operator()(const cm::GetFriends& m) const {
-    auto list =
-        core::social::friends::fetch_friends(*session.friends_client, session.session_token);
+    auto list = core::social::friends::fetch_friends(*session.backend, session.session_token);
     if (!list) return answer(sm::Error{m.request_id, text_of(list.error())});
     sm::Friends reply{m.request_id, {}};
     for (const auto& e : *list) reply.friends.push_back(to_sdk_friend(e));
@@ -203,9 +191,9 @@ struct Dispatcher {
 
   bool operator()(const cm::GetProfile& m) const {
     return run_job(m.request_id, "profile\n" + m.target,
-                   [client = make_auth_client(ctx, current_api_url(ctx.state)),
+                   [client = backend_client(ctx, current_api_url(ctx.state)),
                     token = session.session_token, m](Give& give) {
-                     auto profile = core::auth::fetch_profile(client, token, m.target);
+                     auto profile = core::auth::fetch_profile(*client, token, m.target);
                      if (!profile) return give(sm::Error{m.request_id, text_of(profile.error())});
                      give(sm::Profile{m.request_id, to_sdk_profile(*profile)});
                    });
@@ -214,10 +202,10 @@ struct Dispatcher {
   bool operator()(const cm::AddProfileComment& m) const {
     // Every comment is posted: a write is never shared with another request.
     return run_job(m.request_id, {},
-                   [client = make_auth_client(ctx, current_api_url(ctx.state)),
+                   [client = backend_client(ctx, current_api_url(ctx.state)),
                     token = session.session_token, m](Give& give) {
                      auto comment =
-                         core::auth::post_profile_comment(client, token, m.target, m.content);
+                         core::auth::post_profile_comment(*client, token, m.target, m.content);
                      if (!comment) return give(sm::Error{m.request_id, text_of(comment.error())});
                      give(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
                    });
@@ -229,8 +217,8 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::GetChatHistory& m) const {
-    auto history =
-        core::social::chat::load_history(*session.chat_client, session.session_token, m.user_id);
+    auto history = core::social::chat::load_history(*session.backend, session.session_token,
+                                                    m.user_id, kChatTimeout);
     if (!history) return answer(sm::Error{m.request_id, text_of(history.error())});
     sm::ChatHistory reply{m.request_id, m.user_id, {}};
     for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
@@ -241,8 +229,8 @@ struct Dispatcher {
     const std::string_view text = base::text::trim(m.content);
     if (text.empty() || character_count(text) > kMaxChatCharacters)
       return answer(sm::Error{m.request_id, std::string(kChatRefused)});
-    auto sent = core::social::chat::send_message(*session.chat_client, session.session_token,
-                                                 m.user_id, text);
+    auto sent = core::social::chat::send_message(*session.backend, session.session_token, m.user_id,
+                                                 text, kChatTimeout);
     if (!sent) return answer(sm::Error{m.request_id, text_of(sent.error())});
     return answer(sm::ChatSent{m.request_id, to_sdk_message(*sent)});
   }
@@ -301,7 +289,7 @@ struct Dispatcher {
   bool operator()(const cm::InviteFriend& m) const {
     return run_job(
         std::nullopt, "invite\n" + m.user_id,
-        [client = make_client(ctx, current_api_url(ctx.state), std::nullopt),
+        [client = backend_client(ctx, current_api_url(ctx.state)),
          presence = ctx.host->presence_handle(), state = ctx.state, server_state = server->state,
          user_id = m.user_id, game_id = session.game_id, token = session.session_token](Give&) {
           invite_friend(*client, presence, user_id, game_id, token, state, server_state.get());
@@ -347,13 +335,10 @@ std::optional<std::int32_t> presence_app_id(std::uint64_t app_id) {
   return static_cast<std::int32_t>(app_id);
 }
 
-std::shared_ptr<core::http::Client> make_client(const SdkServerContext& ctx,
-                                                const std::string& api_url,
-                                                std::optional<std::chrono::milliseconds> timeout) {
-  core::http::ClientOptions options = ctx.http;
-  options.base_url = trimmed_base(api_url);
-  if (timeout) options.total_timeout = timeout;
-  return std::make_shared<core::http::Client>(options);
+std::shared_ptr<const core::auth::AuthClient> backend_client(const SdkServerContext& ctx,
+                                                             const std::string& api_url) {
+  if (ctx.backend) return ctx.backend->on(api_url);
+  return std::make_shared<const core::auth::AuthClient>(api_url);
 }
 
 bool dispatch(const SharedServer& server, const SdkSession& session,

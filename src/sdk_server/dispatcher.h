@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/http.h"
+#include "core/auth/client.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/server_message.h"
 #include "sdk_server/reply_channel.h"
@@ -29,9 +29,9 @@ struct SdkSession {
   std::string session_token;
   halvo_sdk::SdkUser user;
   ReplySender reply;
-  // The friends calls' client and the chat calls' client (10 s per request), made once.
-  std::shared_ptr<core::http::Client> friends_client;
-  std::shared_ptr<core::http::Client> chat_client;
+  // The backend client on api_url, taken once: the friends calls and the chat calls (each chat
+  // request at most kChatTimeout).
+  std::shared_ptr<const core::auth::AuthClient> backend;
   // The connection's background jobs; closed when the connection ends.
   std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
   // The game process's welcomed-connection slot, given back when the session ends.
@@ -43,10 +43,13 @@ struct SdkSession {
 bool dispatch(const SharedServer& server, const SdkSession& session,
               halvo_sdk::ClientMessage message);
 
-// A backend client of the server's settings for `api_url`, with its own total timeout if given.
-std::shared_ptr<core::http::Client> make_client(const SdkServerContext& ctx,
-                                                const std::string& api_url,
-                                                std::optional<std::chrono::milliseconds> timeout);
+// The total time of each chat request of a session.
+inline constexpr std::chrono::milliseconds kChatTimeout{10'000};
+
+// The server's backend client for the configured address `api_url` (the context's shared one;
+// without it, a client of its own).
+std::shared_ptr<const core::auth::AuthClient> backend_client(const SdkServerContext& ctx,
+                                                             const std::string& api_url);
 
 // The running game's app id as presence carries it; none for 0 or past int32.
 std::optional<std::int32_t> presence_app_id(std::uint64_t app_id);

@@ -32,6 +32,7 @@
 
 #include "app/handler_context.h"
 #include "base/error.h"
+#include "core/auth/client.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/logging/logging.h"
@@ -163,8 +164,9 @@ struct SdkServerContext {
   std::shared_ptr<const SdkServerHost> host = std::make_shared<const SdkServerHost>();
   // None: stats requests are answered with an Error.
   std::shared_ptr<const SdkStatsJobs> stats;
-  // Extra settings of the backend clients (a test CA).
-  core::http::ClientOptions http;
+  // The run's backend client; it follows the configured address. None: each call gets a client
+  // of its own on the configured address.
+  std::shared_ptr<core::auth::SharedClient> backend;
   // The overlay UI host's program and arguments; empty program: this executable with
   // "--overlay-ui-host".
   std::filesystem::path overlay_program;
@@ -297,7 +299,7 @@ void forward_presence_event(SdkServerState& state,
 // A game asks to invite a friend (a job of its connection): the friend must be an accepted friend
 // of the list; the invitation carries "p2p:" and the player's id. Logs (through the state's
 // limiters when given) and answers nothing.
-void invite_friend(const core::http::Client& client,
+void invite_friend(const core::auth::AuthClient& client,
                    const std::optional<core::presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,
                    const std::string& session_token, const SharedAppState& state,

@@ -53,7 +53,7 @@ void forward_presence_event(SdkServerState& state,
   if (push) state.push(*push);
 }
 
-void invite_friend(const core::http::Client& client,
+void invite_friend(const core::auth::AuthClient& client,
                    const std::optional<presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,
                    const std::string& session_token, const SharedAppState& state,

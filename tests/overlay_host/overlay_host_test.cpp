@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include "app/app_state.h"
+#include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"
@@ -213,7 +214,8 @@ class OverlayHostTest : public ::testing::Test {
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
     ctx.host = std::make_shared<PresenceHost>(*this);
     ctx.endpoint = kEndpoint;
-    ctx.http.loopback = true;
+    ctx.backend = std::make_shared<core::auth::SharedClient>(
+        std::make_shared<const core::auth::AuthClient>(devserver_->base_url()));
     ctx.overlay_program = overlay_program_;
     ctx.overlay_args = {"--overlay-ui-host"};
     server_ = sdk::spawn_thread(std::move(ctx));

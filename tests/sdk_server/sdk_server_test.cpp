@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "app/sdk_wiring.h"
+#include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"
 #include "halvo_sdk/framing.h"
@@ -198,7 +199,8 @@ class SdkServerTest : public ::testing::Test {
     ctx.state = state_;
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
     ctx.endpoint = kEndpoint;
-    ctx.http.loopback = true;
+    ctx.backend = std::make_shared<core::auth::SharedClient>(
+        std::make_shared<const core::auth::AuthClient>(server_->base_url()));
     return ctx;
   }
   void start(sdk::SdkServerContext ctx) {
@@ -788,6 +790,37 @@ TEST_F(SdkServerTest, FriendsProfileAndCommentsComeFromTheBackend) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->request_id, std::optional<std::uint64_t>(5));
   EXPECT_FALSE(missing->message.empty());
+}
+
+// Every backend call of the SDK server goes through the context's client: against a TLS backend
+// whose CA only that client trusts, friends, chat, profile and stats all answer.
+TEST_F(SdkServerTest, BackendCallsGoThroughTheContextsClient) {
+  halvotest::DevServerOptions options;
+  options.tls = true;
+  halvotest::DevServer tls(options);
+  const std::string token = tls.login("alice", "alice123");
+  state_->with([&](AppStateData& d) {
+    d.config.api_url = tls.base_url();
+    d.config.auth_token = token;
+  });
+  auto ctx = context();
+  ctx.backend =
+      std::make_shared<core::auth::SharedClient>(std::make_shared<const core::auth::AuthClient>(
+          tls.base_url(), core::auth::ClientSettings{.ca_file = tls.ca_file()}));
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+
+  ASSERT_TRUE(link.send(cm::GetFriends{1}));
+  auto friends = link.next_as<sm::Friends>();
+  ASSERT_TRUE(friends);
+  EXPECT_FALSE(friends->friends.empty());
+  ASSERT_TRUE(link.send(cm::GetChatHistory{2, kBrunoId}));
+  EXPECT_TRUE(link.next_as<sm::ChatHistory>());
+  ASSERT_TRUE(link.send(cm::GetProfile{3, kBrunoId}));
+  EXPECT_TRUE(link.next_as<sm::Profile>());
+  ASSERT_TRUE(link.send(cm::RequestStats{4}));
+  EXPECT_TRUE(link.next_as<sm::Stats>());
 }
 
 TEST_F(SdkServerTest, PingIsAnsweredWhileAProfileRequestRuns) {

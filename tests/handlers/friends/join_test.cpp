@@ -136,7 +136,7 @@ class Join : public Social {
     ctx.lifecycle = std::make_shared<hl::lifecycle::Lifecycle>();
     auto server_slot = std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>();
     hl::main::register_sdk_services(
-        *services, runtime, ctx.lifecycle, ctx.notices, server_slot, bridge,
+        *services, runtime, ctx.lifecycle, ctx.notices, ctx.backend, server_slot, bridge,
         // By address, as start-up does: a copy would hold the services that hold this call.
         [c = &ctx] { hl::handlers::friends::sync_effective_presence(*c); });
     start_presence();
