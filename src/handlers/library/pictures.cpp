@@ -28,7 +28,7 @@ QImage library_icon(const ui::StoreGameItem& item) {
 // row let go of is asked for again (it refreshes the library rows when it is back) and the
 // library rows keep what they show.
 std::optional<QImage> library_icon_at_hand(store::StorePictures& pictures,
-                                          const ui::StoreGameItem& item) {
+                                           const ui::StoreGameItem& item) {
   QImage icon = library_icon(item);
   if (!icon.isNull()) return icon;
   const bool icon_back = pictures.restore_released(item.id, StorePicture::icon);
@@ -80,8 +80,7 @@ void LibraryPictures::refresh_selected_game(const ui::LibraryArea& library,
        [&](const QImage& i) { library.set_selected_game_cover(i); });
   library.set_selected_game_studio(item->developer);
   const std::string art_url = item->hero_url.empty() ? item->banner_url : item->hero_url;
-  if (requested_art_ == game_id && library.state().selected_game_banner().width() > 0)
-    return;
+  if (requested_art_ == game_id && library.state().selected_game_banner().width() > 0) return;
   requested_art_ = game_id;
   if (item->hero_url.empty() && item->banner_image.isNull())
     store_.restore_released(game_id, StorePicture::banner);
@@ -96,8 +95,8 @@ void LibraryPictures::refresh_selected_game(const ui::LibraryArea& library,
       local_backend_());
 }
 
-void LibraryPictures::refresh_game(const ui::StoreArea& store_area,
-                                   const ui::LibraryArea& library, const std::string& game_id) {
+void LibraryPictures::refresh_game(const ui::StoreArea& store_area, const ui::LibraryArea& library,
+                                   const std::string& game_id) {
   store::StoreModel* store = store::store_model(store_area);
   if (LibraryModel* rows_model = library_model(library)) {
     if (auto* rows = index_.rows_of(*rows_model, game_id)) {
@@ -124,4 +123,3 @@ void LibraryPictures::load_model_images(const ui::StoreArea& store_area,
 }
 
 }  // namespace halvolauncher::handlers::library
-

@@ -221,8 +221,7 @@ void StorePictures::load(const ui::Weak<ui::MainWindow>& main, const ui::StoreGa
 }
 
 void StorePictures::request(StoreRequest request) {
-  const std::string key =
-      pictures::cache_key(request.size.width, request.size.height, request.url);
+  const std::string key = pictures::cache_key(request.size.width, request.size.height, request.url);
   const std::string url = request.url;
   const PictureSize size = request.size;
   const bool loopback = request.allow_loopback_http;

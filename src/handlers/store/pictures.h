@@ -107,17 +107,16 @@ class StorePictures : public std::enable_shared_from_this<StorePictures> {
  public:
   // Writes a finished picture where it goes: the store rows and records, and whatever follows
   // from them.
-  using Apply = std::function<void(const ui::StoreArea& store, const ui::Weak<ui::MainWindow>& main,
-                                   const std::string& game_id, StorePicture which,
-                                   const QImage& image)>;
+  using Apply =
+      std::function<void(const ui::StoreArea& store, const ui::Weak<ui::MainWindow>& main,
+                         const std::string& game_id, StorePicture which, const QImage& image)>;
   StorePictures(pictures::Loader& loader, Apply apply);
   StorePictures(const StorePictures&) = delete;
   StorePictures& operator=(const StorePictures&) = delete;
 
   // Loads one picture kind of an item unless its row already holds it.
-  void load(const ui::Weak<ui::MainWindow>& main, const ui::StoreGameItem& item,
-            StorePicture which, PictureSize size, std::string_view trailer_still_url,
-            bool allow_loopback_http);
+  void load(const ui::Weak<ui::MainWindow>& main, const ui::StoreGameItem& item, StorePicture which,
+            PictureSize size, std::string_view trailer_still_url, bool allow_loopback_http);
   // Loads one store picture into the game's rows and records the rows as holders of the memory
   // table's copy, so that they let go of it when the table drops it.
   void request(StoreRequest request);
