@@ -33,8 +33,8 @@
 #include "bench_support.h"
 #include "bench_window.h"
 #include "core/runtime.h"
-#include "handlers/images/decode.h"
 #include "handlers/images/images.h"
+#include "pictures/decode.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "ui/library_game_item.h"
@@ -163,7 +163,7 @@ double decode_stall_run(int count, double idle_ms = 0) {
     if (started == count) return;
     ++started;
     runtime.spawn_blocking([&] {
-      (void)halvolauncher::handlers::remote_image::decode(bytes, 1280);
+      (void)halvolauncher::pictures::decode(bytes, 1280);
       ui::post([&] {
         ++done;
         start_next();

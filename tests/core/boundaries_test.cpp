@@ -1,8 +1,9 @@
 // The build's layering, checked on every source file of src/: each folder belongs to one layer,
 // and a layer includes only the project headers of the layers below it. Logic below the UI never
 // reaches up into Qt, handlers, windows or the composition root, and only the OS layer includes
-// OS headers. On the Qt side, the top-level modules never include handlers, and a handler folder
-// reaches into another one only through the headers that folder offers as shared.
+// OS headers. On the Qt side, the picture loader (pictures/) includes neither handlers nor window
+// facades, the top-level modules never include handlers, and a handler folder reaches into
+// another one only through the headers that folder offers as shared.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +42,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandl
     {"handlers/images/", {"images.h"}},
     {"handlers/inbox/", {"inbox.h"}},
     {"handlers/inventory/", {"inventory.h"}},
-    {"handlers/library/", {"move.h"}},
+    {"handlers/library/", {"move.h", "pictures.h"}},
     {"handlers/profile/", {"profile.h"}},
+    {"handlers/store/", {"pictures.h"}},
 };
 
 struct Layer {
@@ -53,6 +55,8 @@ struct Layer {
   std::vector<std::string> may_include;
   bool qt = false;
   bool os_headers = false;
+  // Prefixes of may_include that this layer still must not include.
+  std::vector<std::string> never_include = {};
 };
 
 std::vector<Layer> layers() {
@@ -66,6 +70,7 @@ std::vector<Layer> layers() {
   // The game SDK's protocol records (halvo_app links the SDK library).
   top_level.emplace_back("halvo_sdk/");
   std::vector<std::string> modules = top_level;
+  modules.emplace_back("pictures/");
   modules.emplace_back("handlers/");
   std::vector<std::string> platform = kBase;
   platform.emplace_back("platform/");
@@ -73,12 +78,15 @@ std::vector<Layer> layers() {
   everything.emplace_back("app/");
   std::vector<std::string> ui = below_ui;
   ui.emplace_back("ui/");
+  std::vector<std::string> pictures = ui;
+  pictures.emplace_back("pictures/");
   return {
       {"base", kBase, kBase},
       {"platform", {"platform/"}, platform, false, true},
       {"platform (Qt)", {"platform/qt/"}, platform, true, true},
       {"core", {"core/"}, below_ui},
       {"ui", {"ui/"}, ui, true},
+      {"pictures", {"pictures/"}, pictures, true, false, {"ui/windows/"}},
       {"handlers", {"handlers/"}, modules, true},
       {"top-level modules", kTopLevel, top_level, true},
       {"composition root", {"app/", "main.cpp"}, everything, true},
@@ -172,7 +180,9 @@ std::vector<std::string> violations(const fs::path& src) {
                       std::pair(rel, target)) != kPendingExceptions.end())
           continue;
         // Same-folder and generated headers (ui/windows/<window>.h) are looked up by the rule too.
-        if (!starts_with_any(target, layer->may_include)) out.push_back(where);
+        if (!starts_with_any(target, layer->may_include) ||
+            starts_with_any(target, layer->never_include))
+          out.push_back(where);
         // Another handler folder's header: only one it offers as shared.
         else if (const std::string own = handler_folder(rel), theirs = handler_folder(target);
                  !own.empty() && !theirs.empty() && own != theirs &&
@@ -280,6 +290,9 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   write("self_update/flow.cpp", "#include \"handlers/info_windows/info_windows.h\"\n");
   write("handlers/x/z.cpp",  // another folder's own header, then a shared one
         "#include \"handlers/library/view.h\"\n#include \"handlers/images/images.h\"\n");
+  write("pictures/loader.cpp",  // a window facade and a handler, then what it may use
+        "#include \"ui/windows/main_window.h\"\n#include \"handlers/images/images.h\"\n"
+        "#include \"ui/post.h\"\n#include \"pictures/decode.h\"\n");
   write("stray/z.cpp", "\n");
   write("core/ok.cpp", "#include \"core/error.h\"\n#include \"platform/dirs.h\"\n");
   // Two folders that include each other's shared headers keep to the layering but form a cycle.
@@ -292,11 +305,12 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
             std::vector<std::string>{"handlers/auth/ -> handlers/images/ -> handlers/auth/"});
   std::string all;
   for (const auto& v : found) all += v + "\n";
-  EXPECT_EQ(found.size(), 11u) << all;
+  EXPECT_EQ(found.size(), 13u) << all;
   for (const char* needle :
        {"base/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
         "core/config/store.cpp:2", "core/config/store.cpp:3", "ui/post.cpp:1", "handlers/x/y.cpp:1",
-        "lifecycle/lifecycle.cpp:1", "self_update/flow.cpp:1", "handlers/x/z.cpp:1"})
+        "lifecycle/lifecycle.cpp:1", "self_update/flow.cpp:1", "handlers/x/z.cpp:1",
+        "pictures/loader.cpp:1", "pictures/loader.cpp:2"})
     EXPECT_NE(all.find(needle), std::string::npos) << needle << "\n" << all;
   EXPECT_NE(all.find("stray/z.cpp: belongs to no layer"), std::string::npos) << all;
 }

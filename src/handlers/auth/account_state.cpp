@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "core/logging/logging.h"
-#include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/inventory/inventory.h"
 #include "ui/windows/main_window.h"

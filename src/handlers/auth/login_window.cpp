@@ -12,7 +12,6 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -339,9 +338,7 @@ void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::M
 }
 
 void refresh_profile_for_session(const ui::Weak<ui::MainWindow>& main) {
-  auto window = main.upgrade();
-  if (window && ui::current_page(*window) == ui::Page::Profile)
-    ui::navigate(*window, ui::Page::Profile);
+  if (ui::current_page_is(main, ui::Page::Profile)) ui::navigate(main, ui::Page::Profile);
 }
 
 void activate_user_session(const LoginContext& context,

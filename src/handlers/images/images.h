@@ -3,11 +3,9 @@
 // Puts remote pictures into the windows: the signed-in user's avatar, the profile page's avatar,
 // list-row icons, every picture of the store rows and the library's icons and art.
 //
-// Every loader runs on the UI thread: it forms the key "<width>|<url>", shows a picture of the
-// memory cache at once, or queues a waiter on the key and, for a new key, starts one load on the
-// runtime's blocking pool (download through the disk cache, decode at the drawn size within the
-// decoder budget of its use, decode_budget); the result comes back to the UI thread, where the
-// cache keeps it and each waiter shows it. Failures are logged at debug level and show nothing.
+// The loads are the picture loader's (pictures::Loader: the memory cache, one load per new key,
+// the decode at the drawn size); where each finished picture goes is its area's rule (the store's
+// in handlers/store/pictures.h, the library's in handlers/library/pictures.h), the avatars' here.
 // Late pictures are dropped by the waiters' own checks (profile avatar: the profile shown; library
 // art: the selected game).
 //
@@ -29,50 +27,42 @@
 #include "app/handler_context.h"
 #include "core/http.h"
 #include "core/runtime.h"
-#include "handlers/images/memory_cache.h"
+#include "handlers/store/pictures.h"
+#include "pictures/loader.h"
+#include "pictures/memory_cache.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 
 namespace halvolauncher::handlers::images {
 
-// Decode widths by use. Icons (kIconWidth) are decoded into a kIconWidth square.
-inline constexpr std::uint32_t kAvatarWidth = 256;
-inline constexpr std::uint32_t kBannerWidth = 1280;
-inline constexpr std::uint32_t kThumbnailWidth = 640;
-inline constexpr std::uint32_t kCoverWidth = 600;
-inline constexpr std::uint32_t kLogoWidth = 900;
-inline constexpr std::uint32_t kTrailerWidth = 1280;
-inline constexpr std::uint32_t kIconWidth = 128;
-inline constexpr std::uint32_t kScreenshotWidth = 1280;
-inline constexpr std::uint32_t kLibraryArtWidth = 1920;
-
-// A decode size: a width alone (height 0), or a box that the picture is scaled down to cover, as
-// the views that show it fill their frame with it (remote_image::decode).
-struct PictureSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const PictureSize&, const PictureSize&) = default;
-};
-
-// The frames (logical px) in which the store home shows its pictures, at the widest content
-// band (1232 px): the all-games row's picture, the release card's (one third of the band less
-// the gaps, 353:616), the poster card's (170 x 255 or 180 x 240, whichever is larger each way),
-// the carousel's media (band x 0.62, 16:9), its logo (half the media, 90 high) and its
-// screenshot cells.
-inline constexpr PictureSize kRowPictureBox{116, 66};
-inline constexpr PictureSize kReleaseCardBox{400, 230};
-inline constexpr PictureSize kPosterBox{180, 255};
-inline constexpr PictureSize kCarouselMediaBox{764, 430};
-inline constexpr PictureSize kCarouselLogoBox{382, 90};
-inline constexpr PictureSize kCarouselShotBox{214, 120};
-
-// The decoder memory of a picture drawn at `size`: pictures drawn at most kThumbnailWidth px
-// each way (thumbnails, covers, icons, avatars, the store home's frames) get the small budget
-// (core::media::remote_image::kSmallPictureDecodeBytes), larger ones the decoder's whole limit.
-std::uint64_t decode_budget(PictureSize size);
-
-// Loads downloading or decoding at once; later loads wait their turn in request order.
-inline constexpr std::size_t kMaxConcurrentLoads = 8;
+using pictures::cache_key;
+using pictures::decode_budget;
+using pictures::ImageMemoryCache;
+using pictures::kAvatarWidth;
+using pictures::kBannerWidth;
+using pictures::kCoverWidth;
+using pictures::kDefaultMemoryLimitBytes;
+using pictures::kIconWidth;
+using pictures::kLibraryArtWidth;
+using pictures::kLogoWidth;
+using pictures::kMaxConcurrentLoads;
+using pictures::kScreenshotWidth;
+using pictures::kThumbnailWidth;
+using pictures::kTrailerWidth;
+using pictures::PictureSize;
+using pictures::spawn_cache_prune;
+using pictures::Waiter;
+using store::home_picture_size;
+using store::home_pictures;
+using store::kAllStorePictures;
+using store::kCarouselLogoBox;
+using store::kCarouselMediaBox;
+using store::kCarouselShotBox;
+using store::keep_store_pictures;
+using store::kPosterBox;
+using store::kReleaseCardBox;
+using store::kRowPictureBox;
+using store::StorePicture;
 
 struct Settings {
   // The image HTTP client (core::media::remote_image::client_options(); tests add their CA).
@@ -92,49 +82,9 @@ Settings default_settings();
 // base is https or plain http to a loopback host (the local backend). Byte comparison.
 bool is_backend_avatar_url(std::string_view api_base, std::string_view url);
 
-// Starts core::media::remote_image::prune_cache on the blocking pool; nothing waits for it.
-void spawn_cache_prune(core::runtime::Runtime& runtime, std::filesystem::path cache_dir = {});
-
 // The largest device pixel ratio of the screens (1 without a screen): decode boxes are scaled by
 // it so that pictures stay sharp on high-density screens.
 double device_pixel_ratio();
-
-// Which picture of a store item a finished load fills.
-enum class StorePicture {
-  banner,
-  thumbnail,
-  cover,
-  logo,
-  trailer,
-  icon,
-  screenshot_1,
-  screenshot_2,
-  screenshot_3,
-  screenshot_4,
-};
-inline constexpr StorePicture kAllStorePictures[] = {
-    StorePicture::banner,       StorePicture::thumbnail,    StorePicture::cover,
-    StorePicture::logo,         StorePicture::trailer,      StorePicture::icon,
-    StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
-    StorePicture::screenshot_4};
-
-// What the store home shows of one row: the thumbnail (all-games row and release card); the
-// cover of a coming-soon row (its poster card, the banner when it has no cover); the icon, cover
-// and logo of an owned row (the library's row and panel); and for a carousel row its banner,
-// logo, trailer still and screenshots.
-std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel);
-
-// The size at which the home decodes one of those pictures: the largest of its home frames that
-// show it from the row (the all-games row for the thumbnail: the release card asks for its own
-// sharp copy while it exists, StorePicture); the poster card for a coming-soon row's cover (or
-// banner); the carousel's frames; each times `pixel_ratio`, rounded up. The library's pictures
-// of an owned row (icon, cover, logo) keep the loader's widths.
-PictureSize home_picture_size(const ui::StoreGameItem& item, StorePicture which, bool in_carousel,
-                              double pixel_ratio);
-
-// Copies into `row` every picture of `before` (the same game's earlier row) whose address did
-// not change, so that a re-installed catalog neither blanks nor reloads them.
-void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row);
 
 struct PicturesState;
 
@@ -200,11 +150,9 @@ class Pictures final : public PicturesService {
   // Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon,
   // screenshots. Each finished picture goes into every row and record of that game
   // (store_games, featured_game, store_game), then the library pictures follow
-  // (load_model_images). The store rows hold a picture only while the memory table does: when
-  // the table drops it, the rows that share its pixels let go of it without telling the views
-  // (what a view shows stays shown), and a view that reads the row's field again (a delegate
-  // made for it) brings it back from the disk cache at the same size. The two records (one game
-  // each) keep theirs; the library rows keep their icons.
+  // (load_model_images). The store rows hold a picture only while the memory table does
+  // (store::StorePictures); the two records (one game each) keep theirs; the library rows keep
+  // their icons.
   void load_store_media(const ui::MainWindow& main,
                         const std::vector<ui::StoreGameItem>& items) override;
   void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
@@ -232,7 +180,7 @@ class Pictures final : public PicturesService {
   ImageMemoryCache& memory_cache();
 
  private:
-  // Shared with the loads in flight, which hold it weakly.
+  // The loader and each area's picture state; the views' loader hook holds it weakly.
   std::shared_ptr<PicturesState> state_;
 };
 

@@ -10,9 +10,9 @@
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
-#include "handlers/images/images.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/pictures.h"
 #include "handlers/store/rows.h"
 #include "handlers/store/wishlist.h"
 #include "handlers/store/wishlist_view.h"
@@ -181,8 +181,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
     std::unordered_map<std::string, const ui::StoreGameItem*> before;
     for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
     for (auto& row : rows) {
-      if (auto it = before.find(row.id); it != before.end())
-        images::keep_store_pictures(*it->second, row);
+      if (auto it = before.find(row.id); it != before.end()) keep_store_pictures(*it->second, row);
     }
   }
   models.games->set_rows(rows);

@@ -19,8 +19,8 @@
 
 #include "core/media/remote_image.h"
 #include "core/runtime.h"
-#include "handlers/images/decode.h"
-#include "png_files.h"
+#include "pictures/decode.h"
+#include "pictures/png_files.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -633,7 +633,7 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
 // A flood of valid 8,000 x 8,000 pictures from the backend: every one shows at the size its view
 // draws, and the decodes in flight never hold more than their bound together.
 TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
-  namespace decode = halvolauncher::handlers::remote_image;
+  namespace decode = halvolauncher::pictures;
   decode::reset_peak_decode_bytes();
   auto main = ui::MainWindow::create_without_ui();
   std::vector<ui::StoreGameItem> items;
@@ -673,7 +673,7 @@ TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
 // Pictures that must be read whole (interlaced) wait for memory: however many loads run, the
 // decodes in flight hold at most their bound together, and every picture still arrives.
 TEST_F(Images, DecodesInFlightStayWithinTheirMemoryBound) {
-  namespace decode = halvolauncher::handlers::remote_image;
+  namespace decode = halvolauncher::pictures;
   decode::reset_peak_decode_bytes();
   std::vector<QImage> shown;
   constexpr int kLoads = 5;

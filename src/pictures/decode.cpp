@@ -1,4 +1,4 @@
-#include "handlers/images/decode.h"
+#include "pictures/decode.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvolauncher::handlers::remote_image {
+namespace halvolauncher::pictures {
 
 namespace limits = core::media::remote_image;
 
@@ -232,4 +232,4 @@ std::uint64_t decode_bytes_in_flight() { return memory_gate().in_flight(); }
 std::uint64_t peak_decode_bytes_in_flight() { return memory_gate().peak(); }
 void reset_peak_decode_bytes() { memory_gate().reset_peak(); }
 
-}  // namespace halvolauncher::handlers::remote_image
+}  // namespace halvolauncher::pictures

@@ -1,8 +1,8 @@
-#include "handlers/images/memory_cache.h"
+#include "pictures/memory_cache.h"
 
 #include <utility>
 
-namespace halvolauncher::handlers::images {
+namespace halvolauncher::pictures {
 
 namespace {
 std::size_t byte_size(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); }
@@ -80,4 +80,4 @@ void ImageMemoryCache::evict(const std::string& key, const QImage& image) {
   if (on_evict_) on_evict_(key, image);
 }
 
-}  // namespace halvolauncher::handlers::images
+}  // namespace halvolauncher::pictures

@@ -1,6 +1,6 @@
 // Decoding remote image bytes: format from the content, the size limits read before decoding,
 // and the scaling to the requested width.
-#include "handlers/images/decode.h"
+#include "pictures/decode.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,7 +15,7 @@
 #include "png_files.h"
 #include "support/ui/harness.h"
 
-namespace remote_image = halvolauncher::handlers::remote_image;
+namespace remote_image = halvolauncher::pictures;
 namespace texts = halvolauncher::core::media::remote_image::texts;
 namespace core_image = halvolauncher::core::media::remote_image;
 

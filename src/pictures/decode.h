@@ -24,7 +24,7 @@
 #include "base/error.h"
 #include "core/media/remote_image.h"
 
-namespace halvolauncher::handlers::remote_image {
+namespace halvolauncher::pictures {
 
 // The memory all decodes in flight may hold together: the decoder's limit for one picture, so
 // that a flood of pictures costs no more than the largest one may.
@@ -43,4 +43,4 @@ std::uint64_t decode_bytes_in_flight();
 std::uint64_t peak_decode_bytes_in_flight();
 void reset_peak_decode_bytes();
 
-}  // namespace halvolauncher::handlers::remote_image
+}  // namespace halvolauncher::pictures

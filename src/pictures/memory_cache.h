@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace halvolauncher::handlers::images {
+namespace halvolauncher::pictures {
 
 // Shows one finished picture in one place.
 using Waiter = std::function<void(const QImage&)>;
@@ -78,4 +78,4 @@ class ImageMemoryCache {
   EvictionListener on_evict_;
 };
 
-}  // namespace halvolauncher::handlers::images
+}  // namespace halvolauncher::pictures
