@@ -61,12 +61,15 @@ void save_config(const HandlerContext& ctx, core::config::LauncherConfig config)
 
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
                  std::function<void(const base::Error&)> failed) {
-  if (ctx.config_saves)
-    return ctx.config_saves->save(std::move(config),
-                                  [failed = std::move(failed)](const base::Status& saved) {
-                                    if (!saved) failed(saved.error());
-                                  });
-  if (auto saved = core::config::save(ctx.config_store, config); !saved) failed(saved.error());
+  save_config_then(ctx, std::move(config), [failed = std::move(failed)](const base::Status& saved) {
+    if (!saved) failed(saved.error());
+  });
+}
+
+void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig config,
+                      std::function<void(const base::Status&)> done) {
+  if (ctx.config_saves) return ctx.config_saves->save(std::move(config), std::move(done));
+  done(core::config::save(ctx.config_store, config));
 }
 
 void LibraryService::refresh_library_view(const ui::Weak<ui::MainWindow>& main,

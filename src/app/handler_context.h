@@ -312,5 +312,8 @@ void save_config(const HandlerContext& ctx, core::config::LauncherConfig config)
 // with the queue, after its warning; the calling thread without it, instead of the warning).
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
                  std::function<void(const base::Error&)> failed);
+// The same; `done` gets the write's result, success or failure, on the thread named above.
+void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig config,
+                      std::function<void(const base::Status&)> done);
 
 }  // namespace halvolauncher

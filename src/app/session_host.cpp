@@ -80,11 +80,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
     handlers::friends::sync_effective_presence(full);
   };
   host->end_sdk_session = [] {};
-  if (auto saves = ctx.config_saves)
-    host->save_config = [saves](core::config::LauncherConfig config) {
-      saves->save(std::move(config));
-    };
-  host->config_store = ctx.config_store;
+  // Without a queue (a context made for a test that reads no file) nothing is written.
+  host->save_config = [saves = ctx.config_saves](core::config::LauncherConfig config) {
+    if (saves) saves->save(std::move(config));
+  };
   host->runtime = ctx.runtime;
   host->http_options = std::move(http);
   return host;

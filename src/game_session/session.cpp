@@ -261,13 +261,7 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
     copy = s.config;
     text = core::config::playtime_text(s.config, game_id.str());
   });
-  if (!copy) return text;
-  if (host->save_config) {
-    host->save_config(std::move(*copy));
-  } else if (auto saved = core::config::save(host->config_store, *copy); !saved) {
-    kLog.warn("Failed to save the launcher configuration: " + saved.error().chain(),
-              {{"game_id", game_id.str()}});
-  }
+  if (copy) host->save_config(std::move(*copy));
   return text;
 }
 

@@ -75,10 +75,9 @@ struct SessionFields {
 struct SessionHost {
   // Runs fn with the application state locked. Required.
   std::function<void(const std::function<void(SessionFields&)>&)> with_state;
-  // Saves a copy of the configuration; called outside with_state. Default: config::save with
-  // `config_store` at once, a failure logged as a warning.
+  // Saves a copy of the configuration (hands it to the save queue); called outside with_state.
+  // Required.
   std::function<void(core::config::LauncherConfig)> save_config;
-  core::config::Store config_store;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;

@@ -16,6 +16,7 @@
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
 #include "core/config/library.h"
+#include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
@@ -173,6 +174,7 @@ class Play : public Wired {
   }
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
+    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
     host = hl::main::make_session_host(ctx);
     auto to_window = host->post_panel;
     host->post_panel = [this, to_window](const gs::GamePanelState& p) {
@@ -237,6 +239,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
+  ctx.config_saves->flush();  // the playtime's save is queued
   EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 

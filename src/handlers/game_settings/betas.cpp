@@ -1,9 +1,11 @@
 #include "handlers/game_settings/betas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/config/store.h"
 #include "core/logging/logging.h"
+#include "ui/post.h"
 
 namespace halvolauncher::handlers::game_settings {
 namespace {
@@ -13,6 +15,23 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::game_settings"
 bool all_default(const core::config::GameLaunchSettings& s) {
   return s.launch_options.empty() && !s.show_console && s.branch.empty() &&
          s.branch_code_fallback.empty();
+}
+
+// The outcome of the save of a branch choice.
+BranchChoice choice_of(const base::Status& saved, const core::GameId& game_id,
+                       const std::string& branch) {
+  BranchChoice choice;
+  if (!saved) {
+    choice.saved = false;
+    choice.message = "Não foi possível salvar: " + saved.error().message();
+    return choice;
+  }
+  kLogger.info("Beta branch changed", {{"game_id", game_id.str()}, {"branch", branch}});
+  choice.message =
+      branch == "default"
+          ? "Voltando para a versão pública. A biblioteca vai mostrar a atualização."
+          : "Beta \"" + branch + "\" escolhida. A biblioteca vai mostrar a atualização.";
+  return choice;
 }
 
 }  // namespace
@@ -52,17 +71,18 @@ std::vector<BetaItem> with_unlocked_branch(std::vector<BetaItem> rows,
   return rows;
 }
 
-BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
-                           const std::string& branch, const std::optional<std::string>& code) {
+void choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
+                   const std::string& branch, const std::optional<std::string>& code,
+                   std::function<void(const BranchChoice&)> done) {
   const std::string key = "beta:" + game_id.str();
   auto& secrets = *ctx.config_store.secrets;
-  BranchChoice choice;
   // The vault first, off the lock: whether it kept the code decides what the file keeps.
   bool vault_kept = false;
   if (branch == "default")
     secrets.delete_extra(key);
   else if (code)
     vault_kept = secrets.set_extra(key, *code);
+  bool selected = false;
   core::config::LauncherConfig config = ctx.app_state->with([&](AppStateData& d) {
     auto& settings = d.config.game_settings[game_id.str()];
     if (branch == "default") {
@@ -79,20 +99,16 @@ BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_i
       }
     }
     if (all_default(settings)) d.config.game_settings.erase(game_id.str());
-    choice.selected = d.selected_game_id == game_id;
+    selected = d.selected_game_id == game_id;
     return d.config;
   });
-  if (auto saved = core::config::save(ctx.config_store, config); !saved) {
-    choice.saved = false;
-    choice.message = "Não foi possível salvar: " + saved.error().message();
-    return choice;
-  }
-  kLogger.info("Beta branch changed", {{"game_id", game_id.str()}, {"branch", branch}});
-  choice.message =
-      branch == "default"
-          ? "Voltando para a versão pública. A biblioteca vai mostrar a atualização."
-          : "Beta \"" + branch + "\" escolhida. A biblioteca vai mostrar a atualização.";
-  return choice;
+  // Written by the save queue; the outcome goes to `done` once the write is done.
+  save_config_then(ctx, std::move(config),
+                   [game_id, branch, selected, done = std::move(done)](const base::Status& saved) {
+                     BranchChoice choice = choice_of(saved, game_id, branch);
+                     choice.selected = selected;
+                     ui::post([done, choice = std::move(choice)] { done(choice); });
+                   });
 }
 
 }  // namespace halvolauncher::handlers::game_settings

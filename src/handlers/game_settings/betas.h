@@ -4,6 +4,7 @@
 // version to play with its access code (kept in the vault under "beta:" + id, else in the
 // private configuration file's branch_code_fallback). The code is never logged or shown.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +50,10 @@ struct BranchChoice {
 };
 // Stores the game's branch ("default": the public version, its code removed) and the accepted
 // code when one is given: in the vault, else in branch_code_fallback. A settings entry left at
-// its defaults is removed. Saves the configuration.
-BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
-                           const std::string& branch, const std::optional<std::string>& code);
+// its defaults is removed. Saves the configuration through the save queue; `done` gets the
+// outcome on the UI thread once the write is done.
+void choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
+                   const std::string& branch, const std::optional<std::string>& code,
+                   std::function<void(const BranchChoice&)> done);
 
 }  // namespace halvolauncher::handlers::game_settings

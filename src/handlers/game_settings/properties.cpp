@@ -113,6 +113,18 @@ void finish_request(WindowEntry& e) {
   e.window.set_betas_busy(e.requests.load != 0 || e.requests.check != 0);
 }
 
+// The outcome of a save of the window's options.
+void show_saved(const WindowEntry& e, const base::Status& saved, bool no_terminal) {
+  const ui::GameSettingsWindow& w = e.window;
+  if (!saved) {
+    w.set_launch_options_error(std::string(kSaveFailedPrefix) + saved.error().message());
+    w.set_status_message("");
+    return;
+  }
+  w.set_launch_options_error("");
+  w.set_status_message(no_terminal ? kSavedWithoutTerminalText : kSavedText);
+}
+
 void save_properties(WindowEntry& e, const std::string& text, bool show_console) {
   const ui::GameSettingsWindow& w = e.window;
   const std::string options(base::text::trim(text));
@@ -135,19 +147,22 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
     }
     return d.config;
   });
-  if (auto saved = core::config::save(ctx_of(e).config_store, config); !saved) {
-    w.set_launch_options_error(std::string(kSaveFailedPrefix) + saved.error().message());
-    w.set_status_message("");
-    return;
-  }
-  kLogger.info("Game properties saved",
-               {{"game_id", e.game_id}, {"show_console", show_console ? "true" : "false"}});
-  w.set_launch_options_error("");
   // The console option copies the game's output to the launcher's own terminal: say so when
   // there is none to see it.
-  w.set_status_message(show_console && !platform::process::OutputFile::stdout_is_terminal()
-                           ? kSavedWithoutTerminalText
-                           : kSavedText);
+  const bool no_terminal = show_console && !platform::process::OutputFile::stdout_is_terminal();
+  // Written by the save queue; the outcome shows once the write is done.
+  save_config_then(ctx_of(e), std::move(config),
+                   [registry = e.registry, id = e.game_id, show_console,
+                    no_terminal](const base::Status& saved) {
+                     if (saved)
+                       kLogger.info(
+                           "Game properties saved",
+                           {{"game_id", id}, {"show_console", show_console ? "true" : "false"}});
+                     ui::post([registry, id, saved, no_terminal] {
+                       if (WindowEntry* e = entry_of(registry, id))
+                         show_saved(*e, saved, no_terminal);
+                     });
+                   });
 }
 
 // The block reason of the window's game now; an empty text when nothing blocks. A refusal
@@ -279,11 +294,15 @@ void select_version(WindowEntry& e, const std::string& branch) {
     std::lock_guard lock(e.codes->mutex);
     if (auto it = e.codes->codes.find(branch); it != e.codes->codes.end()) code = it->second;
   }
-  const BranchChoice choice = choose_branch(ctx_of(e), core::GameId(e.game_id), branch, code);
-  e.window.set_current_branch(branch);
-  e.window.set_betas_message(choice.message);
-  if (choice.selected && ctx_of(e).runtime != nullptr)
-    ctx_of(e).services->library->refresh_selected_game(e.http);
+  choose_branch(ctx_of(e), core::GameId(e.game_id), branch, code,
+                [registry = e.registry, id = e.game_id, branch](const BranchChoice& choice) {
+                  WindowEntry* e = entry_of(registry, id);
+                  if (e == nullptr) return;
+                  e->window.set_current_branch(branch);
+                  e->window.set_betas_message(choice.message);
+                  if (choice.selected && ctx_of(*e).runtime != nullptr)
+                    ctx_of(*e).services->library->refresh_selected_game(e->http);
+                });
 }
 
 void register_callbacks(const std::shared_ptr<WindowEntry>& entry) {

@@ -193,9 +193,7 @@ std::optional<ui::LibraryArea> library_area(const Library& lib) {
 }
 
 void save_config(const Library& lib, core::config::LauncherConfig config) {
-  if (lib.config_saves) return lib.config_saves->save(std::move(config));
-  if (auto saved = core::config::save(lib.config_store, config); !saved)
-    kLogger.warn("Failed to save the launcher configuration: " + saved.error().chain());
+  if (lib.config_saves) lib.config_saves->save(std::move(config));
 }
 
 std::string catalog_url(const std::string& manifest_url) {

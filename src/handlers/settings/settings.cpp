@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "app/notices.h"
 #include "base/text.h"
@@ -59,16 +60,28 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 }
 
 // Computes the rows on the blocking pool and hands them to `apply` on the UI thread when no
-// newer computation of the same list started meanwhile.
+// newer computation of the same list started meanwhile. With `apply_label`, the selected game's
+// folder label (a look on disk too) goes to it first, likewise, while that game is still the
+// selected one.
 void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*counter,
-                  std::function<void(std::shared_ptr<QAbstractItemModel>)> apply) {
+                  std::function<void(std::shared_ptr<QAbstractItemModel>)> apply,
+                  std::function<void(const std::string&)> apply_label = nullptr) {
   const std::uint64_t sequence = ++(ctx.settings_windows.get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
   ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.settings_windows), counter,
-             sequence, apply = std::move(apply)] {
-    auto [cfg, catalog] = app_state->with([](AppStateData& d) {
-      return std::pair{d.config, d.catalog};
+             sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
+    auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
+      return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
     });
+    if (apply_label)
+      ui::post([app_state, held, counter, sequence, apply_label, game = selected,
+                label = selected_game_library_label(cfg, selected)] {
+        auto windows = held.lock();
+        if (!windows || windows.get()->*counter != sequence) return;
+        if (app_state->with([](AppStateData& d) { return d.selected_game_id.str(); }) != game)
+          return;
+        apply_label(label);
+      });
     auto rows = library_folder_rows(cfg, catalog);
     ui::post([rows = std::move(rows), held, counter, sequence, apply]() mutable {
       auto windows = held.lock();
@@ -278,13 +291,14 @@ void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& 
 void refresh_storage_view(const HandlerContext& ctx) {
   auto library = ui::LibraryArea::of(ctx.main_window);
   if (!library || !ctx.app_state) return;
-  const auto [cfg, selected] = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{d.config, d.selected_game_id.str()};
-  });
-  library->set_selected_game_library_label(selected_game_library_label(cfg, selected));
-  compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
-    if (auto m = ui::LibraryArea::of(weak)) m->set_library_folders(std::move(model));
-  });
+  compute_rows(
+      ctx, &SettingsWindows::main_rows,
+      [weak = ctx.main_window](auto model) {
+        if (auto m = ui::LibraryArea::of(weak)) m->set_library_folders(std::move(model));
+      },
+      [weak = ctx.main_window](const std::string& label) {
+        if (auto m = ui::LibraryArea::of(weak)) m->set_selected_game_library_label(label);
+      });
 }
 
 void save_settings(const HandlerContext& ctx, SaveRequest request) {
@@ -418,25 +432,36 @@ void open_folder(const HandlerContext& ctx, const std::string& path) {
 
 void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id) {
   if (move_blocked(ctx, game_id)) return;
-  auto [name, cfg] = ctx.app_state->with([&](AppStateData& d) {
-    std::string found = game_id.str();
-    for (const auto& g : d.catalog.games)
-      if (g.id == game_id.str()) found = g.name;
-    return std::pair{found, d.config};
+  // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
+  // UI thread unless it was closed meanwhile.
+  const std::uint64_t sequence = ++ctx.settings_windows->move_dialog;
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.settings_windows),
+             weak = ctx.main_window, game_id, sequence] {
+    auto [name, cfg] = app_state->with([&](AppStateData& d) {
+      std::string found = game_id.str();
+      for (const auto& g : d.catalog.games)
+        if (g.id == game_id.str()) found = g.name;
+      return std::pair{found, d.config};
+    });
+    auto dir = config::game_dir(cfg, game_id.str());
+    std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
+    ui::post_to_area<ui::LibraryArea>(
+        weak, [held, sequence, game_id, name = std::move(name),
+               current = std::move(current)](const ui::LibraryArea& library) {
+          auto windows = held.lock();
+          if (!windows || windows->move_dialog != sequence) return;
+          library.set_move_game_id(game_id.str());
+          library.set_move_game_name(name);
+          library.set_move_current_path(current);
+          library.set_move_busy(false);
+          library.set_move_message("");
+          library.set_move_install_dialog_visible(true);
+        });
   });
-  auto dir = config::game_dir(cfg, game_id.str());
-  const std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
-  auto library = ui::LibraryArea::of(ctx.main_window);
-  if (!library) return;
-  library->set_move_game_id(game_id.str());
-  library->set_move_game_name(name);
-  library->set_move_current_path(current);
-  library->set_move_busy(false);
-  library->set_move_message("");
-  library->set_move_install_dialog_visible(true);
 }
 
 void close_move_install_dialog(const HandlerContext& ctx) {
+  ++ctx.settings_windows->move_dialog;
   if (auto library = ui::LibraryArea::of(ctx.main_window))
     library->set_move_install_dialog_visible(false);
 }

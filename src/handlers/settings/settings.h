@@ -78,6 +78,9 @@ struct SettingsWindows {
   // The sequence numbers of the row computations: only the latest result is shown.
   std::uint64_t settings_rows = 0;
   std::uint64_t main_rows = 0;
+  // The same for the move dialog's openings; a close counts too, so that an opening still on
+  // its way is dropped.
+  std::uint64_t move_dialog = 0;
   // A folder picker of these windows is open (only one at a time).
   bool picker_open = false;
   // The wizard was shown by start-up because setup is not completed.
@@ -97,7 +100,8 @@ struct SaveRequest {
 void show_settings_window(const HandlerContext& ctx);
 // Fills the window from the configuration: the fields at once, the rows when computed.
 void refresh_settings_window(const ui::SettingsWindow& window, const HandlerContext& ctx);
-// The main window's library-folder rows (when computed) and the selected game's folder label.
+// The main window's library-folder rows and the selected game's folder label, each when
+// computed on the blocking pool.
 void refresh_storage_view(const HandlerContext& ctx);
 void save_settings(const HandlerContext& ctx, SaveRequest request);
 
@@ -115,7 +119,8 @@ core::config::WithSharedConfig shared_config(const HandlerContext& ctx);
 
 // The move dialog for a game: its name, current folder, idle and shown. While the game runs,
 // downloads, verifies or moves, the dialog stays closed and the main window's notice card says
-// why ("Falha ao Mover Jogo"); the move likewise.
+// why ("Falha ao Mover Jogo"); the move likewise. The folder is looked up on the blocking pool and
+// the dialog opens on the UI thread after, unless it was closed meanwhile.
 void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id);
 void close_move_install_dialog(const HandlerContext& ctx);
 // UI thread: marks the dialog busy and moves the game's installation on the blocking pool; the

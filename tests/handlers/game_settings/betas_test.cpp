@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/library/callbacks.h"
@@ -140,6 +141,14 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
 
   void TearDown() override { runtime.shutdown(20s); }
+  // The outcome of a choice, once the save queue has written it.
+  gset::BranchChoice choose(const std::string& branch, const std::optional<std::string>& code) {
+    std::optional<gset::BranchChoice> got;
+    gset::choose_branch(ctx, core::GameId(kGame), branch, code,
+                        [&](const gset::BranchChoice& c) { got = c; });
+    EXPECT_TRUE(halvotest::ui::wait_until([&] { return got.has_value(); }, 10000));
+    return got.value_or(gset::BranchChoice{});
+  }
   void wire() {
     auto cfg = core::config::default_config();
     cfg.api_url = server().base_url();
@@ -153,6 +162,7 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
     ctx.runtime = &runtime;
     ctx.config_store.secrets =
         std::make_shared<core::secrets::Secrets>(halvotest::make_vault(GetParam()));
+    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main.library(), ctx, nullptr);
@@ -166,7 +176,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   }
   halvotest::LogCapture log;
   wire();
-  const auto choice = gset::choose_branch(ctx, core::GameId(kGame), "fechada", std::string(kCode));
+  const auto choice = choose("fechada", std::string(kCode));
   EXPECT_EQ(choice.message, "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
   EXPECT_TRUE(choice.selected);
   const bool in_vault = GetParam() == halvotest::VaultKind::secret_service;
@@ -196,7 +206,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   EXPECT_EQ(log.count(kCode), 0) << "the code never reaches the log";
 
   // Back to the public version: the code goes and the all-default entry is removed.
-  const auto back = gset::choose_branch(ctx, core::GameId(kGame), "default", std::nullopt);
+  const auto back = choose("default", std::nullopt);
   EXPECT_EQ(back.message,
             "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
   EXPECT_FALSE(core::config::load(ctx.config_store).game_settings.contains(kGame));

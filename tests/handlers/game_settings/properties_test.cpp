@@ -22,6 +22,7 @@
 #include "app/app_state.h"
 #include "base/text.h"
 #include "core/config/library.h"
+#include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
@@ -124,6 +125,7 @@ class Properties : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(
         halvotest::make_vault(halvotest::VaultKind::unavailable));
+    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
   }
   void TearDown() override {
     for (const char* id : {"estrela", "sem-catalogo", "cometa", "orbita", "pasta"})
@@ -304,6 +306,9 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
       StdoutTo out(c.terminal);
       w.invoke_save(c.text, c.console);
     }
+    // The outcome shows once the save queue has written the file.
+    ASSERT_TRUE(halvotest::ui::wait_until(
+        [&] { return w.state().status_message().toStdString() != "antes"; }, 10000));
     EXPECT_EQ(w.state().launch_options_error().toStdString(), c.error);
     EXPECT_EQ(w.state().status_message().toStdString(), c.status);
     const auto stored = saved().game_settings;
@@ -324,6 +329,8 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
       [&](hl::AppStateData& d) { return d.config.own_save_path = home.root() / "blocked"; });
   w.set_status_message("Configurações salvas.");
   w.invoke_save("-y", false);
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return w.state().status_message().toStdString() != "Configurações salvas."; }, 10000));
   EXPECT_TRUE(w.state().launch_options_error().startsWith("Não foi possível salvar: "));
   EXPECT_EQ(w.state().status_message().toStdString(), "");
 }
@@ -463,6 +470,7 @@ class BetasTab : public ::testing::Test {
     ctx.runtime = runtime.get();
     ctx.config_store.secrets =
         std::make_shared<core::secrets::Secrets>(halvotest::make_vault(vault));
+    ctx.config_saves = core::config::SaveQueue::create(runtime.get(), ctx.config_store);
     server().call("POST", "/__devserver/content", R"({"code_check_limit": 1000000})");
     server().clear_faults();
   }
@@ -589,6 +597,13 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
 
   // "Usar esta versão": the branch stored, the code in the vault or else the private file.
   w.invoke_select_version("fechada");
+  // The choice shows once the save queue has written the file.
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] {
+        return w.state().betas_message().toStdString() !=
+               "Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão.";
+      },
+      10000));
   EXPECT_EQ(w.state().current_branch().toStdString(), "fechada");
   EXPECT_EQ(w.state().betas_message().toStdString(),
             "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
@@ -610,6 +625,11 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
 
   // Back to the public version: the code goes with it.
   w.invoke_select_version("default");
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] {
+        return w.state().betas_message().toStdString() != "Muitas tentativas. Tente mais tarde.";
+      },
+      10000));
   EXPECT_EQ(w.state().current_branch().toStdString(), "default");
   EXPECT_FALSE(ctx.config_store.secrets->get_extra("beta:beta-game").has_value());
   EXPECT_FALSE(core::config::load(ctx.config_store).game_settings.contains("beta-game"));

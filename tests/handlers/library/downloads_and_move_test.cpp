@@ -257,6 +257,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   ASSERT_TRUE(show_library_folders(3));
 
   main->library().invoke_open_move_install_dialog(kGame);
+  ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") != nullptr; }));
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
   h::polish();
   EXPECT_EQ(h::text_of(in_dialog("move_dialog_game")), "Cofre");
@@ -299,6 +300,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
 
   // Opened again, the game's new folder is the one left out.
   main->library().invoke_open_move_install_dialog(kGame);
+  ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") != nullptr; }));
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
   h::polish();
   shown.clear();
@@ -348,6 +350,7 @@ TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
     SCOPED_TRACE(c.to.string());
     const ino_t before = inode(c.from / kGame / "saves/slot.dat");
     main->library().invoke_open_move_install_dialog(kGame);
+    ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") != nullptr; }));
     ASSERT_NE(loaded("move_install_dialog"), nullptr);
     h::polish();
     EXPECT_EQ(str(h::text_of(in_dialog("move_dialog_current_path"))), (c.from / kGame).string());
@@ -377,6 +380,7 @@ TEST_F(DownloadsAndMove, DestinationsThatAreNotOtherLibraryFoldersAreRefused) {
   for (const fs::path& destination : {loose, library_dir}) {
     SCOPED_TRACE(destination.string());
     main->library().invoke_open_move_install_dialog(kGame);
+    ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") != nullptr; }));
     main->set_notice_title("");
     main->library().state().raise_move_install(QString::fromStdString(kGame),
                                                QString::fromStdString(destination.string()));

@@ -15,6 +15,7 @@
 #include "app/handler_context.h"
 #include "app/main_wiring.h"
 #include "app/session_host.h"
+#include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/library/callbacks.h"
@@ -78,6 +79,7 @@ class LibraryScreen : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.config_store = core::config::store_from_environment();
+    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));

@@ -410,12 +410,32 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
   settings::refresh_storage_view(ctx);
+  // The label and the dialog's folder are worked out on the blocking pool.
+  ASSERT_TRUE(h::wait_until(
+      [&] { return !main->library().state().selected_game_library_label().isEmpty(); }));
   EXPECT_EQ(main->library().state().selected_game_library_label().toStdString(), "Dois");
   ASSERT_TRUE(h::wait_until(
       [&] { return rows_of(main->library().state().library_folders()).size() == 2; }));
   EXPECT_EQ(rows_of(main->library().state().library_folders())[1].games_text, "1 jogo(s): Alpha");
 
+  // A label worked out for a game that is no longer the selected one when it arrives is dropped.
+  main->library().set_selected_game_library_label("antes");
+  settings::refresh_storage_view(ctx);
+  for (int i = 0; i < 1000 && runtime.blocking_work_pending() != 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = core::GameId("beta"); });
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  EXPECT_EQ(main->library().state().selected_game_library_label().toStdString(), "antes");
+  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = core::GameId("alpha"); });
+
+  // An opening still on its way when the dialog is closed does not show it.
   settings::open_move_install_dialog(ctx, core::GameId("alpha"));
+  settings::close_move_install_dialog(ctx);
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  EXPECT_FALSE(main->library().state().move_install_dialog_visible());
+
+  settings::open_move_install_dialog(ctx, core::GameId("alpha"));
+  ASSERT_TRUE(h::wait_until([&] { return main->library().state().move_install_dialog_visible(); }));
   EXPECT_TRUE(main->library().state().move_install_dialog_visible());
   EXPECT_EQ(main->library().state().move_game_name().toStdString(), "Alpha");
   EXPECT_EQ(main->library().state().move_current_path().toStdString(),
@@ -447,6 +467,8 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   for (const auto& m : moves) {
     SCOPED_TRACE(m.notice);
     settings::open_move_install_dialog(ctx, core::GameId("alpha"));
+    ASSERT_TRUE(
+        h::wait_until([&] { return main->library().state().move_install_dialog_visible(); }));
     main->set_notice_title("");
     main->library().state().raise_move_install("alpha",
                                                QString::fromStdString(m.destination.string()));
@@ -508,6 +530,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
   }
   // Idle again: the dialog opens.
   main->library().state().raise_open_move_install_dialog("alpha");
+  ASSERT_TRUE(h::wait_until([&] { return main->library().state().move_install_dialog_visible(); }));
   EXPECT_TRUE(main->library().state().move_install_dialog_visible());
 }
 
