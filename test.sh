@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the unit and
-# integration tests (default preset), then the base and core tests again under ASan + UBSan.
+# integration tests (default preset), then the tests of the code below the UI (base, core,
+# platform, SDK, handlers, wiring, lifecycle, self-update, SDK server, bridge, overlay host, game
+# session) again under ASan + UBSan. The UI and end-to-end tests run under ASan in
+# tools/sanitize.sh.
 # Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,7 +35,15 @@ cmake --build --preset default -j "$jobs"
 ./tools/check-qml.sh
 ctest --preset default -j "$jobs" --timeout 300
 
+asan_areas=(base core platform sdk handlers handlers_game_settings handlers_downloads
+  handlers_showcase handlers_community_search handlers_friends_join handlers_side_panel app
+  lifecycle self_update sdk_server net_bridge overlay_host game_session)
+asan_targets=()
+for a in "${asan_areas[@]}"; do asan_targets+=("${a}_tests"); done
+# An ASan compile of a Qt Quick source takes up to 1.5 GB: no more jobs than the available
+# memory holds (the kernel kills the compiler beyond it).
+asan_jobs=$(awk -v n="$jobs" '/^MemAvailable:/ { f = int($2 / 1536000); print (f < 1 ? 1 : (f < n ? f : n)) }' /proc/meminfo)
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target base_tests core_tests
+cmake --build --preset asan -j "$asan_jobs" --target "${asan_targets[@]}"
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  ctest --preset asan -j "$jobs" -L '^(base|core)$' --timeout 300
+  ctest --preset asan -j "$jobs" -L "^($(IFS='|'; echo "${asan_areas[*]}"))\$" --timeout 300

@@ -316,8 +316,11 @@ void on_game_exited(GameExitWatch watch) {
         std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
     if (watch.game.child.wait_for(std::max(until_step, std::chrono::milliseconds(0)))) break;
     if (clock::now() - last >= step) {
-      (void)record_playtime(host, watch.game_id, whole_seconds(clock::now() - last));
-      last = clock::now();
+      // Only the whole seconds recorded move the mark: a step that runs late keeps its
+      // fraction of a second for the next one instead of losing it.
+      const std::uint64_t seconds = whole_seconds(clock::now() - last);
+      (void)record_playtime(host, watch.game_id, seconds);
+      last += std::chrono::seconds(seconds);
     }
   }
   const std::string text = record_playtime(

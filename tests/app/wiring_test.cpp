@@ -495,26 +495,36 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   EXPECT_EQ(manifest_requests(), 1);
   server_->clear_requests();
 
-  // Before setup only the hourly check starts, its first check one period later.
+  // Before setup only the hourly check starts: no check at start.
   publish("0.3.20");
-  ctx.self_update->start_checks(false);
-  ctx.self_update->start_periodic_checks();  // one ticker only
+  auto before_setup = make_self_update(std::chrono::hours(1));
+  before_setup->start_checks(false);
   ASSERT_TRUE(h::wait_for_work(runtime));
-  EXPECT_EQ(manifest_requests(), 0);  // no check at start
-  ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 1; }));
-  ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
-  EXPECT_EQ(log->count("Periodic check found a launcher update"), 1);
+  EXPECT_EQ(manifest_requests(), 0);
+
+  // Its first check one period later, and one ticker however often started: no more checks
+  // than periods gone by (a tick comes no sooner than its period; a second ticker would make
+  // two checks a period).
+  constexpr auto period = 1s;
+  auto periodic = make_self_update(period);
+  const auto started = std::chrono::steady_clock::now();
+  periodic->start_checks(false);
+  periodic->start_periodic_checks();
   ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 2; }));
-  EXPECT_LE(manifest_requests(), 3);
+  const int checks = manifest_requests();
+  EXPECT_LE(checks, (std::chrono::steady_clock::now() - started) / period);
+  ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
 
   // After the shut-down request the ticks stop checking.
   ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   ASSERT_TRUE(h::wait_for_work(runtime));  // a check already under way finishes
   const int seen = manifest_requests();
+  // Each periodic check that found the update said so.
+  EXPECT_EQ(log->count("Periodic check found a launcher update"), seen);
   // Two periods of a ticker of the same period started now: the checker's own ticker has
   // ticked since, and what its tick spawned has finished.
   std::atomic<int> ticks = 0;
-  auto probe = core::runtime::every(runtime, 300ms, [&ticks] { ++ticks; });
+  auto probe = core::runtime::every(runtime, period, [&ticks] { ++ticks; });
   ASSERT_TRUE(wait_for([&] { return ticks >= 2; }));
   probe.cancel();
   ASSERT_TRUE(h::wait_for_work(runtime));

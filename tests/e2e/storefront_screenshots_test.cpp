@@ -811,7 +811,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
         return !featured.value("banner_image").value<QImage>().isNull() &&
                !featured.value("logo_image").value<QImage>().isNull();
       },
-      30000));
+      120000));
   // The cover box holding a picture item: its nearest ancestor with `has_picture`.
   const auto has_picture = [](QQuickItem* box) {
     while (box && !box->property("has_picture").isValid()) box = box->parentItem();

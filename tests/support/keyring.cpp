@@ -26,7 +26,11 @@ std::shared_ptr<halvolauncher::platform::Vault> make_vault(VaultKind kind) {
 
 bool keyring_answers() {
   static const bool answers = [] {
-    auto vault = halvolauncher::platform::make_secret_service_vault();
+    // The process's first call opens its session with the daemon, which takes longer than the
+    // launcher's time-out when every test of a sanitizer run starts at once: wait for the daemon
+    // here, so a test finds the session open.
+    auto vault = halvolauncher::platform::make_secret_service_vault(
+        std::string(halvolauncher::platform::kVaultService), std::chrono::seconds(60));
     std::string entry = unique_name("session:keyring-check");
     bool ok = vault->store(entry, "ok").has_value() && vault->read(entry).has_value();
     (void)vault->remove(entry);
