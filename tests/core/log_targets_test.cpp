@@ -50,6 +50,8 @@ const std::vector<std::pair<std::string, std::string>> kFixedTargets = {
     {"handlers/friends/presence_routing.cpp", "halvolauncher::handlers::auth"},
     {"handlers/library/callbacks.cpp", "halvolauncher::handlers::downloads"},
     {"handlers/profile/profile.cpp", "halvolauncher::handlers::auth"},
+    // A picture that did not load is the images handlers' line, wherever the loader lives.
+    {"pictures/loader.cpp", "halvolauncher::handlers::images"},
     // The unattended update checks and the background install are the lifecycle's lines.
     {"self_update/self_update.cpp", "halvolauncher::lifecycle"},
 };
