@@ -187,8 +187,16 @@ TEST_F(SignInFlow, TheLoginFormSignsInAndARestartOffersTheSavedAccount) {
     ASSERT_TRUE(wait_for_log("Account state applied signed_in=true")) << log_text();
     ASSERT_TRUE(wait_for_log("User session activated successfully")) << log_text();
     EXPECT_TRUE(main_window_shown(driver));
-    // The account is among the saved accounts; the password is nowhere in the file.
-    const auto cfg = nlohmann::json::parse(halvotest::read_file(config_path), nullptr, false);
+    // The account is among the saved accounts; the password is nowhere in the file. The save
+    // goes through the save queue, so the file may follow the log line a moment later.
+    nlohmann::json cfg;
+    halvotest::wait_until(
+        [&] {
+          cfg = nlohmann::json::parse(halvotest::read_file(config_path), nullptr, false);
+          return !cfg.is_discarded() && cfg.contains("saved_accounts") &&
+                 cfg["saved_accounts"].size() == 1u;
+        },
+        30s);
     ASSERT_FALSE(cfg.is_discarded());
     ASSERT_TRUE(cfg.contains("saved_accounts")) << cfg.dump(2);
     ASSERT_EQ(cfg["saved_accounts"].size(), 1u) << cfg.dump(2);
