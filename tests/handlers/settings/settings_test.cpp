@@ -566,8 +566,11 @@ TEST_F(Settings, OneFolderPickerAtATime) {
 
   const fs::path added = root() / "Escolhida";
   fs::create_directories(added);
+  main->set_notice_title("");
   w->state().raise_add_library_folder();
   pick(added, std::string(settings::kAddPickerTitle));
+  // The folder is added off the UI thread; its notice comes when that work is done.
+  ASSERT_TRUE(wait_notice());
   EXPECT_EQ(notice(), "success|Pasta Adicionada|Nova pasta adicionada: " + added.string());
   EXPECT_EQ(cfg().library_folders.size(), 3u);
 
