@@ -353,9 +353,9 @@ struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
     poke();
   }
 
-  // A disconnect request still waiting after the socket was cut (the goodbye deadline) or while
-  // no connection is open: the request and the messages before it go (the server took none of
-  // them). False when no disconnect request waits.
+  // After the goodbye deadline closed the socket with a disconnect request still waiting: the
+  // request and the messages before it go (the server took none of them). False when no
+  // disconnect request waits.
   bool take_waiting_disconnect() {
     std::lock_guard lock(queue_mutex);
     auto it = std::find_if(queue.begin(), queue.end(), [](const Queued& q) {
@@ -612,7 +612,7 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, 
 asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint& e,
                                       ssl::context* tls) {
   SetupScope setup(*s);
-  if (Attempt early = setup_ended(*s, {}); early.end != End::failed) co_return early;
+  if (s->closed()) co_return Attempt{End::closed, {}};
   tcp::resolver resolver(s->strand);
   s->abort_setup = [&resolver] { resolver.cancel(); };
   beast::error_code ec;
