@@ -45,7 +45,9 @@ for a in "${asan_areas[@]}"; do asan_targets+=("${a}_tests"); done
 # An ASan compile of a Qt Quick source takes up to 1.5 GB: no more jobs than the available
 # memory holds (the kernel kills the compiler beyond it).
 asan_jobs=$(awk -v n="$jobs" '/^MemAvailable:/ { f = int($2 / 1536000); print (f < 1 ? 1 : (f < n ? f : n)) }' /proc/meminfo)
-cmake --preset asan >/dev/null
+# Its links take up to 4 GB each: as many at once as the available memory holds.
+link_jobs=$(awk '/^MemAvailable:/ { f = int($2 / 4194304); print (f < 1 ? 1 : f) }' /proc/meminfo)
+cmake --preset asan -DHALVO_LINK_JOBS="$link_jobs" >/dev/null
 cmake --build --preset asan -j "$asan_jobs" --target "${asan_targets[@]}"
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   ctest --preset asan -j "$jobs" -L "^($(IFS='|'; echo "${asan_areas[*]}"))\$" --timeout 300 --repeat until-pass:2
