@@ -401,10 +401,7 @@ TEST_F(Join, AFailedJoinShowsItsFailureOverThePlatformsAnswers) {
   b.state = ctx.app_state;
   b.presence = ctx.presence_slot;
   b.presence_handle = [p = ctx.presence_slot] { return hl::main::core_presence(p); };
-  b.backend = [url = server.base_url()] {
-    auto client = hl::make_backend_client(url);
-    return std::shared_ptr<const core::http::Client>(client, &client->http);
-  };
+  b.backend = ctx.backend;
   b.limits.connect_timeout = std::chrono::milliseconds(3000);
   bridge->init(std::move(b));
 
