@@ -187,10 +187,7 @@ class Join : public Social {
       return self ? self->world : std::nullopt;
     };
     o.is_friend = [url = server.base_url(), bruno_token](const std::string& user_id) {
-      core::http::ClientOptions options;
-      options.base_url = url;
-      options.loopback = true;
-      auto list = core::social::friends::fetch_friends(core::http::Client(options), bruno_token);
+      auto list = core::social::friends::fetch_friends(core::auth::AuthClient(url), bruno_token);
       return list && std::any_of(list->begin(), list->end(), [&](const auto& f) {
                return f.user_id == user_id && f.friendship_status == "accepted";
              });
