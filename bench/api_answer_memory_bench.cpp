@@ -248,13 +248,13 @@ int main() {
     calls.emplace_back(
         [&] { outcome("announcements", core::inbox::fetch_announcements(http, token)); });
     calls.emplace_back(
-        [&] { outcome("friends", core::social::friends::fetch_friends(http, token)); });
+        [&] { outcome("friends", core::social::friends::fetch_friends(auth, token)); });
     calls.emplace_back([&] {
-      auto blocked = core::social::friends::fetch_blocked_users(http, token);
+      auto blocked = core::social::friends::fetch_blocked_users(auth, token);
       std::printf("    %-28s %zu entries\n", "blocked users", blocked.size());
     });
     calls.emplace_back(
-        [&] { outcome("unread chats", core::social::chat::load_unread_counts(http, token)); });
+        [&] { outcome("unread chats", core::social::chat::load_unread_counts(auth, token)); });
     for (auto& t : calls) t.join();
   });
   std::printf("  200 MiB to every start-up call, chunked   %9.1f\n", startup);

@@ -141,11 +141,7 @@ class SdkBridge final : public BridgeService {
     ctx.state = state;
     ctx.presence = presence;
     ctx.presence_handle = [presence] { return core_presence(presence); };
-    ctx.backend = [state] {
-      const std::string api = state->with([](AppStateData& d) { return d.config.api_url; });
-      auto client = make_backend_client(api);
-      return std::shared_ptr<const core::http::Client>(client, &client->http);
-    };
+    ctx.backend = backend_;
     bridge_->init(std::move(ctx));
   }
 

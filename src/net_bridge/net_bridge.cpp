@@ -49,6 +49,14 @@ std::optional<std::string> session_token(const BridgeContext& ctx) {
   return ctx.state->with([](AppStateData& d) { return d.config.auth_token; });
 }
 
+// The shared client for the configured address; none in a context without one.
+std::shared_ptr<const core::auth::AuthClient> backend_of(const BridgeContext& ctx) {
+  if (!ctx.backend) return nullptr;
+  if (!ctx.state) return ctx.backend->current();
+  const std::string api_url = ctx.state->with([](AppStateData& d) { return d.config.api_url; });
+  return ctx.backend->on(api_url);
+}
+
 }  // namespace
 
 std::optional<BridgeContext> Bridge::context() {
@@ -96,7 +104,7 @@ std::shared_ptr<core::p2p::Engine> Bridge::make_engine(const BridgeContext& ctx)
   };
   o.is_friend = [ctx](const std::string& user_id) {
     auto token = session_token(ctx);
-    auto client = ctx.backend ? ctx.backend() : nullptr;
+    auto client = backend_of(ctx);
     if (!token || !client) return false;
     auto friends = core::social::friends::fetch_friends(*client, *token);
     if (!friends) {
@@ -109,9 +117,9 @@ std::shared_ptr<core::p2p::Engine> Bridge::make_engine(const BridgeContext& ctx)
   };
   o.ice_servers = [ctx]() -> std::vector<core::p2p::IceServer> {
     auto token = session_token(ctx);
-    auto client = ctx.backend ? ctx.backend() : nullptr;
+    auto client = backend_of(ctx);
     if (!token || !client) return {};
-    auto servers = core::p2p::fetch_ice_servers(*client, *token);
+    auto servers = core::p2p::fetch_ice_servers(client->http, *token);
     if (!servers) {
       kLogger.warn("P2P: no ICE servers; using host candidates only",
                    {{"error", servers.error().chain()}});
@@ -244,7 +252,7 @@ base::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
   auto handle = ctx ? presence_of(*ctx) : std::nullopt;
   if (!handle || !handle->connected()) return std::unexpected(fail(kNoPlatform));
   if (shut_down || !ctx->backend) return std::unexpected(fail(kNotInitialised));
-  auto client = ctx->backend();
+  auto client = backend_of(*ctx);
   if (!client) return std::unexpected(fail(kNotInitialised));
   auto friends = core::social::friends::fetch_friends(*client, *token);
   if (!friends) return std::unexpected(friends.error());

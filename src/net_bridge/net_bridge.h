@@ -20,6 +20,7 @@
 #include "app/handler_context.h"
 #include "app/notices.h"
 #include "base/error.h"
+#include "core/auth/client.h"
 #include "core/ids.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
@@ -68,8 +69,9 @@ struct BridgeContext {
   std::function<std::optional<core::presence::PresenceHandle>()> presence_handle;
   // Publishes the effective presence (handlers::friends::sync_effective_presence).
   std::function<void()> sync_presence;
-  // The backend client of the friend checks (its base URL is the API address).
-  std::function<std::shared_ptr<const core::http::Client>()> backend;
+  // The run's backend client, of the friend checks and the ICE server list: each takes the
+  // client for the address the configuration holds at that moment.
+  std::shared_ptr<core::auth::SharedClient> backend;
   // Where the friend checks and the ICE server list run; none = a thread of their own.
   core::runtime::Runtime* runtime = nullptr;
   // Only relayed candidates (every session through the TURN servers), and the session limits.

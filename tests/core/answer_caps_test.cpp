@@ -124,22 +124,22 @@ std::vector<CappedCall> capped_calls() {
       {"friends::fetch_friends", "/api/friends", social::friends::kFriendsListMaxBytes,
        social::friends::kListTooLargeText,
        [=](auto& base) {
-         return error_of(social::friends::fetch_friends(http_client(base), kToken));
+         return error_of(social::friends::fetch_friends(auth_client(base), kToken));
        }},
       {"chat::load_history", "/api/chat/u1", social::chat::kHistoryMaxBytes,
        social::chat::kDecodeText,
        [=](auto& base) {
-         return error_of(social::chat::load_history(http_client(base), kToken, "u1"));
+         return error_of(social::chat::load_history(auth_client(base), kToken, "u1"));
        }},
       {"chat::send_message", "/api/chat/u1", social::chat::kMessageMaxBytes,
        social::chat::kDecodeText,
        [=](auto& base) {
-         return error_of(social::chat::send_message(http_client(base), kToken, "u1", "oi"));
+         return error_of(social::chat::send_message(auth_client(base), kToken, "u1", "oi"));
        }},
       {"chat::load_unread_counts", "/api/chat/unread", social::chat::kUnreadMaxBytes,
        social::chat::kDecodeText,
        [=](auto& base) {
-         return error_of(social::chat::load_unread_counts(http_client(base), kToken));
+         return error_of(social::chat::load_unread_counts(auth_client(base), kToken));
        }},
       {"inbox::fetch_notifications", "/api/notifications", inbox::kPageMaxBytes,
        inbox::kFetchNotificationsInvalid,

@@ -17,7 +17,6 @@
 #include "core/social/chat.h"
 #include "core/social/friends.h"
 #include "core/store/client.h"
-#include "support/api_client.h"
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
@@ -44,7 +43,6 @@ struct PathCall {
 
 std::vector<PathCall> path_calls() {
   auto auth_client = [](const std::string& base) { return auth::AuthClient(base); };
-  auto http_client = [](const std::string& base) { return halvotest::loopback_client(base); };
   auto cloud = [](const std::string& base) { return cloud_sync::CloudClient(base, kToken); };
   auto content = [](const std::string& base) {
     return content_api::ContentApiClient(base, kToken);
@@ -91,19 +89,19 @@ std::vector<PathCall> path_calls() {
        }},
       {"friends::remove_friend", "/api/friends/{}",
        [=](auto& base, auto& id) {
-         return error_of(social::friends::remove_friend(http_client(base), kToken, id));
+         return error_of(social::friends::remove_friend(auth_client(base), kToken, id));
        }},
       {"friends::set_blocked unblock", "/api/friends/block/{}",
        [=](auto& base, auto& id) {
-         return error_of(social::friends::set_blocked(http_client(base), kToken, id, true));
+         return error_of(social::friends::set_blocked(auth_client(base), kToken, id, true));
        }},
       {"chat::load_history", "/api/chat/{}",
        [=](auto& base, auto& id) {
-         return error_of(social::chat::load_history(http_client(base), kToken, id));
+         return error_of(social::chat::load_history(auth_client(base), kToken, id));
        }},
       {"chat::send_message", "/api/chat/{}",
        [=](auto& base, auto& id) {
-         return error_of(social::chat::send_message(http_client(base), kToken, id, "oi"));
+         return error_of(social::chat::send_message(auth_client(base), kToken, id, "oi"));
        }},
       {"cloud_sync::fetch_status", "/api/cloud/{}",
        [=](auto& base, auto& id) { return error_of(cloud_sync::fetch_status(cloud(base), id)); }},

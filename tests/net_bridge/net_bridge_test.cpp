@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/logging.h"
+#include "core/social/friends.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/loopback_udp.h"
@@ -55,12 +56,7 @@ class Bridge : public ::testing::Test {
     nb::BridgeContext ctx;
     ctx.state = state_;
     ctx.presence_handle = [handle] { return handle; };
-    ctx.backend = [url = server_.base_url()] {
-      core::http::ClientOptions o;
-      o.base_url = url;
-      o.loopback = true;
-      return std::make_shared<const core::http::Client>(o);
-    };
+    ctx.backend = backend_;
     bridge_->init(ctx);
   }
   void sign_in(const std::string& token, const std::string& user_id = kAliceId) {
@@ -106,6 +102,9 @@ class Bridge : public ::testing::Test {
   halvotest::NotificationSink sink_;
   core::runtime::Runtime runtime_;
   SharedAppState state_;
+  // The run's backend client, as start-up hands it to the bridge.
+  std::shared_ptr<core::auth::SharedClient> backend_ = std::make_shared<core::auth::SharedClient>(
+      std::make_shared<const core::auth::AuthClient>(server_.base_url()));
   nb::SharedBridge bridge_ = std::make_shared<nb::Bridge>();
 };
 
@@ -361,6 +360,35 @@ class SerialQueue {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// A join's friend check goes through the run's shared client on the address the configuration
+// holds at that moment: a changed address replaces the shared client, and the check reaches it.
+TEST_F(Bridge, FriendChecksUseTheSharedClientOnTheConfiguredAddress) {
+  const std::string token = server_.login("bruno", "bruno123");
+  sign_in(token, kBrunoId);
+  auto bruno = core::presence::start(runtime_, server_.base_url(), token, "online",
+                                     [](core::presence::WsServerNotification) {});
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+  init(bruno);
+  const std::string marina = "5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01";  // a stranger to bruno
+  struct Step {
+    std::string api_url;
+    std::string_view refusal;
+  };
+  const Step steps[] = {
+      {server_.base_url(), nb::kNotAFriend},
+      {"http://127.0.0.1:1", core::social::friends::kListConnectText},  // nothing listens
+      {server_.base_url(), nb::kNotAFriend},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.api_url);
+    state_->with([&](AppStateData& d) { d.config.api_url = step.api_url; });
+    auto joined = bridge_->join_friend(marina, core::GameId("nebula-drift"));
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.error().message(), step.refusal);
+    EXPECT_EQ(backend_->current()->base_url(), step.api_url);
+  }
+}
 
 // The host's friend check through the real friend list: of the users whose offers reach the
 // hosted world, only the accepted friend is let in; a pending request either way, a blocked user

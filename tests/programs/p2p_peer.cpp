@@ -21,7 +21,7 @@
 
 #include <pthread.h>
 
-#include "core/http.h"
+#include "core/auth/client.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
@@ -68,10 +68,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &term, nullptr);
 
   core::runtime::Runtime runtime;
-  core::http::ClientOptions http_options;
-  http_options.base_url = api;
-  http_options.loopback = true;
-  const auto client = std::make_shared<const core::http::Client>(http_options);
+  const auto client = std::make_shared<const core::auth::AuthClient>(api);
 
   std::shared_ptr<core::p2p::Engine> engine;
   std::mutex engine_mutex;
@@ -100,7 +97,7 @@ int main(int argc, char** argv) {
            });
   };
   o.ice_servers = [client, token] {
-    auto servers = core::p2p::fetch_ice_servers(*client, token);
+    auto servers = core::p2p::fetch_ice_servers(client->http, token);
     return servers ? *servers : std::vector<core::p2p::IceServer>{};
   };
   o.run_blocking = [&runtime](std::function<void()> fn) { runtime.spawn_blocking(std::move(fn)); };

@@ -1236,12 +1236,8 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   net_bridge::BridgeContext bridge;
   bridge.state = state_;
   bridge.presence_handle = [alice] { return std::optional(alice); };
-  bridge.backend = [url = server_->base_url()] {
-    core::http::ClientOptions o;
-    o.base_url = url;
-    o.loopback = true;
-    return std::make_shared<const core::http::Client>(o);
-  };
+  bridge.backend = std::make_shared<core::auth::SharedClient>(
+      std::make_shared<const core::auth::AuthClient>(server_->base_url()));
   joins->init(bridge);
   start(std::move(ctx));
   auto link = welcomed();

@@ -11,12 +11,12 @@ namespace {
 
 // One call: the request, then the status check with the failure prefix and the body text.
 template <class T>
-base::Result<T> call(const http::Client& client, std::string_view token, http::Request req,
+base::Result<T> call(const auth::AuthClient& client, std::string_view token, http::Request req,
                      std::string_view connect_text, std::string_view failed_prefix) {
   auto authorization = base::header_value::bearer(token);
   if (!authorization) return base::fail(authorization.error());
   req.headers.set("authorization", std::move(*authorization));
-  auto response = client.send(std::move(req));
+  auto response = client.http.send(std::move(req));
   if (!response) return base::fail(std::string(connect_text), response.error());
   if (!response->success())
     return base::fail(std::string(failed_prefix) +
@@ -36,7 +36,7 @@ base::Result<std::string> chat_path(std::string_view user_id, std::string_view c
 }  // namespace
 
 base::Result<std::vector<ChatMessageDto>> load_history(
-    const http::Client& client, std::string_view token, std::string_view user_id,
+    const auth::AuthClient& client, std::string_view token, std::string_view user_id,
     std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kLoadConnectText);
   if (!path) return base::fail(path.error());
@@ -48,7 +48,7 @@ base::Result<std::vector<ChatMessageDto>> load_history(
                                            kLoadFailedPrefix);
 }
 
-base::Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
+base::Result<ChatMessageDto> send_message(const auth::AuthClient& client, std::string_view token,
                                           std::string_view user_id, std::string_view content,
                                           std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kSendConnectText);
@@ -65,7 +65,7 @@ base::Result<ChatMessageDto> send_message(const http::Client& client, std::strin
 }
 
 base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
-    const http::Client& client, std::string_view token,
+    const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout) {
   http::Request req;
   req.timeout = timeout;
@@ -73,24 +73,6 @@ base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
   req.max_body_bytes = kUnreadMaxBytes;
   return call<std::vector<UnreadChatCountDto>>(client, token, std::move(req), kLoadConnectText,
                                                kLoadFailedPrefix);
-}
-
-base::Result<std::vector<ChatMessageDto>> load_history(
-    const auth::AuthClient& client, std::string_view token, std::string_view user_id,
-    std::optional<std::chrono::milliseconds> timeout) {
-  return load_history(client.http, token, user_id, timeout);
-}
-
-base::Result<ChatMessageDto> send_message(const auth::AuthClient& client, std::string_view token,
-                                          std::string_view user_id, std::string_view content,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  return send_message(client.http, token, user_id, content, timeout);
-}
-
-base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
-    const auth::AuthClient& client, std::string_view token,
-    std::optional<std::chrono::milliseconds> timeout) {
-  return load_unread_counts(client.http, token, timeout);
 }
 
 }  // namespace halvolauncher::core::social::chat

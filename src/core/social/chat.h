@@ -71,20 +71,9 @@ inline constexpr std::string_view kDecodeText =
     "Não foi possível decodificar a resposta do servidor";
 
 base::Result<std::vector<ChatMessageDto>> load_history(
-    const http::Client& client, std::string_view token, std::string_view user_id,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-// `content` as the caller passes it (the caller trims it).
-base::Result<ChatMessageDto> send_message(
-    const http::Client& client, std::string_view token, std::string_view user_id,
-    std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
-    const http::Client& client, std::string_view token,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-
-// The same calls through the backend client (its HTTP client, on its base address).
-base::Result<std::vector<ChatMessageDto>> load_history(
     const auth::AuthClient& client, std::string_view token, std::string_view user_id,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// `content` as the caller passes it (the caller trims it).
 base::Result<ChatMessageDto> send_message(
     const auth::AuthClient& client, std::string_view token, std::string_view user_id,
     std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);

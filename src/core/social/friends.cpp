@@ -36,10 +36,10 @@ ApiMessageResponse read_message_body(const http::Response& response) {
   return record ? *record : ApiMessageResponse{};
 }
 
-base::Result<std::string> action(const http::Client& client, http::Request req,
+base::Result<std::string> action(const auth::AuthClient& client, http::Request req,
                                  std::string_view connect_text, std::string_view default_text,
                                  std::string_view failure_prefix) {
-  auto response = client.send(std::move(req));
+  auto response = client.http.send(std::move(req));
   if (!response) return base::fail(std::string(connect_text), response.error());
   return read_action_response(*response, default_text, failure_prefix);
 }
@@ -63,9 +63,9 @@ base::Result<std::string> read_action_response(const http::Response& response,
 }
 
 base::Result<std::vector<FriendEntry>> fetch_friends(
-    const http::Client& client, std::string_view token,
+    const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout) {
-  auto response = client.send(
+  auto response = client.http.send(
       make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes, timeout));
   if (!response) return base::fail(std::string(kListConnectText), response.error());
   if (!response->success()) {
@@ -81,7 +81,7 @@ base::Result<std::vector<FriendEntry>> fetch_friends(
   return list;
 }
 
-base::Result<std::string> send_request(const http::Client& client, std::string_view token,
+base::Result<std::string> send_request(const auth::AuthClient& client, std::string_view token,
                                        std::string_view target,
                                        std::optional<std::chrono::milliseconds> timeout) {
   return action(client,
@@ -90,7 +90,7 @@ base::Result<std::string> send_request(const http::Client& client, std::string_v
                 kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
 }
 
-base::Result<std::string> respond_request(const http::Client& client, std::string_view token,
+base::Result<std::string> respond_request(const auth::AuthClient& client, std::string_view token,
                                           std::string_view friendship_id,
                                           std::string_view action_name,
                                           std::optional<std::chrono::milliseconds> timeout) {
@@ -105,7 +105,7 @@ base::Result<std::string> respond_request(const http::Client& client, std::strin
       kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
 }
 
-base::Result<std::string> remove_friend(const http::Client& client, std::string_view token,
+base::Result<std::string> remove_friend(const auth::AuthClient& client, std::string_view token,
                                         std::string_view id,
                                         std::optional<std::chrono::milliseconds> timeout) {
   auto path = id_path("/api/friends", id, kRemoveConnectText);
@@ -115,7 +115,7 @@ base::Result<std::string> remove_friend(const http::Client& client, std::string_
                 kRemoveConnectText, kRemovedText, kRemoveFailedPrefix);
 }
 
-base::Result<std::string> set_blocked(const http::Client& client, std::string_view token,
+base::Result<std::string> set_blocked(const auth::AuthClient& client, std::string_view token,
                                       std::string_view user_id, bool unblock,
                                       std::optional<std::chrono::milliseconds> timeout) {
   if (!unblock) {
@@ -134,49 +134,13 @@ base::Result<std::string> set_blocked(const http::Client& client, std::string_vi
                 kUnblockConnectText, kUnblockedText, kUnblockFailedPrefix);
 }
 
-std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token,
+std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std::string_view token,
                                              std::optional<std::chrono::milliseconds> timeout) {
-  auto response = client.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
-                                           kBlockedListMaxBytes, timeout));
+  auto response = client.http.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
+                                                kBlockedListMaxBytes, timeout));
   if (!response || !response->success() || !response->body) return {};
   auto list = base::json::read<std::vector<BlockedUser>>(*response->body);
   return list ? *list : std::vector<BlockedUser>{};
-}
-
-base::Result<std::vector<FriendEntry>> fetch_friends(
-    const auth::AuthClient& client, std::string_view token,
-    std::optional<std::chrono::milliseconds> timeout) {
-  return fetch_friends(client.http, token, timeout);
-}
-
-base::Result<std::string> send_request(const auth::AuthClient& client, std::string_view token,
-                                       std::string_view target,
-                                       std::optional<std::chrono::milliseconds> timeout) {
-  return send_request(client.http, token, target, timeout);
-}
-
-base::Result<std::string> respond_request(const auth::AuthClient& client, std::string_view token,
-                                          std::string_view friendship_id,
-                                          std::string_view action_name,
-                                          std::optional<std::chrono::milliseconds> timeout) {
-  return respond_request(client.http, token, friendship_id, action_name, timeout);
-}
-
-base::Result<std::string> remove_friend(const auth::AuthClient& client, std::string_view token,
-                                        std::string_view id,
-                                        std::optional<std::chrono::milliseconds> timeout) {
-  return remove_friend(client.http, token, id, timeout);
-}
-
-base::Result<std::string> set_blocked(const auth::AuthClient& client, std::string_view token,
-                                      std::string_view user_id, bool unblock,
-                                      std::optional<std::chrono::milliseconds> timeout) {
-  return set_blocked(client.http, token, user_id, unblock, timeout);
-}
-
-std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std::string_view token,
-                                             std::optional<std::chrono::milliseconds> timeout) {
-  return fetch_blocked_users(client.http, token, timeout);
 }
 
 }  // namespace halvolauncher::core::social::friends

@@ -105,34 +105,13 @@ inline constexpr std::string_view kUnblockedText = "Usuário desbloqueado.";
 inline constexpr std::string_view kUnblockFailedPrefix = "Erro ao desbloquear usuário";
 
 base::Result<std::vector<FriendEntry>> fetch_friends(
-    const http::Client& client, std::string_view token,
+    const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `target`: the friend code ("#" and the account id) or user name, as typed (trimmed).
 base::Result<std::string> send_request(
-    const http::Client& client, std::string_view token, std::string_view target,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-// `action`: "accept" or "decline".
-base::Result<std::string> respond_request(
-    const http::Client& client, std::string_view token, std::string_view friendship_id,
-    std::string_view action, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-base::Result<std::string> remove_friend(
-    const http::Client& client, std::string_view token, std::string_view id,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-base::Result<std::string> set_blocked(
-    const http::Client& client, std::string_view token, std::string_view user_id, bool unblock,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-// Empty on any failure.
-std::vector<BlockedUser> fetch_blocked_users(
-    const http::Client& client, std::string_view token,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-
-// The same calls through the backend client (its HTTP client, on its base address).
-base::Result<std::vector<FriendEntry>> fetch_friends(
-    const auth::AuthClient& client, std::string_view token,
-    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-base::Result<std::string> send_request(
     const auth::AuthClient& client, std::string_view token, std::string_view target,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// `action`: "accept" or "decline".
 base::Result<std::string> respond_request(
     const auth::AuthClient& client, std::string_view token, std::string_view friendship_id,
     std::string_view action, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
@@ -142,6 +121,7 @@ base::Result<std::string> remove_friend(
 base::Result<std::string> set_blocked(
     const auth::AuthClient& client, std::string_view token, std::string_view user_id, bool unblock,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// Empty on any failure.
 std::vector<BlockedUser> fetch_blocked_users(
     const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);

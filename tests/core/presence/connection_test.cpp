@@ -19,7 +19,6 @@
 #include "core/social/chat.h"
 #include "platform/loopback_tcp.h"
 #include "platform/socket_stream.h"
-#include "support/api_client.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
@@ -297,7 +296,7 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
   EXPECT_EQ(signal->payload["sdp"], "v=0");
 
   // A chat message sent over REST arrives live.
-  http::Client api = halvotest::loopback_client(server.base_url());
+  const auth::AuthClient api(server.base_url());
   ASSERT_TRUE(social::chat::send_message(api, bruno, kAlice, "olá, Alice"));
   auto dm = a.wait_for<incoming::DirectMessage>(5s);
   ASSERT_TRUE(dm);
@@ -398,7 +397,7 @@ TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
   ASSERT_TRUE(eventually([&] { return open_sockets(kAlice) == 0; }));
   const std::size_t seen = old_session.size();
 
-  http::Client api = halvotest::loopback_client(server.base_url());
+  const auth::AuthClient api(server.base_url());
   ASSERT_TRUE(social::chat::send_message(api, bruno, kAlice, "ainda aí?"));
   RetryingTask clock(rt);
   ASSERT_TRUE(clock.wait_delays(3));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -24,7 +23,7 @@ class ChatClient : public ::testing::Test {
         nlohmann::json{{"path", path}, {"status", status}, {"body", body}, {"times", 1}});
   }
   halvotest::DevServer server;
-  http::Client client = halvotest::loopback_client(server.base_url());
+  auth::AuthClient client{server.base_url()};
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
 };
@@ -84,7 +83,7 @@ TEST_F(ChatClient, FailureTexts) {
   fault("/api/chat/unread", 200, R"([{"sender_id":"s","unread_count":-1}])");
   EXPECT_EQ(load_unread_counts(client, alice)->at(0).unread_count, -1);
 
-  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
+  auth::AuthClient dead{"http://127.0.0.1:1"};
   auto no_answer = load_history(dead, alice, kBruno);
   EXPECT_EQ(no_answer.error().message(), kLoadConnectText);
   EXPECT_FALSE(no_answer.error().causes().empty());

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/encoding.h"
-#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -32,7 +31,7 @@ class FriendsClient : public ::testing::Test {
   }
 
   halvotest::DevServer server;
-  http::Client client = halvotest::loopback_client(server.base_url());
+  auth::AuthClient client{server.base_url()};
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
 };
@@ -148,7 +147,7 @@ TEST_F(FriendsClient, TextsOfUnusualAnswers) {
   fault("POST", "/api/friends/request", 200, "{}");
   EXPECT_EQ(send_request(client, alice, "\xff@davi").value(), kRequestSentText);
 
-  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
+  auth::AuthClient dead{"http://127.0.0.1:1"};
   EXPECT_EQ(fetch_friends(dead, alice).error().message(), kListConnectText);
   EXPECT_EQ(send_request(dead, alice, "x").error().message(), kRequestConnectText);
 }

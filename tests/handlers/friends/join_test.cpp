@@ -187,10 +187,7 @@ class Join : public Social {
       return self ? self->world : std::nullopt;
     };
     o.is_friend = [url = server.base_url(), bruno_token](const std::string& user_id) {
-      core::http::ClientOptions options;
-      options.base_url = url;
-      options.loopback = true;
-      auto list = core::social::friends::fetch_friends(core::http::Client(options), bruno_token);
+      auto list = core::social::friends::fetch_friends(core::auth::AuthClient(url), bruno_token);
       return list && std::any_of(list->begin(), list->end(), [&](const auto& f) {
                return f.user_id == user_id && f.friendship_status == "accepted";
              });
@@ -401,10 +398,7 @@ TEST_F(Join, AFailedJoinShowsItsFailureOverThePlatformsAnswers) {
   b.state = ctx.app_state;
   b.presence = ctx.presence_slot;
   b.presence_handle = [p = ctx.presence_slot] { return hl::main::core_presence(p); };
-  b.backend = [url = server.base_url()] {
-    auto client = hl::make_backend_client(url);
-    return std::shared_ptr<const core::http::Client>(client, &client->http);
-  };
+  b.backend = ctx.backend;
   b.limits.connect_timeout = std::chrono::milliseconds(3000);
   bridge->init(std::move(b));
 
