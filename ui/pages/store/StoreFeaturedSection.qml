@@ -166,7 +166,7 @@ Item {
                         active: shot_probe.source_width > 0 && rows > 0
                         visible: active
                         width: parent.width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreFeaturedScreenshotGrid {
                             rows: parent ? parent.rows : 2
                             game: section.game
