@@ -323,10 +323,10 @@ Item {
                                 sourceComponent: LibraryActionRow {
                                     objectName: "library_action_row"
                                     state: detail.st
-                                    onOpen_game_folder: if (detail.st) detail.st.library.raise_open_game_folder()
-                                    onRecheck_selected_game: if (detail.st) detail.st.library.raise_recheck_selected_game()
-                                    onOpen_move_install_dialog: (id) => { if (detail.st) detail.st.library.raise_open_move_install_dialog(id) }
-                                    onUninstall_game: if (detail.st) detail.st.library.raise_uninstall_game()
+                                    onOpen_game_folder: if (state) state.library.raise_open_game_folder()
+                                    onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
+                                    onOpen_move_install_dialog: (id) => { if (state) state.library.raise_open_move_install_dialog(id) }
+                                    onUninstall_game: if (state) state.library.raise_uninstall_game()
                                 }
                             }
                         }
