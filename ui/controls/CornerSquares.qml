@@ -11,8 +11,9 @@ Item {
     property bool round_top_right: false
     property bool round_bottom_left: false
     property bool round_bottom_right: false
-    readonly property real r: parent ? parent.radius : 0
-    readonly property color fill: parent ? parent.color : "transparent"
+    readonly property Rectangle frame: parent as Rectangle
+    readonly property real r: frame ? frame.radius : 0
+    readonly property color fill: frame ? frame.color : "transparent"
 
     anchors.fill: parent
     visible: r > 0

@@ -6,5 +6,5 @@ import QtQuick.Layouts
 Loader {
     visible: active
     Layout.fillWidth: true
-    Layout.preferredHeight: item ? item.implicitHeight : 0
+    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 }

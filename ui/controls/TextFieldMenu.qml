@@ -7,7 +7,7 @@ import Halvo
 // while open; `closed` lets the field take it back.
 Item {
     id: root
-    property Item input: null
+    property TextInput input: null
     property bool masked: false
     readonly property alias opened: popup.opened
     signal closed()

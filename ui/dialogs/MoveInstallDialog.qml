@@ -176,7 +176,7 @@ Item {
                 active: !dialog.busy
                 visible: active
                 Layout.preferredWidth: 472
-                Layout.preferredHeight: item ? item.implicitHeight : 0
+                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                 sourceComponent: MoveDestinationList {
                     objectName: "move_destination_list"
                     model: dialog.folders

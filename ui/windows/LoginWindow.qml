@@ -67,6 +67,8 @@ Window {
             anchors.fill: parent
             active: !root.picker_shown
             sourceComponent: Item {
+                id: login_body
+                readonly property LoginWindowState login_state: root.state
                 function clear_passwords() { card.clear_passwords() }
 
                 Flickable {
@@ -86,22 +88,22 @@ Window {
                         width: page_scroll.width
                         height: page_scroll.contentHeight
                         objectName: "login_card"
-                        has_saved_accounts: root.state.has_saved_accounts
-                        form_tab: root.state.form_tab
-                        busy: root.state.busy
-                        error_message: root.state.error_message
-                        invite_code: root.state.invite_code
-                        onInvite_codeChanged: root.state.invite_code = invite_code
+                        has_saved_accounts: login_body.login_state.has_saved_accounts
+                        form_tab: login_body.login_state.form_tab
+                        busy: login_body.login_state.busy
+                        error_message: login_body.login_state.error_message
+                        invite_code: login_body.login_state.invite_code
+                        onInvite_codeChanged: login_body.login_state.invite_code = invite_code
                         onBack_clicked: {
-                            root.state.show_login_form = false
-                            root.state.error_message = ""
+                            login_body.login_state.show_login_form = false
+                            login_body.login_state.error_message = ""
                         }
                         onTab_clicked: (tab) => {
-                            root.state.form_tab = tab
-                            root.state.error_message = ""
+                            login_body.login_state.form_tab = tab
+                            login_body.login_state.error_message = ""
                         }
-                        onLogin: (login, password) => root.state.raise_login(login, password)
-                        onRegister: (username, email, password) => root.state.raise_register(username, email, password)
+                        onLogin: (login, password) => login_body.login_state.raise_login(login, password)
+                        onRegister: (username, email, password) => login_body.login_state.raise_register(username, email, password)
                     }
                 }
 

@@ -226,7 +226,7 @@ Window {
                         spacing: 14
                         readonly property bool has_strip: strip.item !== null
                         readonly property real natural_height:
-                            (has_strip ? strip.item.implicitHeight + 14 : 0) + comments.natural_height
+                            (has_strip ? (strip.item as Item).implicitHeight + 14 : 0) + comments.natural_height
                         readonly property real spare: Math.max(0, scroll.height - 24 - natural_height)
                         readonly property real share: spare / (has_strip ? 2 : 1)
                         Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0,
@@ -238,7 +238,7 @@ Window {
                             active: root.state.mutual_friends_count > 0
                             visible: active
                             Layout.fillWidth: true
-                            Layout.preferredHeight: item ? item.implicitHeight + content.share : 0
+                            Layout.preferredHeight: item ? (item as Item).implicitHeight + content.share : 0
                             sourceComponent: MutualFriendsStrip {
                                 objectName: "mutual_friends_strip"
                                 count: root.state.mutual_friends_count
@@ -254,11 +254,11 @@ Window {
                             spacing: 8
                             readonly property real natural_height:
                                 header_line.implicitHeight + 8 + composer.Layout.preferredHeight
-                                + (emptyText.item ? 8 + emptyText.item.implicitHeight : 0)
+                                + (emptyText.item ? 8 + (emptyText.item as Item).implicitHeight : 0)
                                 + (rows.count > 0 ? 8 + row_column.implicitHeight : 0)
                             readonly property real share: content.share / (emptyText.item ? 2 : 1)
                             Layout.minimumWidth: Math.max(composer.Layout.minimumWidth,
-                                                          emptyText.item ? emptyText.item.implicitWidth : 0)
+                                                          emptyText.item ? (emptyText.item as Item).implicitWidth : 0)
 
                             PlainText {
                                 id: header_line
@@ -332,7 +332,7 @@ Window {
                                 active: root.state.comment_count === 0
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: item ? item.implicitHeight + comments.share : 0
+                                Layout.preferredHeight: item ? (item as Item).implicitHeight + comments.share : 0
                                 sourceComponent: PlainText {
                                     objectName: "comments_empty_text"
                                     verticalAlignment: Text.AlignTop

@@ -289,7 +289,9 @@ Window {
                 anchors.fill: parent
                 active: root.step === 2
                 sourceComponent: Column {
+                    id: options_page
                     objectName: "wizard_options_page"
+                    readonly property SetupWizardWindowState wizard: root.state
                     spacing: 6
                     PlainText {
                         objectName: "wizard_options_title"
@@ -308,8 +310,8 @@ Window {
                         TextField {
                             objectName: "wizard_library_folder"
                             width: parent.width - browse.width - 8; height: 36
-                            text: root.state.library_folder
-                            onEdited: (value) => root.state.library_folder = value
+                            text: options_page.wizard.library_folder
+                            onEdited: (value) => options_page.wizard.library_folder = value
                         }
                         DialogButton {
                             id: browse
@@ -318,13 +320,13 @@ Window {
                             label_size: 13; label_weight: 600; label_color: Theme.light
                             border.width: 1; border.color: Theme.borderStrong
                             background: hovered ? Theme.pressed : Theme.line
-                            onClicked: root.state.raise_browse_library_folder()
+                            onClicked: options_page.wizard.raise_browse_library_folder()
                         }
                     }
                     PlainText {
                         objectName: "wizard_install_dir"
                         width: parent.width
-                        text: "O HalvoLauncher será instalado em: " + root.state.launcher_install_dir
+                        text: "O HalvoLauncher será instalado em: " + options_page.wizard.launcher_install_dir
                         color: Theme.muted; font.pixelSize: 11; elide: Text.ElideRight
                     }
                     Item { width: 1; height: 6 }
@@ -333,15 +335,15 @@ Window {
                         objectName: "wizard_desktop_shortcut"
                         width: parent.width
                         label: "Atalho na Área de Trabalho"
-                        checked: root.state.create_desktop_shortcut
-                        onToggled: root.state.create_desktop_shortcut = !root.state.create_desktop_shortcut
+                        checked: options_page.wizard.create_desktop_shortcut
+                        onToggled: options_page.wizard.create_desktop_shortcut = !options_page.wizard.create_desktop_shortcut
                     }
                     SetupOptionRow {
                         objectName: "wizard_menu_shortcut"
                         width: parent.width
                         label: "Atalho no Menu Iniciar / Menu de Aplicativos"
-                        checked: root.state.create_menu_shortcut
-                        onToggled: root.state.create_menu_shortcut = !root.state.create_menu_shortcut
+                        checked: options_page.wizard.create_menu_shortcut
+                        onToggled: options_page.wizard.create_menu_shortcut = !options_page.wizard.create_menu_shortcut
                     }
                     Item { width: 1; height: 6 }
                     SetupSectionHeading { objectName: "wizard_system_heading"; text: "SISTEMA" }
@@ -350,16 +352,16 @@ Window {
                         width: parent.width
                         label: "Iniciar o HalvoLauncher com o computador"
                         description: "Abre em segundo plano, sem mostrar a janela."
-                        checked: root.state.start_with_system
-                        onToggled: root.state.start_with_system = !root.state.start_with_system
+                        checked: options_page.wizard.start_with_system
+                        onToggled: options_page.wizard.start_with_system = !options_page.wizard.start_with_system
                     }
                     SetupOptionRow {
                         objectName: "wizard_auto_update"
                         width: parent.width
                         label: "Atualizar o HalvoLauncher automaticamente"
                         description: "Nunca durante um jogo ou download. Desmarcado: você é avisado e escolhe quando."
-                        checked: root.state.auto_update
-                        onToggled: root.state.auto_update = !root.state.auto_update
+                        checked: options_page.wizard.auto_update
+                        onToggled: options_page.wizard.auto_update = !options_page.wizard.auto_update
                     }
                 }
             }
@@ -367,8 +369,10 @@ Window {
                 anchors.fill: parent
                 active: root.step === 3
                 sourceComponent: Item {
+                    id: progress_page
                     objectName: "wizard_progress_page"
-                    readonly property bool failed: root.state.error_text.length > 0
+                    readonly property SetupWizardWindowState wizard: root.state
+                    readonly property bool failed: progress_page.wizard.error_text.length > 0
                     Column {
                         width: parent.width
                         anchors.verticalCenter: parent.verticalCenter
@@ -376,15 +380,15 @@ Window {
                         PlainText {
                             objectName: "wizard_progress_heading"
                             width: parent.width
-                            text: parent.parent.failed ? "Não foi possível concluir a instalação" : "Instalando o HalvoLauncher..."
-                            color: parent.parent.failed ? Theme.redLight : Theme.white
+                            text: progress_page.failed ? "Não foi possível concluir a instalação" : "Instalando o HalvoLauncher..."
+                            color: progress_page.failed ? Theme.redLight : Theme.white
                             font.pixelSize: 22; font.weight: 800
                             wrapMode: Text.WordWrap
                         }
                         PlainText {
                             objectName: "wizard_status"
                             width: parent.width
-                            text: parent.parent.failed ? root.state.error_text : root.state.status_text
+                            text: progress_page.failed ? progress_page.wizard.error_text : progress_page.wizard.status_text
                             color: Theme.idle; font.pixelSize: 13
                             wrapMode: Text.WordWrap
                         }
@@ -397,11 +401,11 @@ Window {
                             Rectangle {
                                 objectName: "wizard_progress_fill"
                                 height: parent.height; radius: 5
-                                width: parent.width * Math.max(0, Math.min(1, root.state.install_progress))
+                                width: parent.width * Math.max(0, Math.min(1, progress_page.wizard.install_progress))
                                 gradient: Gradient {
                                     orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: root.state.error_text.length > 0 ? Theme.red : Theme.blue }
-                                    GradientStop { position: 1; color: root.state.error_text.length > 0 ? Theme.red : Theme.green }
+                                    GradientStop { position: 0; color: progress_page.wizard.error_text.length > 0 ? Theme.red : Theme.blue }
+                                    GradientStop { position: 1; color: progress_page.wizard.error_text.length > 0 ? Theme.red : Theme.green }
                                 }
                                 Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                             }
@@ -413,7 +417,9 @@ Window {
                 anchors.fill: parent
                 active: root.step === 4
                 sourceComponent: Column {
+                    id: done_page
                     objectName: "wizard_done_page"
+                    readonly property SetupWizardWindowState wizard: root.state
                     spacing: 12
                     Row {
                         spacing: 10
@@ -450,17 +456,17 @@ Window {
                             PlainText {
                                 objectName: "wizard_summary_library"
                                 width: parent.width
-                                text: "Biblioteca: " + root.state.library_folder
+                                text: "Biblioteca: " + done_page.wizard.library_folder
                                 color: Theme.light; font.pixelSize: 12; elide: Text.ElideMiddle
                             }
                             PlainText {
                                 objectName: "wizard_summary_start_with_system"
-                                text: "Iniciar com o computador: " + (root.state.start_with_system ? "sim" : "não")
+                                text: "Iniciar com o computador: " + (done_page.wizard.start_with_system ? "sim" : "não")
                                 color: Theme.light; font.pixelSize: 12
                             }
                             PlainText {
                                 objectName: "wizard_summary_auto_update"
-                                text: "Atualização automática: " + (root.state.auto_update ? "sim" : "não")
+                                text: "Atualização automática: " + (done_page.wizard.auto_update ? "sim" : "não")
                                 color: Theme.light; font.pixelSize: 12
                             }
                         }
@@ -469,8 +475,8 @@ Window {
                         objectName: "wizard_launch"
                         width: parent.width
                         label: "Abrir o HalvoLauncher agora"
-                        checked: root.state.launch_automatically
-                        onToggled: root.state.launch_automatically = !root.state.launch_automatically
+                        checked: done_page.wizard.launch_automatically
+                        onToggled: done_page.wizard.launch_automatically = !done_page.wizard.launch_automatically
                     }
                 }
             }

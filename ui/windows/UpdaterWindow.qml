@@ -134,7 +134,7 @@ FramedWindow {
             Loader {
                 objectName: "updater_block_slot"
                 Layout.fillWidth: true
-                Layout.preferredHeight: item ? item.implicitHeight : 0
+                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                 sourceComponent: root.state.failed ? failure_block : progress_block
             }
         }
@@ -144,6 +144,8 @@ FramedWindow {
         id: progress_block
         Column {
             objectName: "updater_progress_block"
+            id: progress_column
+            readonly property UpdaterWindowState updater: root.state
             spacing: 8
             Item {
                 width: parent.width
@@ -164,8 +166,9 @@ FramedWindow {
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     // Rounded half away from zero, not clamped.
-                    text: (root.state.progress < 0 ? -Math.round(-root.state.progress * 100)
-                                                   : Math.round(root.state.progress * 100)) + "%"
+                    text: (progress_column.updater.progress < 0
+                           ? -Math.round(-progress_column.updater.progress * 100)
+                           : Math.round(progress_column.updater.progress * 100)) + "%"
                     color: Theme.blueLight
                     font.pixelSize: 12; font.weight: 700
                 }
@@ -184,7 +187,7 @@ FramedWindow {
                         GradientStop { position: 0; color: Theme.blueDark }
                         GradientStop { position: 1; color: Theme.blue }
                     }
-                    width: parent.width * Math.max(0, Math.min(1, root.state.progress))
+                    width: parent.width * Math.max(0, Math.min(1, progress_column.updater.progress))
                     Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                 }
             }
@@ -192,7 +195,7 @@ FramedWindow {
                 objectName: "updater_note"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.state.note_text
+                text: progress_column.updater.note_text
                 color: Theme.muted
                 font.pixelSize: 11
                 wrapMode: Text.NoWrap
@@ -204,12 +207,14 @@ FramedWindow {
         id: failure_block
         Column {
             objectName: "updater_failure_block"
+            id: failure_column
+            readonly property UpdaterWindowState updater: root.state
             spacing: 12
             PlainText {
                 objectName: "updater_error"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.state.error_message
+                text: failure_column.updater.error_message
                 color: Theme.redLight
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
@@ -225,7 +230,7 @@ FramedWindow {
                     height: 34
                     label_size: 11; label_weight: 700
                     background: Theme.blueDark
-                    onClicked: root.state.raise_retry()
+                    onClicked: failure_column.updater.raise_retry()
                 }
                 DialogButton {
                     objectName: "updater_open_launcher"
@@ -234,7 +239,7 @@ FramedWindow {
                     height: 34
                     label_size: 11; label_weight: 700; label_color: Theme.idle
                     background: hovered ? Theme.borderStrong : Theme.line
-                    onClicked: root.state.raise_open_launcher()
+                    onClicked: failure_column.updater.raise_open_launcher()
                 }
             }
         }

@@ -33,7 +33,7 @@ Item {
     function open_account_dialog() { if (st) st.account.raise_open_account_dialog() }
     function open_friends_window() { if (st) st.side_panel.raise_open_friends_window() }
 
-    opacity: 0
+    // Fades in from 0 once made.
     NumberAnimation on opacity {
         from: 0; to: 1; duration: 160; running: true
         easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]

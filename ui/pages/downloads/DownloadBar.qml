@@ -155,6 +155,7 @@ Item {
             objectName: "download_line_slot"
             active: pill.busy
             sourceComponent: Item {
+                id: line
                 objectName: "download_line"
                 readonly property color color: pill.download_paused ? Theme.amber : Theme.blue
                 y: 34
@@ -162,7 +163,7 @@ Item {
                 height: 2
                 clip: true
                 Rectangle { x: 0; y: -34; width: pill.pill_width; height: 36; radius: 6; color: "transparent"
-                    Rectangle { x: 0; y: 34; width: parent.width; height: 2; color: parent.parent.color } }
+                    Rectangle { x: 0; y: 34; width: parent.width; height: 2; color: line.color } }
             }
         }
     }

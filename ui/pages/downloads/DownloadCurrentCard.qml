@@ -105,7 +105,7 @@ ColumnLayout {
                             active: section.page ? section.page.status_message_text !== "" : false
                             visible: active
                             Layout.fillWidth: true
-                            Layout.preferredHeight: item ? item.implicitHeight : 0
+                            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                             sourceComponent: PlainText {
                                 objectName: "current_download_message"
                                 text: section.page.status_message_text

@@ -103,7 +103,7 @@ Rectangle {
                 objectName: "download_pause_slot"
                 active: card.present
                 visible: active
-                Layout.preferredWidth: item ? item.implicitWidth : 0
+                Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                 Layout.preferredHeight: 32
                 Layout.alignment: Qt.AlignVCenter
                 sourceComponent: DownloadPauseButton {
@@ -165,7 +165,7 @@ Rectangle {
                         active: card.present && card.page.peak_rate_text !== "0 B/s" && card.page.peak_rate_text !== ""
                         visible: active
                         Layout.fillHeight: true
-                        Layout.preferredWidth: item ? item.implicitWidth : 0
+                        Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                         sourceComponent: DownloadPeakRateNote {
                             objectName: "peak_rate_note"
                             rate_text: card.page.peak_rate_text

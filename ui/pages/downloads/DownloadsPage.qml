@@ -36,9 +36,9 @@ Item {
     // not elide keep their natural width. A wider need than the window scrolls sideways.
     readonly property real content_minimum_width: Math.max(
         stats_card.minimum_width,
-        empty_slot.item ? empty_slot.item.implicitWidth : 0,
-        queue_slot.item ? queue_slot.item.implicitWidth : 0,
-        completed_slot.item ? completed_slot.item.implicitWidth : 0)
+        empty_slot.item ? (empty_slot.item as Item).implicitWidth : 0,
+        queue_slot.item ? (queue_slot.item as Item).implicitWidth : 0,
+        completed_slot.item ? (completed_slot.item as Item).implicitWidth : 0)
     // The column's sections measure their texts lazily while the column lays them out, so the
     // width is written once the current change has settled rather than inside it.
     property real viewport_width: width
@@ -112,7 +112,7 @@ Item {
                     active: downloads.download_present
                     visible: active
                     Layout.fillWidth: true
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                     sourceComponent: DownloadCurrentCard { objectName: "current_download_card"; page: downloads }
                 }
 
@@ -133,7 +133,7 @@ Item {
                     active: downloads.queue_count > 0
                     visible: active
                     Layout.fillWidth: true
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                     sourceComponent: DownloadSection { objectName: "download_queue_section"; page: downloads }
                 }
 
@@ -143,7 +143,7 @@ Item {
                     active: downloads.completed_count > 0
                     visible: active
                     Layout.fillWidth: true
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                     sourceComponent: DownloadSection { objectName: "completed_downloads_section"; page: downloads; completed: true }
                 }
             }

@@ -158,7 +158,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: 32
                         Layout.rightMargin: 32
-                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                         sourceComponent: LibraryGameArt {
                             objectName: "library_game_art"
                             art_image: detail.st.library.selected_game_banner
@@ -186,7 +186,7 @@ Item {
                                 active: !detail.has_art
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: item ? item.implicitHeight : 0
+                                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryGameTitle {
                                     width: detail.main_width
                                     text: detail.st.selected_game_name
@@ -323,10 +323,10 @@ Item {
                                 sourceComponent: LibraryActionRow {
                                     objectName: "library_action_row"
                                     state: detail.st
-                                    onOpen_game_folder: if (detail.st) detail.st.library.raise_open_game_folder()
-                                    onRecheck_selected_game: if (detail.st) detail.st.library.raise_recheck_selected_game()
-                                    onOpen_move_install_dialog: (id) => { if (detail.st) detail.st.library.raise_open_move_install_dialog(id) }
-                                    onUninstall_game: if (detail.st) detail.st.library.raise_uninstall_game()
+                                    onOpen_game_folder: if (state) state.library.raise_open_game_folder()
+                                    onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
+                                    onOpen_move_install_dialog: (id) => { if (state) state.library.raise_open_move_install_dialog(id) }
+                                    onUninstall_game: if (state) state.library.raise_uninstall_game()
                                 }
                             }
                         }
@@ -520,7 +520,7 @@ Item {
                                 active: detail.st ? detail.st.library.achievements_total > 0 : false
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: item ? item.implicitHeight : 0
+                                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryAchievements {
                                     objectName: "library_achievements"
                                     state: detail.st
@@ -532,7 +532,7 @@ Item {
                                 active: detail.description !== ""
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: item ? item.implicitHeight : 0
+                                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryAboutSection {
                                     objectName: "library_about"
                                     description: detail.description
@@ -711,7 +711,7 @@ Item {
                             active: detail.status_message !== ""
                             visible: active
                             Layout.fillWidth: true
-                            Layout.preferredHeight: item ? item.implicitHeight : 0
+                            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                             sourceComponent: LibraryStatusLine { text: detail.status_message }
                         }
                     }
@@ -723,7 +723,7 @@ Item {
                         Loader {
                             active: detail.own_download
                             visible: active
-                            Layout.preferredWidth: item ? item.implicitWidth : 0
+                            Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                             Layout.preferredHeight: 48
                             sourceComponent: LibraryCancelButton {
                                 objectName: "library_cancel_button"

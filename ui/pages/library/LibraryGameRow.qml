@@ -86,7 +86,7 @@ Rectangle {
             active: probe.source_width <= 0
             x: 2
             width: 28
-            height: item ? item.height : 0
+            height: item ? (item as Item).height : 0
             y: (32 - height) / 2
             sourceComponent: PlainText {
                 width: 28

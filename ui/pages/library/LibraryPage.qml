@@ -48,7 +48,7 @@ Item {
     onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
     onOpen_store_game_from_library: (game_id) => { if (state) state.store.raise_open_store_game_from_library(game_id) }
 
-    opacity: 0
+    // Fades in from 0 once made.
     NumberAnimation on opacity {
         from: 0
         to: 1

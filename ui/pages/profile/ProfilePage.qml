@@ -78,7 +78,7 @@ Item {
                         active: profile_page.own
                         visible: active
                         Layout.fillWidth: true
-                        Layout.preferredHeight: active && item ? item.implicitHeight : 0
+                        Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
                         sourceComponent: InventorySection {
                             objectName: "inventory_section"
                             screen: profile_page.screen
@@ -116,7 +116,7 @@ Item {
                         active: !profile_page.own
                         visible: active
                         Layout.fillWidth: true
-                        Layout.preferredHeight: active && item ? item.implicitHeight : 0
+                        Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
                         sourceComponent: ProfileMutualFriendsSection {
                             objectName: "mutual_friends_section"
                             state: profile_page.st

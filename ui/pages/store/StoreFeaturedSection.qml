@@ -166,7 +166,7 @@ Item {
                         active: shot_probe.source_width > 0 && rows > 0
                         visible: active
                         width: parent.width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreFeaturedScreenshotGrid {
                             rows: parent ? parent.rows : 2
                             game: section.game
@@ -269,13 +269,14 @@ Item {
                 model: section.many ? section.state.store.featured_count : 0
                 delegate: ButtonBase {
                     required property int index
+                    readonly property StoreAreaState store_state: section.state.store
                     objectName: "featured_dot_" + index
-                    width: index === section.state.store.featured_index ? 24 : 12
+                    width: index === store_state.featured_index ? 24 : 12
                     height: 6
                     radius: 3
-                    idleColor: index === section.state.store.featured_index ? Theme.blue : Theme.pressed
+                    idleColor: index === store_state.featured_index ? Theme.blue : Theme.pressed
                     Behavior on width { NumberAnimation { duration: 160; easing.type: Easing.Linear } }
-                    onClicked: section.state.store.raise_featured_select(index)
+                    onClicked: store_state.raise_featured_select(index)
                 }
             }
         }

@@ -298,7 +298,7 @@ Item {
                 border.color: gamePage.game.coming_soon ? Theme.amberA66 : Theme.border
 
                 readonly property real wishlist_width: wishlist_label.implicitWidth + 28
-                readonly property real panel_width: purchase_panel.item ? purchase_panel.item.implicitWidth : 0
+                readonly property real panel_width: purchase_panel.item ? (purchase_panel.item as Item).implicitWidth : 0
                 readonly property real heading_width: Math.max(0, width - 20 - 14 - 12 - wishlist_width
                                                                - (purchase_panel.active ? 12 + panel_width : 0))
 
@@ -423,7 +423,7 @@ Item {
                             objectName: "store_description"
                             asynchronous: true
                             width: gamePage.main_column_width
-                            height: item ? item.implicitHeight : 0
+                            height: item ? (item as Item).implicitHeight : 0
                             visible: gamePage.game.description_blocks.length > 0
                             sourceComponent: Column {
                                 width: gamePage.main_column_width
@@ -451,7 +451,7 @@ Item {
                                 || gamePage.game.requirements_min !== ""
                         visible: active
                         width: gamePage.main_column_width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreRequirementsSection {
                             game: gamePage.game
                             platform: gamePage.requirements_platform
@@ -532,7 +532,7 @@ Item {
                         active: gamePage.game.features.length > 0
                         visible: active
                         width: gamePage.side_column_width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreFeaturesCard { features: gamePage.game.features }
                     }
                     Loader {
@@ -541,7 +541,7 @@ Item {
                         active: gamePage.game.languages.length > 0
                         visible: active
                         width: gamePage.side_column_width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreLanguagesCard { languages: gamePage.game.languages }
                     }
                     Loader {
@@ -549,7 +549,7 @@ Item {
                         active: gamePage.game.age_rating !== ""
                         visible: active
                         width: gamePage.side_column_width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreAgeRatingBlock {
                             rating: gamePage.game.age_rating
                             rating_color: gamePage.game.age_rating_color
@@ -603,7 +603,7 @@ Item {
                         active: gamePage.game.links.length > 0
                         visible: active
                         width: gamePage.side_column_width
-                        height: item ? item.implicitHeight : 0
+                        height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreLinksCard {
                             links: gamePage.game.links
                             onOpen_link: (url) => gamePage.open_web_page(url)

@@ -41,6 +41,7 @@ Item {
 
         header: Column {
             id: header
+            readonly property StoreAreaState store_state: home.state.store
             width: home.viewport_width
             topPadding: 24
             spacing: 36
@@ -59,11 +60,11 @@ Item {
 
             Loader {
                 objectName: "store_featured_section"
-                active: home.state.store.featured_count > 0 && !home.searching
+                active: header.store_state.featured_count > 0 && !home.searching
                 visible: active
                 x: home.m
                 width: home.all_games_width
-                height: active && item ? item.implicitHeight : 0
+                height: active && item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreFeaturedSection {
                     state: home.state
                     page: home.page
@@ -77,7 +78,7 @@ Item {
                 visible: active
                 x: home.m
                 width: home.all_games_width
-                height: active && item ? item.implicitHeight : 0
+                height: active && item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreUpcomingSection {
                     width: home.all_games_width
                     model: home.state.store.store_upcoming
@@ -92,7 +93,7 @@ Item {
                 visible: active
                 x: home.m
                 width: home.all_games_width
-                height: active && item ? item.implicitHeight : 0
+                height: active && item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreReleasesSection {
                     width: home.all_games_width
                     model: home.state.store.store_releases
@@ -122,7 +123,7 @@ Item {
                     id: title
                     objectName: "store_all_games_title"
                     height: 24
-                    text: home.searching ? "RESULTADOS PARA \"" + home.state.store.store_search_text + "\""
+                    text: home.searching ? "RESULTADOS PARA \"" + header.store_state.store_search_text + "\""
                                          : "TODOS OS JOGOS"
                 }
 
@@ -139,11 +140,11 @@ Item {
                         objectName: "store_all_categories_chip"
                         visible: home.state.store.store_categories.count > 0
                         label: "Todos"
-                        selected: home.state.store.store_category === ""
+                        selected: header.store_state.store_category === ""
                         onClicked: home.choose_category("")
                     }
                     Repeater {
-                        model: home.state.store.store_categories
+                        model: header.store_state.store_categories
                         delegate: StoreFilterChip {
                             required property string category
                             required property int index
@@ -167,6 +168,8 @@ Item {
         }
 
         footer: Item {
+            id: all_games_footer
+            readonly property StoreAreaState store_state: home.state.store
             width: home.viewport_width
             height: (home.filtered_count === 0 ? 70 : 0) + 40
             StoreAllGamesEmptyState {
@@ -174,8 +177,8 @@ Item {
                 visible: home.filtered_count === 0
                 x: home.m
                 width: home.all_games_width
-                loaded: home.state.store.store_catalog_loaded
-                error_text: home.state.store.store_catalog_loaded ? "" : home.state.store.store_catalog_error
+                loaded: all_games_footer.store_state.store_catalog_loaded
+                error_text: all_games_footer.store_state.store_catalog_loaded ? "" : all_games_footer.store_state.store_catalog_error
             }
         }
 

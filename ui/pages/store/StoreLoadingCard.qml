@@ -7,7 +7,7 @@ Item {
     id: card
     implicitHeight: 340
     height: 340
-    property real clock: 0
+    property real clock
     opacity: 0.55 + 0.35 * Math.sin(clock * 0.25 * Math.PI / 180)
 
     NumberAnimation on clock {

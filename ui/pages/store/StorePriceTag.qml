@@ -16,10 +16,10 @@ Item {
     readonly property bool free: (game.price_cents || 0) === 0
 
     implicitWidth: row.width
-    implicitHeight: Math.max(soon_slot.item ? soon_slot.item.height : 0,
-                             badge_slot.item ? badge_slot.item.height : 0,
-                             sale_slot.item ? sale_slot.item.height : 0,
-                             price_slot.item ? price_slot.item.implicitHeight : 0)
+    implicitHeight: Math.max(soon_slot.item ? (soon_slot.item as Item).height : 0,
+                             badge_slot.item ? (badge_slot.item as Item).height : 0,
+                             sale_slot.item ? (sale_slot.item as Item).height : 0,
+                             price_slot.item ? (price_slot.item as Item).implicitHeight : 0)
 
     Row {
         id: row

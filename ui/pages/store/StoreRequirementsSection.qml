@@ -38,7 +38,7 @@ ColumnLayout {
         active: section.windows_rows > 0 || section.linux_rows > 0
         visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreRequirementsTable {
             minimum_rows: section.windows_selected ? section.game.windows_min_requirements
                                                    : section.game.linux_min_requirements
@@ -51,7 +51,7 @@ ColumnLayout {
         active: section.windows_rows === 0 && section.linux_rows === 0
         visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreRequirementsPlainText {
             minimum_text: section.game.requirements_min || ""
             recommended_text: section.game.requirements_recommended || ""

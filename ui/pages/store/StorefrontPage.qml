@@ -75,7 +75,7 @@ Item {
         state.store.raise_close_store_game()
     }
 
-    opacity: 0
+    // Fades in from 0 once made.
     NumberAnimation on opacity {
         from: 0
         to: 1
@@ -107,7 +107,7 @@ Item {
                     objectName: "store_back_tab"
                     active: storefront.state.store.store_subpage !== StoreSubpage.Home
                     visible: active
-                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                     Layout.preferredHeight: 44
                     sourceComponent: StoreBackLink { onClicked: storefront.go_home() }
                 }

@@ -28,7 +28,7 @@ DropdownShell {
     panel_height: Math.min(420, column_height)
     readonly property real header_height: Math.max(title.implicitHeight, panel.count > 0 ? 20 : 0)
     readonly property real column_height: 20 + header_height + 8 + 1 + 8
-                                          + (count === 0 ? 48 : (listSlot.item ? listSlot.item.contentHeight : 0))
+                                          + (count === 0 ? 48 : (listSlot.item ? (listSlot.item as ListView).contentHeight : 0))
 
     RowLayout {
         objectName: "notifications_header_row"
@@ -96,7 +96,8 @@ DropdownShell {
         id: listSlot
         objectName: "notifications_list_slot"
         Layout.preferredWidth: 300
-        Layout.preferredHeight: item ? Math.min(item.contentHeight, 420 - (panel.column_height - item.contentHeight)) : 0
+        Layout.preferredHeight: item ? Math.min((item as ListView).contentHeight,
+                                                420 - (panel.column_height - (item as ListView).contentHeight)) : 0
         active: panel.count > 0
         visible: active
         sourceComponent: ListView {

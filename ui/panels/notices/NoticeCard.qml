@@ -72,12 +72,13 @@ Rectangle {
                 visible: active
                 height: active ? 26 : 0
                 sourceComponent: NoticeButtons {
+                    readonly property MainWindowState window_state: card.state
                     name: "notice"
                     width: parent ? parent.width : 0
-                    accept_label: card.state.notice_accept_label
-                    decline_label: card.state.notice_decline_label
-                    onAccept: card.state.raise_accept_game_invite()
-                    onDecline: card.state.raise_dismiss_game_invite()
+                    accept_label: window_state.notice_accept_label
+                    decline_label: window_state.notice_decline_label
+                    onAccept: window_state.raise_accept_game_invite()
+                    onDecline: window_state.raise_dismiss_game_invite()
                 }
             }
         }

@@ -109,7 +109,7 @@ Rectangle {
             Layout.fillWidth: true
             active: card.detail !== ""
             visible: active
-            Layout.preferredHeight: active && item ? item.implicitHeight : 0
+            Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
             sourceComponent: PlainText {
                 objectName: "toast_detail"
                 width: content.width

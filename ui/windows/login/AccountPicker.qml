@@ -57,7 +57,7 @@ Item {
         Loader {
             objectName: "picker_notice_slot"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
             active: picker.notice !== null
             visible: active
             sourceComponent: picker.notice

@@ -107,14 +107,14 @@ ColumnLayout {
         active: card.error_message !== ""
         visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: ErrorBox { objectName: "error_box"; text: card.error_message }
     }
 
     // Empties the password field of the form shown; the other texts stay.
     function clear_passwords() {
-        if (loginSlot.item) loginSlot.item.clear_password()
-        if (signupSlot.item) signupSlot.item.clear_password()
+        if (loginSlot.item) (loginSlot.item as LoginForm).clear_password()
+        if (signupSlot.item) (signupSlot.item as SignupForm).clear_password()
     }
 
     Loader {
@@ -123,7 +123,7 @@ ColumnLayout {
         active: card.login_mode
         visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: LoginForm {
             objectName: "login_form"
             busy: card.busy
@@ -137,7 +137,7 @@ ColumnLayout {
         active: card.signup_mode
         visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: SignupForm {
             objectName: "signup_form"
             busy: card.busy

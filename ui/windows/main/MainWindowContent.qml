@@ -103,25 +103,27 @@ Item {
                         objectName: "account_dialog_body"
                         AccountDialog {
                             objectName: "account_dialog_frame"
+                            readonly property MainWindowState window_state: body.state
+                            readonly property AccountAreaState account_state: body.state.account
                             width: parent.width
                             area_height: body.page_area_height
-                            mode: body.state.account.account_dialog_mode
-                            logged_in: body.state.logged_in
-                            busy: body.state.account.account_dialog_busy
-                            message: body.state.account.account_dialog_message
-                            invite_code: body.state.account.signup_invite_code
-                            onInvite_codeChanged: body.state.account.signup_invite_code = invite_code
-                            user_initial: body.state.user_initial
-                            user_display_name: body.state.user_display_name
-                            user_name: body.state.user_name
-                            user_email: body.state.user_email
-                            user_status: body.state.presence_status
-                            onClose: body.state.account.raise_close_account_dialog()
-                            onLogin: (login, password) => body.state.account.raise_login(login, password)
-                            onRegister: (username, email, password) => body.state.account.raise_register(username, email, password)
-                            onSet_mode: (mode) => body.state.account.raise_set_account_dialog_mode(mode)
-                            onSwitch_account: body.state.account.raise_switch_account()
-                            onSign_out: body.state.account.raise_sign_out()
+                            mode: account_state.account_dialog_mode
+                            logged_in: window_state.logged_in
+                            busy: account_state.account_dialog_busy
+                            message: account_state.account_dialog_message
+                            invite_code: account_state.signup_invite_code
+                            onInvite_codeChanged: account_state.signup_invite_code = invite_code
+                            user_initial: window_state.user_initial
+                            user_display_name: window_state.user_display_name
+                            user_name: window_state.user_name
+                            user_email: window_state.user_email
+                            user_status: window_state.presence_status
+                            onClose: account_state.raise_close_account_dialog()
+                            onLogin: (login, password) => account_state.raise_login(login, password)
+                            onRegister: (username, email, password) => account_state.raise_register(username, email, password)
+                            onSet_mode: (mode) => account_state.raise_set_account_dialog_mode(mode)
+                            onSwitch_account: account_state.raise_switch_account()
+                            onSign_out: account_state.raise_sign_out()
                         }
                     } }
                 Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.store.checkout_visible
@@ -129,27 +131,32 @@ Item {
                         objectName: "checkout_dialog_body"
                         CheckoutDialog {
                             objectName: "checkout_dialog_frame"
+                            readonly property MainWindowState window_state: body.state
+                            readonly property StoreAreaState store_state: body.state.store
+                            readonly property LibraryAreaState library_state: body.state.library
                             width: parent.width
                             area_height: body.page_area_height
-                            game_id: body.state.store.checkout_game_id
-                            game_title: body.state.store.checkout_title
-                            game_tagline: body.state.store.checkout_tagline
-                            price_text: body.state.store.checkout_price_text
-                            price_cents: body.state.store.checkout_price_cents
-                            wallet_text: body.state.wallet_text
-                            wallet_balance_cents: body.state.wallet_balance_cents
-                            busy: body.state.store.checkout_busy
-                            done: body.state.store.checkout_done
-                            error_text: body.state.store.checkout_message
-                            onClose: body.state.store.raise_close_checkout()
-                            onAcquire_game: (id) => body.state.store.raise_acquire_game(id)
-                            onAdd_wallet_funds: (id) => body.state.store.raise_add_wallet_funds(id)
-                            onSelect_game: (id) => body.state.library.raise_select_game(id)
-                            onNavigate: (page) => body.state.raise_navigate(page)
+                            game_id: store_state.checkout_game_id
+                            game_title: store_state.checkout_title
+                            game_tagline: store_state.checkout_tagline
+                            price_text: store_state.checkout_price_text
+                            price_cents: store_state.checkout_price_cents
+                            wallet_text: window_state.wallet_text
+                            wallet_balance_cents: window_state.wallet_balance_cents
+                            busy: store_state.checkout_busy
+                            done: store_state.checkout_done
+                            error_text: store_state.checkout_message
+                            onClose: store_state.raise_close_checkout()
+                            onAcquire_game: (id) => store_state.raise_acquire_game(id)
+                            onAdd_wallet_funds: (id) => store_state.raise_add_wallet_funds(id)
+                            onSelect_game: (id) => library_state.raise_select_game(id)
+                            onNavigate: (page) => window_state.raise_navigate(page)
                             onOpen_library: (id) => {
-                                const state = body.state
-                                state.store.raise_close_checkout()
-                                state.library.raise_select_game(id)
+                                const store = store_state
+                                const library = library_state
+                                const state = window_state
+                                store.raise_close_checkout()
+                                library.raise_select_game(id)
                                 state.raise_navigate(Page.Library)
                             }
                         }
@@ -159,17 +166,19 @@ Item {
                         objectName: "activate_product_dialog_body"
                         ActivateProductDialog {
                             objectName: "activate_product_dialog_frame"
+                            readonly property MainWindowState window_state: body.state
+                            readonly property StoreAreaState store_state: body.state.store
                             width: parent.width
                             area_height: body.page_area_height
-                            busy: body.state.store.redeem_busy
-                            code_text: body.state.store.redeem_code_text
-                            onCode_edited: (text) => body.state.store.redeem_code_text = text
-                            error_text: body.state.store.redeem_error
-                            success_text: body.state.store.redeem_success_text
-                            wallet_text: body.state.wallet_text
-                            onClose: body.state.store.raise_close_redeem_dialog()
-                            onRedeem: (code) => body.state.store.raise_redeem_code(code)
-                            onOpen_support: body.state.raise_open_support()
+                            busy: store_state.redeem_busy
+                            code_text: store_state.redeem_code_text
+                            onCode_edited: (text) => store_state.redeem_code_text = text
+                            error_text: store_state.redeem_error
+                            success_text: store_state.redeem_success_text
+                            wallet_text: window_state.wallet_text
+                            onClose: store_state.raise_close_redeem_dialog()
+                            onRedeem: (code) => store_state.raise_redeem_code(code)
+                            onOpen_support: window_state.raise_open_support()
                         }
                     } }
                 Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.side_panel.friends_panel_visible

@@ -71,7 +71,7 @@ Rectangle {
                         active: header.country !== ""
                         visible: active
                         Layout.preferredHeight: name.implicitHeight
-                        Layout.preferredWidth: item ? item.implicitWidth : 0
+                        Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                         sourceComponent: PlainText {
                             objectName: "header_country"
                             height: name.implicitHeight
