@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -108,24 +109,70 @@ struct NoticeGate::State {
   std::mutex mutex;
   std::map<std::string, Key, std::less<>> keys;
   core::logging::RepeatLimiter replaced{kLogger, core::logging::Level::debug};
+  // UI thread only: the keys whose turn came while the board held a notice, in the order their
+  // turns came, and whether the look at the hold is armed.
+  std::deque<std::string> waiting;
+  bool hold_check_armed = false;
+
+  bool held() const {
+    return board && board->held_for() > std::chrono::steady_clock::duration::zero();
+  }
 
   // The key's turn on the UI thread: its latest notice shows, unless the board holds one; then
-  // it waits (still replaced by newer ones), looking again once per interval, until the hold
-  // ends.
+  // it waits (still replaced by newer ones) until the hold ends. The waiting keys show in the
+  // order their turns came, before any key whose turn comes after the hold: one look at the hold
+  // for them all, so that a hold ending between two keys' turns does not put the later one first.
   static void turn(const std::shared_ptr<State>& s, const std::string& name) {
-    if (s->board) {
-      const auto held = s->board->held_for();
-      if (held > std::chrono::steady_clock::duration::zero()) {
-        const auto again =
-            std::min(std::chrono::ceil<std::chrono::milliseconds>(held), s->interval);
-        {
-          std::lock_guard lock(s->mutex);
-          s->keys.at(name).scheduled_at = std::chrono::steady_clock::now();
-        }
-        ui::post_after(again, [s, name] { turn(s, name); });
-        return;
+    if (!s->held()) show_waiting(s);
+    if (!s->waiting.empty() || s->held()) {
+      {
+        std::lock_guard lock(s->mutex);
+        s->keys.at(name).scheduled_at = std::chrono::steady_clock::now();
       }
+      s->waiting.push_back(name);
+      arm_hold_check(s);
+      return;
     }
+    show(s, name);
+  }
+
+  // The waiting keys keep their turn: a post meanwhile replaces their notice rather than taking
+  // the turn for a lost post.
+  static void mark_waiting(const std::shared_ptr<State>& s) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(s->mutex);
+    for (const auto& name : s->waiting) s->keys.at(name).scheduled_at = now;
+  }
+
+  // Looks at the hold again once per interval, or when it is due to end if that is sooner.
+  static void arm_hold_check(const std::shared_ptr<State>& s) {
+    if (s->hold_check_armed) return;
+    s->hold_check_armed = true;
+    const auto left = s->board ? s->board->held_for() : std::chrono::steady_clock::duration::zero();
+    const auto again =
+        std::max(std::min(std::chrono::ceil<std::chrono::milliseconds>(left), s->interval),
+                 std::chrono::milliseconds(1));
+    ui::post_after(again, [s] {
+      s->hold_check_armed = false;
+      if (s->held()) {
+        mark_waiting(s);
+        return arm_hold_check(s);
+      }
+      show_waiting(s);
+    });
+  }
+
+  // The waiting keys in order, until none is left or the board holds a notice again.
+  static void show_waiting(const std::shared_ptr<State>& s) {
+    while (!s->waiting.empty()) {
+      if (s->held()) return arm_hold_check(s);
+      const std::string name = std::move(s->waiting.front());
+      s->waiting.pop_front();
+      show(s, name);
+    }
+  }
+
+  static void show(const std::shared_ptr<State>& s, const std::string& name) {
     std::function<void()> fn;
     {
       std::lock_guard lock(s->mutex);

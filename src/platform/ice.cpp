@@ -28,6 +28,9 @@ namespace halvolauncher::platform::ice {
 
 namespace {
 
+// How many times a STUN request goes out before it counts as lost (RFC 5389's Rc).
+constexpr guint kStunTries = 7;
+
 base::Error os_error(std::string what) {
   return base::Error(std::move(what), std::string(std::strerror(errno)));
 }
@@ -597,6 +600,12 @@ base::Result<std::unique_ptr<Agent>> Agent::create(
   if (agent == nullptr) return std::unexpected(base::Error("cannot create an ICE agent"));
   g_object_set(agent, "controlling-mode", controlling ? TRUE : FALSE, "upnp", FALSE, "force-relay",
                relay_only ? TRUE : FALSE, nullptr);
+  // A STUN request (a TURN allocation, a connectivity check) goes out up to seven times, the
+  // gaps doubling from 500 ms: it counts as lost after about 40 s, past the connect time-out.
+  // The library's three tries give up after 2 s, so a TURN server that answered later (a slow
+  // path, a busy machine) left a side without its relayed candidate, and a relay-only session
+  // could never connect.
+  g_object_set(agent, "stun-max-retransmissions", kStunTries, nullptr);
   for (const auto& server : servers) {
     if (!server.turn) {
       g_object_set(agent, "stun-server", server.host.c_str(), "stun-server-port",

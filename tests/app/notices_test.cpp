@@ -72,9 +72,12 @@ TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndTheLatestOfEveryKey) {
 
 // A held notice (the outcome of the user's own action): the gate's notices of every key wait,
 // coalesced per key, until the hold ends; then the latest of each shows, in arrival order of
-// their keys' turns. Expiry ends the hold early.
+// their keys' turns, however many keys wait and wherever in a millisecond the hold ends. Expiry
+// ends the hold early.
 TEST(NoticeGate, NoticesWaitForTheHoldToEndAndThenShowTheirLatest) {
   using Clock = std::chrono::steady_clock;
+  // Enough keys that their turns at the hold's end span more than a millisecond.
+  constexpr int kKeys = 2000;
   for (const bool expire : {false, true}) {
     SCOPED_TRACE(expire ? "hold ended by the notice's expiry" : "hold ended by its time");
     auto board = std::make_shared<notices::NoticeBoard>();
@@ -82,29 +85,35 @@ TEST(NoticeGate, NoticesWaitForTheHoldToEndAndThenShowTheirLatest) {
     const notices::NoticeGate gate(board, std::chrono::milliseconds(50));
     std::vector<std::string> shown;
     Clock::time_point first_shown{};
-    const auto post = [&](const char* key, std::string text) {
+    const auto post = [&](const std::string& key, std::string text) {
       gate.post(key, [&shown, &first_shown, text] {
         if (shown.empty()) first_shown = Clock::now();
         shown.push_back(text);
       });
     };
-    board->hold();
+    // Taken before the hold starts: the hold lasts at least hold_time from here.
     const auto held_at = Clock::now();
+    board->hold();
     for (int i = 0; i < 100; ++i) post("error", "e" + std::to_string(i));
-    post("friend", "f0");
+    std::vector<std::string> expected{"e99"};
+    for (int k = 0; k < kKeys; ++k) {
+      expected.push_back("k" + std::to_string(k));
+      post(expected.back(), expected.back());
+    }
     ASSERT_TRUE(h::wait_until([&] { return gate.coalesced("error") == 99; }));
     if (expire) {
       EXPECT_TRUE(shown.empty());
       board->release_hold();
     }
-    ASSERT_TRUE(h::wait_until([&] { return shown.size() == 2; }, 10000));
-    EXPECT_EQ(shown, (std::vector<std::string>{"e99", "f0"}));
+    ASSERT_TRUE(h::wait_until([&] { return shown.size() == expected.size(); }, 60000))
+        << shown.size();
+    EXPECT_EQ(shown, expected);
     if (!expire) {
       EXPECT_GE(first_shown - held_at, board->hold_time);
     }
     // Without a hold a notice shows at its turn again.
     post("error", "e100");
-    ASSERT_TRUE(h::wait_until([&] { return shown.size() == 3; }));
+    ASSERT_TRUE(h::wait_until([&] { return shown.size() == expected.size() + 1; }, 60000));
     EXPECT_EQ(shown.back(), "e100");
   }
 }

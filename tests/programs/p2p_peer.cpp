@@ -5,10 +5,10 @@
 //   p2p_peer API_URL SELF_ID join FRIEND_ID GAME_ID       joins the friend's world
 // HALVO_P2P_RELAY_ONLY=1 keeps only relayed candidates, HALVO_P2P_LOCAL_ADDRESS=A makes the
 // agents use only that numeric local address, HALVO_P2P_WORLD_LIMIT=N lets at most N friends
-// into the hosted world. Standard output gets "ready" once
-// presence is up (host), "joined <address>" or "join failed: <reason>" (join), and
-// "sessions <n>" whenever the number of open sessions changes. SIGTERM ends the sessions with
-// "bye" and the process with 0.
+// into the hosted world, HALVO_P2P_CONNECT_TIMEOUT_MS=N gives a session N ms to connect.
+// Standard output gets "ready" once presence is up (host), "joined <address>" or "join failed:
+// <reason>" (join), and "sessions <n>" whenever the number of open sessions changes. SIGTERM
+// ends the sessions with "bye" and the process with 0.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   if (const char* local = std::getenv("HALVO_P2P_LOCAL_ADDRESS")) o.local_addresses = {local};
   if (const char* limit = std::getenv("HALVO_P2P_WORLD_LIMIT"))
     o.limits.sessions_per_world = static_cast<std::size_t>(std::strtoul(limit, nullptr, 10));
+  if (const char* connect = std::getenv("HALVO_P2P_CONNECT_TIMEOUT_MS"))
+    o.limits.connect_timeout = std::chrono::milliseconds(std::strtoul(connect, nullptr, 10));
   {
     std::lock_guard lock(engine_mutex);
     engine = core::p2p::Engine::create(std::move(o));

@@ -1,6 +1,7 @@
 #include "support/turn_server.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -61,7 +62,9 @@ TurnServer::TurnServer() : port_(free_port()) {
 }
 
 TurnServer::~TurnServer() {
-  if (pid_ > 0) terminate_child(pid_);
+  if (pid_ <= 0) return;
+  resume();  // a stopped process would not see the SIGTERM
+  terminate_child(pid_);
 }
 
 std::string TurnServer::url() const { return "turn:127.0.0.1:" + std::to_string(port_); }
@@ -71,6 +74,14 @@ std::string TurnServer::ice_server_json() const {
 }
 
 std::string TurnServer::log() const { return read_file(dir_.path() / "turn.log"); }
+
+void TurnServer::pause() const {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void TurnServer::resume() const {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
 
 int TurnServer::relaying_sessions() const {
   const std::string text = log();

@@ -34,6 +34,10 @@ class TurnServer {
   // How many client sessions hold a relay allocation with a channel bound to a peer: a client
   // binds the channel when it sends its data through the relay.
   int relaying_sessions() const;
+  // Stops the server's process (SIGSTOP) and lets it go on (SIGCONT): what clients send
+  // meanwhile waits in its sockets and is answered late.
+  void pause() const;
+  void resume() const;
 
  private:
   TempDir dir_;

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "support/child.h"
@@ -620,6 +621,34 @@ TEST_F(DevServerTest, FaultRulesChangeAnswers) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(stalled.status, 200);
   EXPECT_EQ(stalled.body, server.call("GET", "/api/store/catalog").body);
+
+  // A stall point at or past the end of the body holds nothing back: the answer is whole, and
+  // the next request on the same connection is answered.
+  server.add_fault({{"path", "/api/store/catalog"}, {"stall_after", 1 << 24}, {"times", 1}});
+  CURL* keep = curl_easy_init();
+  ASSERT_NE(keep, nullptr);
+  std::string bodies[2];
+  long reused_connects = -1;
+  const std::string url = server.base_url() + "/api/store/catalog";
+  for (auto& body : bodies) {
+    curl_easy_setopt(keep, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(keep, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(keep, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(keep, CURLOPT_TIMEOUT, 120L);  // a hang guard only
+    curl_easy_setopt(
+        keep, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) -> size_t {
+          static_cast<std::string*>(out)->append(data, size * n);
+          return size * n;
+        });
+    curl_easy_setopt(keep, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(keep), CURLE_OK);
+    curl_easy_getinfo(keep, CURLINFO_NUM_CONNECTS, &reused_connects);
+  }
+  curl_easy_cleanup(keep);
+  EXPECT_EQ(reused_connects, 0) << "the second request took the first one's connection";
+  EXPECT_FALSE(bodies[0].empty());
+  EXPECT_TRUE(bodies[1] == bodies[0]);
+  server.clear_faults();
 
   EXPECT_EQ(
       server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", 3}}}}}.dump()).status,

@@ -192,7 +192,9 @@ asio::awaitable<bool> serve(Stream& stream, const App& app) {
     std::vector<asio::const_buffer> bufs{asio::buffer(head), asio::buffer(body.data(), first)};
     co_await asio::async_write(stream, bufs, asio::redirect_error(asio::use_awaitable, ec));
     if (ec || w.close_after) co_return false;
-    if (w.stall_after) {
+    // A stall point at or past the body's end holds nothing back: the answer is whole, and the
+    // client may send its next request on this connection at once.
+    if (w.stall_after && first < body.size()) {
       co_await pause(w.stall_ms > 0 ? w.stall_ms : 600'000);
       co_await asio::async_write(stream, asio::buffer(body.data() + first, body.size() - first),
                                  asio::redirect_error(asio::use_awaitable, ec));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -281,59 +282,85 @@ TEST_F(P2p, TamperedAndReplayedDatagramsOfALiveSessionAreDropped) {
   EXPECT_EQ(relay.data_count(Relay::Side::a), sent.size());
 }
 
+// Each side's relayed candidate comes from its allocation on the TURN server, also when the
+// server answers the first allocation requests late: a slow path to it, or a busy machine, must
+// not leave a side without its one candidate.
 TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
   if (!halvotest::TurnServer::available()) GTEST_SKIP() << halvotest::TurnServer::skip_reason();
-  halvotest::TurnServer turn;
-  ASSERT_TRUE(turn.running());
+  const struct {
+    const char* what;
+    std::chrono::milliseconds late_by;  // the server stops this long as the sessions start
+  } cases[] = {{"a TURN server that answers at once", 0s},
+               {"a TURN server that answers the first requests 4 s late", 4s}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    halvotest::TurnServer turn;
+    ASSERT_TRUE(turn.running());
 
-  // The backend offers the TURN server (its start option); each engine asks the backend with
-  // its user's session, and keeps relayed candidates only, from sockets on loopback (where the
-  // TURN server listens).
-  const p2p::IceServer server{{turn.url()}, "halvo", "relay-secret"};
-  halvotest::DevServerOptions backend_options;
-  backend_options.extra_args = {"--ice-server", turn.ice_server_json()};
-  halvotest::DevServer backend(backend_options);
-  http::ClientOptions http_options;
-  http_options.base_url = backend.base_url();
-  http_options.loopback = true;
-  const auto client = std::make_shared<const http::Client>(http_options);
-  auto relayed = [&](p2p::EngineOptions o, const char* name, const char* password) {
-    o.relay_only = true;
-    o.local_addresses = {"127.0.0.1"};
-    o.ice_servers = [client, token = backend.login(name, password)] {
-      auto offered = p2p::fetch_ice_servers(*client, token);
-      EXPECT_TRUE(offered) << offered.error().chain();
-      return offered ? *offered : std::vector<p2p::IceServer>{};
+    // The backend offers the TURN server (its start option); each engine asks the backend with
+    // its user's session, and keeps relayed candidates only, from sockets on loopback (where
+    // the TURN server listens).
+    const p2p::IceServer server{{turn.url()}, "halvo", "relay-secret"};
+    halvotest::DevServerOptions backend_options;
+    backend_options.extra_args = {"--ice-server", turn.ice_server_json()};
+    halvotest::DevServer backend(backend_options);
+    http::ClientOptions http_options;
+    http_options.base_url = backend.base_url();
+    http_options.loopback = true;
+    const auto client = std::make_shared<const http::Client>(http_options);
+    auto relayed = [&](p2p::EngineOptions o, const char* name, const char* password) {
+      o.relay_only = true;
+      o.local_addresses = {"127.0.0.1"};
+      // Allocating and checking relayed candidates on both sides can take long on a loaded
+      // machine: the connect time-out is a hang guard only.
+      o.limits.connect_timeout = 120s;
+      o.ice_servers = [client, token = backend.login(name, password)] {
+        auto offered = p2p::fetch_ice_servers(*client, token);
+        EXPECT_TRUE(offered) << offered.error().chain();
+        return offered ? *offered : std::vector<p2p::IceServer>{};
+      };
+      return o;
     };
-    return o;
-  };
-  EXPECT_EQ(p2p::fetch_ice_servers(*client, backend.login("carla", "carla123")),
-            (std::vector<p2p::IceServer>{server}));
-  Udp world(true);
-  alice_ = std::make_unique<User>(
-      backend, runtime_, "alice", "alice123", kAliceId,
-      relayed(host_options(p2p::HostedWorld{"nebula-drift", world.address()}), "alice",
-              "alice123"));
-  bruno_ = std::make_unique<User>(backend, runtime_, "bruno", "bruno123", kBrunoId,
-                                  relayed(p2p::EngineOptions{}, "bruno", "bruno123"));
-  wait_connected();
-  auto address = bruno_->engine->join(kAliceId, "nebula-drift");
-  ASSERT_TRUE(address) << address.error().chain() << turn.log();
+    EXPECT_EQ(p2p::fetch_ice_servers(*client, backend.login("carla", "carla123")),
+              (std::vector<p2p::IceServer>{server}));
+    Udp world(true);
+    alice_ = std::make_unique<User>(
+        backend, runtime_, "alice", "alice123", kAliceId,
+        relayed(host_options(p2p::HostedWorld{"nebula-drift", world.address()}), "alice",
+                "alice123"));
+    bruno_ = std::make_unique<User>(backend, runtime_, "bruno", "bruno123", kBrunoId,
+                                    relayed(p2p::EngineOptions{}, "bruno", "bruno123"));
+    wait_connected();
+    // Both sides ask for their allocation once the join starts: the joiner at once, the host
+    // when the offer comes.
+    std::thread late;
+    if (c.late_by > 0s) {
+      turn.pause();
+      late = std::thread([&turn, delay = c.late_by] {
+        std::this_thread::sleep_for(delay);
+        turn.resume();
+      });
+    }
+    auto address = bruno_->engine->join(kAliceId, "nebula-drift");
+    if (late.joinable()) late.join();
+    ASSERT_TRUE(address) << address.error().chain() << turn.log();
 
-  Udp game(false);
-  std::vector<Bytes> sent;
-  for (std::size_t size : {1u, 700u, 1400u}) {
-    sent.push_back(pattern(size, static_cast<std::uint8_t>(size)));
-    game.send(sent.back(), *address);
-    ASSERT_TRUE(halvotest::eventually([&] { return game.received().size() == sent.size(); }));
+    Udp game(false);
+    std::vector<Bytes> sent;
+    for (std::size_t size : {1u, 700u, 1400u}) {
+      sent.push_back(pattern(size, static_cast<std::uint8_t>(size)));
+      game.send(sent.back(), *address);
+      ASSERT_TRUE(
+          halvotest::eventually([&] { return game.received().size() == sent.size(); }, 60s));
+    }
+    EXPECT_EQ(world.received(), sent);
+    EXPECT_EQ(game.received(), sent);
+    EXPECT_EQ(turn.relaying_sessions(), 2) << "both engines relay through the server";
+    bruno_->engine->end_all();
+    ASSERT_TRUE(halvotest::eventually([&] { return alice_->engine->session_count() == 0; }));
+    alice_.reset();
+    bruno_.reset();
   }
-  EXPECT_EQ(world.received(), sent);
-  EXPECT_EQ(game.received(), sent);
-  EXPECT_EQ(turn.relaying_sessions(), 2) << "both engines relay through the server";
-  bruno_->engine->end_all();
-  ASSERT_TRUE(halvotest::eventually([&] { return alice_->engine->session_count() == 0; }));
-  alice_.reset();
-  bruno_.reset();
 }
 
 TEST_F(P2p, SignalsOfASessionFromAnotherUserAreDropped) {

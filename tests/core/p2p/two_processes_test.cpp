@@ -32,6 +32,7 @@ constexpr const char* kRafaId = "6c9f3a21-7d4b-4e8f-b2a0-4f3e5d6c7b02";
 constexpr const char* kJoaoId = "a0d37e65-b18f-4c23-b6e4-8d7c9b0a1f06";
 constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 constexpr auto kLimit = 30s;
+constexpr std::chrono::milliseconds kRelayConnect = 120s;
 
 using Bytes = halvotest::Datagram;
 
@@ -53,14 +54,15 @@ class PeerProcess {
     if (pid_ > 0) halvotest::terminate_child(pid_);
   }
   // The text after `prefix` on the first line that starts with it, once the process prints it.
-  std::optional<std::string> wait_line(const std::string& prefix) const {
+  std::optional<std::string> wait_line(const std::string& prefix,
+                                       std::chrono::milliseconds limit = kLimit) const {
     std::optional<std::string> found;
     halvotest::wait_until(
         [&] {
           found = line(prefix);
           return found.has_value();
         },
-        kLimit);
+        limit);
     return found;
   }
   bool printed(const std::string& text) const { return wait_line(text).has_value(); }
@@ -178,15 +180,18 @@ TEST_F(TwoProcesses, RelayOnlyPeersCarryDatagramsThroughTurn) {
   halvotest::DevServerOptions options;
   options.extra_args = {"--ice-server", turn.ice_server_json()};
   halvotest::DevServer backend(options);
-  const std::vector<std::string> relayed = {"HALVO_P2P_RELAY_ONLY=1",
-                                            "HALVO_P2P_LOCAL_ADDRESS=127.0.0.1"};
+  // Allocating and checking relayed candidates on both sides can take long on a loaded machine:
+  // the connect time-out and the wait for the join are hang guards only.
+  const std::vector<std::string> relayed = {
+      "HALVO_P2P_RELAY_ONLY=1", "HALVO_P2P_LOCAL_ADDRESS=127.0.0.1",
+      "HALVO_P2P_CONNECT_TIMEOUT_MS=" + std::to_string(kRelayConnect.count())};
   Udp world(true);
   PeerProcess host(backend, backend.login("alice", "alice123"),
                    {kAliceId, "host", "nebula-drift", world.address()}, dir_ / "host.log", relayed);
   ASSERT_TRUE(host.printed("ready")) << host.output();
   PeerProcess joiner(backend, backend.login("bruno", "bruno123"),
                      {kBrunoId, "join", kAliceId, "nebula-drift"}, dir_ / "joiner.log", relayed);
-  const auto address = joiner.wait_line("joined ");
+  const auto address = joiner.wait_line("joined ", kRelayConnect + kLimit);
   ASSERT_TRUE(address) << joiner.output() << host.output() << turn.log();
 
   Udp game(false);

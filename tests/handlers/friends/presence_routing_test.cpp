@@ -205,15 +205,23 @@ TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
     for (const auto& path : paths) n += requests_to("GET", path);
     return n;
   };
+  // The notice after the flood may show only for a moment: the flood's own toast, of another
+  // kind, can show after it at its kind's turn. Every notice is seen as it fills the card.
+  std::string last;
+  bool last_shown = false;
+  QObject watcher;
+  QObject::connect(&main->state(), &ui::MainWindowState::notice_message_changed, &watcher, [&] {
+    if (main->state().notice_message().toStdString() == last) last_shown = true;
+  });
   for (const auto& flood : floods) {
     SCOPED_TRACE(flood.name);
     server.call("DELETE", "/__devserver/requests");
     server.add_fault({{"path", "/api/*"}, {"hold", true}});
+    last = std::string("Fim: ") + flood.name;
+    last_shown = false;
     push(flood.frame, flood.count);
-    const std::string last = std::string("Fim: ") + flood.name;
     push(error_frame(last), 1);
-    ASSERT_TRUE(halvotest::ui::wait_until(
-        [&] { return main->state().notice_message().toStdString() == last; }, 120000));
+    ASSERT_TRUE(halvotest::ui::wait_until([&] { return last_shown; }, 120000));
     // The first refresh started with the flood's first frame and waits for its first answer.
     ASSERT_TRUE(halvotest::ui::wait_until([&] { return asked(flood.paths) > 0; }, 60000));
     EXPECT_TRUE(flood.refreshing());

@@ -834,6 +834,10 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     EXPECT_EQ(action(), hl::ActionState::paused);
     main.library().state().raise_cancel_download();
     ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos do disco."; }));
+    // The notice shows at once; the staging folder goes on the blocking pool. The next case's
+    // first check must not find it half removed.
+    ASSERT_TRUE(wait_for([&] { return !removing(); }, 120000));
+    EXPECT_FALSE(fs::exists(staging(kLocked)));
   }
 }
 

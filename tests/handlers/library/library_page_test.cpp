@@ -148,9 +148,10 @@ TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
     EXPECT_EQ(d.selected_game_id.str(), "beta");
     EXPECT_EQ(d.config.selected_game_id, "beta");
   });
-  // The configuration file keeps the choice for the next start.
-  EXPECT_TRUE(h::wait_until(
-      [&] { return core::config::load(ctx.config_store).selected_game_id == "beta"; }, 10000));
+  // The configuration file keeps the choice for the next start, once the save queue has written
+  // what the click handed it (a write with its fsync can take long on a busy disk).
+  ctx.config_saves->flush();
+  EXPECT_EQ(core::config::load(ctx.config_store).selected_game_id, "beta");
 }
 
 TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
