@@ -33,9 +33,7 @@ cmake --build --preset default -j "$jobs"
 # Every QML file under ui/ without a qmllint warning its baseline does not hold (read against the
 # module the build produced).
 ./tools/check-qml.sh
-# A test that fails is run once more (ctest prints both runs); a few of the peer-to-peer, presence
-# and download tests still depend on timing when every core runs tests at once.
-ctest --preset default -j "$jobs" --timeout 300 --repeat until-pass:2
+ctest --preset default -j "$jobs" --timeout 300
 
 asan_areas=(base core platform sdk handlers handlers_game_settings handlers_downloads
   handlers_showcase handlers_community_search handlers_friends_join handlers_side_panel app
@@ -50,4 +48,4 @@ link_jobs=$(awk '/^MemAvailable:/ { f = int($2 / 4194304); print (f < 1 ? 1 : f)
 cmake --preset asan -DHALVO_LINK_JOBS="$link_jobs" >/dev/null
 cmake --build --preset asan -j "$asan_jobs" --target "${asan_targets[@]}"
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  ctest --preset asan -j "$jobs" -L "^($(IFS='|'; echo "${asan_areas[*]}"))\$" --timeout 300 --repeat until-pass:2
+  ctest --preset asan -j "$jobs" -L "^($(IFS='|'; echo "${asan_areas[*]}"))\$" --timeout 300
