@@ -1,7 +1,7 @@
 #include "app/sdk_wiring.h"
 
-#include "app/backend.h"
 #include "app/presence_link.h"
+#include "context/backend.h"
 #include "core/auth/client.h"
 #include "game_session/join.h"
 #include "handlers/achievements/stats_jobs.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "game_session/types.h"
 #include "net_bridge/net_bridge.h"
 #include "sdk_server/sdk_server.h"

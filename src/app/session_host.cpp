@@ -1,6 +1,6 @@
 #include "app/session_host.h"
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "handlers/friends/presence_status.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -81,7 +81,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   };
   host->end_sdk_session = [] {};
   // Without a queue (a context made for a test that reads no file) nothing is written.
-  host->save_config = [saves = ctx.config_saves](core::config::LauncherConfig config) {
+  host->save_config = [saves = ctx.config.saves](core::config::LauncherConfig config) {
     if (saves) saves->save(std::move(config));
   };
   host->runtime = ctx.runtime;

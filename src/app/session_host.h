@@ -6,7 +6,7 @@
 // window only through ui::post and its weak handle. Start-up builds one host; every session shares
 // it and its cloud-save gate.
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/http.h"
 #include "game_session/types.h"
 

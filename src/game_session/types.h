@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "context/running_game.h"
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
 #include "core/config/store.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/launch/launch_options.h"
-#include "game_session/running_game.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/launcher_services.h"
 #include "app/presence_link.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
+#include "context/app_state.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -113,7 +113,7 @@ class Wired : public ::testing::Test {
   void SetUp() override {
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
-    ctx.config_store = core::config::store_from_environment();  // the vault is off here
+    ctx.config.store = core::config::store_from_environment();  // the vault is off here
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.services = services;
@@ -174,7 +174,7 @@ class Play : public Wired {
   }
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
-    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
+    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
     host = hl::main::make_session_host(ctx);
     auto to_window = host->post_panel;
     host->post_panel = [this, to_window](const gs::GamePanelState& p) {
@@ -239,8 +239,8 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
-  ctx.config_saves->flush();  // the playtime's save is queued
-  EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
+  ctx.config.saves->flush();  // the playtime's save is queued
+  EXPECT_EQ(core::config::load(ctx.config.store).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.
@@ -838,14 +838,14 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     store::StoreDecorations record;
     record.user_id = "u1";
     record.wishlist = {"g"};
-    store::set_decorations(*ctx.store_decorations, record);
+    store::set_decorations(*ctx.services->store_state->decorations.get(), record);
     auto cfg = core::config::default_config();
     if (c.signed_in) {
       cfg.auth_user.emplace();
       cfg.auth_user->id = *c.signed_in;
     }
     EXPECT_TRUE(built.services->account->apply_account_state(*main, cfg, c.signed_in.has_value()));
-    const auto now = store::decorations(*ctx.store_decorations);
+    const auto now = store::decorations(*ctx.services->store_state->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);
     EXPECT_EQ(now->wishlist.contains("g"), c.wishlist_kept);

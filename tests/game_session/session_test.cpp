@@ -34,13 +34,13 @@ struct TestApp {
   std::mutex mu;
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
-  std::optional<gs::RunningGame> running_game;
+  std::optional<halvolauncher::RunningGame> running_game;
   gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
   std::vector<std::string> notices, playtime_texts;
   int saves = 0, refreshes = 0, presence = 0, sdk_ends = 0, achievements = 0;
-  std::optional<gs::RunningGame> running_seen_by_presence;
+  std::optional<halvolauncher::RunningGame> running_seen_by_presence;
 
   void note(const std::function<void()>& fn) {
     {
