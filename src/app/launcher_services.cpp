@@ -123,8 +123,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   ctx.services = services;
   register_social_services(*services, ctx, runtime);
   services->library = std::make_shared<LauncherLibrary>(ctx, services->pictures);
-  built.session_host = make_session_host(ctx);
-  register_sdk_session(*services, ctx, built.session_host, built.sdk_server, built.bridge);
+  built.session_host = make_session_host(ctx, {}, SessionSdk{built.sdk_server, built.bridge});
+  register_sdk_session(*services, ctx, built.session_host, built.bridge);
 
   built.login = std::make_shared<handlers::auth::LoginContext>();
   built.login->handlers = ctx;

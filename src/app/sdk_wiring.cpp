@@ -225,12 +225,7 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
 }
 
 void register_sdk_session(Services& services, const HandlerContext& ctx,
-                          const game_session::Host& host, SdkServerSlot server_slot,
-                          net_bridge::SharedBridge bridge) {
-  host->end_sdk_session = [server_slot, bridge] {
-    if (auto server = server_slot->get()) sdk_server::end_game_session(*server);
-    bridge->end_game_session();
-  };
+                          const game_session::Host& host, net_bridge::SharedBridge bridge) {
   services.joins = std::make_shared<SessionJoins>(ctx, host, std::move(bridge));
 }
 

@@ -139,8 +139,48 @@ class Play : public Wired {
 
   fs::path library_dir = home.root() / "library";
   fs::path game_dir = library_dir / kGame;
+  // The launcher's session host, with every panel state it posts also recorded (on the UI
+  // thread) as "title|message|label|enabled".
+  class RecordingHost final : public gs::SessionHost {
+   public:
+    RecordingHost(gs::Host inner, std::vector<std::string>& panels)
+        : inner_(std::move(inner)), panels_(&panels) {
+      runtime = inner_->runtime;
+      sync_gate = inner_->sync_gate;
+      http_options = inner_->http_options;
+      playtime_step = inner_->playtime_step;
+    }
+    void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
+      inner_->with_state(fn);
+    }
+    void save_config(core::config::LauncherConfig config) const override {
+      inner_->save_config(std::move(config));
+    }
+    void post_panel(const gs::GamePanelState& p) const override {
+      ui::post([panels = panels_, p] {
+        panels->push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") +
+                          "|" + (p.action ? (p.action->second ? "on" : "off") : "-"));
+      });
+      inner_->post_panel(p);
+    }
+    void post_notice(const std::string& title, const std::string& message,
+                     const std::string& detail) const override {
+      inner_->post_notice(title, message, detail);
+    }
+    void post_playtime_text(const std::string& text) const override {
+      inner_->post_playtime_text(text);
+    }
+    void refresh_selected_game() const override { inner_->refresh_selected_game(); }
+    void sync_presence() const override { inner_->sync_presence(); }
+    void end_sdk_session() const override { inner_->end_sdk_session(); }
+    void reload_achievements() const override { inner_->reload_achievements(); }
+
+   private:
+    gs::Host inner_;
+    std::vector<std::string>* panels_;
+  };
+
   gs::Host host;
-  // Every panel state the session posted, as "title|message|label|enabled".
   std::vector<std::string> panels;
 
   void SetUp() override {
@@ -175,15 +215,7 @@ class Play : public Wired {
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
     ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
-    host = hl::main::make_session_host(ctx);
-    auto to_window = host->post_panel;
-    host->post_panel = [this, to_window](const gs::GamePanelState& p) {
-      ui::post([this, p] {
-        panels.push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") +
-                         "|" + (p.action ? (p.action->second ? "on" : "off") : "-"));
-      });
-      to_window(p);
-    };
+    host = std::make_shared<RecordingHost>(hl::main::make_session_host(ctx), panels);
     // The library's own handlers, in the state the status check leaves an installed game in.
     library::register_callbacks(main->library(), ctx, host);
     ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });

@@ -141,8 +141,8 @@ class Join : public Social {
         [c = &ctx] { hl::handlers::friends::sync_effective_presence(*c); });
     start_presence();
     services->bridge->net_bridge_init(ctx.app_state, ctx.presence_slot);
-    session_host = hl::main::make_session_host(ctx);
-    hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
+    session_host = hl::main::make_session_host(ctx, {}, hl::main::SessionSdk{server_slot, bridge});
+    hl::main::register_sdk_session(*services, ctx, session_host, bridge);
     hl::handlers::library::register_services(*services, ctx);
     hl::handlers::library::register_callbacks(main->library(), ctx, session_host);
     friends::register_callbacks(main->side_panel(), ctx);
