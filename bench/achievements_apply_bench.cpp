@@ -15,9 +15,9 @@
 #include <string>
 
 #include "achievements_bench_data.h"
-#include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"

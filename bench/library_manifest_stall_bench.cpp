@@ -21,13 +21,13 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/session_host.h"
 #include "base/encoding.h"
 #include "base/text.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/byte_io.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(kGame));
   ctx.main_window = main.as_weak();
   ctx.runtime = &runtime;
-  ctx.config_store = core::config::store_from_environment();
+  ctx.config.store = core::config::store_from_environment();
   ctx.services = services;
   library::register_services(*services, ctx);
   library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));

@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "app/app_state.h"
 #include "bench_support.h"
+#include "context/app_state.h"
 #include "core/runtime.h"
 #include "handlers/images/images.h"
 #include "handlers/library/view.h"

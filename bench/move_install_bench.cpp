@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "bench_support.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   cfg.library_folders = {{lib_shm, "Memória", true}, {lib_disk, "Disco", false}};
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId(kGame));
-  ctx.config_store = hl::core::config::store_from_environment();
+  ctx.config.store = hl::core::config::store_from_environment();
   hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 1}};
 
   // The UI thread's timer: every tick takes the state lock; the largest gap of a round is kept

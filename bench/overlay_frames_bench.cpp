@@ -27,9 +27,9 @@
 
 #include <sys/stat.h>
 
-#include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/runtime.h"

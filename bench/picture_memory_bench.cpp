@@ -15,9 +15,9 @@
 
 #include <malloc.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "bench_support.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"

@@ -30,14 +30,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
-#include "app/notices.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
+#include "context/notices.h"
 #include "core/config/file.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "ui/friend_item.h"
 #include "ui/windows/main_window.h"
@@ -196,13 +197,13 @@ int main(int argc, char** argv) {
   bruno.status = "online";
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
-  ctx.friends->replace_snapshot({bruno});
+  ctx.services->social_state->friends->replace_snapshot({bruno});
   hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
   ui::FriendItem row;
   row.user_id = bruno.user_id;
   row.username = bruno.username;
   row.status = bruno.status;
-  ctx.friends->main_rows->set_rows({row});
+  ctx.services->social_state->friends->main_rows->set_rows({row});
 
   const fs::path logs =
       fs::temp_directory_path() / ("presence_flood_bench." + std::to_string(getpid()));

@@ -17,11 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "bench_support.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/state.h"
 #include "ui/friend_item.h"
 #include "ui/friend_rows.h"
 #include "ui/row_model.h"
@@ -110,10 +111,10 @@ int main(int argc, char** argv) {
   ctx.main_window = main.as_weak();
   ctx.app_state = hl::make_app_state(config, {}, core::GameId());
   const auto list = entries();
-  ctx.friends->replace_snapshot(list);
-  ctx.friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  ctx.friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
-  main.side_panel().set_friends(ctx.friends->main_rows);
+  ctx.services->social_state->friends->replace_snapshot(list);
+  ctx.services->social_state->friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
+  ctx.services->social_state->friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
+  main.side_panel().set_friends(ctx.services->social_state->friends->main_rows);
   const auto handler = hl::handlers::friends::make_presence_handler(ctx);
 
   double idle = std::numeric_limits<double>::max();

@@ -22,13 +22,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
-#include "app/backend.h"
-#include "app/handler_context.h"
 #include "app/launcher_services.h"
 #include "app/social_wiring.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
+#include "context/backend.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "handlers/friends/state.h"
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
             {"from_account_id", 99999},
             {"from_avatar_url", ""},
             {"sent_at", "2026-01-01T10:00:00Z"}},
-       20000, [&] { return ctx.friends->refresh_flight.running(); }},
+       20000, [&] { return ctx.services->social_state->friends->refresh_flight.running(); }},
   };
   double worst_per_frame = 0;
   // Over loopback a refresh ends within milliseconds: refreshes follow each other, one at a

@@ -37,8 +37,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"

@@ -22,8 +22,8 @@
 
 #include <sys/stat.h>
 
-#include "app/app_state.h"
 #include "bench_support.h"
+#include "context/app_state.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "handlers/settings/settings.h"

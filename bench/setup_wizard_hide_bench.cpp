@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/settings/setup_wizard.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "core/store/records.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
   d.fetched_at = std::chrono::steady_clock::now();
   const double redecorate = best_ms(bare, [&](int round) {
     d.wishlist = {"game-" + std::to_string(round * 7)};
-    store::set_decorations(*ctx.store_decorations, d);
-    store::redecorate_store_rows(*ctx.store_decorations, main.store());
+    store::set_decorations(*ctx.services->store_state->decorations.get(), d);
+    store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
   });
 
   std::printf("games: %d, rounds: %d, base model resets: %d\n", kGames, kRounds, resets);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
 #include "store_game_page_bench.h"

@@ -17,10 +17,10 @@
 #include <QtQuickTest/quicktest.h>
 #include <malloc.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"

@@ -29,8 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
 #include "bench_support.h"
+#include "context/app_state.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "core/self_update.h"

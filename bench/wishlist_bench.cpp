@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "bench_support.h"
 #include "bench_window.h"
+#include "context/app_state.h"
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"

@@ -12,12 +12,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/presence/messages.h"
 #include "fuzz_input.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/state.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   halvo_fuzz::Input in(data, size);
   const bool loaded = in.byte() & 1;
   World world;
-  auto& friends = *world.ctx.friends;
+  auto& friends = *world.ctx.services->social_state->friends.get();
   if (loaded)
     friends.replace_snapshot({entry("bruno-id", "bruno", "accepted"),
                               entry("carla-id", "carla", "accepted"),
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto ignored = hl::handlers::friends::filter_notification(*n, "me", friends);
-    const auto slot_before = world.ctx.pending_invite_slot->get();
+    const auto slot_before = world.ctx.services->social_state->pending_invite->get();
     const auto snapshot_before = friends.snapshot();
     handler(*n);
 
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool accepted =
           friends.is_friend(invite->from_user_id) && valid_address(invite->connect_string);
       check(accepted == !ignored.has_value());
-      const auto slot = world.ctx.pending_invite_slot->get();
+      const auto slot = world.ctx.services->social_state->pending_invite->get();
       if (accepted)
         check(slot && slot->from_user_id.str() == invite->from_user_id &&
               slot->connect_string == invite->connect_string);

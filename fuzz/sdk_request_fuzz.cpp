@@ -22,8 +22,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
 #include "app/sdk_wiring.h"
+#include "context/app_state.h"
 #include "fuzz_input.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/launcher_services.h"
 #include "app/main_wiring.h"
-#include "app/notices.h"
 #include "app/social_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/translations.h"
 #include "app/tray_icon.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
+#include "context/notices.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
@@ -342,8 +342,8 @@ int run(int argc, char** argv) {
   ctx.lifecycle = life;
   ctx.app_state = state;
   ctx.runtime = runtime.get();
-  ctx.config_store = store;
-  ctx.config_saves = config_saves;
+  ctx.config.store = store;
+  ctx.config.saves = config_saves;
   ctx.backend = make_shared_backend(cfg.api_url);
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});

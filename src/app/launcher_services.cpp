@@ -44,8 +44,8 @@ LauncherStore::LauncherStore(const HandlerContext& ctx,
       ctx_(ctx),
       services_(services),
       inventory_(std::move(inventory)) {
-  // The services hold this object: its own copy of the context holds none of them.
-  ctx_.services = std::make_shared<Services>();
+  // The services hold this object: its own copy of the context holds only their state services.
+  ctx_.services = state_services(*services);
 }
 
 void LauncherStore::load_inventory(const core::auth::AuthClient& client, const std::string& token,
@@ -82,7 +82,8 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                            bool online) override {
     AccountServices::apply_account_state(main, config, online);
-    handlers::store::sync_decorations_user(*ctx_->store_decorations, main.store(),
+    handlers::store::sync_decorations_user(*ctx_->services->store_state->decorations.get(),
+                                           main.store(),
                                            config.auth_user ? config.auth_user->id : std::string());
     return true;
   }
@@ -104,7 +105,8 @@ class LauncherAccount final : public handlers::auth::AccountServices {
 
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {
   LauncherServices built;
-  auto services = std::make_shared<Services>();
+  // A copy of the context's services: the state services made before start-up stay the run's.
+  auto services = std::make_shared<Services>(*ctx.services);
   built.services = services;
   built.inventory = std::make_shared<handlers::inventory::InventoryState>();
   built.sdk_server = std::make_shared<Slot<sdk_server::SharedServer>>();
@@ -121,8 +123,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   ctx.services = services;
   register_social_services(*services, ctx, runtime);
   services->library = std::make_shared<LauncherLibrary>(ctx, services->pictures);
-  built.session_host = make_session_host(ctx);
-  register_sdk_session(*services, ctx, built.session_host, built.sdk_server, built.bridge);
+  built.session_host = make_session_host(ctx, {}, SessionSdk{built.sdk_server, built.bridge});
+  register_sdk_session(*services, ctx, built.session_host, built.bridge);
 
   built.login = std::make_shared<handlers::auth::LoginContext>();
   built.login->handlers = ctx;

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "app/handler_context.h"
 #include "app/sdk_wiring.h"
 #include "base/single_flight.h"
+#include "context/handler_context.h"
 #include "core/runtime.h"
 #include "game_session/types.h"
 #include "handlers/auth/login_window.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/friends/invites.h"
 #include "handlers/profile/profile_page.h"
@@ -75,10 +75,11 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   }));
 
   timers.notice_tick = std::make_unique<QTimer>();
-  QObject::connect(timers.notice_tick.get(), &QTimer::timeout,
-                   [weak, invites = ctx.pending_invite_slot, board = ctx.notices] {
-                     notices::tick_notice_countdown(*board, weak, invites);
-                   });
+  QObject::connect(
+      timers.notice_tick.get(), &QTimer::timeout,
+      [weak, invites = ctx.services->social_state->pending_invite, board = ctx.notices] {
+        notices::tick_notice_countdown(*board, weak, invites);
+      });
   timers.notice_tick->start(kNoticeTickMs);
 
   if (auto toast = ctx.notices->live_toast()) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
 #include "app/tray_icon.h"
+#include "context/handler_context.h"
 #include "ui/windows/toast_window.h"
 
 namespace halvolauncher::main {

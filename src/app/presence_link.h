@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 

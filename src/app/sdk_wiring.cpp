@@ -1,7 +1,7 @@
 #include "app/sdk_wiring.h"
 
-#include "app/backend.h"
 #include "app/presence_link.h"
+#include "context/backend.h"
 #include "core/auth/client.h"
 #include "game_session/join.h"
 #include "handlers/achievements/stats_jobs.h"
@@ -221,12 +221,7 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
 }
 
 void register_sdk_session(Services& services, const HandlerContext& ctx,
-                          const game_session::Host& host, SdkServerSlot server_slot,
-                          net_bridge::SharedBridge bridge) {
-  host->end_sdk_session = [server_slot, bridge] {
-    if (auto server = server_slot->get()) sdk_server::end_game_session(*server);
-    bridge->end_game_session();
-  };
+                          const game_session::Host& host, net_bridge::SharedBridge bridge) {
   services.joins = std::make_shared<SessionJoins>(ctx, host, std::move(bridge));
 }
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "game_session/types.h"
 #include "net_bridge/net_bridge.h"
 #include "sdk_server/sdk_server.h"
@@ -37,10 +37,8 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
                            std::function<void()> sync_presence);
 
-// The session host's end of a game's SDK session, and services.joins (accepted invitations, the
-// friends' join), which start a session through `host`.
+// services.joins (accepted invitations, the friends' join), which start a session through `host`.
 void register_sdk_session(Services& services, const HandlerContext& ctx,
-                          const game_session::Host& host, SdkServerSlot server_slot,
-                          net_bridge::SharedBridge bridge);
+                          const game_session::Host& host, net_bridge::SharedBridge bridge);
 
 }  // namespace halvolauncher::main

@@ -1,7 +1,9 @@
 #include "app/session_host.h"
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "handlers/friends/presence_status.h"
+#include "handlers/game_settings/properties.h"
+#include "handlers/library/catalog.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
@@ -27,23 +29,46 @@ ActionState action_state_of(gs::GameAction action, ActionState previous) {
   return previous;
 }
 
-gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http) {
-  auto host = std::make_shared<gs::SessionHost>();
-  SharedAppState state = ctx.app_state;
-  ui::Weak<ui::MainWindow> weak = ctx.main_window;
+namespace {
 
-  host->with_state = [state](const std::function<void(gs::SessionFields&)>& fn) {
-    state->with([&](AppStateData& d) {
+class LauncherSessionHost final : public gs::SessionHost {
+ public:
+  LauncherSessionHost(const HandlerContext& ctx, core::http::ClientOptions http,
+                      std::optional<SessionSdk> sdk)
+      : state_(ctx.app_state),
+        main_(ctx.main_window),
+        board_(ctx.notices),
+        saves_(ctx.config.saves),
+        base_(ctx),
+        services_(ctx.services),
+        properties_(ctx.services->windows->properties.get()),
+        sdk_(std::move(sdk)) {
+    // The services may hold this host (the joins do): it holds them weakly, and its follow-ups
+    // do nothing once they have ended with the launcher.
+    base_.services = nullptr;
+    runtime = ctx.runtime;
+    http_options = std::move(http);
+  }
+
+  void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
+    state_->with([&](AppStateData& d) {
       const gs::GameAction before = game_action_of(d.action_state);
       gs::GameAction action = before;
       gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
       fn(fields);
       if (action != before) d.action_state = action_state_of(action, d.action_state);
     });
-  };
+    // A game that starts or exits changes what its properties window allows.
+    handlers::game_settings::post_block_reasons(properties_, state_);
+  }
 
-  host->post_panel = [weak](const gs::GamePanelState& panel) {
-    ui::post_to(weak, [panel](const ui::MainWindow& w) {
+  // Without a queue (a context made for a test that reads no file) nothing is written.
+  void save_config(core::config::LauncherConfig config) const override {
+    if (saves_) saves_->save(std::move(config));
+  }
+
+  void post_panel(const gs::GamePanelState& panel) const override {
+    ui::post_to(main_, [panel](const ui::MainWindow& w) {
       w.library().set_game_status_title(panel.title);
       w.library().set_game_status_message(panel.message);
       if (panel.action) {
@@ -52,41 +77,72 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
         w.library().set_game_action_kind(ui::ActionKind::Play);
       }
     });
-  };
-  host->post_notice = [weak, board = ctx.notices](const std::string& title,
-                                                  const std::string& message,
-                                                  const std::string& detail) {
-    ui::post_to(weak, [board, title, message, detail](const ui::MainWindow& w) {
+  }
+
+  void post_notice(const std::string& title, const std::string& message,
+                   const std::string& detail) const override {
+    ui::post_to(main_, [board = board_, title, message, detail](const ui::MainWindow& w) {
       notices::show_notification(*board, w, title, message, detail, notices::NoticeKind::system,
                                  kSessionNoticeIcon);
     });
-  };
-  host->post_playtime_text = [weak](const std::string& text) {
-    ui::post_to(
-        weak, [text](const ui::MainWindow& w) { w.library().set_selected_game_last_played(text); });
-  };
-  // Presence, the SDK server and achievements plug in here when they are built in; until then
-  // the session runs without them.
-  // The services may hold this host (the joins do): the sync holds them weakly, and does
-  // nothing once they have ended with the launcher.
-  HandlerContext base = ctx;
-  base.services = nullptr;
-  host->sync_presence = [base = std::move(base),
-                         services = std::weak_ptr<const Services>(ctx.services)] {
-    auto live = services.lock();
-    if (!live) return;
-    HandlerContext full = base;
+  }
+
+  void post_playtime_text(const std::string& text) const override {
+    ui::post_to(main_, [text](const ui::MainWindow& w) {
+      w.library().set_selected_game_last_played(text);
+    });
+  }
+
+  // The session ends off the UI thread; the library's work runs on it.
+  void refresh_selected_game() const override {
+    auto full = context();
+    if (!full) return;
+    ui::post([lib = handlers::library::make_library(*full, http_options)] {
+      handlers::library::refresh_selected_game(lib, false);
+    });
+  }
+
+  void reload_achievements() const override {
+    ui::post([services = services_, state = state_, main = main_] {
+      if (auto live = services.lock()) live->library->reload_achievements(state, main);
+    });
+  }
+
+  void sync_presence() const override {
+    if (auto full = context()) handlers::friends::sync_effective_presence(*full);
+  }
+
+  void end_sdk_session() const override {
+    if (!sdk_) return;
+    if (auto server = sdk_->server->get()) sdk_server::end_game_session(*server);
+    sdk_->bridge->end_game_session();
+  }
+
+ private:
+  // The full context while the services live.
+  std::optional<HandlerContext> context() const {
+    auto live = services_.lock();
+    if (!live) return std::nullopt;
+    HandlerContext full = base_;
     full.services = std::move(live);
-    handlers::friends::sync_effective_presence(full);
-  };
-  host->end_sdk_session = [] {};
-  // Without a queue (a context made for a test that reads no file) nothing is written.
-  host->save_config = [saves = ctx.config_saves](core::config::LauncherConfig config) {
-    if (saves) saves->save(std::move(config));
-  };
-  host->runtime = ctx.runtime;
-  host->http_options = std::move(http);
-  return host;
+    return full;
+  }
+
+  SharedAppState state_;
+  ui::Weak<ui::MainWindow> main_;
+  notices::SharedNoticeBoard board_;
+  std::shared_ptr<core::config::SaveQueue> saves_;
+  HandlerContext base_;
+  std::weak_ptr<const Services> services_;
+  std::weak_ptr<handlers::game_settings::PropertiesWindows> properties_;
+  std::optional<SessionSdk> sdk_;
+};
+
+}  // namespace
+
+gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http,
+                           std::optional<SessionSdk> sdk) {
+  return std::make_shared<LauncherSessionHost>(ctx, std::move(http), std::move(sdk));
 }
 
 }  // namespace halvolauncher::main

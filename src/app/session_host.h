@@ -3,12 +3,18 @@
 // The game session's host built from the launcher's shared state: the session reads and writes
 // the AppState under its mutex (the action state mapped to the session's two values, the
 // running game with its IPC token), saves through the context's save queue, and reaches the main
-// window only through ui::post and its weak handle. Start-up builds one host; every session shares
-// it and its cloud-save gate.
+// window only through ui::post and its weak handle. A game that starts or exits changes what its
+// properties window allows; its end re-checks the selected game in the library, reloads its
+// achievements, syncs the presence and ends the SDK server's and the bridge's side of the session.
+// Start-up builds one host; every session shares it and its cloud-save gate.
 
-#include "app/handler_context.h"
+#include <optional>
+
+#include "app/sdk_wiring.h"
+#include "context/handler_context.h"
 #include "core/http.h"
 #include "game_session/types.h"
+#include "net_bridge/net_bridge.h"
 
 namespace halvolauncher::main {
 
@@ -18,9 +24,15 @@ inline constexpr std::string_view kSessionNoticeIcon = "☁";
 game_session::GameAction game_action_of(ActionState action_state);
 ActionState action_state_of(game_session::GameAction action, ActionState previous);
 
+// The SDK server and the bridge whose side of a session ends with it.
+struct SessionSdk {
+  SdkServerSlot server;
+  net_bridge::SharedBridge bridge;
+};
+
 // Any thread may use the returned host. `http` carries extra settings of the session's backend
-// calls (a test CA).
-game_session::Host make_session_host(const HandlerContext& ctx,
-                                     core::http::ClientOptions http = {});
+// calls (a test CA) and of the library's re-check; without `sdk` no SDK session ends.
+game_session::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http = {},
+                                     std::optional<SessionSdk> sdk = std::nullopt);
 
 }  // namespace halvolauncher::main

@@ -3,7 +3,9 @@
 #include "app/presence_link.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
 
@@ -21,18 +23,26 @@ class SocialServices final : public PresenceService {
                         handlers::friends::make_presence_handler(ctx)),
         ctx_(ctx) {}
 
+  std::shared_ptr<PresenceHandle> presence_start(const std::string& api_url,
+                                                 const std::string& token,
+                                                 const std::string& persona_status) override {
+    // The new connection's own status is synced even when it repeats the last one.
+    if (auto ctx = ctx_.get()) ctx->services->social_state->friends->expect_own_status();
+    return PresenceService::presence_start(api_url, token, persona_status);
+  }
   void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
     auto ctx = ctx_.get();
     if (!ctx) return;
     auto token = ctx->app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(*ctx, *token, ctx->friends->open_window());
+    if (token)
+      handlers::friends::sync(*ctx, *token, ctx->services->social_state->friends->open_window());
   }
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow>) override {
     auto ctx = ctx_.get();
     if (!ctx) return;
     // The inbox belongs to the signed-in account: a new session starts from an empty one.
-    ctx->inbox->clear_all();
+    ctx->services->social_state->inbox->clear_all();
     ui::post_to(ctx->main_window, [ctx = *ctx](const ui::MainWindow& main) {
       handlers::inbox::clear_all(ctx, main.inbox());
     });

@@ -3,7 +3,7 @@
 // Friends, chat, inbox and presence routing as start-up plugs them in: the social service and
 // the main window callbacks they serve.
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "ui/windows/main_window.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/auth/calls.h"
 #include "core/auth/records.h"
 

@@ -18,14 +18,12 @@ std::string with_reason(const base::Error& error, std::string_view detail) {
 
 void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
                        std::string_view detail) {
-  if (host.post_notice)
-    host.post_notice(std::string(title), std::string(message), std::string(detail));
+  host.post_notice(std::string(title), std::string(message), std::string(detail));
 }
 
 void download_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
                           const std::filesystem::path& install_dir) {
-  if (host->post_panel)
-    host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
+  host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
   auto place = host->sync_gate->reserve(game_id);
   place.wait();
   core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);

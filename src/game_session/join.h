@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "game_session/types.h"
 
 namespace halvolauncher::game_session {

@@ -39,12 +39,7 @@ struct Snapshot {
 
 void post_panel(const SessionHost& host, std::string title, std::string message,
                 std::optional<std::pair<std::string, bool>> action) {
-  if (host.post_panel)
-    host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
-}
-
-void call(const std::function<void()>& fn) {
-  if (fn) fn();
+  host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
 }
 
 std::string join_names(const std::vector<EnvPair>& pairs) {
@@ -198,7 +193,7 @@ void run_game(LaunchRequest request, Host host) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
     // What was opened for this session (a joined friend's relay) ends with it.
-    call(host->end_sdk_session);
+    host->end_sdk_session();
     post_panel(*host, std::string(kStartFailedTitle), error.message(),
                std::pair{std::string(kPlayButton), true});
   };
@@ -244,7 +239,7 @@ void run_game(LaunchRequest request, Host host) {
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",
               {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
-  call(host->sync_presence);
+  host->sync_presence();
   post_panel(*host, request.running_title, request.running_message,
              std::pair{std::string(kPlayingButton), false});
 
@@ -338,7 +333,7 @@ void on_game_exited(GameExitWatch watch) {
     s.running_game.reset();
     selected = s.selected_game_id;
   });
-  call(host->end_sdk_session);
+  host->end_sdk_session();
   if (place) {
     host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
                                    install_dir = watch.install_dir,
@@ -346,14 +341,14 @@ void on_game_exited(GameExitWatch watch) {
       upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));
     });
   }
-  call(host->sync_presence);
-  call(host->reload_achievements);
+  host->sync_presence();
+  host->reload_achievements();
   // The panel shows the selected game: reset it only when that is the game that ran.
   if (selected == watch.game_id) {
-    if (host->post_playtime_text) host->post_playtime_text(text);
+    host->post_playtime_text(text);
     post_panel(*host, std::string(kReadyTitle), "", std::pair{std::string(kPlayButton), true});
   } else {
-    call(host->refresh_selected_game);
+    host->refresh_selected_game();
   }
 }
 

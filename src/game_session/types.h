@@ -2,11 +2,11 @@
 
 // The records of a game session and what the session needs of the application around it.
 //
-// The session is written against SessionHost, a small set of callbacks, so that it plugs into
-// the application state and the main window without knowing them: the host locks its state and
-// hands the session the fields it reads and writes (SessionFields), and posts panel updates,
-// notices and the other follow-ups to wherever they belong. Every callback may be called from
-// any thread; an unset callback does nothing.
+// The session is written against SessionHost, an interface that start-up implements, so that it
+// plugs into the application state and the main window without knowing them: the host locks its
+// state and hands the session the fields it reads and writes (SessionFields), and posts panel
+// updates, notices and the other follow-ups to wherever they belong. Every member may be called
+// from any thread; a follow-up the host does not implement does nothing.
 
 #include <chrono>
 #include <cstdint>
@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "context/running_game.h"
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
 #include "core/config/store.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/launch/launch_options.h"
-#include "game_session/running_game.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;
@@ -72,28 +72,29 @@ struct SessionFields {
   core::GameId selected_game_id;
 };
 
-struct SessionHost {
-  // Runs fn with the application state locked. Required.
-  std::function<void(const std::function<void(SessionFields&)>&)> with_state;
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+
+  // Runs fn with the application state locked.
+  virtual void with_state(const std::function<void(SessionFields&)>& fn) const = 0;
   // Saves a copy of the configuration (hands it to the save queue); called outside with_state.
-  // Required.
-  std::function<void(core::config::LauncherConfig)> save_config;
+  virtual void save_config(core::config::LauncherConfig config) const = 0;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
-  std::function<void(const GamePanelState&)> post_panel;
-  // notices::show_notification with kind "system" and icon "☁".
-  std::function<void(const std::string& title, const std::string& message,
-                     const std::string& detail)>
-      post_notice;
-  std::function<void(const std::string& playtime_text)> post_playtime_text;
-  // The library's re-check of the selected game (library::refresh_selected_game).
-  std::function<void()> refresh_selected_game;
+  virtual void post_panel(const GamePanelState& /*panel*/) const {}
+  // A "system" notice with the cloud icon.
+  virtual void post_notice(const std::string& /*title*/, const std::string& /*message*/,
+                           const std::string& /*detail*/) const {}
+  virtual void post_playtime_text(const std::string& /*playtime_text*/) const {}
+  // The library's re-check of the selected game.
+  virtual void refresh_selected_game() const {}
 
-  // handlers::friends::sync_effective_presence (reads running_game), sdk_server::end_game_session,
-  // achievements::reload_for_selected_game (starts its own task).
-  std::function<void()> sync_presence;
-  std::function<void()> end_sdk_session;
-  std::function<void()> reload_achievements;
+  // The user's presence again (it reads running_game), the SDK server's and the bridge's end of
+  // the game's session, the selected game's achievements again (each starts its own task).
+  virtual void sync_presence() const {}
+  virtual void end_sdk_session() const {}
+  virtual void reload_achievements() const {}
 
   // Where session work runs (the blocking pool). Required.
   core::runtime::Runtime* runtime = nullptr;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "self_update/self_update.h"

@@ -18,8 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
-#include "app/notices.h"
+#include "context/handler_context.h"
+#include "context/launcher_life.h"
+#include "context/notices.h"
 
 namespace halvolauncher::self_update {
 class SelfUpdate;
@@ -30,15 +31,7 @@ namespace halvolauncher::lifecycle {
 inline constexpr std::string_view kLog = "halvolauncher::lifecycle";
 
 // Shut-down reasons.
-enum class Reason {
-  menu_exit,
-  tray_exit,
-  login_closed,
-  setup_closed,
-  setup_without_launch,
-  update_applied,
-  update_applied_background,
-};
+using Reason = ShutdownReason;
 // The reason as the shut-down log line names it.
 std::string_view describe(Reason reason);
 
@@ -67,31 +60,31 @@ struct LifecycleContext {
   notices::SharedNoticeBoard notices = std::make_shared<notices::NoticeBoard>();
 };
 
-class Lifecycle {
+class Lifecycle final : public LauncherLife {
  public:
   void init(LifecycleContext context);
-  bool has_context() const;
+  bool has_context() const override;
 
-  void request_shutdown(Reason reason);
-  bool shutdown_requested() const;
+  void request_shutdown(Reason reason) override;
+  bool shutdown_requested() const override;
 
   // The main window's close request, after its handler hid the window.
   void on_main_window_closed();
   // Shows the main window (or the login window without a stored session); with a launch id the
   // game is selected and played 600 ms later.
-  void show_main_window(const std::optional<std::string>& launch_id);
+  void show_main_window(const std::optional<std::string>& launch_id) override;
   // The request to open the launcher (tray, instance pipe, the window's own request).
   void restore(const std::optional<std::string>& launch_id);
 
-  void stamp_update_check();
-  bool is_busy() const;
+  void stamp_update_check() override;
+  bool is_busy() const override;
   bool may_install_update(const SharedAppState& app_state) const;
   // Installs the pending update in the background when a tray exists, installing is allowed, no
   // updater window is open and the main window is hidden; at most one at a time. True when
   // started.
-  bool install_update_in_background(const LauncherUpdateInfo& update);
+  bool install_update_in_background(const LauncherUpdateInfo& update) override;
   // The background install ended with a failure: a later attempt may start again.
-  void background_install_failed();
+  void background_install_failed() override;
 
   // For tests: pretends the last update check ran that long ago.
   void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handler_context.h"
-#include "app/notices.h"
 #include "base/error.h"
+#include "context/handler_context.h"
+#include "context/notices.h"
 #include "core/auth/client.h"
 #include "core/ids.h"
 #include "core/p2p/session.h"

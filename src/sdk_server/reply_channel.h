@@ -39,25 +39,10 @@ using SharedLine = std::shared_ptr<const std::string>;
 SharedLine serialize_line(const halvo_sdk::ServerMessage& message);
 
 namespace detail {
-struct ChannelState {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<SharedLine> queue;
-  std::size_t queued_bytes = 0;
-  std::size_t limit = kMaxQueuedReplyBytes;
-  std::size_t senders = 0;
-  bool receiver_closed = false;
-  bool overflowed = false;
-  std::function<void()> on_overflow;
-};
+// The queue and its bound, shared by the senders and the receiver.
+struct ChannelState;
 // Counts the live copies of one sender: the last one's drop wakes the receiver.
-struct SenderToken {
-  explicit SenderToken(std::shared_ptr<ChannelState> state);
-  ~SenderToken();
-  SenderToken(const SenderToken&) = delete;
-  SenderToken& operator=(const SenderToken&) = delete;
-  std::shared_ptr<ChannelState> state;
-};
+struct SenderToken;
 }  // namespace detail
 
 class ReplySender {

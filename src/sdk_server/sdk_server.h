@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/auth/client.h"
 #include "core/http.h"
 #include "core/ids.h"

@@ -3,11 +3,10 @@
 #include <QQuickWindow>
 #include <cmath>
 
-#include "app/notices.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/job.h"
 #include "core/logging/logging.h"
-#include "lifecycle/lifecycle.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 #include "version.h"
@@ -287,7 +286,7 @@ bool SelfUpdate::start_background_install(const LauncherUpdateInfo& update) {
     }
     ui::post([lifecycle] {
       if (auto life = lifecycle.lock())
-        life->request_shutdown(lifecycle::Reason::update_applied_background);
+        life->request_shutdown(ShutdownReason::update_applied_background);
     });
   });
   return true;
@@ -355,7 +354,7 @@ void SelfUpdate::run_attempt(const std::shared_ptr<Attempt>& attempt) {
         return;
       }
       if (auto life = self->links_.lifecycle.lock())
-        life->request_shutdown(lifecycle::Reason::update_applied);
+        life->request_shutdown(ShutdownReason::update_applied);
     });
   });
 }

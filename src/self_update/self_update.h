@@ -7,7 +7,7 @@
 // background install of a found update when automatic updates are on.
 //
 // Start-up builds one SelfUpdate and owns it; the lifecycle and the handlers hold it. It holds
-// the lifecycle weakly (the lifecycle holds it).
+// the lifecycle weakly, as the LauncherLife interface (the lifecycle holds it).
 //
 // One updater window owns the screen at a time: it is held here while it is shown, restore
 // requests are ignored meanwhile (window_open), and only closing it (its × or "ABRIR
@@ -35,15 +35,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/error.h"
+#include "context/app_state.h"
+#include "context/launcher_life.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
 #include "ui/windows/updater_window.h"
 
-namespace halvolauncher::lifecycle {
-class Lifecycle;
-}
 namespace halvolauncher::ui {
 class MainWindow;
 }
@@ -99,7 +97,7 @@ std::string progress_text(std::uint64_t received, std::uint64_t total);
 // What the object acts on.
 struct Links {
   ui::Weak<ui::MainWindow> main;
-  std::weak_ptr<lifecycle::Lifecycle> lifecycle;
+  std::weak_ptr<LauncherLife> lifecycle;
   std::shared_ptr<notices::NoticeBoard> notices;
   core::runtime::Runtime* runtime = nullptr;
 };

@@ -3,7 +3,7 @@
 // The main window's frame as the handlers of one area reach it: the selected game's name in the
 // bottom bar, the signed-in user in the top bar and the window itself, through the window's handle
 // (nothing once the window is gone), so that an area's handlers need not include the window's
-// facade. Showing a page is in ui/navigation.h, notices in app/notices.h. UI thread only.
+// facade. Showing a page is in ui/navigation.h, notices in context/notices.h. UI thread only.
 
 #include <QImage>
 #include <optional>

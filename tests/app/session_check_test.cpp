@@ -3,8 +3,8 @@
 // answer or no answer at all keep the session.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/startup_tasks.h"
+#include "context/app_state.h"
 #include "core/runtime.h"
 #include "support/devserver.h"
 #include "support/ui/harness.h"

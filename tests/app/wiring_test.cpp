@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/launcher_services.h"
 #include "app/presence_link.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
+#include "context/app_state.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -113,7 +113,7 @@ class Wired : public ::testing::Test {
   void SetUp() override {
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
-    ctx.config_store = core::config::store_from_environment();  // the vault is off here
+    ctx.config.store = core::config::store_from_environment();  // the vault is off here
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.services = services;
@@ -139,8 +139,48 @@ class Play : public Wired {
 
   fs::path library_dir = home.root() / "library";
   fs::path game_dir = library_dir / kGame;
+  // The launcher's session host, with every panel state it posts also recorded (on the UI
+  // thread) as "title|message|label|enabled".
+  class RecordingHost final : public gs::SessionHost {
+   public:
+    RecordingHost(gs::Host inner, std::vector<std::string>& panels)
+        : inner_(std::move(inner)), panels_(&panels) {
+      runtime = inner_->runtime;
+      sync_gate = inner_->sync_gate;
+      http_options = inner_->http_options;
+      playtime_step = inner_->playtime_step;
+    }
+    void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
+      inner_->with_state(fn);
+    }
+    void save_config(core::config::LauncherConfig config) const override {
+      inner_->save_config(std::move(config));
+    }
+    void post_panel(const gs::GamePanelState& p) const override {
+      ui::post([panels = panels_, p] {
+        panels->push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") +
+                          "|" + (p.action ? (p.action->second ? "on" : "off") : "-"));
+      });
+      inner_->post_panel(p);
+    }
+    void post_notice(const std::string& title, const std::string& message,
+                     const std::string& detail) const override {
+      inner_->post_notice(title, message, detail);
+    }
+    void post_playtime_text(const std::string& text) const override {
+      inner_->post_playtime_text(text);
+    }
+    void refresh_selected_game() const override { inner_->refresh_selected_game(); }
+    void sync_presence() const override { inner_->sync_presence(); }
+    void end_sdk_session() const override { inner_->end_sdk_session(); }
+    void reload_achievements() const override { inner_->reload_achievements(); }
+
+   private:
+    gs::Host inner_;
+    std::vector<std::string>* panels_;
+  };
+
   gs::Host host;
-  // Every panel state the session posted, as "title|message|label|enabled".
   std::vector<std::string> panels;
 
   void SetUp() override {
@@ -174,16 +214,8 @@ class Play : public Wired {
   }
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
-    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
-    host = hl::main::make_session_host(ctx);
-    auto to_window = host->post_panel;
-    host->post_panel = [this, to_window](const gs::GamePanelState& p) {
-      ui::post([this, p] {
-        panels.push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") +
-                         "|" + (p.action ? (p.action->second ? "on" : "off") : "-"));
-      });
-      to_window(p);
-    };
+    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
+    host = std::make_shared<RecordingHost>(hl::main::make_session_host(ctx), panels);
     // The library's own handlers, in the state the status check leaves an installed game in.
     library::register_callbacks(main->library(), ctx, host);
     ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
@@ -239,8 +271,8 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
-  ctx.config_saves->flush();  // the playtime's save is queued
-  EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
+  ctx.config.saves->flush();  // the playtime's save is queued
+  EXPECT_EQ(core::config::load(ctx.config.store).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.
@@ -838,14 +870,14 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     store::StoreDecorations record;
     record.user_id = "u1";
     record.wishlist = {"g"};
-    store::set_decorations(*ctx.store_decorations, record);
+    store::set_decorations(*ctx.services->store_state->decorations.get(), record);
     auto cfg = core::config::default_config();
     if (c.signed_in) {
       cfg.auth_user.emplace();
       cfg.auth_user->id = *c.signed_in;
     }
     EXPECT_TRUE(built.services->account->apply_account_state(*main, cfg, c.signed_in.has_value()));
-    const auto now = store::decorations(*ctx.store_decorations);
+    const auto now = store::decorations(*ctx.services->store_state->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);
     EXPECT_EQ(now->wishlist.contains("g"), c.wishlist_kept);

@@ -2,8 +2,9 @@
 // and a layer includes only the project headers of the layers below it. Logic below the UI never
 // reaches up into Qt, handlers, windows or the composition root, and only the OS layer includes
 // OS headers. On the Qt side, the picture loader (pictures/) includes neither handlers nor window
-// facades, the top-level modules never include handlers, and a handler folder reaches into
-// another one only through the headers that folder offers as shared.
+// facades, the context layer and the top-level modules never include handlers (not even through
+// another header), a handler folder reaches into another one only through the headers that
+// folder offers as shared, and no two folders of the Qt side include each other.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,9 @@ namespace {
 
 // The base layer: the vocabulary that the OS layer may use too.
 const std::vector<std::string> kBase = {"base/"};
-// The composition root's shared objects, which handlers and top-level modules are handed.
-const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h",
-                                          "app/notices.h"};
+// The context layer: the shared state, the service interfaces, the handler context and the
+// notices, which handlers and top-level modules are handed.
+const std::vector<std::string> kContext = {"context/"};
 // The top-level modules of the Qt side.
 const std::vector<std::string> kTopLevel = {"lifecycle/",  "game_session/", "self_update/",
                                             "sdk_server/", "net_bridge/",   "overlay_host/"};
@@ -63,10 +64,11 @@ std::vector<Layer> layers() {
   std::vector<std::string> below_ui = kBase;
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
   // What the top-level modules may include; the handlers may include these and the handlers.
-  std::vector<std::string> top_level = below_ui;
-  for (const char* p : {"ui/", "platform/qt/"}) top_level.emplace_back(p);
+  std::vector<std::string> context = below_ui;
+  for (const char* p : {"ui/", "platform/qt/"}) context.emplace_back(p);
+  context.insert(context.end(), kContext.begin(), kContext.end());
+  std::vector<std::string> top_level = context;
   top_level.insert(top_level.end(), kTopLevel.begin(), kTopLevel.end());
-  top_level.insert(top_level.end(), kShared.begin(), kShared.end());
   // The game SDK's protocol records (halvo_app links the SDK library).
   top_level.emplace_back("halvo_sdk/");
   std::vector<std::string> modules = top_level;
@@ -87,6 +89,7 @@ std::vector<Layer> layers() {
       {"core", {"core/"}, below_ui},
       {"ui", {"ui/"}, ui, true},
       {"pictures", {"pictures/"}, pictures, true, false, {"ui/windows/"}},
+      {"context", kContext, context, true},
       {"handlers", {"handlers/"}, modules, true},
       {"top-level modules", kTopLevel, top_level, true},
       {"composition root", {"app/", "main.cpp"}, everything, true},
@@ -223,6 +226,60 @@ std::vector<std::string> handler_cycles(const fs::path& src) {
   return cycles;
 }
 
+// The folder of the Qt side that a path below src/ belongs to: each handler folder on its own
+// ("handlers/friends/"), else its first folder ("ui/", "lifecycle/"); empty below the UI.
+std::string qt_folder(const std::string& rel) {
+  if (const std::string handlers = handler_folder(rel); !handlers.empty()) return handlers;
+  const auto slash = rel.find('/');
+  if (slash == std::string::npos) return {};
+  const std::string top = rel.substr(0, slash + 1);
+  static const std::set<std::string> kQtSide = {
+      "app/",        "context/",      "lifecycle/",    "self_update/", "sdk_server/",
+      "net_bridge/", "overlay_host/", "game_session/", "pictures/",    "ui/"};
+  return kQtSide.contains(top) ? top : std::string();
+}
+
+// The pairs of Qt-side folders that include each other, each once ("a/ <-> b/", in name order).
+std::vector<std::string> two_way_folders(const fs::path& src) {
+  std::set<std::pair<std::string, std::string>> edges;
+  for (const auto& inc : project_includes(src)) {
+    const std::string own = qt_folder(inc.file), theirs = qt_folder(inc.target);
+    if (!own.empty() && !theirs.empty() && own != theirs) edges.emplace(own, theirs);
+  }
+  std::vector<std::string> out;
+  for (const auto& [from, to] : edges)
+    if (from < to && edges.contains({to, from})) out.push_back(from + " <-> " + to);
+  return out;
+}
+
+// The handler headers that the files of the context layer and of the top-level modules reach
+// through any chain of includes ("file -> handler header"), each once per file.
+std::vector<std::string> handler_headers_reached(const fs::path& src) {
+  std::map<std::string, std::vector<std::string>> includes;
+  for (const auto& inc : project_includes(src)) includes[inc.file].push_back(inc.target);
+  std::vector<std::string> roots = kContext;
+  roots.insert(roots.end(), kTopLevel.begin(), kTopLevel.end());
+  std::vector<std::string> out;
+  for (const auto& [file, _] : includes) {
+    if (!starts_with_any(file, roots)) continue;
+    std::set<std::string> seen{file};
+    std::vector<std::string> todo{file};
+    std::set<std::string> reached;
+    while (!todo.empty()) {
+      const std::string next = todo.back();
+      todo.pop_back();
+      const auto found = includes.find(next);
+      if (found == includes.end()) continue;
+      for (const auto& target : found->second) {
+        if (target.starts_with("handlers/")) reached.insert(target);
+        if (seen.insert(target).second) todo.push_back(target);
+      }
+    }
+    for (const auto& header : reached) out.push_back(file + " -> " + header);
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(Boundaries, EveryFileKeepsToItsLayer) {
@@ -241,6 +298,21 @@ TEST(Boundaries, EveryFileKeepsToItsLayer) {
 TEST(Boundaries, HandlerFoldersIncludeEachOtherWithoutCycles) {
   for (const auto& c : handler_cycles(fs::path(HALVO_SOURCE_DIR) / "src"))
     ADD_FAILURE() << "include cycle: " << c;
+}
+
+// No two folders of the Qt side (each handler folder, the composition root, the context layer,
+// the top-level modules, the picture loader, the UI) include each other: every edge between two
+// of them points one way.
+TEST(Boundaries, QtSideFoldersIncludeEachOtherOneWayOnly) {
+  for (const auto& pair : two_way_folders(fs::path(HALVO_SOURCE_DIR) / "src"))
+    ADD_FAILURE() << "folders that include each other: " << pair;
+}
+
+// The context layer and the top-level modules reach no handler header through any header they
+// include.
+TEST(Boundaries, ContextAndTopLevelModulesReachNoHandlerHeader) {
+  for (const auto& reach : handler_headers_reached(fs::path(HALVO_SOURCE_DIR) / "src"))
+    ADD_FAILURE() << "reaches a handler header: " << reach;
 }
 
 // The shared headers are real and needed: each exists and another handler folder includes it.
@@ -288,6 +360,13 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   write("lifecycle/lifecycle.cpp",
         "#include \"handlers/window/notices.h\"\n");  // module -> handler
   write("self_update/flow.cpp", "#include \"handlers/info_windows/info_windows.h\"\n");
+  // Two top-level modules that include each other keep to the layering but not to one direction.
+  write("lifecycle/lifecycle.h", "#include \"self_update/flow.h\"\n");
+  write("self_update/flow.h", "#include \"lifecycle/lifecycle.h\"\n");
+  // The context layer reaching into a handler, and a module that reaches it through the context.
+  write("context/state.h", "#include \"ui/post.h\"\n#include \"handlers/friends/state.h\"\n");
+  write("handlers/friends/state.h", "\n");
+  write("net_bridge/bridge.cpp", "#include \"context/state.h\"\n");
   write("handlers/x/z.cpp",  // another folder's own header, then a shared one
         "#include \"handlers/library/view.h\"\n#include \"handlers/images/images.h\"\n");
   write("pictures/loader.cpp",  // a window facade and a handler, then what it may use
@@ -300,17 +379,27 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   write("handlers/auth/avatar.cpp", "#include \"handlers/images/images.h\"\n");
   auto found = violations(root);
   const auto cycles = handler_cycles(root);
+  const auto two_way = two_way_folders(root);
+  const auto reached = handler_headers_reached(root);
   fs::remove_all(root);
   EXPECT_EQ(cycles,
             std::vector<std::string>{"handlers/auth/ -> handlers/images/ -> handlers/auth/"});
+  EXPECT_EQ(two_way, (std::vector<std::string>{"handlers/auth/ <-> handlers/images/",
+                                               "lifecycle/ <-> self_update/"}));
+  EXPECT_EQ(reached, (std::vector<std::string>{
+                         "context/state.h -> handlers/friends/state.h",
+                         "lifecycle/lifecycle.cpp -> handlers/window/notices.h",
+                         "net_bridge/bridge.cpp -> handlers/friends/state.h",
+                         "self_update/flow.cpp -> handlers/info_windows/info_windows.h",
+                     }));
   std::string all;
   for (const auto& v : found) all += v + "\n";
-  EXPECT_EQ(found.size(), 13u) << all;
+  EXPECT_EQ(found.size(), 14u) << all;
   for (const char* needle :
        {"base/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
         "core/config/store.cpp:2", "core/config/store.cpp:3", "ui/post.cpp:1", "handlers/x/y.cpp:1",
         "lifecycle/lifecycle.cpp:1", "self_update/flow.cpp:1", "handlers/x/z.cpp:1",
-        "pictures/loader.cpp:1", "pictures/loader.cpp:2"})
+        "pictures/loader.cpp:1", "pictures/loader.cpp:2", "context/state.h:2"})
     EXPECT_NE(all.find(needle), std::string::npos) << needle << "\n" << all;
   EXPECT_NE(all.find("stray/z.cpp: belongs to no layer"), std::string::npos) << all;
 }

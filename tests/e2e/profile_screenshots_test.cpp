@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/main_wiring.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/runtime.h"
 #include "handlers/images/images.h"
 #include "handlers/inventory/inventory.h"

@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/main_wiring.h"
 #include "app/session_host.h"
 #include "base/json.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/content/records.h"
 #include "core/runtime.h"
@@ -143,7 +143,7 @@ class StoreFlows : public ::testing::Test {
     QDesktopServices::unsetUrlHandler("https");
     main.reset();
     runtime.shutdown(20s);
-    store::set_decorations(*ctx.store_decorations, std::nullopt);
+    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
   }
 
   // Signs the user in through the API, then wires the window as start-up does and loads the
@@ -170,12 +170,12 @@ class StoreFlows : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.backend = hl::make_shared_backend(server.base_url());
-    ctx.config_store = hl::core::config::store_from_environment();
+    ctx.config.store = hl::core::config::store_from_environment();
     pictures->install(runtime);
     pictures->set_api_base(server.base_url());
     services->pictures = std::make_shared<StorePictures>(pictures);
-    services->account =
-        std::make_shared<DecoratedAccount>(ctx.store_decorations, services->pictures);
+    services->account = std::make_shared<DecoratedAccount>(
+        ctx.services->store_state->decorations.get(), services->pictures);
     services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/runtime.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
@@ -53,7 +53,7 @@ QImage picture(QColor color, int w = 64, int h = 36) {
 class Wishlist : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(*ctx.store_decorations, std::nullopt);
+    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
@@ -66,7 +66,9 @@ class Wishlist : public ::testing::Test {
     win->set_current_page(0);
     h::polish();
   }
-  void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
+  void TearDown() override {
+    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+  }
   QQuickItem* item(const std::string& name) {
     return h::find_item(win->window(), QString::fromStdString(name));
   }
@@ -509,7 +511,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
 
   // The backend's list is empty too: a fresh load shows no wishlisted game.
   const int fetched = requests("GET", "/api/users/me/wishlist");
-  store::set_decorations(*ctx.store_decorations, std::nullopt);
+  store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
   store::load_catalog(ctx, *ctx.backend->current(), store::owned_game_ids(ctx), win->as_weak(),
                       store::next_load_number());
   ASSERT_TRUE(

@@ -34,13 +34,13 @@ struct TestApp {
   std::mutex mu;
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
-  std::optional<gs::RunningGame> running_game;
+  std::optional<halvolauncher::RunningGame> running_game;
   gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
   std::vector<std::string> notices, playtime_texts;
   int saves = 0, refreshes = 0, presence = 0, sdk_ends = 0, achievements = 0;
-  std::optional<gs::RunningGame> running_seen_by_presence;
+  std::optional<halvolauncher::RunningGame> running_seen_by_presence;
 
   void note(const std::function<void()>& fn) {
     {
@@ -55,6 +55,48 @@ struct TestApp {
     return cv.wait_for(lock, limit, done);
   }
   bool ended() { return !panels.empty() && panels.back().title == gs::kReadyTitle; }
+};
+
+// The session's host on the TestApp: its state under the app's lock, every follow-up recorded.
+class TestHost final : public gs::SessionHost {
+ public:
+  explicit TestHost(TestApp& app) : a_(&app) {}
+  void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
+    std::lock_guard lock(a_->mu);
+    gs::SessionFields f{a_->config, a_->running_game, a_->action, core::GameId(a_->selected)};
+    fn(f);
+  }
+  void save_config(core::config::LauncherConfig) const override {
+    a_->note([&] { ++a_->saves; });
+  }
+  void post_panel(const gs::GamePanelState& p) const override {
+    a_->note([&] { a_->panels.push_back(p); });
+  }
+  void post_notice(const std::string& t, const std::string& m,
+                   const std::string& d) const override {
+    a_->note([&] { a_->notices.push_back(t + "|" + m + "|" + d); });
+  }
+  void post_playtime_text(const std::string& t) const override {
+    a_->note([&] { a_->playtime_texts.push_back(t); });
+  }
+  void refresh_selected_game() const override {
+    a_->note([&] { ++a_->refreshes; });
+  }
+  void sync_presence() const override {
+    a_->note([&] {
+      ++a_->presence;
+      if (a_->running_game) a_->running_seen_by_presence = a_->running_game;
+    });
+  }
+  void end_sdk_session() const override {
+    a_->note([&] { ++a_->sdk_ends; });
+  }
+  void reload_achievements() const override {
+    a_->note([&] { ++a_->achievements; });
+  }
+
+ private:
+  TestApp* a_;
 };
 
 class GameSession : public ::testing::Test {
@@ -85,31 +127,7 @@ class GameSession : public ::testing::Test {
   void TearDown() override { runtime.shutdown(std::chrono::seconds(5)); }
 
   gs::Host make_host() {
-    auto h = std::make_shared<gs::SessionHost>();
-    std::weak_ptr<TestApp> weak = app;
-    auto a = app.get();
-    h->with_state = [a](const std::function<void(gs::SessionFields&)>& fn) {
-      std::lock_guard lock(a->mu);
-      gs::SessionFields f{a->config, a->running_game, a->action, core::GameId(a->selected)};
-      fn(f);
-    };
-    h->save_config = [a](const core::config::LauncherConfig&) { a->note([&] { ++a->saves; }); };
-    h->post_panel = [a](const gs::GamePanelState& p) { a->note([&] { a->panels.push_back(p); }); };
-    h->post_notice = [a](const std::string& t, const std::string& m, const std::string& d) {
-      a->note([&] { a->notices.push_back(t + "|" + m + "|" + d); });
-    };
-    h->post_playtime_text = [a](const std::string& t) {
-      a->note([&] { a->playtime_texts.push_back(t); });
-    };
-    h->refresh_selected_game = [a] { a->note([&] { ++a->refreshes; }); };
-    h->sync_presence = [a] {
-      a->note([&] {
-        ++a->presence;
-        if (a->running_game) a->running_seen_by_presence = a->running_game;
-      });
-    };
-    h->end_sdk_session = [a] { a->note([&] { ++a->sdk_ends; }); };
-    h->reload_achievements = [a] { a->note([&] { ++a->achievements; }); };
+    auto h = std::make_shared<TestHost>(*app);
     h->runtime = &runtime;
     return h;
   }

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/main_wiring.h"
-#include "app/notices.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
+#include "context/app_state.h"
+#include "context/notices.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
 #include "handlers/auth/account_state.h"
@@ -175,7 +175,7 @@ class Shell : public ::testing::Test {
     });
   }
   void invite_notice() {
-    ctx.pending_invite_slot->set(
+    ctx.services->social_state->pending_invite->set(
         {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
     notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
                                "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
@@ -355,24 +355,27 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
   invite_notice();
   ASSERT_FALSE(toast->is_hidden());
   for (int tick = 1; tick <= 60; ++tick) {
-    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
+                                   ctx.services->social_state->pending_invite);
     ASSERT_TRUE(main->get_notice_visible()) << tick;
   }
   EXPECT_GT(main->state().notice_time_left(), 0.0f);
   EXPECT_LT(toast->get_countdown(), 0.01f);
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
-  notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
+                                 ctx.services->social_state->pending_invite);
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_FLOAT_EQ(toast->get_countdown(), 1.0f);
-  EXPECT_FALSE(ctx.pending_invite_slot->has_value());
+  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
   notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::info, "H");
   for (int i = 0; i < 30; ++i)
-    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
+                                   ctx.services->social_state->pending_invite);
   notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::warning,
                              "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
@@ -390,7 +393,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   invite_notice();
   toast->state().raise_close();
   EXPECT_TRUE(toast->is_hidden());
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
@@ -398,27 +401,27 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
   notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
   notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
   EXPECT_EQ(joins->joins, 0);
 
   // Decline while the popup shows the invitation declines it.
   invite_notice();
   toast->state().raise_decline();
-  EXPECT_FALSE(ctx.pending_invite_slot->has_value());
+  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_TRUE(toast->is_hidden());
 }
@@ -433,7 +436,7 @@ TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
   invite_notice();
   toast->state().raise_accept();
   // The invitation waits until it is dismissed or its notice expires.
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
   EXPECT_EQ(main->library().state().game_status_title(), QStringLiteral("Jogo não instalado"));
   EXPECT_EQ(main->library().state().game_status_message(),
             QStringLiteral("Instale Jogo A para aceitar o convite"));

@@ -27,7 +27,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"

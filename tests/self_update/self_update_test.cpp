@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "lifecycle/lifecycle.h"

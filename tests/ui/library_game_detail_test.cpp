@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/session_host.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/library/callbacks.h"
@@ -825,7 +825,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, hl::core::GameId(kGame));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config_store = hl::core::config::store_from_environment();
+    ctx.config.store = hl::core::config::store_from_environment();
     ctx.services = services;
     lib::register_services(*services, ctx);
     lib::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/achievements/records.h"
 #include "ui/achievement_item.h"
 #include "ui/row_model.h"

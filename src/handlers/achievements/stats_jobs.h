@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/achievements/records.h"
 #include "core/auth/client.h"
 #include "halvo_sdk/client_message.h"

@@ -1,7 +1,7 @@
 #include "handlers/auth/account_dialog.h"
 
-#include "app/notices.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
@@ -96,8 +96,8 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 }  // namespace
 
 base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  if (ctx.config_saves) return ctx.config_saves->save_and_wait(config);
-  return config::save(ctx.config_store, config);
+  if (ctx.config.saves) return ctx.config.saves->save_and_wait(config);
+  return config::save(ctx.config.store, config);
 }
 
 void open_account_dialog(const ui::AccountArea& account, const LoginContext& context) {

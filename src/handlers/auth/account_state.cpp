@@ -119,8 +119,9 @@ void clear_inventory(const ui::Weak<ui::MainWindow>& main) {
 AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                                  std::shared_ptr<PicturesService> pictures)
     : inbox_ctx_(ctx), inventory_(std::move(inventory)), pictures_(std::move(pictures)) {
-  // The services hold this object: a copy of them here would keep them alive forever.
-  inbox_ctx_.services = std::make_shared<Services>();
+  // The services hold this object: a copy of them here would keep them alive forever. It keeps
+  // only their state services (the inbox it empties).
+  inbox_ctx_.services = ctx.services ? state_services(*ctx.services) : std::make_shared<Services>();
 }
 
 bool AccountServices::apply_account_state(const ui::MainWindow& main,

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 
 namespace halvolauncher::ui {

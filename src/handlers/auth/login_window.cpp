@@ -286,8 +286,6 @@ void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
 
 void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
                             const std::string& token) {
-  // The new connection's own status is synced even when it repeats the last one.
-  if (ctx.friends) ctx.friends->expect_own_status();
   auto handle = ctx.services->social->presence_start(config.api_url, token, config.persona_status);
   if (handle && config.offline_mode) handle->send_disconnect(true);
   if (handle)

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/auth/records.h"
 #include "core/config/file.h"
 #include "ui/row_model.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/auth/client.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -38,8 +38,8 @@ base::Result<std::string> read_whole(const fs::path& file) {
 }
 
 base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
-  if (ctx.config_saves) return ctx.config_saves->save_and_wait(std::move(config));
-  return core::config::save(ctx.config_store, config);
+  if (ctx.config.saves) return ctx.config.saves->save_and_wait(std::move(config));
+  return core::config::save(ctx.config.store, config);
 }
 
 // The window shows the outcome: busy off, then the new avatar or the failure notice.

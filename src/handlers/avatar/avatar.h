@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::avatar {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/http.h"
 #include "core/logging/logging.h"
 #include "handlers/frame/web_page.h"

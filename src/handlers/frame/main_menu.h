@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::ui {
 class MainWindow;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::handlers::frame {
 

@@ -5,8 +5,8 @@
 #include <QQuickWindow>
 #include <algorithm>
 
-#include "app/notices.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
@@ -104,7 +104,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   if (target.empty()) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  auto created = ctx.friends->created_window();
+  auto created = ctx.services->social_state->friends->created_window();
   if (origin == RequestOrigin::main_window) {
     if (auto panel = ui::SidePanelArea::of(ctx.main_window))
       panel->set_friend_request_status(std::string(kMainSendingText));
@@ -127,7 +127,8 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, friendship_id, action,
+             window = ctx.services->social_state->friends->created_window()] {
     auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
                                                          kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -138,7 +139,7 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, friend_id, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, friend_id, window = ctx.services->social_state->friends->created_window()] {
     auto answer =
         core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -149,7 +150,8 @@ void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, user_id, unblock,
+             window = ctx.services->social_state->friends->created_window()] {
     auto answer =
         core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
@@ -191,11 +193,12 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
 
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
                       const core::GameId& requested_game) {
-  const std::string game_id =
-      requested_game.empty() ? ctx.friends->default_join_game : requested_game.str();
+  const std::string game_id = requested_game.empty()
+                                  ? ctx.services->social_state->friends->default_join_game
+                                  : requested_game.str();
   std::string shown = "Amigo";
   std::string host;
-  if (auto entry = ctx.friends->find(friend_id)) {
+  if (auto entry = ctx.services->social_state->friends->find(friend_id)) {
     shown = !entry->display_name.empty() ? entry->display_name : entry->username;
     host = entry->username;
   }
@@ -234,7 +237,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
   auto weak = window.as_weak();
   window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
     if (auto w = weak.upgrade()) w->hide();
-    ctx.friends->set_open_window(std::nullopt);
+    ctx.services->social_state->friends->set_open_window(std::nullopt);
   }));
   ui::minimize_on_request(window);
   window.on_open_launcher(
@@ -271,7 +274,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
 }
 
 void open_friends_window(const HandlerContext& ctx) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (!s.friends_window) {
     auto created = ui::FriendsWindow::create();
     if (!created) {
@@ -316,7 +319,7 @@ void open_friends_window(const HandlerContext& ctx) {
 }
 
 void hide_friends_windows(const HandlerContext& ctx) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (s.friends_window) s.friends_window->hide();
   if (s.chat_window) s.chat_window->hide();
   s.set_open_window(std::nullopt);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "ui/windows/friends_window.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -20,8 +20,6 @@ inline constexpr std::string_view kSignedOutText = "Faça login para ver seus am
 inline constexpr std::string_view kMainSendingText = "Enviando pedido de amizade...";
 inline constexpr std::string_view kWindowSendingText = "Enviando solicitação...";
 inline constexpr std::string_view kNotInstalledText = "Jogo não instalado";
-// The join's error while no peer-to-peer bridge is built in.
-inline constexpr std::string_view kNoBridgeText = "Conexão P2P indisponível";
 
 // "#" and the account id, else "@" and the user name ("@" when nobody is signed in).
 std::string friend_code(const AppStateData& data);

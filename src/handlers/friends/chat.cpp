@@ -37,7 +37,7 @@ struct ShownFriend {
 
 ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id) {
   ShownFriend f;
-  auto entry = ctx.friends->find(friend_id);
+  auto entry = ctx.services->social_state->friends->find(friend_id);
   if (!entry) return f;
   f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
   f.letter = base::text::initial(f.name, "U");
@@ -57,7 +57,7 @@ std::optional<OwnIdentity> signed_in_identity(const HandlerContext& ctx) {
 
 std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> window_messages(const HandlerContext& ctx,
                                                                    const ui::ChatWindow& window) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (!s.chat_messages) {
     s.chat_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
     window.set_messages(s.chat_messages);
@@ -74,7 +74,7 @@ void scroll_now_and_after(const ui::ChatWindow& window, std::chrono::millisecond
 
 // The live ChatWindow that is active on this friend.
 std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::string& friend_id) {
-  auto active = ctx.friends->active_chat();
+  auto active = ctx.services->social_state->friends->active_chat();
   if (!active) return std::nullopt;
   auto w = active->upgrade();
   if (!w || friend_id.empty() || w->get_friend_id() != friend_id) return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<ui::SidePanelArea> panel_on(const HandlerContext& ctx, const std::
 // shown (echoes, pushes) follow them.
 void show_window_history(const HandlerContext& ctx, const std::string& friend_id,
                          std::optional<std::vector<ui::ChatMessageItem>> rows) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (!s.chat_window || s.chat_window->get_friend_id() != friend_id) return;
   const auto& w = *s.chat_window;
   w.set_loading_history(false);
@@ -119,7 +119,7 @@ void show_panel_history(const HandlerContext& ctx, const std::string& friend_id,
   panel->set_chat_loading(false);
   if (!rows) return;
   ensure_main_models(ctx, *panel);
-  auto& model = *ctx.friends->panel_messages;
+  auto& model = *ctx.services->social_state->friends->panel_messages;
   auto all = std::move(*rows);
   all.insert(all.end(), model.rows().begin(), model.rows().end());
   model.set_rows(std::move(all));
@@ -161,7 +161,7 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
 
 // Ends a history load of a view: the sends held for it go out.
 void end_load(const HandlerContext& ctx, const Conversation& c, std::uint64_t load) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (auto& loads = c.loads_of(s); loads.latest == load) loads.running = false;
   std::vector<PendingSend> due;
   std::erase_if(s.pending_sends, [&](const PendingSend& p) {
@@ -175,7 +175,7 @@ void end_load(const HandlerContext& ctx, const Conversation& c, std::uint64_t lo
 // Sends now, or after the running history load of the view.
 void send_or_hold(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const std::string& text) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (const auto& loads = c.loads_of(s); loads.running) {
     s.pending_sends.push_back({c.view, loads.latest, friend_id, text});
     return;
@@ -185,7 +185,7 @@ void send_or_hold(const HandlerContext& ctx, const Conversation& c, const std::s
 
 // A view opened without a session: no load runs, the one that may run is stale.
 void skip_load(const HandlerContext& ctx, const Conversation& c) {
-  auto& loads = c.loads_of(*ctx.friends);
+  auto& loads = c.loads_of(*ctx.services->social_state->friends.get());
   ++loads.latest;
   loads.running = false;
 }
@@ -197,7 +197,7 @@ ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
 void load_history(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const BackendSession& session) {
-  auto& loads = c.loads_of(*ctx.friends);
+  auto& loads = c.loads_of(*ctx.services->social_state->friends.get());
   const std::uint64_t load = ++loads.latest;
   loads.running = true;
   if (ctx.runtime == nullptr) return;
@@ -207,7 +207,7 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
     std::optional<std::vector<ui::ChatMessageItem>> rows;
     if (history) rows = ui::history_rows(*history);
     ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
-      const bool current = c.loads_of(*ctx.friends).latest == load;
+      const bool current = c.loads_of(*ctx.services->social_state->friends.get()).latest == load;
       end_load(ctx, c, load);
       if (!current) return;  // another conversation was opened meanwhile
       c.show_history(ctx, friend_id, std::move(rows));
@@ -225,8 +225,9 @@ void add_unread(const HandlerContext& ctx, const std::string& user_id, int count
       model->set_row(i, std::move(row));
     }
   };
-  bump(ctx.friends->main_rows.get());
-  if (ctx.friends->friends_window) bump(ctx.friends->window_rows.get());
+  bump(ctx.services->social_state->friends->main_rows.get());
+  if (ctx.services->social_state->friends->friends_window)
+    bump(ctx.services->social_state->friends->window_rows.get());
 }
 
 }  // namespace
@@ -243,7 +244,7 @@ void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& windo
   const FriendsWindowContext context(ctx);
   auto weak = window.as_weak();
   window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
-    ctx.friends->set_active_chat(std::nullopt);
+    ctx.services->social_state->friends->set_active_chat(std::nullopt);
     if (auto w = weak.upgrade()) w->hide();
   }));
   ui::minimize_on_request(window);
@@ -260,7 +261,7 @@ void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& windo
 }
 
 void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (!s.chat_window) {
     auto created = ui::ChatWindow::create();
     if (!created) {
@@ -295,7 +296,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   auto panel = ui::SidePanelArea::of(ctx.main_window);
   if (!panel) return;
   ensure_main_models(ctx, *panel);
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   const auto shown = shown_friend(ctx, friend_id);
   panel->set_chat_friend_id(friend_id);
   panel->set_chat_friend_name(shown.name);
@@ -331,7 +332,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   if (panel) {
     ensure_main_models(ctx, *panel);
     if (panel->get_chat_friend_id() == friend_id)
-      ctx.friends->panel_messages->append(echo_row(trimmed, *own));
+      ctx.services->social_state->friends->panel_messages->append(echo_row(trimmed, *own));
   }
   send_or_hold(ctx, kPanelConversation, friend_id, trimmed);
 }
@@ -397,7 +398,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
       ensure_main_models(ctx, *panel);
       auto panel_row = row;
       panel_row.id.clear();
-      ctx.friends->panel_messages->append(std::move(panel_row));
+      ctx.services->social_state->friends->panel_messages->append(std::move(panel_row));
       continue;
     }
     if (shown || from_me) continue;
@@ -417,7 +418,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
 void show_direct_message_notice(const HandlerContext& ctx,
                                 const core::presence::incoming::DirectMessage& m) {
   if (ctx.main_window.expired()) return;
-  ctx.friends->reply_friend_id = m.sender_id;
+  ctx.services->social_state->friends->reply_friend_id = m.sender_id;
   show_direct_message_toast(*ctx.notices, ctx.main_window, m);
 }
 
@@ -437,10 +438,10 @@ void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, b
   ui::post_after(kTypingScroll, [weak = w->as_weak()] {
     if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
   });
-  const auto generation = ++ctx.friends->typing_generation[sender_id];
+  const auto generation = ++ctx.services->social_state->friends->typing_generation[sender_id];
   if (!typing) return;
-  ui::post_after(ctx.friends->typing_timeout, [ctx, sender_id, generation] {
-    if (ctx.friends->typing_generation[sender_id] != generation) return;
+  ui::post_after(ctx.services->social_state->friends->typing_timeout, [ctx, sender_id, generation] {
+    if (ctx.services->social_state->friends->typing_generation[sender_id] != generation) return;
     auto x = active_on(ctx, sender_id);
     if (!x) return;
     x->set_friend_typing(false);

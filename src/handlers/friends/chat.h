@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/presence/messages.h"
 #include "core/social/chat.h"
 #include "ui/chat_message_item.h"

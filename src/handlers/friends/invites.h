@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "ui/windows/toast_window.h"
 
 namespace halvolauncher::ui {

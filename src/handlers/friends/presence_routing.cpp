@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
+#include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
@@ -59,7 +60,7 @@ class RowBatch {
       scheduled_ = false;
     }
     const auto titles = friends::game_titles(*ctx_.app_state);
-    auto& s = *ctx_.friends;
+    auto& s = *ctx_.services->social_state->friends.get();
     bool window_changed = false;
     for (const auto& id : order) {
       const auto& u = pending.at(id);
@@ -107,7 +108,7 @@ void apply_own_status(const HandlerContext& ctx, const std::string& status) {
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
   const bool offline = status == "offline";
   ui::set_presence_status(ctx.main_window, status);
-  if (auto open = ctx.friends->open_window())
+  if (auto open = ctx.services->social_state->friends->open_window())
     if (auto w = open->upgrade()) w->set_effective_status(status);
   auto config = ctx.app_state->with([&](AppStateData& d) {
     d.config.offline_mode = offline;
@@ -156,8 +157,9 @@ class MessageBatch {
 };
 
 // What one handler keeps between notifications: its context (the services weakly: they hold the
-// handler), the presence rows and the direct messages waiting for the next frame, the toasts
-// coalesced per kind, and the ignore logs counted per reason.
+// handler; the state services, with the friends state and the inbox, it keeps), the presence rows
+// and the direct messages waiting for the next frame, the toasts coalesced per kind, and the ignore
+// logs counted per reason.
 struct Routing {
   explicit Routing(const HandlerContext& ctx)
       : base(without_services(ctx)),
@@ -168,7 +170,7 @@ struct Routing {
         own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
                         std::chrono::milliseconds(0)) {}
   static HandlerContext without_services(HandlerContext ctx) {
-    ctx.services = nullptr;
+    ctx.services = state_services(*ctx.services);
     return ctx;
   }
   HandlerContext base;
@@ -210,12 +212,13 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
                                                                  u.username, own_name);
   if (own) {
     // A repeat of the status just synced changes nothing: no line, no post, no save.
-    if (ctx.friends->first_own_status(own_id.empty() ? own_name : own_id, u.status))
+    if (ctx.services->social_state->friends->first_own_status(own_id.empty() ? own_name : own_id,
+                                                              u.status))
       own_status_sync(routing, u.status);
     return;
   }
-  auto previous =
-      ctx.friends->apply_presence(u.user_id, u.status, u.current_game_id, u.rich_presence);
+  auto previous = ctx.services->social_state->friends->apply_presence(
+      u.user_id, u.status, u.current_game_id, u.rich_presence);
   if (previous && friends::started_playing(previous->status, previous->current_game_id, u.status,
                                            u.current_game_id)) {
     std::optional<std::string> game;
@@ -236,9 +239,9 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
       [&](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, incoming::GameInvite>) {
-          ctx.pending_invite_slot->set(PendingInvite{core::UserId(m.from_user_id), m.from_username,
-                                                     core::GameId(m.game_id), m.game_name,
-                                                     m.connect_string});
+          ctx.services->social_state->pending_invite->set(
+              PendingInvite{core::UserId(m.from_user_id), m.from_username, core::GameId(m.game_id),
+                            m.game_name, m.connect_string});
           post_toast(ctx, routing, "game invite",
                      [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_game_invite_toast(*board, main, m);
@@ -294,9 +297,9 @@ void handle(Routing& routing, WsServerNotification n) {
   ctx.services = std::move(services);
   const std::string own_id = ctx.app_state->with(
       [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
-  if (auto ignored = filter_notification(n, own_id, *ctx.friends)) {
+  if (auto ignored = filter_notification(n, own_id, *ctx.services->social_state->friends.get())) {
     // A flood of them writes one line per reason and interval, with its count.
-    if (ctx.friends->snapshot_loaded())
+    if (ctx.services->social_state->friends->snapshot_loaded())
       routing.ignored.log("Ignored platform notification from a non-friend",
                           {{"reason", *ignored}});
     else

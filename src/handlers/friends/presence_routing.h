@@ -14,8 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/presence/connection.h"
+#include "handlers/friends/state.h"
 
 namespace halvolauncher::handlers::friends {
 

@@ -6,7 +6,7 @@
 // selected and effective status and the hosting flag in the main window and the FriendsWindow.
 // Any thread (window changes are posted).
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::handlers::friends {
 

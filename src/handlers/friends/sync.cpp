@@ -25,7 +25,7 @@ std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
 }
 
 void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& panel) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (!s.main_rows) {
     s.main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
     panel.set_friends(s.main_rows);
@@ -41,7 +41,7 @@ void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& pane
 }
 
 void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window) {
-  auto& s = *ctx.friends;
+  auto& s = *ctx.services->social_state->friends.get();
   if (s.window_rows) return;
   s.window_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
   s.window_filter = ui::make_search_filter(s.window_rows.get(), window);
@@ -56,11 +56,11 @@ void sync(const HandlerContext& ctx, const std::string& token,
   auto fetched = core::social::friends::fetch_friends(backend, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend, token, kFriendsTimeout));
-  ui::post_to_area<ui::SidePanelArea>(ctx.main_window,
-                                      [ctx, blocked](const ui::SidePanelArea& panel) {
-                                        ensure_main_models(ctx, panel);
-                                        ctx.friends->blocked_rows->set_rows(blocked);
-                                      });
+  ui::post_to_area<ui::SidePanelArea>(
+      ctx.main_window, [ctx, blocked](const ui::SidePanelArea& panel) {
+        ensure_main_models(ctx, panel);
+        ctx.services->social_state->friends->blocked_rows->set_rows(blocked);
+      });
   auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
@@ -78,14 +78,14 @@ void sync(const HandlerContext& ctx, const std::string& token,
     accepted += e.friendship_status == "accepted";
     incoming += e.friendship_status == "pending_incoming";
   }
-  ctx.friends->replace_snapshot(std::move(*fetched));
+  ctx.services->social_state->friends->replace_snapshot(std::move(*fetched));
   auto accepted_rows = ui::collect_accepted_items(rows);
   const int online = ui::online_count(accepted_rows);
   ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
             incoming, online]() mutable {
     if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
       ensure_main_models(ctx, *panel);
-      ctx.friends->main_rows->set_rows(std::move(rows));
+      ctx.services->social_state->friends->main_rows->set_rows(std::move(rows));
       panel->set_friends_count(accepted);
       panel->set_pending_requests_count(incoming);
       panel->set_friends_loading(false);
@@ -93,7 +93,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
     if (!window) return;
     if (auto w = window->upgrade()) {
       ensure_window_models(ctx, *w);
-      ctx.friends->window_rows->set_rows(std::move(accepted_rows));
+      ctx.services->social_state->friends->window_rows->set_rows(std::move(accepted_rows));
       w->set_friend_count(accepted);
       w->set_online_friend_count(online);
       w->set_loading(false);
@@ -112,12 +112,13 @@ void refresh(const HandlerContext& ctx) {
     return c.app_state->with([](AppStateData& d) { return d.config.auth_token; });
   };
   if (!token_of(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
-  if (!ctx.friends->refresh_flight.begin()) return;
+  if (!ctx.services->social_state->friends->refresh_flight.begin()) return;
   // Each run reads the session and the open window again: a rerun is for what came meanwhile.
   ctx.spawn([ctx, token_of] {
     do {
-      if (auto token = token_of(ctx)) sync(ctx, *token, ctx.friends->open_window());
-    } while (ctx.friends->refresh_flight.end());
+      if (auto token = token_of(ctx))
+        sync(ctx, *token, ctx.services->social_state->friends->open_window());
+    } while (ctx.services->social_state->friends->refresh_flight.end());
   });
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/social/chat.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"

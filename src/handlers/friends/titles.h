@@ -2,7 +2,7 @@
 
 // The catalog titles of the games that friends play, for the friends rows (ui/friend_rows.h).
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "ui/friend_rows.h"
 
 namespace halvolauncher::handlers::friends {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/inbox/records.h"
 #include "core/presence/messages.h"
 

@@ -1,27 +1,26 @@
 #pragma once
 
 // The context that the friends and chat windows' callbacks hold. The friends state holds those
-// windows and the services hold the friends state, so a callback holding either would keep its
-// own window alive for good: both are held weakly (the services and the window slots through
-// WindowContext).
+// windows and the services hold the friends state, so a callback holding them would keep its own
+// window alive for good: it holds the services, and with them the friends state and the window
+// slots, weakly (through WindowContext).
 
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::handlers::friends {
 
 class FriendsWindowContext {
  public:
   explicit FriendsWindowContext(const HandlerContext& ctx);
-  // The full context; none once the friends state or the launcher's windows are gone.
+  // The full context; none once the services (with the friends state) are gone.
   std::optional<HandlerContext> get() const;
 
  private:
   WindowContext ctx_;
-  std::weak_ptr<FriendsState> friends_;
 };
 
 // A window callback that runs `fn` with the full context and the callback's arguments; nothing

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/content_api.h"
 #include "ui/row_model.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 
 namespace halvolauncher::handlers::game_settings {
 

@@ -442,7 +442,7 @@ void open_folder(const fs::path& folder) {
 
 void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,
                                core::http::ClientOptions http) {
-  auto& windows = ctx.properties_windows->windows;
+  auto& windows = ctx.services->windows->properties->windows;
   auto it = windows.find(game_id.str());
   if (it == windows.end()) {
     auto created = ui::GameSettingsWindow::create();
@@ -451,7 +451,7 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
       return;
     }
     auto entry = std::make_shared<WindowEntry>(*created, game_id.str());
-    entry->registry = ctx.properties_windows;
+    entry->registry = ctx.services->windows->properties.get();
     it = windows.emplace(game_id.str(), entry).first;
     register_callbacks(entry);
   }
@@ -469,7 +469,8 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
 
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
                                                            const core::GameId& game_id) {
-  if (WindowEntry* e = entry_of(ctx.properties_windows, game_id.str())) return e->window;
+  if (WindowEntry* e = entry_of(ctx.services->windows->properties.get(), game_id.str()))
+    return e->window;
   return std::nullopt;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/http.h"
 #include "ui/windows/game_settings_window.h"
 #include "ui/windows/library_area.h"
@@ -37,7 +37,7 @@ std::string free_space_text(const std::filesystem::path& folder);
 void open_folder(const std::filesystem::path& folder);
 
 struct WindowEntry;
-// The properties windows of a run (HandlerContext::properties_windows): one per game, kept for
+// The properties windows of a run (the window state service's `properties`): one per game, kept for
 // the run once created. UI thread only.
 struct PropertiesWindows {
   std::map<std::string, std::shared_ptr<WindowEntry>> windows;

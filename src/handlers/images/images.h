@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/http.h"
 #include "core/runtime.h"
 #include "handlers/store/pictures.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The inbox store: the signed-in user's notifications and announcements between loads, in
-// display order. One instance per launcher (HandlerContext::inbox); memory only. Every
+// display order. One instance per launcher (the social state service's `inbox`); memory only. Every
 // operation takes the store's lock for its whole run and may be called from any thread.
 
 #include <chrono>

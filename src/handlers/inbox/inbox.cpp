@@ -6,6 +6,7 @@
 
 #include "core/inbox/client.h"
 #include "core/logging/logging.h"
+#include "handlers/inbox/cache.h"
 #include "ui/post.h"
 #include "ui/windows/inbox_area.h"
 
@@ -42,7 +43,8 @@ void refresh_store_views(InboxCache& store, const ui::InboxArea& inbox) {
 // from the store then. It holds the store weakly (the store holds the post).
 template <class SetBadge>
 std::function<void()> live_showing(const HandlerContext& ctx, SetBadge set_badge) {
-  return [store = std::weak_ptr<InboxCache>(ctx.inbox), main = ctx.main_window, set_badge] {
+  return [store = std::weak_ptr<InboxCache>(ctx.services->social_state->inbox.get()),
+          main = ctx.main_window, set_badge] {
     auto inbox = ui::InboxArea::of(main);
     auto s = store.lock();
     if (!inbox || !s) return;
@@ -54,18 +56,18 @@ std::function<void()> live_showing(const HandlerContext& ctx, SetBadge set_badge
 }  // namespace
 
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  refresh_store_views(*ctx.inbox, inbox);
+  refresh_store_views(*ctx.services->social_state->inbox.get(), inbox);
 }
 
 void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  ctx.inbox->clear_all();
+  ctx.services->social_state->inbox->clear_all();
   refresh_views(ctx, inbox);
   inbox.set_notifications_unread(0);
   inbox.set_announcements_unread(0);
 }
 
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.inbox->begin_load();
+  const auto load = ctx.services->social_state->inbox->begin_load();
   auto client = api.client;
   auto fetch = [client, token = api.token] {
     return core::inbox::fetch_notifications(client->http, token, kSignedInTimeout);
@@ -78,8 +80,9 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
     kLogger.warn(std::string(kNotificationsNotLoaded) + notifications.error().chain());
   if (!announcements)
     kLogger.warn(std::string(kAnnouncementsNotLoaded) + announcements.error().chain());
-  const auto reported = ctx.inbox->apply_loaded(load, &notifications, &announcements);
-  const auto unread = ctx.inbox->unread_notification_count();
+  const auto reported =
+      ctx.services->social_state->inbox->apply_loaded(load, &notifications, &announcements);
+  const auto unread = ctx.services->social_state->inbox->unread_notification_count();
   ui::post_to_area<ui::InboxArea>(ctx.main_window,
                                   [ctx, unread, reported](const ui::InboxArea& inbox) {
                                     refresh_views(ctx, inbox);
@@ -95,26 +98,26 @@ void spawn_refresh(const HandlerContext& ctx) {
 }
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
-  ctx.inbox->push_notification(std::move(item));
-  ctx.inbox->live_notifications(
+  ctx.services->social_state->inbox->push_notification(std::move(item));
+  ctx.services->social_state->inbox->live_notifications(
       live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
         inbox.set_notifications_unread(badge(s.unread_notification_count()));
       }));
 }
 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
-  ctx.inbox->push_announcement(std::move(item));
-  ctx.inbox->live_announcements(
+  ctx.services->social_state->inbox->push_announcement(std::move(item));
+  ctx.services->social_state->inbox->live_announcements(
       live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
         inbox.set_announcements_unread(badge(s.unread_announcements()));
       }));
 }
 
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.inbox->begin_load();
+  const auto load = ctx.services->social_state->inbox->begin_load();
   auto page = core::inbox::fetch_notifications(api.client->http, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
-  ctx.inbox->apply_loaded(load, &page, nullptr);
+  ctx.services->social_state->inbox->apply_loaded(load, &page, nullptr);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
@@ -124,16 +127,16 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (auto read =
           core::inbox::send_notifications_read(api.client->http, api.token, kSignedInTimeout);
       read)
-    ctx.inbox->mark_notifications_read();
+    ctx.services->social_state->inbox->mark_notifications_read();
   else
     kLogger.warn(std::string(kMarkReadFailed) + read.error().chain());
 }
 
 void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.inbox->begin_load();
+  const auto load = ctx.services->social_state->inbox->begin_load();
   auto page = core::inbox::fetch_announcements(api.client->http, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
-  const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
+  const auto count = ctx.services->social_state->inbox->apply_loaded(load, nullptr, &page);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
@@ -143,7 +146,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (auto read =
           core::inbox::send_announcements_read(api.client->http, api.token, kSignedInTimeout);
       read)
-    ctx.inbox->reset_announcement_unread();
+    ctx.services->social_state->inbox->reset_announcement_unread();
   else
     kLogger.warn(std::string(kAnnouncementsMarkReadFailed) + read.error().chain());
 }
@@ -154,7 +157,7 @@ void open_notifications(const HandlerContext& ctx) {
   refresh_views(ctx, *inbox);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  inbox->set_inbox_loading(ctx.inbox->notifications_empty());
+  inbox->set_inbox_loading(ctx.services->social_state->inbox->notifications_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
@@ -164,15 +167,15 @@ void open_announcements(const HandlerContext& ctx) {
   refresh_views(ctx, *inbox);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  inbox->set_inbox_loading(ctx.inbox->announcements_empty());
+  inbox->set_inbox_loading(ctx.services->social_state->inbox->announcements_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
   auto inbox = ui::InboxArea::of(ctx.main_window);
   if (!inbox) return;
-  auto previous = ctx.inbox->notifications();
-  ctx.inbox->clear_cached_notifications();
+  auto previous = ctx.services->social_state->inbox->notifications();
+  ctx.services->social_state->inbox->clear_cached_notifications();
   refresh_views(ctx, *inbox);
   inbox->set_notifications_unread(0);
   auto api = authenticated_api(ctx);
@@ -182,8 +185,8 @@ void clear_notifications(const HandlerContext& ctx) {
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
     // The server still holds them: put them back, with the badge.
-    ctx.inbox->restore_notifications(std::move(previous));
-    const auto unread = ctx.inbox->unread_notification_count();
+    ctx.services->social_state->inbox->restore_notifications(std::move(previous));
+    const auto unread = ctx.services->social_state->inbox->unread_notification_count();
     ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, unread](const ui::InboxArea& inbox) {
       refresh_views(ctx, inbox);
       inbox.set_notifications_unread(badge(unread));
@@ -192,7 +195,7 @@ void clear_notifications(const HandlerContext& ctx) {
 }
 
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
-  ensure_models(*ctx.inbox, inbox);
+  ensure_models(*ctx.services->social_state->inbox.get(), inbox);
   inbox.on_open_notifications([ctx] { open_notifications(ctx); });
   inbox.on_open_announcements([ctx] { open_announcements(ctx); });
   inbox.on_clear_notifications([ctx] { clear_notifications(ctx); });

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "ui/windows/inbox_area.h"
 
 namespace halvolauncher::handlers::inbox {

@@ -102,7 +102,7 @@ std::string platform_text() {
 }
 
 void show_about_window(const HandlerContext& ctx) {
-  auto& slot = ctx.info_windows->about;
+  auto& slot = ctx.services->windows->info->about;
   if (!slot.get()) {
     auto created = ui::AboutWindow::create();
     if (!created) {
@@ -139,7 +139,7 @@ void refresh_about_update(const InfoWindows& windows,
 }
 
 void show_system_info_window(const HandlerContext& ctx) {
-  auto& slot = ctx.info_windows->system_info;
+  auto& slot = ctx.services->windows->info->system_info;
   if (!slot.get()) {
     auto created = ui::SystemInfoWindow::create();
     if (!created) {
@@ -170,7 +170,7 @@ void show_system_info_window(const HandlerContext& ctx) {
 void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   window.set_busy(true);
   set_status(window, "", false);
-  const std::uint64_t sequence = ++ctx.info_windows->report_sequence;
+  const std::uint64_t sequence = ++ctx.services->windows->info->report_sequence;
   si::ReportInputs inputs;
   inputs.version = kVersion;
   inputs.config_file = core::config::config_path();
@@ -180,7 +180,7 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
         [](AppStateData& d) { return core::config::library_folders(d.config); });
   if (auto exe = platform::executable::running()) inputs.executable = *exe;
   ctx.spawn([inputs = std::move(inputs), weak = window.as_weak(),
-             held = std::weak_ptr(ctx.info_windows), sequence] {
+             held = std::weak_ptr(ctx.services->windows->info.get()), sequence] {
     auto report = si::build_report(inputs, platform::system_info::collect());
     auto text = si::render_report(report);
     auto rows = report_rows(report);
@@ -208,16 +208,17 @@ base::Result<fs::path> save_system_report(const std::string& text, const fs::pat
 }
 
 std::optional<ui::AboutWindow> about_window(const HandlerContext& ctx) {
-  return ctx.info_windows->about.get();
+  return ctx.services->windows->info->about.get();
 }
 std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx) {
-  return ctx.info_windows->system_info.get();
+  return ctx.services->windows->info->system_info.get();
 }
 
 void register_callbacks(const HandlerContext& ctx) {
   if (ctx.self_update)
     ctx.self_update->on_pending_changed(
-        [windows = std::weak_ptr(ctx.info_windows)](const std::optional<LauncherUpdateInfo>& p) {
+        [windows = std::weak_ptr(ctx.services->windows->info.get())](
+            const std::optional<LauncherUpdateInfo>& p) {
           if (auto w = windows.lock()) refresh_about_update(*w, p);
         });
 }

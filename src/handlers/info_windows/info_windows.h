@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "ui/window_slot.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/system_info_window.h"
@@ -29,7 +29,7 @@ inline constexpr std::string_view kCopyFailedText =
 inline constexpr std::string_view kSavedPrefix = "Salvo em ";
 inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
 
-// The two windows of a run (HandlerContext::info_windows). UI thread only.
+// The two windows of a run (the window state service's `info`). UI thread only.
 struct InfoWindows {
   ui::WindowSlot<ui::AboutWindow> about;
   ui::WindowSlot<ui::SystemInfoWindow> system_info;

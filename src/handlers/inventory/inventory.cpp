@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 

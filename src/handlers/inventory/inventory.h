@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/auth/client.h"
 #include "core/inventory/inventory.h"
 #include "ui/inventory_item_view.h"

@@ -214,18 +214,6 @@ void refresh_library(const SharedLibrary& lib,
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http) {
   SharedLibrary lib = make_library(ctx, http);
-  if (host) {
-    // The session ends off the UI thread; the library's work runs on it.
-    host->refresh_selected_game = [lib] { ui::post([lib] { refresh_selected_game(lib, false); }); };
-    host->reload_achievements = [lib] { ui::post([lib] { reload_achievements(lib); }); };
-    // A game that starts or exits changes what its properties window allows.
-    host->with_state = [inner = host->with_state, state = lib->state,
-                        registry = lib->properties_windows](
-                           const std::function<void(game_session::SessionFields&)>& fn) {
-      if (inner) inner(fn);
-      game_settings::post_block_reasons(registry, state);
-    };
-  }
   library.on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
   library.on_play_game(
       [lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });

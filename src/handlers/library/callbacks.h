@@ -3,7 +3,7 @@
 // Start-up wiring of the library: its service (the library view, the catalog reload, the
 // selected game's status check) and the main window's library and downloads callbacks.
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "game_session/types.h"

@@ -181,10 +181,10 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->main = ctx.main_window;
   lib->runtime = ctx.runtime;
   lib->services = ctx.services;
-  lib->config_store = ctx.config_store;
-  lib->config_saves = ctx.config_saves;
+  lib->config_store = ctx.config.store;
+  lib->config_saves = ctx.config.saves;
   lib->http = std::move(http);
-  lib->properties_windows = ctx.properties_windows;
+  lib->properties_windows = ctx.services->windows->properties.get();
   return lib;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/http.h"
 #include "ui/post.h"

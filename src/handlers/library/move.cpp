@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
@@ -69,7 +69,7 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
     if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
       return base::Error(reason);
     d.moving_games.insert(core::GameId(id));
-    game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
+    game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     return std::nullopt;
   });
   if (refused) return std::unexpected(*refused);
@@ -79,7 +79,7 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(core::GameId(id));
-        game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
+        game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;

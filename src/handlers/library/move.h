@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::handlers::library {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/http.h"

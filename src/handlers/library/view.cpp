@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/handler_context.h"
 #include "base/text.h"
+#include "context/handler_context.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"

@@ -1,6 +1,6 @@
 #include "handlers/profile/profile.h"
 
-#include "app/notices.h"
+#include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_dialog.h"

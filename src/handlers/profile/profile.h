@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/community/profile.h"
 #include "ui/windows/profile_area.h"
 

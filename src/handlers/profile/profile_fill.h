@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/community/profile.h"
 #include "ui/friend_item.h"
 #include "ui/profile_rows.h"

@@ -3,7 +3,7 @@
 // The profile page's load when the user opens page 3: the signed-in account and its profile
 // fetched again and applied, then the inventory. Signed out it does nothing.
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher::handlers::profile {
 

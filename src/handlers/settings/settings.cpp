@@ -7,8 +7,8 @@
 #include <system_error>
 #include <tuple>
 
-#include "app/notices.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
@@ -66,10 +66,10 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*counter,
                   std::function<void(std::shared_ptr<QAbstractItemModel>)> apply,
                   std::function<void(const std::string&)> apply_label = nullptr) {
-  const std::uint64_t sequence = ++(ctx.settings_windows.get()->*counter);
+  const std::uint64_t sequence = ++(ctx.services->windows->settings.get().get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.settings_windows), counter,
-             sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.services->windows->settings.get()),
+             counter, sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
     auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
       return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
     });
@@ -101,7 +101,7 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
 }
 
 void refresh_views(const HandlerContext& ctx) {
-  if (auto& w = ctx.settings_windows->settings.get()) refresh_settings_window(*w, ctx);
+  if (auto& w = ctx.services->windows->settings->settings.get()) refresh_settings_window(*w, ctx);
   refresh_storage_view(ctx);
 }
 
@@ -215,7 +215,7 @@ base::Result<std::string> checked_server_url(std::string_view raw) {
 }
 
 void show_settings_window(const HandlerContext& ctx) {
-  auto& slot = ctx.settings_windows->settings;
+  auto& slot = ctx.services->windows->settings->settings;
   if (!slot.get()) {
     auto created = ui::SettingsWindow::create();
     if (!created) {
@@ -335,15 +335,15 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       cfg.auto_update = request.auto_update;
       return cfg;
     });
-    if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
-                                        : config::save(ctx.config_store, saved);
+    if (auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
+                                        : config::save(ctx.config.store, saved);
         !written)
       failures.push_back(written.error().message());
     if (auto on = core::setup::sync_autostart(request.start_with_system); !on)
       failures.push_back(on.error().message());
     for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
     ui::post([ctx, failures = std::move(failures)] {
-      if (auto& w = ctx.settings_windows->settings.get()) {
+      if (auto& w = ctx.services->windows->settings->settings.get()) {
         refresh_settings_window(*w, ctx);
         if (failures.empty()) w->hide();
       }
@@ -434,8 +434,8 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
   if (move_blocked(ctx, game_id)) return;
   // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
   // UI thread unless it was closed meanwhile.
-  const std::uint64_t sequence = ++ctx.settings_windows->move_dialog;
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.settings_windows),
+  const std::uint64_t sequence = ++ctx.services->windows->settings->move_dialog;
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.services->windows->settings.get()),
              weak = ctx.main_window, game_id, sequence] {
     auto [name, cfg] = app_state->with([&](AppStateData& d) {
       std::string found = game_id.str();
@@ -461,7 +461,7 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
 }
 
 void close_move_install_dialog(const HandlerContext& ctx) {
-  ++ctx.settings_windows->move_dialog;
+  ++ctx.services->windows->settings->move_dialog;
   if (auto library = ui::LibraryArea::of(ctx.main_window))
     library->set_move_install_dialog_visible(false);
 }
@@ -495,12 +495,12 @@ fs::path picker_start_folder(const fs::path& candidate) {
 
 void pick_folder(const HandlerContext& ctx, const std::string& title,
                  std::function<void(fs::path)> done, const fs::path& start) {
-  auto& windows = *ctx.settings_windows;
+  auto& windows = *ctx.services->windows->settings.get();
   if (windows.picker_open) return;
   windows.picker_open = true;
   ui::pickers::open_folder(
       title,
-      [held = std::weak_ptr(ctx.settings_windows),
+      [held = std::weak_ptr(ctx.services->windows->settings.get()),
        done = std::move(done)](std::optional<fs::path> chosen) {
         if (auto windows = held.lock()) windows->picker_open = false;
         if (chosen) done(*chosen);
@@ -509,9 +509,9 @@ void pick_folder(const HandlerContext& ctx, const std::string& title,
 }
 
 std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {
-  return ctx.settings_windows->settings.get();
+  return ctx.services->windows->settings->settings.get();
 }
-bool picker_open(const HandlerContext& ctx) { return ctx.settings_windows->picker_open; }
+bool picker_open(const HandlerContext& ctx) { return ctx.services->windows->settings->picker_open; }
 
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx) {
   refresh_storage_view(ctx);

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/config/library.h"
 #include "core/content/catalog.h"
@@ -70,8 +70,8 @@ base::Result<std::vector<std::string>> split_launch_args(std::string_view text);
 // otherwise kHttpsRequiredText.
 base::Result<std::string> checked_server_url(std::string_view text);
 
-// The settings window and the setup wizard of a run (HandlerContext::settings_windows), with what
-// their handlers share. UI thread only.
+// The settings window and the setup wizard of a run (the window state service's `settings`), with
+// what their handlers share. UI thread only.
 struct SettingsWindows {
   ui::WindowSlot<ui::SettingsWindow> settings;
   ui::WindowSlot<ui::SetupWizardWindow> wizard;

@@ -71,8 +71,8 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
         });
       if (!folder_step) {
         outcome = folder_step;
-      } else if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
-                                                 : config::save(ctx.config_store, saved);
+      } else if (auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
+                                                 : config::save(ctx.config.store, saved);
                  !written) {
         outcome = base::fail("Falha ao salvar a configuração", written.error());
       } else {
@@ -96,7 +96,7 @@ void hide_wizard(const SettingsWindows& windows) { windows.wizard.close(); }
 
 // One precise single-shot timer: finishing twice restarts it rather than queueing two hides.
 QTimer* hide_timer(const HandlerContext& ctx) {
-  auto& s = *ctx.settings_windows;
+  auto& s = *ctx.services->windows->settings.get();
   if (!s.wizard_hide_timer) {
     auto* app = QCoreApplication::instance();
     if (app == nullptr) return nullptr;
@@ -105,7 +105,7 @@ QTimer* hide_timer(const HandlerContext& ctx) {
     s.wizard_hide_timer->setTimerType(Qt::PreciseTimer);
     s.wizard_hide_timer->setInterval(kWizardHideDelayMs);
     QObject::connect(s.wizard_hide_timer, &QTimer::timeout,
-                     [held = std::weak_ptr(ctx.settings_windows)] {
+                     [held = std::weak_ptr(ctx.services->windows->settings.get())] {
                        auto windows = held.lock();
                        if (!windows) return;
                        hide_wizard(*windows);
@@ -136,7 +136,7 @@ void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w) {
 }
 
 void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
-  auto& s = *ctx.settings_windows;
+  auto& s = *ctx.services->windows->settings.get();
   if (!s.wizard.get()) {
     auto created = ui::SetupWizardWindow::create();
     if (!created) {
@@ -193,7 +193,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
 void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,
                          bool desktop_shortcut, bool menu_shortcut, bool start_with_system,
                          bool auto_update) {
-  auto& w = ctx.settings_windows->wizard.get();
+  auto& w = ctx.services->windows->settings->wizard.get();
   if (!w) return;
   const fs::path folder{std::string(base::text::trim(library_folder))};
   if (folder.empty()) return;
@@ -217,17 +217,17 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     return std::pair{d.config, has_stored_session(d.config)};
   });
   ctx.spawn([ctx, saved = std::move(saved)] {
-    auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
-                                    : config::save(ctx.config_store, saved);
+    auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
+                                    : config::save(ctx.config.store, saved);
     if (!written)
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
   });
   if (!launch) {
-    if (ctx.settings_windows->wizard_first_start) {
+    if (ctx.services->windows->settings->wizard_first_start) {
       kLogger.info(std::string(kNoLaunchLog));
       if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_without_launch);
     } else {
-      hide_wizard(*ctx.settings_windows);
+      hide_wizard(*ctx.services->windows->settings.get());
     }
     return;
   }
@@ -247,7 +247,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     else
       kLogger.info("MainWindow shown successfully");
   }
-  if (ctx.settings_windows->wizard.get()) {
+  if (ctx.services->windows->settings->wizard.get()) {
     if (auto* timer = hide_timer(ctx)) timer->start();
   }
   if (services) services->library->reload_catalog(ctx.app_state, ctx.main_window);
@@ -257,23 +257,23 @@ void cancel_setup(const HandlerContext& ctx) {
   const bool completed =
       ctx.app_state->with([](AppStateData& d) { return d.config.setup_completed; });
   // The done page's close acts like "Concluir".
-  if (auto& w = ctx.settings_windows->wizard.get(); w && w->get_current_step() == 4) {
+  if (auto& w = ctx.services->windows->settings->wizard.get(); w && w->get_current_step() == 4) {
     finish_setup(ctx, w->get_launch_automatically());
     return;
   }
-  if (ctx.settings_windows->wizard_first_start && !completed) {
+  if (ctx.services->windows->settings->wizard_first_start && !completed) {
     if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_closed);
     return;
   }
-  hide_wizard(*ctx.settings_windows);
+  hide_wizard(*ctx.services->windows->settings.get());
 }
 
 std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx) {
-  return ctx.settings_windows->wizard.get();
+  return ctx.services->windows->settings->wizard.get();
 }
 
 const QTimer* setup_wizard_hide_timer(const HandlerContext& ctx) {
-  return ctx.settings_windows->wizard_hide_timer;
+  return ctx.services->windows->settings->wizard_hide_timer;
 }
 
 }  // namespace halvolauncher::handlers::settings

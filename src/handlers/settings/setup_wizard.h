@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "ui/windows/setup_wizard_window.h"
 
 class QTimer;

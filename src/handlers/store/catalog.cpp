@@ -41,7 +41,8 @@ Models store_models(const ui::StoreArea& store, const HandlerContext& ctx) {
   auto upcoming = std::make_shared<StoreFilter>(
       model.get(), [](const ui::StoreGameItem& r) { return r.coming_soon; });
   auto filter = std::make_shared<StoreFilter>(
-      model.get(), [current = ctx.catalog_filter](const ui::StoreGameItem& row) {
+      model.get(),
+      [current = ctx.services->store_state->catalog_filter.get()](const ui::StoreGameItem& row) {
         return catalog_filter_matches(*current, row);
       });
   // The views reference the base model: the window drops them before it (set last, dropped
@@ -90,8 +91,7 @@ CatalogLoads::CatalogLoads(const HandlerContext& base, std::weak_ptr<const Servi
     : state_(base.app_state),
       runtime_(base.runtime),
       backend_(base.backend),
-      filter_(base.catalog_filter),
-      decorations_(base.store_decorations),
+      state_services_(state_services(*base.services)),
       services_(std::move(services)) {}
 
 void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
@@ -101,14 +101,13 @@ void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
   ctx.app_state = state_;
   ctx.runtime = runtime_;
   ctx.backend = backend_;
-  ctx.catalog_filter = filter_;
-  ctx.store_decorations = decorations_;
+  ctx.services = state_services_;
   if (auto s = services_.lock()) ctx.services = s;
   load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
 void apply_store_filter(const ui::StoreArea& store, const HandlerContext& ctx) {
-  capture_catalog_filter(*ctx.catalog_filter, store);
+  capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), store);
   if (auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games()))
     filtered->refilter();
 }
@@ -137,20 +136,22 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
       token = d.config.auth_token;
     });
   }
-  sync_decorations_user(*ctx.store_decorations, store, user_key);
+  sync_decorations_user(*ctx.services->store_state->decorations.get(), store, user_key);
   int wishlisted = 0;
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (auto& row : rows) {
-    decorate_store_item(*ctx.store_decorations, row);
+    decorate_store_item(*ctx.services->store_state->decorations.get(), row);
     if (row.wishlisted) ++wishlisted;
     ids.push_back(row.id);
   }
-  if (decorations_stale(*ctx.store_decorations, std::chrono::steady_clock::now()) &&
+  if (decorations_stale(*ctx.services->store_state->decorations.get(),
+                        std::chrono::steady_clock::now()) &&
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    ctx.spawn([decorations = ctx.store_decorations, state, client = backend_client(ctx, api_url),
-               ids, token, user_key, weak = store.as_weak()] {
+    ctx.spawn([decorations = ctx.services->store_state->decorations.get(), state,
+               client = backend_client(ctx, api_url), ids, token, user_key,
+               weak = store.as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, *client, ids, token, user_key, weak);
     });
   }
@@ -176,7 +177,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   categories->set_rows(std::move(category_rows));
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
-  capture_catalog_filter(*ctx.catalog_filter, store);
+  capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), store);
   {
     std::unordered_map<std::string, const ui::StoreGameItem*> before;
     for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
@@ -266,24 +267,23 @@ void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& clien
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
     ui::post_to_area<ui::StoreArea>(
-        main, [filter = ctx.catalog_filter, number,
+        main, [filter = ctx.services->store_state->catalog_filter.get(), number,
                message = catalog.error().message()](const ui::StoreArea& s) {
           if (number < filter->installed_load || s.get_store_catalog_loaded()) return;
           s.set_store_catalog_error(message);
         });
     return;
   }
-  ui::post_to_area<ui::StoreArea>(main,
-                                  [ctx = for_window(ctx, main), number, games = std::move(*catalog),
-                                   owned = std::move(owned_ids)](const ui::StoreArea& s) {
-                                    if (number < ctx.catalog_filter->installed_load) return;
-                                    ctx.catalog_filter->installed_load = number;
-                                    std::vector<ui::StoreGameItem> rows;
-                                    rows.reserve(games.size());
-                                    for (const auto& game : games)
-                                      rows.push_back(build_game_page_view(game, owned));
-                                    install_catalog(s, ctx, std::move(rows));
-                                  });
+  ui::post_to_area<ui::StoreArea>(
+      main, [ctx = for_window(ctx, main), number, games = std::move(*catalog),
+             owned = std::move(owned_ids)](const ui::StoreArea& s) {
+        if (number < ctx.services->store_state->catalog_filter->installed_load) return;
+        ctx.services->store_state->catalog_filter->installed_load = number;
+        std::vector<ui::StoreGameItem> rows;
+        rows.reserve(games.size());
+        for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));
+        install_catalog(s, ctx, std::move(rows));
+      });
 }
 
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {

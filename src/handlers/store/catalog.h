@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/runtime.h"
 #include "core/store/records.h"
 #include "ui/row_model.h"
@@ -68,8 +68,8 @@ void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& clien
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
 // The catalog load of start-up and session activation (StoreService::load_store_catalog): each
-// call runs load_catalog with a new load number on a context of the state, runtime, backend,
-// store filter and decorations of `ctx`, and the services while they live.
+// call runs load_catalog with a new load number on a context of the state, runtime, backend and
+// state services (the store filter and decorations) of `ctx`, and the services while they live.
 class CatalogLoads : public StoreService {
  public:
   CatalogLoads(const HandlerContext& ctx, std::weak_ptr<const Services> services);
@@ -80,8 +80,7 @@ class CatalogLoads : public StoreService {
   SharedAppState state_;
   core::runtime::Runtime* runtime_;
   std::shared_ptr<core::auth::SharedClient> backend_;
-  std::shared_ptr<CatalogFilter> filter_;
-  std::shared_ptr<Decorations> decorations_;
+  std::shared_ptr<const Services> state_services_;
   std::weak_ptr<const Services> services_;
 };
 // The owned game ids of the signed-in user in the AppState (empty when none).

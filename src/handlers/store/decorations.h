@@ -1,8 +1,8 @@
 #pragma once
 
 // The signed-in user's store decorations: the wishlist set and the review line of each game,
-// kept in one Decorations object of the run (HandlerContext::store_decorations) behind one mutex,
-// applied to the store rows and to the window's featured and game-page records. The record
+// kept in one Decorations object of the run (the store state service's `decorations`) behind one
+// mutex, applied to the store rows and to the window's featured and game-page records. The record
 // belongs to one user: a change of user clears it.
 
 #include <QVariantMap>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/ids.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/store_area.h"

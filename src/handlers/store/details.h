@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/ids.h"
 #include "core/store/records.h"
 #include "ui/store_game_item.h"

@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/ids.h"
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::store {
 
-// The store list's filter (HandlerContext::catalog_filter, UI thread): the category key as the
-// window holds it and the search text trimmed and lower-cased. It also holds the number of the
-// last installed catalog load, so that an older load's answer is dropped; a capture and a
+// The store list's filter (the store state service's `catalog_filter`, UI thread): the category key
+// as the window holds it and the search text trimmed and lower-cased. It also holds the number of
+// the last installed catalog load, so that an older load's answer is dropped; a capture and a
 // comparison take only the filter's two fields.
 struct CatalogFilter {
   std::string category;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/notices.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/store/purchases.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/frame/main_menu.h"

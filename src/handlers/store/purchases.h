@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/ids.h"
 #include "ui/windows/store_area.h"

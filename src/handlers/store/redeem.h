@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/handler_context.h"
 #include "base/error.h"
+#include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/store/purchases.h"
 #include "ui/windows/store_area.h"

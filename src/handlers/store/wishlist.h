@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 #include "core/ids.h"
 #include "ui/windows/store_area.h"
 

@@ -10,6 +10,7 @@
 
 #include "auth_test_support.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/inventory/inventory.h"
 #include "support/keyring.h"
@@ -206,8 +207,9 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     EXPECT_TRUE(wait([&] { return !presence().contains(id); }));
     // The previous account's inbox and inventory are gone with it.
     EXPECT_EQ(main.inbox().state().notifications_unread(), 0);
-    EXPECT_TRUE(
-        context.handlers.inbox->notification_rows(std::chrono::system_clock::now()).empty());
+    EXPECT_TRUE(context.handlers.services->social_state->inbox
+                    ->notification_rows(std::chrono::system_clock::now())
+                    .empty());
     EXPECT_TRUE([&] {
       std::lock_guard lock(inventory->mutex);
       return inventory->items.empty();

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
 #include "app/presence_link.h"
+#include "context/app_state.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/auth/login_window.h"

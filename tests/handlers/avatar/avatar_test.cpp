@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/config/save_queue.h"
 #include "core/runtime.h"
@@ -93,9 +93,9 @@ class Avatar : public ::testing::Test {
     auto services = std::make_shared<hl::Services>();
     services->pictures = pictures_;
     ctx.services = services;
-    ctx.config_store = config::Store{
+    ctx.config.store = config::Store{
         std::make_shared<hl::core::secrets::Secrets>(hl::platform::make_unavailable_vault())};
-    ctx.config_saves = config::SaveQueue::create(runtime_, ctx.config_store);
+    ctx.config.saves = config::SaveQueue::create(runtime_, ctx.config.store);
     avatar::register_callbacks(main.profile(), ctx);
     server_->clear_requests();
   }

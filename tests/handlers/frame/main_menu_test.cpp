@@ -41,7 +41,7 @@ class MainMenu : public ::testing::Test {
     cfg.own_save_path = file;
     cfg.persona_status = "online";
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId());
-    ctx.config_store.secrets = std::make_shared<hl::core::secrets::Secrets>(nullptr, true);
+    ctx.config.store.secrets = std::make_shared<hl::core::secrets::Secrets>(nullptr, true);
     ctx.presence_slot->set(presence);
   }
   std::string notice() const {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/runtime.h"
 #include "handlers/frame/main_menu.h"
 #include "support/devserver.h"

@@ -141,8 +141,8 @@ class Join : public Social {
         [c = &ctx] { hl::handlers::friends::sync_effective_presence(*c); });
     start_presence();
     services->bridge->net_bridge_init(ctx.app_state, ctx.presence_slot);
-    session_host = hl::main::make_session_host(ctx);
-    hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
+    session_host = hl::main::make_session_host(ctx, {}, hl::main::SessionSdk{server_slot, bridge});
+    hl::main::register_sdk_session(*services, ctx, session_host, bridge);
     hl::handlers::library::register_services(*services, ctx);
     hl::handlers::library::register_callbacks(main->library(), ctx, session_host);
     friends::register_callbacks(main->side_panel(), ctx);
@@ -153,7 +153,8 @@ class Join : public Social {
     // Start-up's friends sync: until it has loaded, presence from others (the bridge's signals
     // too) is ignored.
     services->social->friends_sync(server.base_url(), main->as_weak());
-    ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
+    ASSERT_TRUE(
+        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
   }
 
   // Bruno's launcher: hosts `world_game`'s world and tells his friends so through presence.
@@ -202,7 +203,7 @@ class Join : public Social {
                                       std::string(nb::kHostingPresence));
     // Alice's launcher has the hosting row (and has shown its toast) before anything is clicked.
     ASSERT_TRUE(settle_until([&] {
-      auto entry = ctx.friends->find(kBruno);
+      auto entry = ctx.services->social_state->friends->find(kBruno);
       return entry && entry->status == "in_game" && entry->current_game_id == presence_game;
     }));
   }
@@ -211,12 +212,13 @@ class Join : public Social {
   // frame, rendered before any click, is saved as `shot`.
   QQuickItem* join_button(const std::string& shot) {
     friends::open_friends_window(ctx);
-    EXPECT_TRUE(ctx.friends->friends_window.has_value());
-    if (!ctx.friends->friends_window) return nullptr;
-    auto* window = ctx.friends->friends_window->window();
+    EXPECT_TRUE(ctx.services->social_state->friends->friends_window.has_value());
+    if (!ctx.services->social_state->friends->friends_window) return nullptr;
+    auto* window = ctx.services->social_state->friends->friends_window->window();
     EXPECT_TRUE(h::show_and_expose(window));
     // The window's own sync has ended: its rows stay as they are.
-    EXPECT_TRUE(settle_until([&] { return !ctx.friends->friends_window->state().loading(); }));
+    EXPECT_TRUE(settle_until(
+        [&] { return !ctx.services->social_state->friends->friends_window->state().loading(); }));
     QQuickItem* found = nullptr;
     settle_until([&] {
       for (auto* b : h::find_items(window->contentItem(), "friend_join_button")) {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/launcher_services.h"
-#include "app/notices.h"
+#include "context/notices.h"
 #include "handlers/friends/social_fixture.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
@@ -49,7 +49,8 @@ class PresenceRouting : public Social {
     }));
     friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
+    ASSERT_TRUE(
+        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
   }
   void push(const json& frame, int count) {
     auto reply = server.call("POST", "/__devserver/presence/flood",
@@ -198,7 +199,7 @@ TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
             {"sent_at", "2026-01-01T10:00:00Z"}},
        20000,
        {"/api/friends", "/api/friends/blocked", "/api/chat/unread"},
-       [&] { return ctx.friends->refresh_flight.running(); }},
+       [&] { return ctx.services->social_state->friends->refresh_flight.running(); }},
   };
   const auto asked = [&](const std::vector<std::string>& paths) {
     int n = 0;
@@ -241,15 +242,15 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   connect_alice();
   constexpr int kMessages = 20000;
   const auto unread = [&] {
-    for (const auto& row : ctx.friends->main_rows->rows())
+    for (const auto& row : ctx.services->social_state->friends->main_rows->rows())
       if (row.user_id == kBruno) return row.unread_count;
     return -1;
   };
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == 0; })) << unread();
-  const auto bruno = ctx.friends->find(kBruno);
+  const auto bruno = ctx.services->social_state->friends->find(kBruno);
   ASSERT_TRUE(bruno);
   const auto routed_to_the_end = [&] {
-    const auto now = ctx.friends->find(kBruno);
+    const auto now = ctx.services->social_state->friends->find(kBruno);
     return now && now->rich_presence == "fim da enxurrada";
   };
   ASSERT_FALSE(routed_to_the_end());
@@ -291,7 +292,7 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
       [&] { return main->state().notice_message().toStdString() == "a última"; }));
   EXPECT_EQ(main->state().notice_title().toStdString(), "Bruno");
   EXPECT_EQ(main->state().notice_kind().toStdString(), "chat");
-  EXPECT_EQ(ctx.friends->reply_friend_id, kBruno);
+  EXPECT_EQ(ctx.services->social_state->friends->reply_friend_id, kBruno);
   EXPECT_LT(counter.posts(), kMessages / 10) << counter.posts();
 
   // The side panel's conversation with him open: the messages after it all arrive there, in
@@ -300,7 +301,7 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   panel.set_friends_panel_visible(true);
   panel.set_chat_friend_id(kBruno);
   panel.set_side_panel_view(ui::SidePanelView::Chat);
-  ctx.friends->panel_messages->clear();
+  ctx.services->social_state->friends->panel_messages->clear();
   constexpr int kShown = 5000;
   for (int i = 0; i < kShown; i += 1000)
     push(json{{"type", "direct_message"},
@@ -314,9 +315,12 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
               {"created_at", "2026-01-01T10:02:00Z"}},
          1000);
   ASSERT_TRUE(halvotest::ui::wait_until(
-      [&] { return ctx.friends->panel_messages->size() == std::size_t{kShown}; }, 60000))
-      << ctx.friends->panel_messages->size();
-  const auto& rows = ctx.friends->panel_messages->rows();
+      [&] {
+        return ctx.services->social_state->friends->panel_messages->size() == std::size_t{kShown};
+      },
+      60000))
+      << ctx.services->social_state->friends->panel_messages->size();
+  const auto& rows = ctx.services->social_state->friends->panel_messages->rows();
   for (int i = 0; i < kShown; ++i)
     ASSERT_EQ(rows[static_cast<std::size_t>(i)].content, std::to_string(i / 1000)) << i;
   EXPECT_EQ(unread(), kMessages);
@@ -331,7 +335,7 @@ namespace {
 // launcher's context and presence.
 TEST_F(PresenceRouting, AToastWaitingBehindAHeldNoticeKeepsNoServiceAlive) {
   connect_alice();
-  const auto bruno = ctx.friends->find(kBruno);
+  const auto bruno = ctx.services->social_state->friends->find(kBruno);
   ASSERT_TRUE(bruno);
   ctx.notices->hold();
   push(error_frame("Espera o aviso da vez"), 1);
@@ -343,7 +347,7 @@ TEST_F(PresenceRouting, AToastWaitingBehindAHeldNoticeKeepsNoServiceAlive) {
             {"rich_presence", "depois do erro"}},
        1);
   ASSERT_TRUE(halvotest::ui::wait_until([&] {
-    const auto now = ctx.friends->find(kBruno);
+    const auto now = ctx.services->social_state->friends->find(kBruno);
     return now && now->rich_presence == "depois do erro";
   }));
   EXPECT_NE(main->state().notice_message().toStdString(), "Espera o aviso da vez");

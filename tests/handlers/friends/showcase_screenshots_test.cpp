@@ -10,6 +10,7 @@
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "social_fixture.h"
 #include "ui/windows/side_panel_area.h"
@@ -50,10 +51,12 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until([&] {
-    return ctx.friends->snapshot_loaded() && main->side_panel().state().friends_count() == 4 &&
+    return ctx.services->social_state->friends->snapshot_loaded() &&
+           main->side_panel().state().friends_count() == 4 &&
            main->side_panel().state().pending_requests_count() == 1 &&
-           ctx.friends->blocked_rows->size() == 1 && ctx.inbox->notification_model->size() == 3 &&
-           ctx.inbox->notice_model->size() == 3;
+           ctx.services->social_state->friends->blocked_rows->size() == 1 &&
+           ctx.services->social_state->inbox->notification_model->size() == 3 &&
+           ctx.services->social_state->inbox->notice_model->size() == 3;
   }));
 
   main->side_panel().set_side_panel_view(0);

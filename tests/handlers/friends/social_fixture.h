@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/presence_link.h"
 #include "app/social_wiring.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
@@ -87,7 +87,7 @@ class Social : public ::testing::Test {
     main.emplace(ui::MainWindow::create_without_ui());
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
+    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
     ctx.backend = hl::make_shared_backend(server.base_url());
     sign_out();
     ctx.services = services;

@@ -19,8 +19,8 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
 #include "base/text.h"
+#include "context/app_state.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -123,9 +123,9 @@ class Properties : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, catalog, core::GameId("estrela"));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(
+    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(
         halvotest::make_vault(halvotest::VaultKind::unavailable));
-    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
+    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
   }
   void TearDown() override {
     for (const char* id : {"estrela", "sem-catalogo", "cometa", "orbita", "pasta"})
@@ -142,7 +142,7 @@ class Properties : public ::testing::Test {
     EXPECT_TRUE(w.has_value());
     return *w;
   }
-  core::config::LauncherConfig saved() { return core::config::load(ctx.config_store); }
+  core::config::LauncherConfig saved() { return core::config::load(ctx.config.store); }
 };
 
 TEST_F(Properties, AnOpeningFillsTheWindowFromTheSettingsTheCatalogAndTheFolder) {
@@ -299,7 +299,7 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.config.game_settings.erase("orbita");
       if (c.before) d.config.game_settings["orbita"] = *c.before;
-      return core::config::save(ctx.config_store, d.config);
+      return core::config::save(ctx.config.store, d.config);
     });
     w.set_status_message("antes");
     {
@@ -360,7 +360,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   } cases[] = {
       {"running",
        [](hl::AppStateData& d) {
-         d.running_game = hl::game_session::RunningGame{core::GameId("estrela"), "token"};
+         d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
        },
        gset::kCloseGameText},
       {"downloading", [](hl::AppStateData& d) { d.download_tasks.insert(core::GameId("estrela")); },
@@ -392,9 +392,9 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.verifying_games.clear();
       d.moving_games.clear();
     });
-    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
+    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     ctx.app_state->with([&](hl::AppStateData& d) { c.busy(d); });
-    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
+    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
@@ -402,7 +402,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.verifying_games.clear();
       d.moving_games.clear();
     });
-    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
+    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");
   }
 }
@@ -468,9 +468,9 @@ class BetasTab : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, catalog, core::GameId("outro"));
     ctx.main_window = main.as_weak();
     ctx.runtime = runtime.get();
-    ctx.config_store.secrets =
+    ctx.config.store.secrets =
         std::make_shared<core::secrets::Secrets>(halvotest::make_vault(vault));
-    ctx.config_saves = core::config::SaveQueue::create(runtime.get(), ctx.config_store);
+    ctx.config.saves = core::config::SaveQueue::create(runtime.get(), ctx.config.store);
     server().call("POST", "/__devserver/content", R"({"code_check_limit": 1000000})");
     server().clear_faults();
   }
@@ -608,10 +608,10 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
   EXPECT_EQ(w.state().betas_message().toStdString(),
             "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
   const bool in_vault = GetParam() == halvotest::VaultKind::secret_service;
-  const auto settings = core::config::load(ctx.config_store).game_settings.at("beta-game");
+  const auto settings = core::config::load(ctx.config.store).game_settings.at("beta-game");
   EXPECT_EQ(settings.branch, "fechada");
   EXPECT_EQ(settings.branch_code_fallback, in_vault ? "" : kCode);
-  EXPECT_EQ(ctx.config_store.secrets->get_extra("beta:beta-game"),
+  EXPECT_EQ(ctx.config.store.secrets->get_extra("beta:beta-game"),
             in_vault ? std::optional<std::string>(kCode) : std::nullopt);
   const auto mode = fs::status(core::config::config_path()).permissions();
   EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
@@ -631,8 +631,8 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
       },
       10000));
   EXPECT_EQ(w.state().current_branch().toStdString(), "default");
-  EXPECT_FALSE(ctx.config_store.secrets->get_extra("beta:beta-game").has_value());
-  EXPECT_FALSE(core::config::load(ctx.config_store).game_settings.contains("beta-game"));
+  EXPECT_FALSE(ctx.config.store.secrets->get_extra("beta:beta-game").has_value());
+  EXPECT_FALSE(core::config::load(ctx.config.store).game_settings.contains("beta-game"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Vaults, BetaCodes, HALVO_VAULT_KINDS, halvotest::vault_kind_name);

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "../friends/social_fixture.h"
+#include "handlers/inbox/cache.h"
 #include "support/ui/post_counter.h"
 #include "ui/windows/inbox_area.h"
 
@@ -29,8 +30,12 @@ class Inbox : public Social {
     server.call("POST", "/__devserver/announce", json{{"title", title}}.dump(),
                 {"Content-Type: application/json"});
   }
-  std::size_t notification_rows() const { return ctx.inbox->notification_model->size(); }
-  std::size_t notice_rows() const { return ctx.inbox->notice_model->size(); }
+  std::size_t notification_rows() const {
+    return ctx.services->social_state->inbox->notification_model->size();
+  }
+  std::size_t notice_rows() const {
+    return ctx.services->social_state->inbox->notice_model->size();
+  }
   // The announcements the demo data seeds; every account sees them.
   static std::size_t seeded_notices() {
     std::ifstream in(halvotest::demo_data_dir() / "announcements.json");
@@ -62,7 +67,8 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
     return requests_to("POST", "/api/notifications/read") == 1 &&
            main->inbox().state().notifications_unread() == 0;
   }));
-  EXPECT_TRUE(settle_until([&] { return ctx.inbox->unread_notification_count() == 0; }));
+  EXPECT_TRUE(settle_until(
+      [&] { return ctx.services->social_state->inbox->unread_notification_count() == 0; }));
   main->inbox().state().raise_open_announcements();
   ASSERT_TRUE(settle_until([&] {
     return requests_to("POST", "/api/announcements/read") == 1 &&
@@ -188,7 +194,8 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
        },
        [&] {
          std::vector<std::string> ids;
-         for (const auto& r : ctx.inbox->notification_model->rows()) ids.push_back(r.id);
+         for (const auto& r : ctx.services->social_state->inbox->notification_model->rows())
+           ids.push_back(r.id);
          return ids;
        },
        [&] { return main->inbox().state().notifications_unread(); }, inbox::kMaxNotifications,
@@ -204,7 +211,8 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
        },
        [&] {
          std::vector<std::string> ids;
-         for (const auto& r : ctx.inbox->notice_model->rows()) ids.push_back(r.id);
+         for (const auto& r : ctx.services->social_state->inbox->notice_model->rows())
+           ids.push_back(r.id);
          return ids;
        },
        [&] { return main->inbox().state().announcements_unread(); }, inbox::kMaxAnnouncements,

@@ -19,10 +19,11 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/session_host.h"
 #include "base/text.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
+#include "context/running_game.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
@@ -30,7 +31,6 @@
 #include "core/downloader/plan.h"
 #include "core/runtime.h"
 #include "game_session/process.h"
-#include "game_session/running_game.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
@@ -177,7 +177,7 @@ class LibraryContent : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config_store = core::config::store_from_environment();
+    ctx.config.store = core::config::store_from_environment();
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
@@ -319,7 +319,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     one.app_state = hl::make_app_state(config(), {}, core::GameId(c.game));
     one.main_window = fresh.as_weak();
     one.runtime = &runtime;
-    one.config_store = core::config::store_from_environment();
+    one.config.store = core::config::store_from_environment();
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);
@@ -971,7 +971,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
   again.main_window = fresh.as_weak();
   again.runtime = &runtime;
-  again.config_store = core::config::store_from_environment();
+  again.config.store = core::config::store_from_environment();
   auto again_services = std::make_shared<hl::Services>();
   again.services = again_services;
   library::register_services(*again_services, again);
@@ -1127,7 +1127,7 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   install_selected();
   // "Verificar Integridade" refused says why in the status line.
   ctx.app_state->with([](hl::AppStateData& d) {
-    d.running_game = hl::game_session::RunningGame{core::GameId(kLocked), "token"};
+    d.running_game = hl::RunningGame{core::GameId(kLocked), "token"};
   });
   main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kCloseGameText);
@@ -1185,7 +1185,7 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
     one.app_state = hl::make_app_state(config(), held, core::GameId(kLocked));
     one.main_window = fresh.as_weak();
     one.runtime = &runtime;
-    one.config_store = core::config::store_from_environment();
+    one.config.store = core::config::store_from_environment();
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/config/store.h"
 #include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
@@ -56,7 +56,7 @@ class LibraryMove : public ::testing::Test {
     cfg.library_folders = std::move(folders);
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("jogo"));
     ctx.main_window = main.as_weak();
-    ctx.config_store = core::config::store_from_environment();
+    ctx.config.store = core::config::store_from_environment();
   }
   // A game folder with player data, an unfinished ".part" file and a link.
   static void make_game(const fs::path& dir) {
@@ -102,7 +102,7 @@ TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
     EXPECT_FALSE(fs::exists(c.from / "jogo"));
     EXPECT_EQ(recorded(), c.to);
     // The configuration file holds the new place.
-    const auto saved = core::config::load(ctx.config_store);
+    const auto saved = core::config::load(ctx.config.store);
     EXPECT_EQ(saved.game_locations.at("jogo"), c.to);
     ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
   }
@@ -204,7 +204,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
     EXPECT_EQ(d.config.game_locations["fd"], second);
     EXPECT_TRUE(d.moving_games.empty());
   });
-  EXPECT_EQ(core::config::load(ctx.config_store).game_locations.at("fd"), second);
+  EXPECT_EQ(core::config::load(ctx.config.store).game_locations.at("fd"), second);
 
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
 #include "app/main_wiring.h"
 #include "app/session_host.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
@@ -78,8 +78,8 @@ class LibraryScreen : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.config_store = core::config::store_from_environment();
-    ctx.config_saves = core::config::SaveQueue::create(&runtime, ctx.config_store);
+    ctx.config.store = core::config::store_from_environment();
+    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
@@ -150,8 +150,8 @@ TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
   });
   // The configuration file keeps the choice for the next start, once the save queue has written
   // what the click handed it (a write with its fsync can take long on a busy disk).
-  ctx.config_saves->flush();
-  EXPECT_EQ(core::config::load(ctx.config_store).selected_game_id, "beta");
+  ctx.config.saves->flush();
+  EXPECT_EQ(core::config::load(ctx.config.store).selected_game_id, "beta");
 }
 
 TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {

@@ -60,7 +60,7 @@ class Wizard : public ::testing::Test {
     cfg.start_with_system = false;
     cfg.menu_shortcut = true;
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("alpha"));
-    ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
+    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();

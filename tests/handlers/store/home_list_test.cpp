@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "handlers/store/catalog.h"
 #include "support/ui/harness.h"
 #include "ui/store_game_item.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -112,7 +112,7 @@ TEST_F(StoreOpeners, TheCheckoutOpensClean) {
 }
 
 TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
-  EXPECT_EQ(*ctx.catalog_filter, store::CatalogFilter{});
+  EXPECT_EQ(*ctx.services->store_state->catalog_filter.get(), store::CatalogFilter{});
   struct Case {
     std::string category;
     std::string search;
@@ -125,8 +125,8 @@ TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
   for (const auto& c : cases) {
     main.store().set_store_category(c.category);
     main.store().set_store_search_text(c.search);
-    store::capture_catalog_filter(*ctx.catalog_filter, main.store());
-    EXPECT_EQ(*ctx.catalog_filter, c.captured) << c.search;
+    store::capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), main.store());
+    EXPECT_EQ(*ctx.services->store_state->catalog_filter.get(), c.captured) << c.search;
   }
 }
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/main_wiring.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
@@ -65,7 +65,7 @@ class StorePictures : public ::testing::Test {
   }
 
   void SetUp() override {
-    store::set_decorations(*ctx.store_decorations, std::nullopt);
+    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     ctx.main_window = main.as_weak();
     auto services = std::make_shared<hl::Services>();

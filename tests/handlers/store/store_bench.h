@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
-#include "app/handler_context.h"
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "support/devserver.h"

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "context/running_game.h"
 #include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/downloader/engine.h"
@@ -27,12 +28,8 @@
 #include "core/installer/status.h"
 #include "core/job.h"
 #include "core/self_update.h"
-#include "game_session/running_game.h"
 
 namespace halvolauncher {
-
-// The game the launcher started and still runs (the game session writes it).
-using RunningGame = game_session::RunningGame;
 
 // The selected game's action state, set by the library and game-session services.
 enum class ActionState {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "ui/post.h"
 #include "ui/windows/toast_window.h"
 

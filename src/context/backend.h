@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "context/app_state.h"
 #include "core/auth/client.h"
 
 namespace halvolauncher {

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "context/app_state.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "context/notices.h"
 
 #include <QQuickWindow>
 #include <algorithm>

@@ -5,8 +5,9 @@
 //
 // Services: one object per neighbouring subsystem (library, pictures, store, account, social,
 // SDK server and bridge, joins), each an interface whose members do nothing until start-up puts
-// the subsystem's own implementation in its place. Members are called on the thread their
-// comment names.
+// the subsystem's own implementation in its place, and the state the handler areas keep for the
+// run (the social, store and window state services), which start-up never replaces. Members are
+// called on the thread their comment names.
 
 #include <chrono>
 #include <cstdint>
@@ -14,19 +15,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/backend.h"
-#include "app/notices.h"
+#include "context/app_state.h"
+#include "context/backend.h"
+#include "context/feature_state.h"
+#include "context/notices.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/http.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"
 #include "core/runtime.h"
-#include "handlers/friends/state.h"
-#include "handlers/inbox/cache.h"
 #include "ui/post.h"
 #include "ui/store_game_item.h"
 
@@ -38,6 +39,12 @@ class Lifecycle;
 }
 namespace halvolauncher::self_update {
 class SelfUpdate;
+}
+namespace halvolauncher::handlers::friends {
+struct FriendsState;
+}
+namespace halvolauncher::handlers::inbox {
+class InboxCache;
 }
 namespace halvolauncher::handlers::settings {
 struct SettingsWindows;
@@ -54,6 +61,9 @@ struct Decorations;
 }  // namespace halvolauncher::handlers::store
 
 namespace halvolauncher {
+
+// The join's error while no peer-to-peer bridge is built in.
+inline constexpr std::string_view kNoBridgeText = "Conexão P2P indisponível";
 
 // The command channel of a running presence connection; dropping the last reference ends it.
 class PresenceHandle {
@@ -229,8 +239,41 @@ class JoinService {
                                 ui::Weak<ui::MainWindow> /*main*/) {}
 };
 
+// What the friends, chat and inbox handlers keep for the run.
+class SocialState {
+ public:
+  // The friend snapshot with the friends and chat windows (handlers/friends/state.h).
+  FeatureState<handlers::friends::FriendsState> friends;
+  // The signed-in user's inbox (handlers/inbox/cache.h).
+  FeatureState<handlers::inbox::InboxCache> inbox;
+  // The game invitation received through presence and not yet answered.
+  SharedSlot<PendingInvite> pending_invite = std::make_shared<Slot<PendingInvite>>();
+};
+
+// What the store handlers keep for the run.
+class StoreState {
+ public:
+  // The store list's filter (UI thread; handlers/store/openers.h).
+  FeatureState<handlers::store::CatalogFilter> catalog_filter;
+  // The signed-in user's store decorations (any thread; handlers/store/decorations.h).
+  FeatureState<handlers::store::Decorations> decorations;
+};
+
+// The launcher's secondary windows, each made at its first opening and kept for the run.
+class WindowState {
+ public:
+  // The settings window and the setup wizard (handlers/settings/settings.h).
+  FeatureState<handlers::settings::SettingsWindows> settings;
+  // About and system information (handlers/info_windows/info_windows.h).
+  FeatureState<handlers::info_windows::InfoWindows> info;
+  // The games' properties windows (handlers/game_settings/properties.h).
+  FeatureState<handlers::game_settings::PropertiesWindows> properties;
+};
+
 // The services of the neighbouring subsystems, one object each. A member left at its default
 // (the interface itself) does nothing; start-up replaces the ones whose subsystem is built in.
+// The state services are shared by every copy: start-up builds its services as a copy of the
+// context's, so the state made before it stays the run's.
 struct Services {
   std::shared_ptr<LibraryService> library = std::make_shared<LibraryService>();
   std::shared_ptr<PicturesService> pictures = std::make_shared<PicturesService>();
@@ -239,14 +282,25 @@ struct Services {
   std::shared_ptr<SocialService> social = std::make_shared<SocialService>();
   std::shared_ptr<BridgeService> bridge = std::make_shared<BridgeService>();
   std::shared_ptr<JoinService> joins = std::make_shared<JoinService>();
+  std::shared_ptr<SocialState> social_state = std::make_shared<SocialState>();
+  std::shared_ptr<StoreState> store_state = std::make_shared<StoreState>();
+  std::shared_ptr<WindowState> windows = std::make_shared<WindowState>();
+};
+
+// The same state services with every subsystem left at the interface: what an object that the
+// services hold keeps of them (holding them would keep them alive for good).
+std::shared_ptr<const Services> state_services(const Services& services);
+
+// The configuration store of a run and where its saves go.
+struct ConfigFiles {
+  // Its secrets and whether this is a test run.
+  core::config::Store store;
+  // Where configuration saves are written; none: save_config writes at once.
+  std::shared_ptr<core::config::SaveQueue> saves;
 };
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
-  // Makes the launcher's window slots (the settings window and setup wizard, About and system
-  // information, the games' properties windows) and the store's filter and decorations.
-  HandlerContext();
-
   // Runs fn on the runtime's blocking pool; nothing without a runtime or after its shutdown.
   template <class F>
   void spawn(F fn) const {
@@ -257,9 +311,8 @@ struct HandlerContext {
   ui::Weak<ui::MainWindow> main_window;
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
-  SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
   // The one backend client of the account, store, inventory, profile, friends, chat and inbox
-  // calls; it follows the configured address (backend_client in app/backend.h).
+  // calls; it follows the configured address (backend_client in context/backend.h).
   std::shared_ptr<core::auth::SharedClient> backend;
   // The launcher's self-update (its checks, the found update, the updater window); start-up
   // sets it.
@@ -269,44 +322,28 @@ struct HandlerContext {
   std::shared_ptr<lifecycle::Lifecycle> lifecycle;
   // The popup and the SDK probe that showing a notice consults.
   notices::SharedNoticeBoard notices = std::make_shared<notices::NoticeBoard>();
-  // The configuration store of this run (its secrets, whether this is a test run).
-  core::config::Store config_store;
-  // Where configuration saves are written; none: save_config writes at once.
-  std::shared_ptr<core::config::SaveQueue> config_saves;
+  ConfigFiles config;
+  // The subsystems' services and the handler areas' state (each area reaches its own through
+  // them: services->social_state, store_state, windows).
   std::shared_ptr<const Services> services = std::make_shared<Services>();
-  // Friends, chat and inbox: the friend snapshot with the friends and chat windows, and the
-  // signed-in user's inbox.
-  handlers::friends::SharedFriendsState friends =
-      std::make_shared<handlers::friends::FriendsState>();
-  std::shared_ptr<handlers::inbox::InboxCache> inbox =
-      std::make_shared<handlers::inbox::InboxCache>();
-  // The secondary windows, created at their first opening and kept for the run.
-  std::shared_ptr<handlers::settings::SettingsWindows> settings_windows;
-  std::shared_ptr<handlers::info_windows::InfoWindows> info_windows;
-  std::shared_ptr<handlers::game_settings::PropertiesWindows> properties_windows;
-  // The store list's filter (UI thread) and the signed-in user's store decorations (any thread).
-  std::shared_ptr<handlers::store::CatalogFilter> catalog_filter;
-  std::shared_ptr<handlers::store::Decorations> store_decorations;
 };
 
-// The context the callbacks of a window in one of the context's slots hold: every window slot
-// and the services weakly, so that no window keeps itself or another one alive.
+// The context the callbacks of a window in one of the context's slots hold: the services, and
+// with them the window slots and every area's state, weakly, so that no window keeps itself or
+// another one alive.
 class WindowContext {
  public:
   explicit WindowContext(const HandlerContext& ctx);
-  // The full context; none once the launcher's windows are gone.
+  // The full context; none once the services (and the launcher's windows) are gone.
   std::optional<HandlerContext> get() const;
 
  private:
   HandlerContext ctx_;
-  std::weak_ptr<handlers::settings::SettingsWindows> settings_windows_;
-  std::weak_ptr<handlers::info_windows::InfoWindows> info_windows_;
-  std::weak_ptr<handlers::game_settings::PropertiesWindows> properties_windows_;
   std::weak_ptr<const Services> services_;
 };
 
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.
-// Queued on ctx.config_saves, else written at once with a failure logged as a warning.
+// Queued on ctx.config.saves, else written at once with a failure logged as a warning.
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config);
 // The same; `failed` gets the write's error when it fails (on the writing thread: a pool thread
 // with the queue, after its warning; the calling thread without it, instead of the warning).

@@ -1,7 +1,7 @@
 // The notice gate on the UI thread's event loop: a burst of one key shows its first and its
 // latest notice, a notice of another key shows at once, the latest notice of every key always
 // shows, and none covers a notice that the board holds until the hold ends.
-#include "app/notices.h"
+#include "context/notices.h"
 
 #include <chrono>
 #include <string>

@@ -10,7 +10,7 @@
 
 #include "core/ids.h"
 
-namespace halvolauncher::game_session {
+namespace halvolauncher {
 
 struct RunningGame {
   core::GameId game_id;
@@ -21,4 +21,4 @@ struct RunningGame {
   bool operator==(const RunningGame&) const = default;
 };
 
-}  // namespace halvolauncher::game_session
+}  // namespace halvolauncher

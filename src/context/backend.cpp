@@ -1,6 +1,6 @@
-#include "app/backend.h"
+#include "context/backend.h"
 
-#include "app/handler_context.h"
+#include "context/handler_context.h"
 
 namespace halvolauncher {
 

@@ -1,0 +1,94 @@
+// The handler areas' state in the services: one object per area for every copy of the context
+// and of its services, made once however many threads ask at the same time; the state services
+// that an object held by the services keeps; and the window context, which neither keeps the
+// services (with the state) alive nor hands out a context once they are gone.
+#include "context/handler_context.h"
+
+#include <latch>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "handlers/friends/state.h"
+#include "handlers/inbox/cache.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/openers.h"
+
+namespace hl = halvolauncher;
+
+namespace {
+
+TEST(AreaState, EveryCopyOfTheContextAndOfItsServicesSharesOneObjectPerArea) {
+  hl::HandlerContext ctx;
+  const hl::HandlerContext copy = ctx;
+  const auto friends = ctx.services->social_state->friends.get();
+  ASSERT_NE(friends, nullptr);
+  EXPECT_EQ(copy.services->social_state->friends.get(), friends);
+  // Start-up builds its services as a copy of the context's: the state stays the run's.
+  auto services = std::make_shared<hl::Services>(*ctx.services);
+  EXPECT_EQ(services->social_state->friends.get(), friends);
+  // The areas' objects are their own, one each.
+  ctx.services->store_state->catalog_filter->search = "estrela";
+  EXPECT_EQ(services->store_state->catalog_filter->search, "estrela");
+  EXPECT_NE(static_cast<const void*>(ctx.services->social_state->inbox.get().get()),
+            static_cast<const void*>(friends.get()));
+  // A context of its own has its own state.
+  hl::HandlerContext other;
+  EXPECT_NE(other.services->social_state->friends.get(), friends);
+}
+
+TEST(AreaState, ThreadsAskingAtOnceGetTheSameObject) {
+  hl::StoreState state;
+  constexpr int kThreads = 8;
+  std::vector<std::shared_ptr<hl::handlers::store::Decorations>> seen(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[static_cast<std::size_t>(i)] = state.decorations.get();
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen.front());
+}
+
+TEST(AreaState, TheStateServicesKeepTheStateAndLeaveEverySubsystemAtItsInterface) {
+  auto services = std::make_shared<hl::Services>();
+  struct Store final : hl::StoreService {};
+  services->store = std::make_shared<Store>();
+  const auto state = hl::state_services(*services);
+  EXPECT_EQ(state->social_state, services->social_state);
+  EXPECT_EQ(state->store_state, services->store_state);
+  EXPECT_EQ(state->windows, services->windows);
+  EXPECT_EQ(dynamic_cast<const Store*>(state->store.get()), nullptr);
+  // Holding the state services does not hold the services.
+  std::weak_ptr<hl::Services> left = services;
+  const auto inbox = state->social_state->inbox.get();
+  services.reset();
+  EXPECT_TRUE(left.expired());
+  EXPECT_EQ(state->social_state->inbox.get(), inbox);
+}
+
+TEST(WindowContext, HoldsTheServicesWeaklyAndHandsOutNoContextOnceTheyAreGone) {
+  std::weak_ptr<hl::handlers::friends::FriendsState> friends;
+  std::weak_ptr<const hl::Services> services;
+  std::optional<hl::WindowContext> window;
+  {
+    hl::HandlerContext ctx;
+    friends = ctx.services->social_state->friends.get();
+    services = ctx.services;
+    window.emplace(ctx);
+    const auto full = window->get();
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(full->services, ctx.services);
+    EXPECT_EQ(full->services->social_state->friends.get(), friends.lock());
+  }
+  EXPECT_TRUE(services.expired());
+  EXPECT_TRUE(friends.expired());
+  EXPECT_FALSE(window->get().has_value());
+}
+
+}  // namespace
