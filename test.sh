@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the unit and
 # integration tests (default preset), then the tests of the code below the UI (base, core,
-# platform, SDK, handlers, wiring, lifecycle, self-update, SDK server, bridge, overlay host, game
-# session) again under ASan + UBSan. The UI and end-to-end tests run under ASan in
-# tools/sanitize.sh.
+# platform, SDK, context layer, handlers, wiring, lifecycle, self-update, SDK server, bridge,
+# overlay host, game session) again under ASan + UBSan. The UI and end-to-end tests run under
+# ASan in tools/sanitize.sh.
 # Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,7 +36,7 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" --timeout 300
 
 asan_areas=(base core platform sdk handlers handlers_game_settings handlers_downloads
-  handlers_showcase handlers_community_search handlers_friends_join handlers_side_panel app
+  handlers_showcase handlers_community_search handlers_friends_join handlers_side_panel context app
   lifecycle self_update sdk_server net_bridge overlay_host game_session)
 asan_targets=()
 for a in "${asan_areas[@]}"; do asan_targets+=("${a}_tests"); done

@@ -34,12 +34,12 @@ export GNOME_KEYRING_CONTROL
 
 # The programs of the code that runs on several threads (runtime, jobs, http, presence, the
 # instance pipe's serving thread, the ICE thread, wiring) and the areas whose every program does
-# (SDK server, bridge, overlay host, game session, handlers).
+# (SDK server, bridge, overlay host, game session, handlers, the context layer).
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
   core_instance_instance_pipe_test platform_ice_test app_wiring_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
-  handlers_side_panel)
+  handlers_side_panel context)
 
 # Left out of the tsan run: the SDK server's reply-bound test reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.
