@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(kGame));
   ctx.main_window = main.as_weak();
   ctx.runtime = &runtime;
-  ctx.config.store = core::config::store_from_environment();
+  ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
   ctx.services = services;
   library::register_services(*services, ctx);
   library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));

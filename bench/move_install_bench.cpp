@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   cfg.library_folders = {{lib_shm, "Memória", true}, {lib_disk, "Disco", false}};
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId(kGame));
-  ctx.config.store = hl::core::config::store_from_environment();
+  ctx.config = hl::ConfigFiles(nullptr, hl::core::config::store_from_environment());
   hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 1}};
 
   // The UI thread's timer: every tick takes the state lock; the largest gap of a round is kept

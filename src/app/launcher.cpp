@@ -298,7 +298,8 @@ int run(int argc, char** argv) {
   if (instance::read_command_line(args).updated) wait_for_previous_launcher();
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
-  auto config_saves = config::SaveQueue::create(runtime.get(), store);
+  ConfigFiles config_files(runtime.get(), store);
+  auto config_saves = config_files.saves();
 
   config::LauncherConfig cfg = config::load(store);
   if (has_arg(args, "--from-installer") && !cfg.setup_completed) {
@@ -342,8 +343,7 @@ int run(int argc, char** argv) {
   ctx.lifecycle = life;
   ctx.app_state = state;
   ctx.runtime = runtime.get();
-  ctx.config.store = store;
-  ctx.config.saves = config_saves;
+  ctx.config = config_files;
   ctx.backend = make_shared_backend(cfg.api_url);
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});

@@ -38,7 +38,7 @@ class LauncherSessionHost final : public gs::SessionHost {
       : state_(ctx.app_state),
         main_(ctx.main_window),
         board_(ctx.notices),
-        saves_(ctx.config.saves),
+        saves_(ctx.config.saves()),
         base_(ctx),
         services_(ctx.services),
         properties_(ctx.services->windows->properties.get()),
@@ -62,9 +62,8 @@ class LauncherSessionHost final : public gs::SessionHost {
     handlers::game_settings::post_block_reasons(properties_, state_);
   }
 
-  // Without a queue (a context made for a test that reads no file) nothing is written.
   void save_config(core::config::LauncherConfig config) const override {
-    if (saves_) saves_->save(std::move(config));
+    saves_->save(std::move(config));
   }
 
   void post_panel(const gs::GamePanelState& panel) const override {

@@ -1,15 +1,9 @@
 #include "context/handler_context.h"
 
 #include "core/config/store.h"
-#include "core/logging/logging.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher {
-namespace {
-
-constexpr core::logging::Logger kLogger{"halvolauncher"};
-
-}  // namespace
 
 base::Result<std::string> BridgeService::net_bridge_join_friend(const std::string&,
                                                                 const core::GameId&) {
@@ -36,9 +30,7 @@ std::optional<HandlerContext> WindowContext::get() const {
 }
 
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config) {
-  if (ctx.config.saves) return ctx.config.saves->save(std::move(config));
-  if (auto saved = core::config::save(ctx.config.store, config); !saved)
-    kLogger.warn("Failed to save the launcher configuration: " + saved.error().chain());
+  ctx.config.saves()->save(std::move(config));
 }
 
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
@@ -50,8 +42,11 @@ void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
 
 void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig config,
                       std::function<void(const base::Status&)> done) {
-  if (ctx.config.saves) return ctx.config.saves->save(std::move(config), std::move(done));
-  done(core::config::save(ctx.config.store, config));
+  ctx.config.saves()->save(std::move(config), std::move(done));
+}
+
+base::Status save_config_and_wait(const HandlerContext& ctx, core::config::LauncherConfig config) {
+  return ctx.config.saves()->save_and_wait(std::move(config));
 }
 
 void LibraryService::refresh_library_view(const ui::Weak<ui::MainWindow>& main,

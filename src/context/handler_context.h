@@ -291,12 +291,25 @@ struct Services {
 // services hold keeps of them (holding them would keep them alive for good).
 std::shared_ptr<const Services> state_services(const Services& services);
 
-// The configuration store of a run and where its saves go.
-struct ConfigFiles {
+// The configuration store of a run and the queue its saves go through. Every context has both:
+// a default one has the environment-free store and a queue without a runtime (its saves are
+// written by flush() or save_and_wait(), on the calling thread).
+class ConfigFiles {
+ public:
+  ConfigFiles() : ConfigFiles(nullptr, core::config::Store{}) {}
+  // Saves written on the runtime's blocking pool (at flush() without a runtime or after its
+  // shutdown).
+  ConfigFiles(core::runtime::Runtime* runtime, core::config::Store store)
+      : store_(std::move(store)), saves_(core::config::SaveQueue::create(runtime, store_)) {}
+
   // Its secrets and whether this is a test run.
-  core::config::Store store;
-  // Where configuration saves are written; none: save_config writes at once.
-  std::shared_ptr<core::config::SaveQueue> saves;
+  const core::config::Store& store() const { return store_; }
+  // Where configuration saves are written; never null.
+  const std::shared_ptr<core::config::SaveQueue>& saves() const { return saves_; }
+
+ private:
+  core::config::Store store_;
+  std::shared_ptr<core::config::SaveQueue> saves_;
 };
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
@@ -343,14 +356,17 @@ class WindowContext {
 };
 
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.
-// Queued on ctx.config.saves, else written at once with a failure logged as a warning.
+// Queued on ctx.config.saves(); a failure is logged there as a warning.
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config);
-// The same; `failed` gets the write's error when it fails (on the writing thread: a pool thread
-// with the queue, after its warning; the calling thread without it, instead of the warning).
+// The same; `failed` gets the write's error when it fails (on the writing thread, after the
+// queue's warning).
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config,
                  std::function<void(const base::Error&)> failed);
-// The same; `done` gets the write's result, success or failure, on the thread named above.
+// The same; `done` gets the write's result, success or failure, on the writing thread.
 void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig config,
                       std::function<void(const base::Status&)> done);
+// Queues the copy and waits for its write; the write's result. Blocks: never under the AppState
+// lock nor on the UI thread.
+base::Status save_config_and_wait(const HandlerContext& ctx, core::config::LauncherConfig config);
 
 }  // namespace halvolauncher

@@ -62,7 +62,8 @@ TEST_F(SessionCheck, AValidTokenRefreshesTheUserAndTheSelection) {
   EXPECT_EQ(cfg.selected_game_id, owned.front());
   EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); }),
             owned.front());
-  // The saved file shows it.
+  // The saved file shows it once the queued save is written.
+  ctx.config.saves()->flush();
   EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);
   EXPECT_TRUE(ctx.presence_slot->has_value());
 }

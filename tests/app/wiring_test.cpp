@@ -113,9 +113,10 @@ class Wired : public ::testing::Test {
   void SetUp() override {
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
-    ctx.config.store = core::config::store_from_environment();  // the vault is off here
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
+    ctx.config =
+        hl::ConfigFiles(&runtime, core::config::store_from_environment());  // no vault here
     ctx.services = services;
   }
   void TearDown() override { runtime.shutdown(5s); }
@@ -214,7 +215,6 @@ class Play : public Wired {
   }
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
-    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
     host = std::make_shared<RecordingHost>(hl::main::make_session_host(ctx), panels);
     // The library's own handlers, in the state the status check leaves an installed game in.
     library::register_callbacks(main->library(), ctx, host);
@@ -271,8 +271,8 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
-  ctx.config.saves->flush();  // the playtime's save is queued
-  EXPECT_EQ(core::config::load(ctx.config.store).playtime_seconds[kGame], 1u);
+  ctx.config.saves()->flush();  // the playtime's save is queued
+  EXPECT_EQ(core::config::load(ctx.config.store()).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.

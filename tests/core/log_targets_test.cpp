@@ -30,7 +30,6 @@ const std::set<std::string> kForeignTargets = {"crash_handler", "qt.gui.clipboar
 // under the module that owns the flow they belong to. The test fails once a file no longer
 // writes its entry, so the table cannot outlive the code.
 const std::vector<std::pair<std::string, std::string>> kFixedTargets = {
-    {"context/handler_context.cpp", "halvolauncher"},
     {"app/launcher.cpp", "halvolauncher"},
     {"context/notices.cpp", "halvolauncher::handlers::window"},
     {"app/startup_tasks.cpp", "halvolauncher"},

@@ -170,7 +170,7 @@ class StoreFlows : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.backend = hl::make_shared_backend(server.base_url());
-    ctx.config.store = hl::core::config::store_from_environment();
+    ctx.config = hl::ConfigFiles(&runtime, hl::core::config::store_from_environment());
     pictures->install(runtime);
     pictures->set_api_base(server.base_url());
     services->pictures = std::make_shared<StorePictures>(pictures);

@@ -825,7 +825,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, hl::core::GameId(kGame));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store = hl::core::config::store_from_environment();
+    ctx.config = hl::ConfigFiles(&runtime, hl::core::config::store_from_environment());
     ctx.services = services;
     lib::register_services(*services, ctx);
     lib::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));

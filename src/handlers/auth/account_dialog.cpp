@@ -96,8 +96,7 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 }  // namespace
 
 base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  if (ctx.config.saves) return ctx.config.saves->save_and_wait(config);
-  return config::save(ctx.config.store, config);
+  return save_config_and_wait(ctx, config);
 }
 
 void open_account_dialog(const ui::AccountArea& account, const LoginContext& context) {

@@ -38,8 +38,7 @@ base::Result<std::string> read_whole(const fs::path& file) {
 }
 
 base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
-  if (ctx.config.saves) return ctx.config.saves->save_and_wait(std::move(config));
-  return core::config::save(ctx.config.store, config);
+  return save_config_and_wait(ctx, std::move(config));
 }
 
 // The window shows the outcome: busy off, then the new avatar or the failure notice.

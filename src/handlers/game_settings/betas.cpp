@@ -75,7 +75,7 @@ void choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
                    const std::string& branch, const std::optional<std::string>& code,
                    std::function<void(const BranchChoice&)> done) {
   const std::string key = "beta:" + game_id.str();
-  auto& secrets = *ctx.config.store.secrets;
+  auto& secrets = *ctx.config.store().secrets;
   // The vault first, off the lock: whether it kept the code decides what the file keeps.
   bool vault_kept = false;
   if (branch == "default")

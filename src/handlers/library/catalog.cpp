@@ -181,8 +181,8 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->main = ctx.main_window;
   lib->runtime = ctx.runtime;
   lib->services = ctx.services;
-  lib->config_store = ctx.config.store;
-  lib->config_saves = ctx.config.saves;
+  lib->config_store = ctx.config.store();
+  lib->config_saves = ctx.config.saves();
   lib->http = std::move(http);
   lib->properties_windows = ctx.services->windows->properties.get();
   return lib;
@@ -193,7 +193,7 @@ std::optional<ui::LibraryArea> library_area(const Library& lib) {
 }
 
 void save_config(const Library& lib, core::config::LauncherConfig config) {
-  if (lib.config_saves) lib.config_saves->save(std::move(config));
+  lib.config_saves->save(std::move(config));
 }
 
 std::string catalog_url(const std::string& manifest_url) {

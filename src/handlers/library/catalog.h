@@ -47,7 +47,7 @@ void post_to_area(const Library& lib, F&& fn) {
 }
 
 // Saves a copy of the configuration taken under the lock (after releasing it): hands it to the
-// save queue. Without a queue (a context made for a test that reads no file) nothing is written.
+// save queue.
 void save_config(const Library& lib, core::config::LauncherConfig config);
 
 // "catalog.json" under the content base URL (one "/" between).

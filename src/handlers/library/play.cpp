@@ -94,7 +94,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
   (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak,
-                                     secrets = ctx.config.store.secrets]() mutable {
+                                     secrets = ctx.config.store().secrets]() mutable {
     auto fetched = fetch_game_manifest(target, *secrets, options);
     if (!fetched)
       kLogger.warn("Failed to launch game: " + fetched.error().chain(),

@@ -335,9 +335,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       cfg.auto_update = request.auto_update;
       return cfg;
     });
-    if (auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
-                                        : config::save(ctx.config.store, saved);
-        !written)
+    if (auto written = save_config_and_wait(ctx, saved); !written)
       failures.push_back(written.error().message());
     if (auto on = core::setup::sync_autostart(request.start_with_system); !on)
       failures.push_back(on.error().message());

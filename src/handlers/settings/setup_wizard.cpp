@@ -71,9 +71,7 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
         });
       if (!folder_step) {
         outcome = folder_step;
-      } else if (auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
-                                                 : config::save(ctx.config.store, saved);
-                 !written) {
+      } else if (auto written = save_config_and_wait(ctx, saved); !written) {
         outcome = base::fail("Falha ao salvar a configuração", written.error());
       } else {
         ctx.app_state->with([](AppStateData& d) { d.config.setup_completed = true; });
@@ -217,8 +215,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     return std::pair{d.config, has_stored_session(d.config)};
   });
   ctx.spawn([ctx, saved = std::move(saved)] {
-    auto written = ctx.config.saves ? ctx.config.saves->save_and_wait(saved)
-                                    : config::save(ctx.config.store, saved);
+    auto written = save_config_and_wait(ctx, saved);
     if (!written)
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
   });

@@ -95,7 +95,9 @@ TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
   EXPECT_EQ(context.handlers.app_state->with(
                 [](hl::AppStateData& d) { return d.selected_game_id.str(); }),
             owned.front());
-  // The saved file names the account, without its token (the keyring holds it).
+  // The saved file names the account, without its token (the keyring holds it), once the
+  // queued save is written.
+  context.handlers.config.saves()->flush();
   const std::string file = halvotest::read_file(config_file());
   EXPECT_NE(file.find("\"alice\""), std::string::npos);
   EXPECT_EQ(file.find(*cfg.auth_token), std::string::npos);

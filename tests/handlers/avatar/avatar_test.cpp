@@ -93,9 +93,9 @@ class Avatar : public ::testing::Test {
     auto services = std::make_shared<hl::Services>();
     services->pictures = pictures_;
     ctx.services = services;
-    ctx.config.store = config::Store{
-        std::make_shared<hl::core::secrets::Secrets>(hl::platform::make_unavailable_vault())};
-    ctx.config.saves = config::SaveQueue::create(runtime_, ctx.config.store);
+    ctx.config =
+        hl::ConfigFiles(runtime_, config::Store{std::make_shared<hl::core::secrets::Secrets>(
+                                      hl::platform::make_unavailable_vault())});
     avatar::register_callbacks(main.profile(), ctx);
     server_->clear_requests();
   }

@@ -41,7 +41,9 @@ class MainMenu : public ::testing::Test {
     cfg.own_save_path = file;
     cfg.persona_status = "online";
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId());
-    ctx.config.store.secrets = std::make_shared<hl::core::secrets::Secrets>(nullptr, true);
+    ctx.config = hl::ConfigFiles(
+        nullptr,
+        hl::core::config::Store{std::make_shared<hl::core::secrets::Secrets>(nullptr, true)});
     ctx.presence_slot->set(presence);
   }
   std::string notice() const {
@@ -94,6 +96,7 @@ TEST_F(MainMenu, StatusChanges) {
     });
     EXPECT_EQ(offline, c.offline) << c.status;
     EXPECT_EQ(effective, c.status) << c.status;
+    ctx.config.saves()->flush();  // the change's save is queued
     const auto saved = nlohmann::json::parse(halvotest::read_file(file));
     EXPECT_EQ(saved["offline_mode"], c.offline) << c.status;
     EXPECT_EQ(saved["persona_status"], c.configured) << c.status;

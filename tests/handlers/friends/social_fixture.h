@@ -87,7 +87,8 @@ class Social : public ::testing::Test {
     main.emplace(ui::MainWindow::create_without_ui());
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
+    ctx.config = hl::ConfigFiles(
+        &runtime, core::config::Store{std::make_shared<core::secrets::Secrets>(nullptr, true)});
     ctx.backend = hl::make_shared_backend(server.base_url());
     sign_out();
     ctx.services = services;

@@ -160,9 +160,9 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId(kGame));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store.secrets =
-        std::make_shared<core::secrets::Secrets>(halvotest::make_vault(GetParam()));
-    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
+    ctx.config = hl::ConfigFiles(
+        &runtime, core::config::Store{
+                      std::make_shared<core::secrets::Secrets>(halvotest::make_vault(GetParam()))});
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main.library(), ctx, nullptr);
@@ -180,11 +180,11 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   EXPECT_EQ(choice.message, "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
   EXPECT_TRUE(choice.selected);
   const bool in_vault = GetParam() == halvotest::VaultKind::secret_service;
-  const auto saved = core::config::load(ctx.config.store);
+  const auto saved = core::config::load(ctx.config.store());
   const auto& settings = saved.game_settings.at(kGame);
   EXPECT_EQ(settings.branch, "fechada");
   EXPECT_EQ(settings.branch_code_fallback, in_vault ? "" : kCode);
-  EXPECT_EQ(ctx.config.store.secrets->get_extra(std::string("beta:") + kGame),
+  EXPECT_EQ(ctx.config.store().secrets->get_extra(std::string("beta:") + kGame),
             in_vault ? std::optional<std::string>(kCode) : std::nullopt);
   const auto mode = fs::status(core::config::config_path()).permissions();
   EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
@@ -209,8 +209,8 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   const auto back = choose("default", std::nullopt);
   EXPECT_EQ(back.message,
             "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
-  EXPECT_FALSE(core::config::load(ctx.config.store).game_settings.contains(kGame));
-  EXPECT_FALSE(ctx.config.store.secrets->get_extra(std::string("beta:") + kGame).has_value());
+  EXPECT_FALSE(core::config::load(ctx.config.store()).game_settings.contains(kGame));
+  EXPECT_FALSE(ctx.config.store().secrets->get_extra(std::string("beta:") + kGame).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Vaults, BetaChoice, HALVO_VAULT_KINDS, halvotest::vault_kind_name);

@@ -123,9 +123,9 @@ class Properties : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, catalog, core::GameId("estrela"));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(
-        halvotest::make_vault(halvotest::VaultKind::unavailable));
-    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
+    ctx.config =
+        hl::ConfigFiles(&runtime, core::config::Store{std::make_shared<core::secrets::Secrets>(
+                                      halvotest::make_vault(halvotest::VaultKind::unavailable))});
   }
   void TearDown() override {
     for (const char* id : {"estrela", "sem-catalogo", "cometa", "orbita", "pasta"})
@@ -142,7 +142,7 @@ class Properties : public ::testing::Test {
     EXPECT_TRUE(w.has_value());
     return *w;
   }
-  core::config::LauncherConfig saved() { return core::config::load(ctx.config.store); }
+  core::config::LauncherConfig saved() { return core::config::load(ctx.config.store()); }
 };
 
 TEST_F(Properties, AnOpeningFillsTheWindowFromTheSettingsTheCatalogAndTheFolder) {
@@ -296,11 +296,12 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
   auto w = open("orbita");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    ctx.app_state->with([&](hl::AppStateData& d) {
+    const auto before = ctx.app_state->with([&](hl::AppStateData& d) {
       d.config.game_settings.erase("orbita");
       if (c.before) d.config.game_settings["orbita"] = *c.before;
-      return core::config::save(ctx.config.store, d.config);
+      return d.config;
     });
+    ASSERT_TRUE(hl::save_config_and_wait(ctx, before));
     w.set_status_message("antes");
     {
       StdoutTo out(c.terminal);
@@ -468,9 +469,9 @@ class BetasTab : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, catalog, core::GameId("outro"));
     ctx.main_window = main.as_weak();
     ctx.runtime = runtime.get();
-    ctx.config.store.secrets =
-        std::make_shared<core::secrets::Secrets>(halvotest::make_vault(vault));
-    ctx.config.saves = core::config::SaveQueue::create(runtime.get(), ctx.config.store);
+    ctx.config = hl::ConfigFiles(
+        runtime.get(), core::config::Store{
+                           std::make_shared<core::secrets::Secrets>(halvotest::make_vault(vault))});
     server().call("POST", "/__devserver/content", R"({"code_check_limit": 1000000})");
     server().clear_faults();
   }
@@ -608,10 +609,10 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
   EXPECT_EQ(w.state().betas_message().toStdString(),
             "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
   const bool in_vault = GetParam() == halvotest::VaultKind::secret_service;
-  const auto settings = core::config::load(ctx.config.store).game_settings.at("beta-game");
+  const auto settings = core::config::load(ctx.config.store()).game_settings.at("beta-game");
   EXPECT_EQ(settings.branch, "fechada");
   EXPECT_EQ(settings.branch_code_fallback, in_vault ? "" : kCode);
-  EXPECT_EQ(ctx.config.store.secrets->get_extra("beta:beta-game"),
+  EXPECT_EQ(ctx.config.store().secrets->get_extra("beta:beta-game"),
             in_vault ? std::optional<std::string>(kCode) : std::nullopt);
   const auto mode = fs::status(core::config::config_path()).permissions();
   EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
@@ -631,8 +632,8 @@ TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) 
       },
       10000));
   EXPECT_EQ(w.state().current_branch().toStdString(), "default");
-  EXPECT_FALSE(ctx.config.store.secrets->get_extra("beta:beta-game").has_value());
-  EXPECT_FALSE(core::config::load(ctx.config.store).game_settings.contains("beta-game"));
+  EXPECT_FALSE(ctx.config.store().secrets->get_extra("beta:beta-game").has_value());
+  EXPECT_FALSE(core::config::load(ctx.config.store()).game_settings.contains("beta-game"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Vaults, BetaCodes, HALVO_VAULT_KINDS, halvotest::vault_kind_name);

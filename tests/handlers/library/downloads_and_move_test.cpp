@@ -114,7 +114,7 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(kGame));
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store = core::config::store_from_environment();
+    ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     ctx.services = services;
     services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
@@ -365,7 +365,8 @@ TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
     EXPECT_EQ(
         ctx.app_state->with([](hl::AppStateData& d) { return d.config.game_locations[kGame]; }),
         c.to);
-    EXPECT_EQ(core::config::load(ctx.config.store).game_locations[kGame], c.to);
+    ctx.config.saves()->flush();
+    EXPECT_EQ(core::config::load(ctx.config.store()).game_locations[kGame], c.to);
   }
 }
 

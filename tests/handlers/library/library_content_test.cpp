@@ -177,7 +177,7 @@ class LibraryContent : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
     ctx.main_window = main.as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store = core::config::store_from_environment();
+    ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
@@ -319,7 +319,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     one.app_state = hl::make_app_state(config(), {}, core::GameId(c.game));
     one.main_window = fresh.as_weak();
     one.runtime = &runtime;
-    one.config.store = core::config::store_from_environment();
+    one.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);
@@ -971,7 +971,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
   again.main_window = fresh.as_weak();
   again.runtime = &runtime;
-  again.config.store = core::config::store_from_environment();
+  again.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
   auto again_services = std::make_shared<hl::Services>();
   again.services = again_services;
   library::register_services(*again_services, again);
@@ -1185,7 +1185,7 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
     one.app_state = hl::make_app_state(config(), held, core::GameId(kLocked));
     one.main_window = fresh.as_weak();
     one.runtime = &runtime;
-    one.config.store = core::config::store_from_environment();
+    one.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);

@@ -56,7 +56,7 @@ class LibraryMove : public ::testing::Test {
     cfg.library_folders = std::move(folders);
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("jogo"));
     ctx.main_window = main.as_weak();
-    ctx.config.store = core::config::store_from_environment();
+    ctx.config = hl::ConfigFiles(nullptr, core::config::store_from_environment());
   }
   // A game folder with player data, an unfinished ".part" file and a link.
   static void make_game(const fs::path& dir) {
@@ -101,8 +101,9 @@ TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(c.to / "jogo/link-to-game")), c.link_kept);
     EXPECT_FALSE(fs::exists(c.from / "jogo"));
     EXPECT_EQ(recorded(), c.to);
-    // The configuration file holds the new place.
-    const auto saved = core::config::load(ctx.config.store);
+    // The configuration file holds the new place once the queued save is written.
+    ctx.config.saves()->flush();
+    const auto saved = core::config::load(ctx.config.store());
     EXPECT_EQ(saved.game_locations.at("jogo"), c.to);
     ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
   }
@@ -204,7 +205,8 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
     EXPECT_EQ(d.config.game_locations["fd"], second);
     EXPECT_TRUE(d.moving_games.empty());
   });
-  EXPECT_EQ(core::config::load(ctx.config.store).game_locations.at("fd"), second);
+  ctx.config.saves()->flush();
+  EXPECT_EQ(core::config::load(ctx.config.store()).game_locations.at("fd"), second);
 
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;

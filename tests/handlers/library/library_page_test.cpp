@@ -78,8 +78,7 @@ class LibraryScreen : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    ctx.config.store = core::config::store_from_environment();
-    ctx.config.saves = core::config::SaveQueue::create(&runtime, ctx.config.store);
+    ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
@@ -150,8 +149,8 @@ TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
   });
   // The configuration file keeps the choice for the next start, once the save queue has written
   // what the click handed it (a write with its fsync can take long on a busy disk).
-  ctx.config.saves->flush();
-  EXPECT_EQ(core::config::load(ctx.config.store).selected_game_id, "beta");
+  ctx.config.saves()->flush();
+  EXPECT_EQ(core::config::load(ctx.config.store()).selected_game_id, "beta");
 }
 
 TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {

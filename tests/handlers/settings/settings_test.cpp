@@ -80,9 +80,10 @@ class Settings : public ::testing::Test {
     cfg.extra_args = {"-a", "com espaço"};
     cfg.start_with_system = false;
     ctx.app_state = hl::make_app_state(cfg, catalog(), core::GameId("alpha"));
-    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
+    ctx.config = hl::ConfigFiles(
+        &runtime, core::config::Store{std::make_shared<core::secrets::Secrets>(nullptr, true)});
     services->library = std::make_shared<RecordedReloads>(reloads);
     ctx.services = services;
     QDesktopServices::setUrlHandler("file", &files, "open");
@@ -353,7 +354,6 @@ TEST_F(Settings, FolderActionsAndTheirNotices) {
 // changed and a second action runs; both actions and the change end up in the state, and the
 // newest record in the file.
 TEST_F(Settings, FolderActionsWriteOffTheUiThreadAndOffTheLock) {
-  ctx.config.saves = config::SaveQueue::create(&runtime, ctx.config.store);
   static std::atomic<int> writes{0};
   static std::atomic<bool> release{false};
   static std::atomic<std::thread::id> writer{};
@@ -391,7 +391,7 @@ TEST_F(Settings, FolderActionsWriteOffTheUiThreadAndOffTheLock) {
   EXPECT_EQ(writes, 1);  // the second write waits for the first
 
   release = true;
-  ctx.config.saves->flush();
+  ctx.config.saves()->flush();
   const auto c = cfg();
   ASSERT_EQ(c.library_folders.size(), 3u);
   EXPECT_EQ(c.library_folders[2].path, l3);

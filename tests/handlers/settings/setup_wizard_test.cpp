@@ -60,9 +60,10 @@ class Wizard : public ::testing::Test {
     cfg.start_with_system = false;
     cfg.menu_shortcut = true;
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("alpha"));
-    ctx.config.store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
+    ctx.config = hl::ConfigFiles(
+        &runtime, core::config::Store{std::make_shared<core::secrets::Secrets>(nullptr, true)});
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     services->account =
         std::make_shared<LoginOpener>([this] { ++login_windows; }, [this] { ++prepared_windows; });

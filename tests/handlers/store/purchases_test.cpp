@@ -55,7 +55,9 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
     store::open_checkout(main.store(), hl::core::GameId(id));
     main.store().state().raise_acquire_game(QString::fromStdString(id));
   }
+  // The configuration file once the queued saves are written.
   std::string saved_file() {
+    ctx.config.saves()->flush();
     std::ifstream in(config_file());
     std::stringstream s;
     s << in.rdbuf();
