@@ -876,7 +876,8 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
       cfg.auth_user.emplace();
       cfg.auth_user->id = *c.signed_in;
     }
-    EXPECT_TRUE(built.services->account->apply_account_state(*main, cfg, c.signed_in.has_value()));
+    EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg,
+                                                             c.signed_in.has_value()));
     const auto now = store::decorations(*ctx.services->store_state->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);

@@ -34,7 +34,8 @@ std::string str(const QString& s) { return s.toStdString(); }
 struct CountedLibrary final : hl::LibraryService {
   int refreshed = 0;
   int folders_refreshed = 0;
-  void refresh_library_view(const hl::ui::MainWindow&, const hl::LibraryView&) override {
+  void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,
+                            const hl::LibraryView&) override {
     ++refreshed;
   }
   void refresh_main_library_folders() override { ++folders_refreshed; }

@@ -35,7 +35,7 @@ nlohmann::json game_json(const std::string& id, const std::string& title, int ce
 // The store rows whose pictures are asked for, by id.
 struct RecordedMedia final : hl::PicturesService {
   explicit RecordedMedia(std::vector<std::string>& requests) : requests(&requests) {}
-  void load_store_media(const hl::ui::MainWindow&,
+  void load_store_media(const hl::ui::Weak<hl::ui::MainWindow>&,
                         const std::vector<hl::ui::StoreGameItem>& items) override {
     for (const auto& i : items) requests->push_back(i.id);
   }
