@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
@@ -240,7 +241,7 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
                 "Erro ao obter detalhes do jogo: HTTP 404 Not Found");
       EXPECT_EQ(main.state().notice_detail().toStdString(), "");
       EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
-      EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
+      EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
       EXPECT_FALSE(main.state().notice_has_actions());
       EXPECT_EQ(main.store().state().store_game().size(), 1) << "the empty record stays";
     } else {
