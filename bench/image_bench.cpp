@@ -92,7 +92,7 @@ ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
   for (int i = 0; i < n; ++i) {
     for (auto kind : kinds) {
       const auto start = Clock::now();
-      pictures.apply_store_picture(main, "game-" + std::to_string(i), kind, picture);
+      pictures.apply_store_picture(main.as_weak(), "game-" + std::to_string(i), kind, picture);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       total_ms += ms;
       longest_ms = std::max(longest_ms, ms);
@@ -258,7 +258,7 @@ MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
   main.store().set_store_games(store);
 
   const std::uint64_t before = resident_bytes();
-  pictures.load_store_media(main, items, kinds);
+  pictures.load_store_media(main.as_weak(), items, kinds);
   QElapsedTimer idle;
   idle.start();
   while (pictures.memory_cache().pending_count() > 0)
@@ -338,7 +338,7 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
     auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
     store->set_rows(items);
     main.store().set_store_games(store);
-    pictures.load_store_home_media(main, items, {});
+    pictures.load_store_home_media(main.as_weak(), items, {});
     while (pictures.memory_cache().pending_count() > 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (const auto& row : store->rows()) {

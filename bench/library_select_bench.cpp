@@ -94,7 +94,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
     store->set_rows(std::move(store_rows));
     main.store().set_store_games(store);
     library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), runtime);
-    pictures.load_model_images(main);
+    pictures.load_model_images(main.as_weak());
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
     double total = 0;
     for (int k = 1; k <= kSelections; ++k) {
@@ -103,10 +103,10 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       auto start = Clock::now();
       if (!whole_view &&
           library::show_selection(main.library(), main.as_weak(), hl::selection_view(d), runtime)) {
-        pictures.load_selected_game_images(main);
+        pictures.load_selected_game_images(main.as_weak());
       } else {
         library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d), runtime);
-        pictures.load_model_images(main);
+        pictures.load_model_images(main.as_weak());
       }
       total += std::chrono::duration<double>(Clock::now() - start).count();
       // One blocking thread runs the jobs in order: once this one ran, the check has posted.

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         const auto which =
             r % 2 == 0 ? images::StorePicture::banner : images::StorePicture::screenshot_2;
         measure(state, main.window(), changes,
-                [&] { loaders.apply_store_picture(main, g.id, which, pictures[r % 2]); });
+                [&] { loaders.apply_store_picture(main.as_weak(), g.id, which, pictures[r % 2]); });
       } else if (kind_name == "decoration") {
         measure(state, main.window(), changes, [&] {
           store::StoreDecorations record;

@@ -227,7 +227,7 @@ void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
                         const config::LauncherConfig& cfg) {
   main.set_launcher_version(std::string("v") + kVersion);
   main.set_platform_name(platform::keys::kContent);
-  ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
+  ctx.services->library->refresh_library_view(main.as_weak(), library_view(*ctx.app_state));
   auto signed_out = cfg;
   signed_out.auth_user.reset();
   handlers::auth::apply_account_state(main, signed_out, false, *ctx.services->pictures);

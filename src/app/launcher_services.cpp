@@ -79,11 +79,13 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory,
                   std::shared_ptr<PicturesService> pictures)
       : AccountServices(ctx, std::move(inventory), std::move(pictures)), ctx_(&ctx) {}
-  bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                           bool online) override {
-    AccountServices::apply_account_state(main, config, online);
+  bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
+                           const core::config::LauncherConfig& config, bool online) override {
+    auto main = weak.upgrade();
+    if (!main) return false;
+    AccountServices::apply_account_state(weak, config, online);
     handlers::store::sync_decorations_user(*ctx_->services->store_state->decorations.get(),
-                                           main.store(),
+                                           main->store(),
                                            config.auth_user ? config.auth_user->id : std::string());
     return true;
   }

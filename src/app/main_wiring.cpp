@@ -104,7 +104,7 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
     if (ui::page_of(number) == ui::Page::Store)
       handlers::store::refresh_store_page(w.as_weak(), ctx);
     if (ui::page_of(number) == ui::Page::Library)
-      ctx.services->library->refresh_library_view(w, library_view(*ctx.app_state));
+      ctx.services->library->refresh_library_view(w.as_weak(), library_view(*ctx.app_state));
     if (ui::page_of(number) == ui::Page::Profile) handlers::profile::refresh_profile_page(ctx);
   }));
 

@@ -81,7 +81,7 @@ class LauncherSessionHost final : public gs::SessionHost {
   void post_notice(const std::string& title, const std::string& message,
                    const std::string& detail) const override {
     ui::post_to(main_, [board = board_, title, message, detail](const ui::MainWindow& w) {
-      notices::show_notification(*board, w, title, message, detail, notices::NoticeKind::system,
+      notices::show_notification(*board, w, title, message, detail, notices::NoticeKind::System,
                                  kSessionNoticeIcon);
     });
   }

@@ -28,7 +28,7 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
     handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
-    if (refresh_library) services->library->refresh_library_view(w, library_view(*state));
+    if (refresh_library) services->library->refresh_library_view(w.as_weak(), library_view(*state));
   });
 }
 

@@ -49,35 +49,4 @@ base::Status save_config_and_wait(const HandlerContext& ctx, core::config::Launc
   return ctx.config.saves()->save_and_wait(std::move(config));
 }
 
-void LibraryService::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
-                                          const LibraryView& view) {
-  if (auto w = main.upgrade()) refresh_library_view(*w, view);
-}
-
-void PicturesService::load_store_media(const ui::Weak<ui::MainWindow>& main,
-                                       const std::vector<ui::StoreGameItem>& items) {
-  if (auto w = main.upgrade()) load_store_media(*w, items);
-}
-
-void PicturesService::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
-                                            const std::vector<ui::StoreGameItem>& items,
-                                            const std::vector<std::string>& carousel_ids) {
-  if (auto w = main.upgrade()) load_store_home_media(*w, items, carousel_ids);
-}
-
-void PicturesService::load_model_images(const ui::Weak<ui::MainWindow>& main) {
-  if (auto w = main.upgrade()) load_model_images(*w);
-}
-
-void PicturesService::load_selected_game_images(const ui::Weak<ui::MainWindow>& main) {
-  if (auto w = main.upgrade()) load_selected_game_images(*w);
-}
-
-bool AccountService::apply_account_state(const ui::Weak<ui::MainWindow>& main,
-                                         const core::config::LauncherConfig& config,
-                                         bool signed_in) {
-  if (auto w = main.upgrade()) return apply_account_state(*w, config, signed_in);
-  return false;
-}
-
 }  // namespace halvolauncher

@@ -89,10 +89,9 @@ class LibraryService {
   // pictures and the properties windows' block reasons. Never hold the AppState lock around disk
   // work, a network call or a window write: copy out under the lock, do the work, and write the
   // window after releasing it.
-  virtual void refresh_library_view(const ui::MainWindow& /*main*/, const LibraryView& /*view*/) {}
-  // The same for the window behind a handle (what a handler of one area holds); nothing once it
-  // is gone. So are the other members below that take a window's handle instead of the window.
-  void refresh_library_view(const ui::Weak<ui::MainWindow>& main, const LibraryView& view);
+  // The members that take the window's handle do nothing once the window is gone.
+  virtual void refresh_library_view(const ui::Weak<ui::MainWindow>& /*main*/,
+                                    const LibraryView& /*view*/) {}
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
   virtual void reload_catalog(const SharedAppState& /*state*/, ui::Weak<ui::MainWindow> /*main*/) {}
   // UI thread: reload the selected game's achievements into the main window.
@@ -112,24 +111,18 @@ class PicturesService {
   virtual ~PicturesService() = default;
   // Every picture of these store rows into the main window's store rows and records (and the
   // library pictures that follow from them).
-  virtual void load_store_media(const ui::MainWindow& /*main*/,
+  // Nothing once the window behind the handle is gone (so for every member below).
+  virtual void load_store_media(const ui::Weak<ui::MainWindow>& /*main*/,
                                 const std::vector<ui::StoreGameItem>& /*items*/) {}
-  void load_store_media(const ui::Weak<ui::MainWindow>& main,
-                        const std::vector<ui::StoreGameItem>& items);
   // The pictures the store home shows of these installed rows (the rows named in
   // `carousel_ids` are the featured carousel's); pictures a row holds are not loaded again.
-  virtual void load_store_home_media(const ui::MainWindow& /*main*/,
+  virtual void load_store_home_media(const ui::Weak<ui::MainWindow>& /*main*/,
                                      const std::vector<ui::StoreGameItem>& /*items*/,
                                      const std::vector<std::string>& /*carousel_ids*/) {}
-  void load_store_home_media(const ui::Weak<ui::MainWindow>& main,
-                             const std::vector<ui::StoreGameItem>& items,
-                             const std::vector<std::string>& carousel_ids);
   // The library rows' icons and the selected game's pictures from the store rows.
-  virtual void load_model_images(const ui::MainWindow& /*main*/) {}
-  void load_model_images(const ui::Weak<ui::MainWindow>& main);
+  virtual void load_model_images(const ui::Weak<ui::MainWindow>& /*main*/) {}
   // The selected game's pictures only (after a selection moved in the rows).
-  virtual void load_selected_game_images(const ui::MainWindow& /*main*/) {}
-  void load_selected_game_images(const ui::Weak<ui::MainWindow>& main);
+  virtual void load_selected_game_images(const ui::Weak<ui::MainWindow>& /*main*/) {}
   // The signed-in user's avatar into the main window's `user_avatar`.
   virtual void load_avatar_image(const std::string& /*url*/, ui::Weak<ui::MainWindow> /*main*/) {}
   // The profile page's avatar, only while the page still shows `user_id`.
@@ -164,15 +157,13 @@ class AccountService {
  public:
   virtual ~AccountService() = default;
   // The main window's account properties from the configuration.
-  // False when nothing applied it (the default): the caller may apply it itself.
-  virtual bool apply_account_state(const ui::MainWindow& /*main*/,
+  // False when nothing applied it (the default) or once the window is gone: the caller may apply
+  // it itself.
+  virtual bool apply_account_state(const ui::Weak<ui::MainWindow>& /*main*/,
                                    const core::config::LauncherConfig& /*config*/,
                                    bool /*signed_in*/) {
     return false;
   }
-  // The same for the window behind a handle; false once it is gone.
-  bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
-                           const core::config::LauncherConfig& config, bool signed_in);
   // False without a login window (the default): the caller shows the main window signed out.
   virtual bool open_login_window() { return false; }
   // Creates the login window hidden, so that open_login_window only shows it.

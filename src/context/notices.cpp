@@ -17,7 +17,7 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
                       std::string_view detail, NoticeKind kind, std::string_view icon,
                       bool has_actions, std::string_view accept_label,
                       std::string_view decline_label) {
-  main.set_notice_kind(tag_of(kind));
+  main.set_notice_kind(kind);
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);
@@ -32,10 +32,10 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
 
 constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
-    {NoticeKind::info, "info"},       {NoticeKind::success, "success"},
-    {NoticeKind::warning, "warning"}, {NoticeKind::error, "error"},
-    {NoticeKind::system, "system"},   {NoticeKind::friend_, "friend"},
-    {NoticeKind::chat, "chat"},       {NoticeKind::invite, "invite"},
+    {NoticeKind::Info, "info"},       {NoticeKind::Success, "success"},
+    {NoticeKind::Warning, "warning"}, {NoticeKind::Error, "error"},
+    {NoticeKind::System, "system"},   {NoticeKind::Friend, "friend"},
+    {NoticeKind::Chat, "chat"},       {NoticeKind::Invite, "invite"},
 };
 
 }  // namespace
@@ -271,7 +271,7 @@ void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon) {
-  main.set_notice_kind(tag_of(NoticeKind::system));
+  main.set_notice_kind(NoticeKind::System);
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);

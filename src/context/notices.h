@@ -20,6 +20,7 @@
 
 #include "context/app_state.h"
 #include "ui/post.h"
+#include "ui/windows/main_window_enums.h"
 #include "ui/windows/toast_window.h"
 
 namespace halvolauncher::ui {
@@ -31,9 +32,10 @@ namespace halvolauncher::notices {
 using ui::MainWindow;
 using ui::ToastWindow;
 
-// Kinds of notices. The windows carry a kind as its tag ("info", "friend", ...), which the QML
-// styles by.
-enum class NoticeKind { info, success, warning, error, system, friend_, chat, invite };
+// Kinds of notices: the enumeration NoticeKind of the main window's interface, which the main
+// window carries (QML reads it as NoticeKind.<Value>). The popup carries a kind as its tag
+// ("info", "friend", ...), which its QML styles by.
+using ui::NoticeKind;
 std::string_view tag_of(NoticeKind kind);
 // The kind of a tag; none for a text that is no kind's tag.
 std::optional<NoticeKind> notice_kind_of(std::string_view tag);

@@ -117,7 +117,7 @@ void Lifecycle::on_main_window_closed() {
   if (background_notice_shown_.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
     notices::show_notification(*ctx->notices, *main, kBackgroundTitle, kBackgroundMessage,
-                               kBackgroundDetail, notices::NoticeKind::info,
+                               kBackgroundDetail, notices::NoticeKind::Info,
                                notices::kLauncherIcon);
 }
 

@@ -277,7 +277,7 @@ void Bridge::join_from_invite(core::runtime::Runtime& runtime, const core::GameI
       ui::post_to(main, [notices, inviter_username, text](const ui::MainWindow& w) {
         notices::show_notification(*notices, w, kJoinFailedTitle,
                                    std::string(kJoinFailedPrefix) + inviter_username + ": " + text,
-                                   kJoinFailedDetail, notices::NoticeKind::error, "❌");
+                                   kJoinFailedDetail, notices::NoticeKind::Error, "❌");
       });
       return;
     }

@@ -29,7 +29,7 @@ void notice(const Links& links, std::string_view title, std::string_view message
 }
 
 void show_busy_notice(const Links& links) {
-  notice(links, kNoticeTitle, kBusyMessage, kBusyDetail, NoticeKind::warning);
+  notice(links, kNoticeTitle, kBusyMessage, kBusyDetail, NoticeKind::Warning);
 }
 
 void show_main(const Links& links) {
@@ -130,7 +130,7 @@ void SelfUpdate::announce(const LauncherUpdateInfo& update, bool is_new) {
   show_update_on_button(*w, update);
   if (is_new)
     notice(links_, kFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
-           kAvailableDetail, NoticeKind::info);
+           kAvailableDetail, NoticeKind::Info);
 }
 
 base::Result<std::optional<LauncherUpdateInfo>> SelfUpdate::check() {
@@ -173,7 +173,7 @@ void SelfUpdate::check_now() {
       ui::post([self, message = found.error().message()] {
         if (auto w = self->links_.main.upgrade()) set_button(*w, false, false, kIdleText);
         notice(self->links_, kNoticeTitle, kCheckFailedMessage,
-               std::string(kCheckFailedDetail) + message, NoticeKind::warning);
+               std::string(kCheckFailedDetail) + message, NoticeKind::Warning);
       });
       return;
     }
@@ -199,21 +199,21 @@ void SelfUpdate::check_with_notice() {
     show_busy_notice(links_);
     return;
   }
-  notice(links_, kNoticeTitle, kCheckingMessage, kCheckingDetail, NoticeKind::info);
+  notice(links_, kNoticeTitle, kCheckingMessage, kCheckingDetail, NoticeKind::Info);
   spawn_blocking([self = shared_from_this()] {
     auto found = self->check();
     if (!found) {
       kLogger.warn("Launcher update check failed: " + found.error().chain());
       ui::post([self, message = found.error().message()] {
         notice(self->links_, kNoticeTitle, kCheckFailedMessage,
-               std::string(kCheckFailedDetail) + message, NoticeKind::warning);
+               std::string(kCheckFailedDetail) + message, NoticeKind::Warning);
       });
       return;
     }
     if (!*found) {
       ui::post([self] {
         notice(self->links_, kNoticeTitle, kLatestMessage,
-               std::string("Versão instalada: v") + kVersion, NoticeKind::success);
+               std::string("Versão instalada: v") + kVersion, NoticeKind::Success);
       });
       return;
     }
@@ -222,7 +222,7 @@ void SelfUpdate::check_with_notice() {
     ui::post([self, update] {
       self->pending_changed();
       notice(self->links_, kFoundTitle, "Nova versão v" + update.version + " encontrada!",
-             kFoundDetail, NoticeKind::success);
+             kFoundDetail, NoticeKind::Success);
       self->hand_off_later(update);
     });
   });
@@ -403,7 +403,7 @@ void SelfUpdate::start_update(const LauncherUpdateInfo& update) {
     kLogger.error("Falha ao criar UpdaterWindow: " + created.error().chain());
     show_main(links_);
     notice(links_, kNoticeTitle, kWindowFailedMessage, created.error().message(),
-           NoticeKind::error);
+           NoticeKind::Error);
     return;
   }
   const ui::UpdaterWindow& w = *created;

@@ -56,8 +56,13 @@ void set_hosting_world(const Weak<MainWindow>& main, bool hosting) {
   if (auto w = main.upgrade()) w->set_hosting_world(hosting);
 }
 
-std::optional<std::string> notice_kind(const Weak<MainWindow>& main) {
-  if (auto w = main.upgrade()) return w->get_notice_kind();
+std::optional<NoticeKind> notice_kind(const Weak<MainWindow>& main) {
+  auto w = main.upgrade();
+  if (!w) return std::nullopt;
+  for (NoticeKind kind :
+       {NoticeKind::Info, NoticeKind::Success, NoticeKind::Warning, NoticeKind::Error,
+        NoticeKind::System, NoticeKind::Friend, NoticeKind::Chat, NoticeKind::Invite})
+    if (w->notice_kind_is(kind)) return kind;
   return std::nullopt;
 }
 

@@ -35,8 +35,9 @@ std::optional<std::string> presence_choice(const Weak<MainWindow>& main);
 void set_presence_status(const Weak<MainWindow>& main, std::string_view status);
 void set_presence_choice(const Weak<MainWindow>& main, std::string_view choice);
 void set_hosting_world(const Weak<MainWindow>& main, bool hosting);
-// The notice card: the kind it shows (none once the window is gone) and whether it shows.
-std::optional<std::string> notice_kind(const Weak<MainWindow>& main);
+// The notice card: the kind it shows (none once the window is gone or while it names no kind) and
+// whether it shows.
+std::optional<NoticeKind> notice_kind(const Weak<MainWindow>& main);
 void set_notice_visible(const Weak<MainWindow>& main, bool visible);
 // Raise the frame's callbacks as its menus and buttons do.
 void invoke_change_status(const Weak<MainWindow>& main, std::string_view status);

@@ -15,6 +15,7 @@
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
 #include "context/app_state.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -463,7 +464,9 @@ class Updates : public Wired {
   std::string notice() const {
     const auto& s = main->state();
     return s.notice_title().toStdString() + "|" + s.notice_message().toStdString() + "|" +
-           s.notice_detail().toStdString() + "|" + s.notice_kind().toStdString();
+           s.notice_detail().toStdString() + "|" +
+           std::string(halvolauncher::notices::tag_of(
+               static_cast<halvolauncher::notices::NoticeKind>(s.notice_kind())));
   }
 
   static halvotest::DevServer* server_;
@@ -876,7 +879,8 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
       cfg.auth_user.emplace();
       cfg.auth_user->id = *c.signed_in;
     }
-    EXPECT_TRUE(built.services->account->apply_account_state(*main, cfg, c.signed_in.has_value()));
+    EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg,
+                                                             c.signed_in.has_value()));
     const auto now = store::decorations(*ctx.services->store_state->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);

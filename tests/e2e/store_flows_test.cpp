@@ -102,7 +102,7 @@ hl::core::content::GameCatalog demo_catalog() {
 struct StorePictures final : hl::PicturesService {
   explicit StorePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
       : loaders(std::move(loaders)) {}
-  void load_store_media(const ui::MainWindow& m,
+  void load_store_media(const ui::Weak<ui::MainWindow>& m,
                         const std::vector<ui::StoreGameItem>& items) override {
     loaders->load_store_media(m, items);
   }
@@ -125,10 +125,13 @@ struct DecoratedAccount final : hl::AccountService {
   DecoratedAccount(std::shared_ptr<store::Decorations> decorations,
                    std::shared_ptr<hl::PicturesService> pictures)
       : decorations(std::move(decorations)), pictures(std::move(pictures)) {}
-  bool apply_account_state(const ui::MainWindow& m, const hl::core::config::LauncherConfig& config,
+  bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
+                           const hl::core::config::LauncherConfig& config,
                            bool signed_in) override {
-    hl::handlers::auth::apply_account_state(m, config, signed_in, *pictures);
-    store::sync_decorations_user(*decorations, m.store(),
+    auto m = weak.upgrade();
+    if (!m) return false;
+    hl::handlers::auth::apply_account_state(*m, config, signed_in, *pictures);
+    store::sync_decorations_user(*decorations, m->store(),
                                  signed_in && config.auth_user ? config.auth_user->id : "");
     return true;
   }
@@ -182,7 +185,7 @@ class StoreFlows : public ::testing::Test {
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     store::register_callbacks(main->store(), ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
-    services->account->apply_account_state(*main, cfg, true);
+    services->account->apply_account_state(main->as_weak(), cfg, true);
     services->store->load_store_catalog(
         *ctx.backend->current(), cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
         ctx.main_window);

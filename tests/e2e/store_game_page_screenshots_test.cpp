@@ -929,7 +929,7 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   show(ui::row_map(row));
   const hl::handlers::images::StorePicture trailer[] = {
       hl::handlers::images::StorePicture::trailer};
-  pictures->load_store_media(*win, {row}, trailer);
+  pictures->load_store_media(win->as_weak(), {row}, trailer);
   ASSERT_TRUE(h::wait_until(
       [&] {
         return win->store().state().store_game().value("trailer_image").value<QImage>().width() ==

@@ -51,7 +51,7 @@ namespace {
 struct HomePictures final : hl::PicturesService {
   explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
       : loaders(std::move(loaders)) {}
-  void load_store_home_media(const hl::ui::MainWindow& main,
+  void load_store_home_media(const hl::ui::Weak<hl::ui::MainWindow>& main,
                              const std::vector<hl::ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override {
     loaders->load_store_home_media(main, items, carousel_ids);

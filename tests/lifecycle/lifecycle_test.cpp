@@ -31,6 +31,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/frame.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/side_panel_area.h"
@@ -178,7 +179,7 @@ class Shell : public ::testing::Test {
     ctx.services->social_state->pending_invite->set(
         {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
     notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
-                               "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
+                               "Jogo A", notices::NoticeKind::Invite, "🎮", true, "ACEITAR",
                                "RECUSAR");
   }
   // Runs the event loop until it quits; the time it took (ms), or -1 when it did not quit.
@@ -207,10 +208,10 @@ class Shell : public ::testing::Test {
 // The tags the windows style notices by, and the kinds read back from them.
 TEST(NoticeKinds, TagsTable) {
   using K = notices::NoticeKind;
-  const std::pair<K, std::string_view> cases[] = {{K::info, "info"},       {K::success, "success"},
-                                                  {K::warning, "warning"}, {K::error, "error"},
-                                                  {K::system, "system"},   {K::friend_, "friend"},
-                                                  {K::chat, "chat"},       {K::invite, "invite"}};
+  const std::pair<K, std::string_view> cases[] = {{K::Info, "info"},       {K::Success, "success"},
+                                                  {K::Warning, "warning"}, {K::Error, "error"},
+                                                  {K::System, "system"},   {K::Friend, "friend"},
+                                                  {K::Chat, "chat"},       {K::Invite, "invite"}};
   for (const auto& [kind, tag] : cases) {
     EXPECT_EQ(notices::tag_of(kind), tag);
     EXPECT_EQ(notices::notice_kind_of(tag), kind) << tag;
@@ -249,9 +250,9 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
 
 TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
   notices::show_notification(*ctx.notices, *main, "HalvoLauncher", "Mensagem", "Detalhe",
-                             notices::NoticeKind::success, "H");
+                             notices::NoticeKind::Success, "H");
   EXPECT_TRUE(main->get_notice_visible());
-  EXPECT_EQ(main->get_notice_kind(), "success");
+  EXPECT_TRUE(main->notice_kind_is(notices::NoticeKind::Success));
   EXPECT_EQ(main->state().notice_title(), QStringLiteral("HalvoLauncher"));
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("Mensagem"));
   EXPECT_EQ(main->state().notice_detail(), QStringLiteral("Detalhe"));
@@ -270,6 +271,25 @@ TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
   EXPECT_EQ(QGuiApplication::focusWindow() == toast->window(), false);
 }
 
+// Every kind reaches the window as itself (and is read back as itself, which the invitation
+// buttons act on) and the popup as its tag.
+TEST_F(Shell, EachNoticeKindReachesTheWindowAsItselfAndThePopupAsItsTag) {
+  using K = notices::NoticeKind;
+  const std::pair<K, std::string_view> cases[] = {{K::Info, "info"},       {K::Success, "success"},
+                                                  {K::Warning, "warning"}, {K::Error, "error"},
+                                                  {K::System, "system"},   {K::Friend, "friend"},
+                                                  {K::Chat, "chat"},       {K::Invite, "invite"}};
+  for (const auto& [kind, tag] : cases) {
+    notices::show_notification(*ctx.notices, *main, "T", std::string(tag), "", kind, "H");
+    EXPECT_TRUE(main->notice_kind_is(kind)) << tag;
+    EXPECT_EQ(main->state().notice_kind(), static_cast<int>(kind)) << tag;
+    EXPECT_EQ(ui::notice_kind(main->as_weak()), kind) << tag;
+    EXPECT_EQ(toast->get_kind(), tag);
+  }
+  main->set_notice_kind(99);  // a number that names no kind
+  EXPECT_EQ(ui::notice_kind(main->as_weak()), std::nullopt);
+}
+
 TEST_F(Shell, PopupPositionNeverGoesBelowZero) {
   auto p = hl::platform::qt::popup_position(200, 100, 324, 134);
   EXPECT_EQ(p.x, 0);
@@ -284,18 +304,18 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   for (S state : {S::busy, S::fullscreen, S::presentation, S::away}) {
     hl::platform::qt::set_user_notification_state(state);
     notices::show_notification(*ctx.notices, *main, "T", std::to_string(int(state)), "",
-                               notices::NoticeKind::info, "H");
+                               notices::NoticeKind::Info, "H");
     EXPECT_TRUE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_message().toStdString(), std::to_string(int(state)));
     EXPECT_TRUE(toast->is_hidden()) << int(state);
   }
   hl::platform::qt::set_user_notification_state(S::accepts);
   ctx.notices->set_sdk_connection_probe([] { return std::size_t{1}; });
-  notices::show_notification(*ctx.notices, *main, "T", "sdk", "", notices::NoticeKind::info, "H");
+  notices::show_notification(*ctx.notices, *main, "T", "sdk", "", notices::NoticeKind::Info, "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("sdk"));
   EXPECT_TRUE(toast->is_hidden());
   ctx.notices->set_sdk_connection_probe({});
-  notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::info, "H");
+  notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::Info, "H");
   EXPECT_FALSE(toast->is_hidden());
 }
 
@@ -342,7 +362,7 @@ TEST_F(Shell, ThePopupAsksTheDesktopWhetherTheUserIsBusy) {
     wm.set_active(c.game_in_front ? game : browser);
     desktop.screen_saver = c.screen_saver;
     desktop.inhibited = c.inhibited;
-    notices::show_notification(*ctx.notices, *main, "T", c.name, "", notices::NoticeKind::info,
+    notices::show_notification(*ctx.notices, *main, "T", c.name, "", notices::NoticeKind::Info,
                                "H");
     EXPECT_TRUE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_message().toStdString(), c.name);
@@ -372,11 +392,11 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
-  notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::info, "H");
+  notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::Info, "H");
   for (int i = 0; i < 30; ++i)
     notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
                                    ctx.services->social_state->pending_invite);
-  notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::warning,
+  notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::Warning,
                              "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
   EXPECT_EQ(toast->get_message(), "second");
@@ -397,14 +417,14 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
-  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::Chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
-  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::Chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
@@ -412,7 +432,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
-  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
+  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::System,
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
@@ -452,7 +472,7 @@ TEST_F(Shell, ClosingWithoutATrayShowsTheBackgroundNoticeOnce) {
   EXPECT_TRUE(main->get_notice_visible());
   EXPECT_EQ(main->state().notice_message().toStdString(), lifecycle::kBackgroundMessage);
   EXPECT_EQ(main->state().notice_detail().toStdString(), lifecycle::kBackgroundDetail);
-  EXPECT_EQ(main->get_notice_kind(), "info");
+  EXPECT_TRUE(main->notice_kind_is(notices::NoticeKind::Info));
   EXPECT_EQ(main->state().notice_icon(), QStringLiteral("H"));
 
   main->set_notice_visible(false);

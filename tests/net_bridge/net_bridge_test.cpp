@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
 #include "support/devserver.h"
@@ -506,7 +507,7 @@ TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
   bridge_->join_from_invite(runtime_, core::GameId("nebula-drift"), kBrunoId, "bruno", state_,
                             main->as_weak(), notices, nullptr);
   ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));
-  EXPECT_EQ(main->get_notice_kind(), "error");
+  EXPECT_TRUE(main->notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(main->state().notice_title().toStdString(), "ERRO AO CONECTAR");
   EXPECT_EQ(main->state().notice_message().toStdString(),
             "Não foi possível conectar ao mundo de bruno: faça login no HalvoLauncher");

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/app_state.h"
+#include "context/notices.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "lifecycle/lifecycle.h"
@@ -83,7 +84,9 @@ class UpdateFlows : public ::testing::Test {
   std::string notice() const {
     const auto& s = main->state();
     return s.notice_title().toStdString() + "|" + s.notice_message().toStdString() + "|" +
-           s.notice_detail().toStdString() + "|" + s.notice_kind().toStdString();
+           s.notice_detail().toStdString() + "|" +
+           std::string(halvolauncher::notices::tag_of(
+               static_cast<halvolauncher::notices::NoticeKind>(s.notice_kind())));
   }
   std::string update_text() const { return main->state().update_text().toStdString(); }
   static bool wait_for(const std::function<bool()>& done, int ms = 20000) {

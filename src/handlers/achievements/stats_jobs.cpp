@@ -57,7 +57,7 @@ void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui:
                          const std::vector<core::achievements::UnlockedAchievement>& unlocked) {
   for (const auto& a : unlocked)
     notices::show_notification(notices, main, kUnlockNoticeTitle, a.display_name, a.description,
-                               notices::NoticeKind::system, kUnlockNoticeIcon, false, "", "");
+                               notices::NoticeKind::System, kUnlockNoticeIcon, false, "", "");
 }
 
 }  // namespace halvolauncher::handlers::achievements

@@ -60,7 +60,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     if (save_error) {
       kLogger.error("Failed to save the configuration after signing in: " + *save_error);
       notices::show_notification(*ctx.notices, weak, kSaveFailedTitle, kSaveFailedMessage,
-                                 *save_error, notices::NoticeKind::error, notices::kLauncherIcon);
+                                 *save_error, notices::NoticeKind::Error, notices::kLauncherIcon);
     }
   });
 }

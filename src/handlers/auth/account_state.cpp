@@ -124,16 +124,18 @@ AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInv
   inbox_ctx_.services = ctx.services ? state_services(*ctx.services) : std::make_shared<Services>();
 }
 
-bool AccountServices::apply_account_state(const ui::MainWindow& main,
+bool AccountServices::apply_account_state(const ui::Weak<ui::MainWindow>& weak,
                                           const core::config::LauncherConfig& config, bool online) {
-  handlers::auth::apply_account_state(main, config, online, *pictures_);
+  auto main = weak.upgrade();
+  if (!main) return false;
+  handlers::auth::apply_account_state(*main, config, online, *pictures_);
   if (config.auth_user) return true;
-  inbox::clear_all(inbox_ctx_, main.inbox());
+  inbox::clear_all(inbox_ctx_, main->inbox());
   if (inventory_) {
     std::lock_guard lock(inventory_->mutex);
     inventory_->items.clear();
   }
-  clear_inventory(main);
+  clear_inventory(*main);
   return true;
 }
 
@@ -150,7 +152,7 @@ void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& we
   if (!ctx.services) {
     PicturesService no_pictures;
     apply_account_state(*main, config, online, no_pictures);
-  } else if (!ctx.services->account->apply_account_state(*main, config, online)) {
+  } else if (!ctx.services->account->apply_account_state(weak, config, online)) {
     apply_account_state(*main, config, online, *ctx.services->pictures);
   }
 }

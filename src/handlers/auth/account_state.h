@@ -45,8 +45,8 @@ class AccountServices : public AccountService {
  public:
   AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                   std::shared_ptr<PicturesService> pictures);
-  bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                           bool online) override;
+  bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                           const core::config::LauncherConfig& config, bool online) override;
 
  private:
   HandlerContext inbox_ctx_;

@@ -51,7 +51,7 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
         if (!result) {
           notices::show_notification(*ctx.notices, ctx.main_window, texts::notice_title,
                                      texts::notice_message, result.error().message(),
-                                     notices::NoticeKind::system, "!");
+                                     notices::NoticeKind::System, "!");
           return;
         }
         ui::set_user_avatar(ctx.main_window, QImage());
@@ -72,7 +72,7 @@ void finish_avatar_change(const HandlerContext& ctx, std::optional<std::string> 
                     saved.error().chain());
       ui::post([ctx, detail = saved.error().message()] {
         notices::show_notification(*ctx.notices, ctx.main_window, texts::save_failed_title,
-                                   texts::save_failed_message, detail, notices::NoticeKind::error,
+                                   texts::save_failed_message, detail, notices::NoticeKind::Error,
                                    notices::kLauncherIcon);
       });
     }

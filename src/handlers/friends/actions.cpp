@@ -66,7 +66,7 @@ void show_join_failed(const HandlerContext& ctx, const std::string& host, std::s
     notices::show_held_notification(*notices, main, "ERRO AO CONECTAR",
                                     "Não foi possível conectar ao mundo de " + host + ": " + error,
                                     "Verifique se o amigo ainda está hospedando a partida.",
-                                    NoticeKind::error, "❌");
+                                    NoticeKind::Error, "❌");
   });
 }
 
@@ -95,7 +95,7 @@ void copy_friend_code(const HandlerContext& ctx) {
   copy_to_clipboard(code);
   show_notification(*ctx.notices, ctx.main_window, "CÓDIGO COPIADO",
                     "Seu Friend Code " + code + " foi copiado para a área de transferência!",
-                    "Envie para seus amigos para jogarem juntos.", NoticeKind::system,
+                    "Envie para seus amigos para jogarem juntos.", NoticeKind::System,
                     base::text::initial(username, "H"));
 }
 
@@ -188,7 +188,7 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
   if (!queued || !ui::on_ui_thread()) return;
   show_notification(*ctx.notices, ctx.main_window, "CONVITE ENVIADO",
                     "Convite enviado para " + username + "!", "Partida de " + game_name,
-                    NoticeKind::friend_, "✉️");
+                    NoticeKind::Friend, "✉️");
 }
 
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
@@ -212,7 +212,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
     notices::show_held_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
                                     "Conectando ao mundo de " + shown + "...",
-                                    "Negociando conexão P2P...", NoticeKind::friend_, "🎮");
+                                    "Negociando conexão P2P...", NoticeKind::Friend, "🎮");
     panel->set_friends_panel_visible(false);
     ui::navigate(ctx.main_window, ui::Page::Library);
     if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);

@@ -66,12 +66,11 @@ bool is_usable_connect_text(const PendingInvite& invite) {
 
 void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
-  const auto shown_kind = ui::notice_kind(main);
-  if (!shown_kind) return;
-  const auto notice_kind = notice_kind_of(*shown_kind);
+  if (main.expired()) return;
+  const auto notice_kind = ui::notice_kind(main);
   ui::set_notice_visible(main, false);
   ctx.notices->release_hold();
-  if (notice_kind == NoticeKind::chat) {
+  if (notice_kind == NoticeKind::Chat) {
     // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
     if (const auto& friends_window = ctx.services->social_state->friends->friends_window) {
       friends_window->restore_window();
@@ -86,7 +85,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
     if (auto panel = ui::SidePanelArea::of(main)) panel->set_friends_panel_visible(true);
     return;
   }
-  if (notice_kind != NoticeKind::invite) return;
+  if (notice_kind != NoticeKind::Invite) return;
   auto invite = ctx.services->social_state->pending_invite->get();
   if (!invite) return;
   auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
@@ -124,7 +123,7 @@ void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow
 }
 
 void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
-  const bool shows_invite = notice_kind_of(toast.get_kind()) == NoticeKind::invite;
+  const bool shows_invite = notice_kind_of(toast.get_kind()) == NoticeKind::Invite;
   hide_toast(toast);
   if (!shows_invite) return;
   ui::invoke_dismiss_game_invite(main);

@@ -23,7 +23,7 @@ void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWin
                             const incoming::GameInvite& invite) {
   show_notification(board, main, "CONVITE DE JOGO",
                     invite.from_username + " convidou você para jogar " + invite.game_name + "!",
-                    "Clique em Aceitar para entrar na partida.", NoticeKind::invite,
+                    "Clique em Aceitar para entrar na partida.", NoticeKind::Invite,
                     initial_of(invite.from_username), true, "ACEITAR", "RECUSAR");
 }
 
@@ -32,7 +32,7 @@ void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::Main
                                const std::optional<std::string>& rich_presence) {
   show_notification(board, main, "AMIGO JOGANDO",
                     username + " começou a jogar " + game.value_or("um jogo") + "!",
-                    rich_presence.value_or(""), NoticeKind::friend_, initial_of(username));
+                    rich_presence.value_or(""), NoticeKind::Friend, initial_of(username));
 }
 
 void show_friend_request_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
@@ -40,7 +40,7 @@ void show_friend_request_toast(const NoticeBoard& board, const ui::Weak<ui::Main
   show_notification(
       board, main, "PEDIDO DE AMIZADE",
       r.from_display_name + " (@" + r.from_username + ")" + account_suffix(r.from_account_id),
-      "Abra a Lista de Amigos no topo para aceitar ou recusar.", NoticeKind::friend_,
+      "Abra a Lista de Amigos no topo para aceitar ou recusar.", NoticeKind::Friend,
       initial_of(r.from_display_name));
 }
 
@@ -49,42 +49,42 @@ void show_friend_accepted_toast(const NoticeBoard& board, const ui::Weak<ui::Mai
   show_notification(board, main, "AMIZADE ACEITA!",
                     a.by_display_name + " agora é seu amigo!" + account_suffix(a.by_account_id),
                     "Conecte-se com @" + a.by_username + " para jogar cooperativo.",
-                    NoticeKind::friend_, initial_of(a.by_display_name));
+                    NoticeKind::Friend, initial_of(a.by_display_name));
 }
 
 void show_direct_message_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::DirectMessage& m) {
   show_notification(board, main, m.sender_display_name, m.content, "Nova mensagem direta recebida",
-                    NoticeKind::chat, m.sender_avatar_letter, true, "RESPONDER", "FECHAR");
+                    NoticeKind::Chat, m.sender_avatar_letter, true, "RESPONDER", "FECHAR");
 }
 
 void show_platform_error_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& message) {
-  show_notification(board, main, "AVISO DA PLATAFORMA", message, "", NoticeKind::system, "!");
+  show_notification(board, main, "AVISO DA PLATAFORMA", message, "", NoticeKind::System, "!");
 }
 
 void show_notification_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::NotificationItem& item) {
   if (item.kind == "profile_comment") {
-    show_notification(board, main, "NOVO COMENTÁRIO", item.title, item.body, NoticeKind::friend_,
+    show_notification(board, main, "NOVO COMENTÁRIO", item.title, item.body, NoticeKind::Friend,
                       initial_of(item.actor_username.value_or("")));
   } else if (item.kind == "purchase") {
     auto store = ui::StoreArea::of(main);
     if (!store || store->get_checkout_visible() || store->get_redeem_dialog_visible()) return;
     show_notification(board, main, QString::fromStdString(item.title).toUpper().toStdString(),
-                      item.body, "", NoticeKind::system, "$");
+                      item.body, "", NoticeKind::System, "$");
   }
 }
 
 void show_announcement_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                              const core::inbox::AnnouncementItem& item) {
-  show_notification(board, main, "AVISO DA HALVO", item.title, item.body, NoticeKind::system, "!");
+  show_notification(board, main, "AVISO DA HALVO", item.title, item.body, NoticeKind::System, "!");
 }
 
 void show_send_failed_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             std::string_view error) {
   show_notification(board, main, "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error,
-                    NoticeKind::error, "!");
+                    NoticeKind::Error, "!");
 }
 
 bool started_playing(const std::optional<std::string>& previous_status,

@@ -6,9 +6,9 @@
 
 #include "core/media/remote_image.h"
 #include "handlers/library/pictures.h"
+#include "ui/frame.h"
 #include "ui/remote_picture.h"
 #include "ui/windows/library_area.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/store_area.h"
 
@@ -147,10 +147,7 @@ void Pictures::load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow
   auto loopback = state_->avatar_address(url);
   if (!loopback) return;
   load(
-      url, kAvatarWidth,
-      [main](const QImage& image) {
-        if (auto w = main.upgrade()) w->set_user_avatar(image);
-      },
+      url, kAvatarWidth, [main](const QImage& image) { ui::set_user_avatar(main, image); },
       *loopback);
 }
 
@@ -161,25 +158,26 @@ void Pictures::load_profile_avatar(const std::string& url, const std::string& us
   load(
       url, kAvatarWidth,
       [main, user_id](const QImage& image) {
-        auto w = main.upgrade();
-        if (!w || w->profile().get_profile_user_id() != user_id) return;
-        w->profile().set_profile_avatar(image);
+        auto profile = ui::ProfileArea::of(main);
+        if (!profile || profile->get_profile_user_id() != user_id) return;
+        profile->set_profile_avatar(image);
       },
       *loopback);
 }
 
-void Pictures::load_store_media(const ui::MainWindow& main,
+void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
                                 const std::vector<ui::StoreGameItem>& items) {
   load_store_media(main, items, kAllStorePictures);
 }
 
-void Pictures::load_store_media(const ui::MainWindow& main,
+void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
                                 const std::vector<ui::StoreGameItem>& items,
                                 std::span<const StorePicture> only) {
+  if (main.expired()) return;
   for (const auto& item : items) {
     for (StorePicture which : kAllStorePictures) {
       if (std::find(only.begin(), only.end(), which) == only.end()) continue;
-      state_->store->load(main.as_weak(), item, which, PictureSize{store::picture_width(which), 0},
+      state_->store->load(main, item, which, PictureSize{store::picture_width(which), 0},
                           state_->settings.trailer_still_url, state_->local_backend_pictures());
     }
   }
@@ -189,32 +187,39 @@ std::string Pictures::store_picture_url(const ui::StoreGameItem& item, StorePict
   return store::picture_url(item, which, state_->settings.trailer_still_url);
 }
 
-void Pictures::load_store_home_media(const ui::MainWindow& main,
+void Pictures::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
                                      const std::vector<ui::StoreGameItem>& items,
                                      const std::vector<std::string>& carousel_ids) {
+  if (main.expired()) return;
   const double ratio = device_pixel_ratio();
   for (const auto& item : items) {
     const bool in_carousel =
         std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
     for (StorePicture which : home_pictures(item, in_carousel))
-      state_->store->load(main.as_weak(), item, which,
-                          home_picture_size(item, which, in_carousel, ratio),
+      state_->store->load(main, item, which, home_picture_size(item, which, in_carousel, ratio),
                           state_->settings.trailer_still_url, state_->local_backend_pictures());
   }
 }
 
-void Pictures::apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
+void Pictures::apply_store_picture(const ui::Weak<ui::MainWindow>& main, const std::string& game_id,
                                    StorePicture which, const QImage& image) {
-  state_->store->apply(main.store(), game_id, which, image);
-  state_->library->refresh_game(main.store(), main.library(), game_id);
+  auto store = ui::StoreArea::of(main);
+  auto library = ui::LibraryArea::of(main);
+  if (!store || !library) return;
+  state_->store->apply(*store, game_id, which, image);
+  state_->library->refresh_game(*store, *library, game_id);
 }
 
-void Pictures::load_model_images(const ui::MainWindow& main) {
-  state_->library->load_model_images(main.store(), main.library());
+void Pictures::load_model_images(const ui::Weak<ui::MainWindow>& main) {
+  auto store = ui::StoreArea::of(main);
+  auto library = ui::LibraryArea::of(main);
+  if (store && library) state_->library->load_model_images(*store, *library);
 }
 
-void Pictures::load_selected_game_images(const ui::MainWindow& main) {
-  state_->library->refresh_selected_game(main.store(), main.library());
+void Pictures::load_selected_game_images(const ui::Weak<ui::MainWindow>& main) {
+  auto store = ui::StoreArea::of(main);
+  auto library = ui::LibraryArea::of(main);
+  if (store && library) state_->library->refresh_selected_game(*store, *library);
 }
 
 ImageMemoryCache& Pictures::memory_cache() { return state_->loader.cache(); }

@@ -119,12 +119,6 @@ class Pictures final : public PicturesService {
   bool load_picture(const std::string& url, std::uint32_t width,
                     std::function<void(const QImage&)> done) override;
 
-  // The hooks' forms for a window's handle, which the overrides below would hide.
-  using PicturesService::load_model_images;
-  using PicturesService::load_selected_game_images;
-  using PicturesService::load_store_home_media;
-  using PicturesService::load_store_media;
-
   // The hand-back of a load (UI thread): completes the key's cache entry.
   void finish_image_load(const std::string& key, std::optional<QImage> image);
 
@@ -139,10 +133,10 @@ class Pictures final : public PicturesService {
 
   // The library rows' icons from the store rows, and the selected game's logo, cover, studio and
   // art (width 1920; dropped when another game is selected by the time it arrives).
-  void load_model_images(const ui::MainWindow& main) override;
+  void load_model_images(const ui::Weak<ui::MainWindow>& main) override;
   // The selected game's logo, cover, studio and art only: what a selection changes (the rows
   // keep their icons when the selection moves).
-  void load_selected_game_images(const ui::MainWindow& main) override;
+  void load_selected_game_images(const ui::Weak<ui::MainWindow>& main) override;
 
   // Store and library pictures load from https addresses, or over plain http from a loopback
   // host while the API base is the local backend over plain http (its catalog's own pictures).
@@ -153,9 +147,10 @@ class Pictures final : public PicturesService {
   // (load_model_images). The store rows hold a picture only while the memory table does
   // (store::StorePictures); the two records (one game each) keep theirs; the library rows keep
   // their icons.
-  void load_store_media(const ui::MainWindow& main,
+  void load_store_media(const ui::Weak<ui::MainWindow>& main,
                         const std::vector<ui::StoreGameItem>& items) override;
-  void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+  void load_store_media(const ui::Weak<ui::MainWindow>& main,
+                        const std::vector<ui::StoreGameItem>& items,
                         std::span<const StorePicture> only);
   // The address a picture kind of an item loads from: the banner falls back to the thumbnail
   // address, the thumbnail to the banner's; the trailer still is the thumbnail host's. Empty:
@@ -165,14 +160,14 @@ class Pictures final : public PicturesService {
   // The store home's pictures of the installed rows (home_pictures at home_picture_size, the
   // rows whose id is in `carousel_ids` as carousel rows). Kinds a row already holds are not
   // asked for again.
-  void load_store_home_media(const ui::MainWindow& main,
+  void load_store_home_media(const ui::Weak<ui::MainWindow>& main,
                              const std::vector<ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override;
 
   // Writes one finished picture into every row and record of the game, then load_model_images.
   // A row or record that holds a wider copy keeps it (the home and the game page ask for
   // different sizes of the same picture).
-  void apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
+  void apply_store_picture(const ui::Weak<ui::MainWindow>& main, const std::string& game_id,
                            StorePicture which, const QImage& image);
 
   // The memory cache (tests read its bounds and size; changing its bound lets go of the rows'

@@ -160,7 +160,7 @@ void apply_claim(const notices::NoticeBoard& notices, const ui::ProfileArea& pag
                  const ui::Weak<ui::MainWindow>& main,
                  std::optional<std::vector<ui::InventoryItemView>> rows, int count) {
   notices::show_notification(notices, main, kClaimNoticeTitle, kClaimNoticeMessage, "",
-                             notices::NoticeKind::system, notices::kLauncherIcon, false, "", "");
+                             notices::NoticeKind::System, notices::kLauncherIcon, false, "", "");
   if (rows) apply_inventory(page, std::move(*rows), count, true);
   page.set_starter_pack_claimed(true);
   page.set_starter_pack_message(std::string(kClaimDone));

@@ -17,7 +17,6 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/windows/library_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -78,8 +77,11 @@ LibraryServices::LibraryServices(const HandlerContext& ctx,
                                  core::http::ClientOptions http)
     : lib_(make_library(ctx, std::move(http))), pictures_(std::move(pictures)) {}
 
-void LibraryServices::refresh_library_view(const ui::MainWindow& main, const LibraryView& view) {
-  library::refresh_library_view(main.library(), main.as_weak(), view, lib_->runtime);
+void LibraryServices::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
+                                           const LibraryView& view) {
+  auto library = ui::LibraryArea::of(main);
+  if (!library) return;
+  library::refresh_library_view(*library, main, view, lib_->runtime);
   pictures_->load_model_images(main);
   // The properties windows' block reasons follow every refresh of the library's state.
   game_settings::refresh_block_reasons(lib_->properties_windows, lib_->state);
@@ -208,7 +210,7 @@ void refresh_library(const SharedLibrary& lib,
     return;
   }
   reload_catalog(lib);
-  if (updates && lib->main.upgrade()) updates->check_with_notice();
+  if (updates && !lib->main.expired()) updates->check_with_notice();
 }
 
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,

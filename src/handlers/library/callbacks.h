@@ -19,7 +19,7 @@ class LibraryServices : public LibraryService {
  public:
   LibraryServices(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
                   core::http::ClientOptions http = {});
-  void refresh_library_view(const ui::MainWindow& main, const LibraryView& view) override;
+  void refresh_library_view(const ui::Weak<ui::MainWindow>& main, const LibraryView& view) override;
   void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
   void refresh_selected_game(const core::http::ClientOptions& http) override;
 

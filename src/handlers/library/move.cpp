@@ -104,11 +104,11 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   using notices::NoticeKind;
   if (error)
     notices::show_notification(*ctx.notices, ctx.main_window, "Falha ao Mover Jogo",
-                               failure_text(*error), "", NoticeKind::error, notices::kLauncherIcon);
+                               failure_text(*error), "", NoticeKind::Error, notices::kLauncherIcon);
   else
     notices::show_notification(*ctx.notices, ctx.main_window, "Jogo Movido com Sucesso",
                                "Instalação transferida para " + destination.string(), "",
-                               NoticeKind::success, notices::kLauncherIcon);
+                               NoticeKind::Success, notices::kLauncherIcon);
 }
 
 }  // namespace halvolauncher::handlers::library

@@ -38,7 +38,7 @@ void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileDa
 void post_error_notice(const HandlerContext& ctx, std::string_view title, std::string message) {
   ui::post([notices = ctx.notices, main = ctx.main_window, title = std::string(title),
             message = std::move(message)] {
-    notices::show_notification(*notices, main, title, message, "", notices::NoticeKind::error,
+    notices::show_notification(*notices, main, title, message, "", notices::NoticeKind::Error,
                                notices::kLauncherIcon);
   });
 }
@@ -110,7 +110,7 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
         kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
         notices::show_notification(*ctx.notices, ctx.main_window, auth::kSaveFailedTitle,
                                    auth::kSaveFailedMessage, *save_error,
-                                   notices::NoticeKind::error, notices::kLauncherIcon);
+                                   notices::NoticeKind::Error, notices::kLauncherIcon);
       }
     });
   });
@@ -157,10 +157,10 @@ void spawn_signed_in_request(const HandlerContext& ctx,
     ui::post([notices = ctx.notices, shown_on, sent] {
       if (sent)
         notices::show_notification(*notices, shown_on, kReportSentTitle, kReportSentMessage, "",
-                                   notices::NoticeKind::system, "!");
+                                   notices::NoticeKind::System, "!");
       else
         notices::show_notification(*notices, shown_on, kReportFailedTitle, sent.error().message(),
-                                   "", notices::NoticeKind::system, "!");
+                                   "", notices::NoticeKind::System, "!");
     });
   });
 }

@@ -303,7 +303,7 @@ void refresh_storage_view(const HandlerContext& ctx) {
 
 void save_settings(const HandlerContext& ctx, SaveRequest request) {
   auto refuse = [&](const std::string& message) {
-    notice(ctx, kSaveErrorTitle, message, NoticeKind::error);
+    notice(ctx, kSaveErrorTitle, message, NoticeKind::Error);
   };
   auto url = checked_server_url(request.server_url);
   if (!url) return refuse(url.error().message());
@@ -350,13 +350,13 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
         library->set_game_status_title(kSavedStatusTitle);
         if (failures.empty()) {
           notices::show_notification(*ctx.notices, ctx.main_window, kSavedTitle, kSavedMessage, "",
-                                     NoticeKind::success, notices::kLauncherIcon);
+                                     NoticeKind::Success, notices::kLauncherIcon);
         } else {
           std::string message;
           for (std::size_t i = 0; i < failures.size(); ++i)
             message += (i ? "; " : "") + failures[i];
           notices::show_notification(*ctx.notices, ctx.main_window, kSaveErrorTitle, message, "",
-                                     NoticeKind::error, notices::kLauncherIcon);
+                                     NoticeKind::Error, notices::kLauncherIcon);
         }
       }
       if (ctx.services) ctx.services->library->reload_catalog(ctx.app_state, ctx.main_window);
@@ -377,9 +377,9 @@ void add_library_folder_path(const HandlerContext& ctx, const fs::path& folder) 
       [folder](const HandlerContext& ctx, const base::Status& added) {
         if (added)
           notice(ctx, "Pasta Adicionada", "Nova pasta adicionada: " + folder.string(),
-                 NoticeKind::success);
+                 NoticeKind::Success);
         else
-          notice(ctx, "Erro ao Adicionar Pasta", added.error().message(), NoticeKind::error);
+          notice(ctx, "Erro ao Adicionar Pasta", added.error().message(), NoticeKind::Error);
       });
 }
 
@@ -392,9 +392,9 @@ void remove_library_folder(const HandlerContext& ctx, const std::string& path) {
       [](const HandlerContext& ctx, const base::Status& removed) {
         if (removed)
           notice(ctx, "Pasta Removida", "Pasta de biblioteca removida com sucesso.",
-                 NoticeKind::info);
+                 NoticeKind::Info);
         else
-          notice(ctx, "Não foi possível remover", removed.error().message(), NoticeKind::error);
+          notice(ctx, "Não foi possível remover", removed.error().message(), NoticeKind::Error);
       });
 }
 
@@ -407,9 +407,9 @@ void set_default_library_folder(const HandlerContext& ctx, const std::string& pa
       [path](const HandlerContext& ctx, const base::Status& made) {
         if (made)
           notice(ctx, "Biblioteca Padrão Atualizada",
-                 "Novas instalações serão direcionadas para " + path, NoticeKind::success);
+                 "Novas instalações serão direcionadas para " + path, NoticeKind::Success);
         else
-          notice(ctx, "Erro", made.error().message(), NoticeKind::error);
+          notice(ctx, "Erro", made.error().message(), NoticeKind::Error);
       });
 }
 

@@ -126,7 +126,7 @@ void show_store_game_failure(const ui::StoreArea& store, const HandlerContext& c
   // A page that shows a catalog row keeps it silently; one that shows nothing says why.
   if (store.state().store_game().contains("title")) return;
   notices::show_notification(*ctx.notices, ctx.main_window, "LOJA", error, "",
-                             notices::NoticeKind::system, "!");
+                             notices::NoticeKind::System, "!");
 }
 
 }  // namespace halvolauncher::handlers::store

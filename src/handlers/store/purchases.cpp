@@ -88,7 +88,7 @@ void apply_acquired_game(const ui::StoreArea& store, const HandlerContext& ctx,
   notices::show_notification(*ctx.notices, ctx.main_window, "JOGO ADQUIRIDO COM SUCESSO",
                              "O jogo foi vinculado à sua conta Halvo Studios!",
                              "Acesse a aba Biblioteca para instalar e jogar.",
-                             notices::NoticeKind::system, "🎮", true, "IR PARA BIBLIOTECA",
+                             notices::NoticeKind::System, "🎮", true, "IR PARA BIBLIOTECA",
                              "FECHAR");
 }
 
@@ -104,7 +104,7 @@ void pay_in_browser(const ui::StoreArea& store, const HandlerContext& ctx,
   notices::show_notification(*ctx.notices, ctx.main_window, "PAGAMENTO NO NAVEGADOR",
                              "Conclua o pagamento na página que abrimos.",
                              "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
-                             notices::NoticeKind::system, "$");
+                             notices::NoticeKind::System, "$");
 }
 
 void close_checkout(const ui::StoreArea& store) { store.set_checkout_visible(false); }

@@ -48,17 +48,17 @@ void show_wishlist_result(const ui::StoreArea& store, const HandlerContext& ctx,
   using notices::NoticeKind;
   if (error) {
     notices::show_notification(*ctx.notices, ctx.main_window, "LISTA DE DESEJOS", *error, "",
-                               NoticeKind::system, "!");
+                               NoticeKind::System, "!");
     return;
   }
   redecorate_store_rows(*ctx.services->store_state->decorations.get(), store);
   if (add)
     notices::show_notification(
         *ctx.notices, ctx.main_window, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",
-        "Você será avisado quando lançar ou entrar em promoção.", NoticeKind::system, "♥");
+        "Você será avisado quando lançar ou entrar em promoção.", NoticeKind::System, "♥");
   else
     notices::show_notification(*ctx.notices, ctx.main_window, "LISTA DE DESEJOS",
-                               "Removido da sua lista de desejos.", "", NoticeKind::system, "♥");
+                               "Removido da sua lista de desejos.", "", NoticeKind::System, "♥");
 }
 
 }  // namespace halvolauncher::handlers::store

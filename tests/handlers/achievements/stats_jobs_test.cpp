@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
@@ -108,7 +109,7 @@ TEST_F(StatsJobs, AStoreAnnouncesEachUnlockBeforeTheStoredAnswer) {
             (std::vector<std::string>{title + "|Piloto Fantasma", title + "|Sol Moribundo"}));
   EXPECT_EQ(details, (std::vector<std::string>{"Termine a campanha sem ser atingido.",
                                                "Sobreviva a uma supernova."}));
-  EXPECT_EQ(main.get_notice_kind(), "system");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
 
   // Stored again: nothing new, only the stored answer with an empty list.
   store({"ghost_pilot"});

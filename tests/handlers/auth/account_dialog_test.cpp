@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "auth_test_support.h"
+#include "context/notices.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
@@ -134,7 +135,7 @@ TEST_F(AccountHandlers, AFailedSaveAfterAnInAppSignInIsReported) {
   main.account().state().raise_login("alice", "alice123");
   ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
   EXPECT_TRUE(main.get_notice_visible());
-  EXPECT_EQ(main.get_notice_kind(), "error");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(main.state().notice_title().toStdString(), "HalvoLauncher");
   EXPECT_EQ(main.state().notice_message().toStdString(), "Não foi possível salvar a configuração.");
   EXPECT_FALSE(main.state().notice_detail().isEmpty());

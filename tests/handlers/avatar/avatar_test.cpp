@@ -15,6 +15,7 @@
 
 #include "context/app_state.h"
 #include "context/handler_context.h"
+#include "context/notices.h"
 #include "core/config/file.h"
 #include "core/config/save_queue.h"
 #include "core/runtime.h"
@@ -204,7 +205,7 @@ TEST_F(Avatar, ChooseAndRemove) {
     if (!c.notice_detail.empty()) {
       EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::notice_title);
       EXPECT_EQ(main.state().notice_message().toStdString(), avatar::texts::notice_message);
-      EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
+      EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
       EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
     }
     EXPECT_EQ(main.state().notice_detail().toStdString(), c.notice_detail);
@@ -264,7 +265,7 @@ TEST_F(Avatar, AFailedSaveIsShownNotHiddenAndTheWindowKeepsTheNewAvatar) {
   ASSERT_TRUE(wait_until([&] { return main.state().notice_detail() != ""; }, 10000));
   EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::save_failed_title);
   EXPECT_EQ(main.state().notice_message().toStdString(), avatar::texts::save_failed_message);
-  EXPECT_EQ(main.state().notice_kind().toStdString(), "error");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(main.state().notice_icon().toStdString(), "H");
   ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 10000));
   auto held =

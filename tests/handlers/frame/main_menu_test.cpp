@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "context/notices.h"
 #include "core/config/file.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
@@ -47,7 +48,9 @@ class MainMenu : public ::testing::Test {
     ctx.presence_slot->set(presence);
   }
   std::string notice() const {
-    return main->get_notice_kind() + "|" + main->state().notice_title().toStdString() + "|" +
+    return std::string(halvolauncher::notices::tag_of(
+               static_cast<halvolauncher::notices::NoticeKind>(main->get_notice_kind()))) +
+           "|" + main->state().notice_title().toStdString() + "|" +
            main->state().notice_message().toStdString() + "|" +
            main->state().notice_detail().toStdString() + "|" +
            main->state().notice_icon().toStdString();

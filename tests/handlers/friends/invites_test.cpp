@@ -79,7 +79,7 @@ class Invites : public ::testing::Test {
   void show_invite(const hl::PendingInvite& pending) {
     ctx.services->social_state->pending_invite->set(pending);
     notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
-                               "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
+                               "Jogo A", notices::NoticeKind::Invite, "🎮", true, "ACEITAR",
                                "RECUSAR");
   }
 
@@ -117,13 +117,13 @@ TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   install();
   // A chat notice opens the friends panel and leaves a pending invitation alone.
   ctx.services->social_state->pending_invite->set(invite("p2p"));
-  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::Chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
   EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
   // Another kind of notice only closes.
-  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
+  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::System,
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_FALSE(main->get_notice_visible());
@@ -132,7 +132,7 @@ TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   // An invitation notice whose invitation has expired joins nothing.
   ctx.services->social_state->pending_invite->clear();
   notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você", "",
-                             notices::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
+                             notices::NoticeKind::Invite, "🎮", true, "ACEITAR", "RECUSAR");
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(joins.empty());
 }
@@ -184,7 +184,7 @@ TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
     c.leave();
     ASSERT_TRUE(h::wait_until(
         [&] { return !shown->isVisible() || (shown->windowStates() & Qt::WindowMinimized); }));
-    notices::show_notification(*ctx.notices, *main, "Ana", "oi", "", notices::NoticeKind::chat, "A",
+    notices::show_notification(*ctx.notices, *main, "Ana", "oi", "", notices::NoticeKind::Chat, "A",
                                true, "RESPONDER", "FECHAR");
     friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_TRUE(h::wait_until(

@@ -11,6 +11,7 @@
 
 #include "app/sdk_wiring.h"
 #include "app/session_host.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/p2p/session.h"
@@ -235,9 +236,11 @@ class Join : public Social {
 
   std::string notice() const {
     const auto& s = main->state();
-    return (s.notice_title() + "|" + s.notice_message() + "|" + s.notice_detail() + "|" +
-            s.notice_kind() + "|" + s.notice_icon())
-        .toStdString();
+    return (s.notice_title() + "|" + s.notice_message() + "|" + s.notice_detail() + "|")
+               .toStdString() +
+           std::string(halvolauncher::notices::tag_of(
+               static_cast<halvolauncher::notices::NoticeKind>(s.notice_kind()))) +
+           "|" + s.notice_icon().toStdString();
   }
   std::string panel() const {
     return (main->library().state().game_status_title() + "|" +

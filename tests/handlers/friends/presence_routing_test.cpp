@@ -291,7 +291,7 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   ASSERT_TRUE(halvotest::ui::wait_until(
       [&] { return main->state().notice_message().toStdString() == "a última"; }));
   EXPECT_EQ(main->state().notice_title().toStdString(), "Bruno");
-  EXPECT_EQ(main->state().notice_kind().toStdString(), "chat");
+  EXPECT_TRUE(main->notice_kind_is(halvolauncher::notices::NoticeKind::Chat));
   EXPECT_EQ(ctx.services->social_state->friends->reply_friend_id, kBruno);
   EXPECT_LT(counter.posts(), kMessages / 10) << counter.posts();
 

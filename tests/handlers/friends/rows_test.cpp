@@ -1,6 +1,7 @@
 // The friends snapshot, the presence filter and the social toasts, with their rule tables.
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "core/social/friends.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
@@ -139,8 +140,10 @@ TEST(SocialToasts, StartedPlaying) {
 std::string notice(const ui::MainWindow& m) {
   if (!m.get_notice_visible()) return "none";
   const auto& s = m.state();
-  return (s.notice_kind() + "|" + s.notice_title() + "|" + s.notice_message() + "|" +
-          s.notice_detail() + "|" + s.notice_icon() + "|" +
+  return (QString::fromStdString(std::string(halvolauncher::notices::tag_of(
+              static_cast<halvolauncher::notices::NoticeKind>(s.notice_kind())))) +
+          "|" + s.notice_title() + "|" + s.notice_message() + "|" + s.notice_detail() + "|" +
+          s.notice_icon() + "|" +
           (s.notice_has_actions() ? s.notice_accept_label() + "/" + s.notice_decline_label()
                                   : QString("-")))
       .toStdString();

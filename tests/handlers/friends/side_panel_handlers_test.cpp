@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/social_wiring.h"
+#include "context/notices.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/friends/invites.h"
@@ -299,7 +300,8 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   // The pushed message's notice: "RESPONDER" opens the sender's conversation at its newest
   // message.
   ASSERT_TRUE(settle_until([&] {
-    return main->get_notice_visible() && main->get_notice_kind() == "chat" &&
+    return main->get_notice_visible() &&
+           main->notice_kind_is(halvolauncher::notices::NoticeKind::Chat) &&
            item("notice_accept") != nullptr;
   }));
   EXPECT_EQ(text("notice_accept_label"), "RESPONDER");

@@ -279,7 +279,7 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   main.library().set_library_games(library);
   main.library().set_selected_game_id("g2");
 
-  pictures_->load_store_media(main, {g1, g2});
+  pictures_->load_store_media(main.as_weak(), {g1, g2});
   auto done = [&] {
     const auto& a = store->at(0);
     const auto& d = store->at(3);
@@ -317,12 +317,12 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   EXPECT_EQ(library->at(1).image.width(), 640);
   EXPECT_EQ(main.library().state().selected_game_banner().width(), 700);  // the banner, no hero
   main.library().set_selected_game_id("g1");
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   EXPECT_EQ(main.library().state().selected_game_studio(), "Estúdio Um");
   EXPECT_EQ(main.library().state().selected_game_logo().width(), 700);
   EXPECT_EQ(main.library().state().selected_game_cover().width(), 600);
   main.library().set_selected_game_id("unknown");
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   EXPECT_TRUE(main.library().state().selected_game_banner().isNull());
   EXPECT_EQ(main.library().state().selected_game_studio(), "");
 }
@@ -349,7 +349,7 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   main.library().set_library_games(library);
 
   main.library().set_selected_game_id("sel-one");
-  pictures_->load_selected_game_images(main);
+  pictures_->load_selected_game_images(main.as_weak());
   EXPECT_EQ(main.library().state().selected_game_studio(), "Estúdio Um");
   EXPECT_EQ(main.library().state().selected_game_logo().width(), 300);
   EXPECT_EQ(main.library().state().selected_game_cover().width(), 200);
@@ -359,13 +359,13 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   EXPECT_TRUE(library->at(1).image.isNull());
 
   // The whole-library load does fill the rows.
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   EXPECT_EQ(library->at(0).image.width(), 64);
   EXPECT_EQ(library->at(1).image.width(), 32);
 
   // Another selection: that game's pictures replace the panel's; the rows keep their icons.
   main.library().set_selected_game_id("sel-two");
-  pictures_->load_selected_game_images(main);
+  pictures_->load_selected_game_images(main.as_weak());
   EXPECT_EQ(main.library().state().selected_game_studio(), "");
   EXPECT_TRUE(main.library().state().selected_game_logo().isNull());
   EXPECT_TRUE(main.library().state().selected_game_banner().isNull());
@@ -382,7 +382,7 @@ TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   store->set_rows({item});
   main.store().set_store_games(store);
   const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
-  pictures_->load_store_media(main, {item}, kinds);
+  pictures_->load_store_media(main.as_weak(), {item}, kinds);
   ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
   ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
   EXPECT_TRUE(store->at(0).banner_image.isNull());
@@ -402,16 +402,16 @@ TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
 
   server_->add_fault({{"path", "/images/art.png"}, {"latency_ms", 300}, {"times", 1}});
   main.library().set_selected_game_id("ga");
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   main.library().set_selected_game_id("gb");
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   ASSERT_TRUE(wait_until(
       [&] { return cached(1920, url("art.png")) && cached(1920, url("art2.png")); }, 20000));
   ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
   // gb's art (2000 px decoded at 1920) is shown; ga's late art did not replace it.
   ASSERT_EQ(main.library().state().selected_game_banner().width(), 1920);
   const QImage shown = main.library().state().selected_game_banner();
-  pictures_->load_model_images(main);  // the same game again: the shown art stays
+  pictures_->load_model_images(main.as_weak());  // the same game again: the shown art stays
   EXPECT_EQ(main.library().state().selected_game_banner().cacheKey(), shown.cacheKey());
   EXPECT_EQ(requests_for("/images/art2.png"), 1u);
 }
@@ -515,9 +515,9 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   main.library().set_library_games(library);
 
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
-  pictures_->load_store_media(main, {items[0]}, thumbnail);
+  pictures_->load_store_media(main.as_weak(), {items[0]}, thumbnail);
   ASSERT_TRUE(wait_until([&] { return library->at(0).image.width() == 640; }, 30000));
-  pictures_->load_store_media(main, items, thumbnail);
+  pictures_->load_store_media(main.as_weak(), items, thumbnail);
   const auto all_requested = [&] {
     for (int i = 0; i < 6; ++i)
       if (requests_for("/images/m" + std::to_string(i) + ".png") != 1) return false;
@@ -537,7 +537,7 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   ASSERT_TRUE(store->at(0).thumbnail_image.isNull());  // the oldest went first
 
   // The library row keeps its icon; the store row's comes back for it.
-  pictures_->load_model_images(main);
+  pictures_->load_model_images(main.as_weak());
   EXPECT_EQ(library->at(0).image.width(), 640);
   ASSERT_TRUE(wait_until([&] { return !store->at(0).thumbnail_image.isNull(); }, 30000));
   EXPECT_EQ(library->at(0).image.width(), 640);
@@ -581,7 +581,7 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   store->set_rows(items);
   main.store().set_store_games(store);
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
-  pictures_->load_store_media(main, items, thumbnail);
+  pictures_->load_store_media(main.as_weak(), items, thumbnail);
   ASSERT_TRUE(wait_until(
       [&] {
         for (int i = 0; i < 6; ++i)
@@ -645,7 +645,7 @@ TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows(items);
   main.store().set_store_games(store);
-  pictures_->load_store_home_media(main, items, {});
+  pictures_->load_store_home_media(main.as_weak(), items, {});
   pictures_->load_avatar_image(server_->base_url() + "/api/avatars/huge.png", main.as_weak());
   ASSERT_TRUE(wait_until(
       [&] {

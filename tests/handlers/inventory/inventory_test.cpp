@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/auth_test_support.h"
 #include "support/keyring.h"
@@ -100,7 +101,7 @@ TEST_F(InventoryHandlers, TheFirstClaimGrantsThePackAndTheSecondShowsTheRefusal)
   EXPECT_EQ(names().size(), 7u);
   EXPECT_EQ(main.state().notice_title().toStdString(), inventory::kClaimNoticeTitle);
   EXPECT_EQ(main.state().notice_message().toStdString(), inventory::kClaimNoticeMessage);
-  EXPECT_EQ(main.get_notice_kind(), "system");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
 
   claim();
   ASSERT_TRUE(wait([&] { return message() == "Pacote de Fundador já resgatado nesta conta"; }));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "context/app_state.h"
+#include "context/notices.h"
 #include "core/config/store.h"
 #include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
@@ -34,7 +35,8 @@ std::string str(const QString& s) { return s.toStdString(); }
 struct CountedLibrary final : hl::LibraryService {
   int refreshed = 0;
   int folders_refreshed = 0;
-  void refresh_library_view(const hl::ui::MainWindow&, const hl::LibraryView&) override {
+  void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,
+                            const hl::LibraryView&) override {
     ++refreshed;
   }
   void refresh_main_library_folders() override { ++folders_refreshed; }
@@ -211,7 +213,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
   library::show_move_result(ctx, second, moved.error());
-  EXPECT_EQ(str(main.state().notice_kind()), "error");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo");
   // The notice names the system's reason the folder stays.
   EXPECT_EQ(str(main.state().notice_message()),
@@ -244,7 +246,9 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
     auto& s = main.state();
     EXPECT_FALSE(s.library()->move_busy());
     EXPECT_FALSE(s.library()->move_install_dialog_visible());
-    EXPECT_EQ(str(s.notice_kind()), c.kind);
+    EXPECT_EQ(std::string(halvolauncher::notices::tag_of(
+                  static_cast<halvolauncher::notices::NoticeKind>(s.notice_kind()))),
+              c.kind);
     EXPECT_EQ(str(s.notice_title()), c.title);
     EXPECT_EQ(str(s.notice_message()), c.message);
     EXPECT_EQ(str(s.notice_icon()), "H");

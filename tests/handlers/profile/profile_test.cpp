@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/friends/chat.h"
 #include "support/keyring.h"
@@ -61,7 +62,7 @@ TEST_F(ProfileHandlers, ProfilesOpenSignedInAndSignedOut) {
   // An unknown profile: the notice with the server's text, nothing filled.
   hp::open_profile(context.handlers, fill, "no-such-user");
   ASSERT_TRUE(wait_notice("Perfil indisponível"));
-  EXPECT_EQ(main.get_notice_kind(), "error");
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_FALSE(main.state().notice_message().isEmpty());
   EXPECT_EQ(filled.size(), 2u);
 }
@@ -167,7 +168,7 @@ TEST_F(ProfileHandlers, Reports) {
       main.profile().state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
     ASSERT_TRUE(wait_notice(c.title)) << c.message;
     EXPECT_EQ(main.state().notice_message().toStdString(), c.message);
-    EXPECT_EQ(main.get_notice_kind(), "system");
+    EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
     if (c.setup == Setup::none) {
       const auto sent = requests_to("/api/reports");
       ASSERT_EQ(sent.size(), 1u);

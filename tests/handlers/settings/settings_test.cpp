@@ -18,6 +18,7 @@
 
 #include "app/translations.h"
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -98,7 +99,9 @@ class Settings : public ::testing::Test {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   }
   std::string notice() const {
-    return main->get_notice_kind() + "|" + main->state().notice_title().toStdString() + "|" +
+    return std::string(halvolauncher::notices::tag_of(
+               static_cast<halvolauncher::notices::NoticeKind>(main->get_notice_kind()))) +
+           "|" + main->state().notice_title().toStdString() + "|" +
            main->state().notice_message().toStdString();
   }
   std::vector<ui::LibraryFolderItem> rows_of(QAbstractItemModel* model) const {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/notices.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
@@ -35,7 +36,7 @@ nlohmann::json game_json(const std::string& id, const std::string& title, int ce
 // The store rows whose pictures are asked for, by id.
 struct RecordedMedia final : hl::PicturesService {
   explicit RecordedMedia(std::vector<std::string>& requests) : requests(&requests) {}
-  void load_store_media(const hl::ui::MainWindow&,
+  void load_store_media(const hl::ui::Weak<hl::ui::MainWindow>&,
                         const std::vector<hl::ui::StoreGameItem>& items) override {
     for (const auto& i : items) requests->push_back(i.id);
   }
@@ -240,7 +241,7 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
                 "Erro ao obter detalhes do jogo: HTTP 404 Not Found");
       EXPECT_EQ(main.state().notice_detail().toStdString(), "");
       EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
-      EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
+      EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::System));
       EXPECT_FALSE(main.state().notice_has_actions());
       EXPECT_EQ(main.store().state().store_game().size(), 1) << "the empty record stays";
     } else {

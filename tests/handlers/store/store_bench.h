@@ -30,7 +30,8 @@ class StoreBench {
   // The library refreshes, as the owned ids each view carries.
   struct RecordedLibrary final : hl::LibraryService {
     explicit RecordedLibrary(StoreBench* bench) : bench(bench) {}
-    void refresh_library_view(const hl::ui::MainWindow&, const hl::LibraryView& d) override {
+    void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,
+                              const hl::LibraryView& d) override {
       bench->library_refreshes.push_back(
           d.config.auth_user
               ? d.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{})
