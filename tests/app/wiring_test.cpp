@@ -692,7 +692,9 @@ TEST_F(Presence, ARefusedStoredSessionEndsTheChannel) {
     return !ctx.app_state->with(
         [](hl::AppStateData& d) { return d.config.auth_token.has_value(); });
   }));
-  EXPECT_FALSE(ctx.presence_slot->has_value());
+  // The channel is dropped right after the token, on the same thread: wait for it rather than
+  // read it between the two.
+  EXPECT_TRUE(wait_for([&] { return !ctx.presence_slot->has_value(); }));
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   server.clear_faults();
 }
