@@ -205,14 +205,16 @@ class Shell : public ::testing::Test {
   std::shared_ptr<hl::Services> services;
 };
 
+// Every notice kind with the tag the windows style it by.
+constexpr std::pair<notices::NoticeKind, std::string_view> kKindTags[] = {
+    {notices::NoticeKind::Info, "info"},       {notices::NoticeKind::Success, "success"},
+    {notices::NoticeKind::Warning, "warning"}, {notices::NoticeKind::Error, "error"},
+    {notices::NoticeKind::System, "system"},   {notices::NoticeKind::Friend, "friend"},
+    {notices::NoticeKind::Chat, "chat"},       {notices::NoticeKind::Invite, "invite"}};
+
 // The tags the windows style notices by, and the kinds read back from them.
 TEST(NoticeKinds, TagsTable) {
-  using K = notices::NoticeKind;
-  const std::pair<K, std::string_view> cases[] = {{K::Info, "info"},       {K::Success, "success"},
-                                                  {K::Warning, "warning"}, {K::Error, "error"},
-                                                  {K::System, "system"},   {K::Friend, "friend"},
-                                                  {K::Chat, "chat"},       {K::Invite, "invite"}};
-  for (const auto& [kind, tag] : cases) {
+  for (const auto& [kind, tag] : kKindTags) {
     EXPECT_EQ(notices::tag_of(kind), tag);
     EXPECT_EQ(notices::notice_kind_of(tag), kind) << tag;
   }
@@ -274,12 +276,7 @@ TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
 // Every kind reaches the window as itself (and is read back as itself, which the invitation
 // buttons act on) and the popup as its tag.
 TEST_F(Shell, EachNoticeKindReachesTheWindowAsItselfAndThePopupAsItsTag) {
-  using K = notices::NoticeKind;
-  const std::pair<K, std::string_view> cases[] = {{K::Info, "info"},       {K::Success, "success"},
-                                                  {K::Warning, "warning"}, {K::Error, "error"},
-                                                  {K::System, "system"},   {K::Friend, "friend"},
-                                                  {K::Chat, "chat"},       {K::Invite, "invite"}};
-  for (const auto& [kind, tag] : cases) {
+  for (const auto& [kind, tag] : kKindTags) {
     notices::show_notification(*ctx.notices, *main, "T", std::string(tag), "", kind, "H");
     EXPECT_TRUE(main->notice_kind_is(kind)) << tag;
     EXPECT_EQ(main->state().notice_kind(), static_cast<int>(kind)) << tag;
