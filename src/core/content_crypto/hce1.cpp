@@ -51,7 +51,11 @@ base::Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t
   if (k < kTagSize) return base::fail(std::string(kSegmentTruncated));
   if (counter_ > 0xffffffffull) return base::fail(std::string(kAuthFailed));
   const std::uint8_t* sealed;
-  if (source_) {
+  if (memory_source_) {
+    auto got = memory_source_->take(k);
+    if (got.size() < k) return base::fail(std::string(kContentTruncated));
+    sealed = got.data();
+  } else if (source_) {
     if (sealed_.size() < k) sealed_.resize(k);
     auto got = source_->read_full(sealed_.data(), k);
     if (!got) return std::unexpected(got.error());
@@ -139,6 +143,7 @@ base::Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
   std::unique_ptr<EncryptedContentReader> r(new EncryptedContentReader());
   if (auto s = ReaderSetup::setup(*r, key, name, header, length); !s)
     return std::unexpected(s.error());
+  r->memory_source_ = dynamic_cast<byte_io::MemoryReader*>(source.get());
   r->source_ = std::move(source);
   return r;
 }

@@ -55,7 +55,8 @@ class EncryptedContentReader final : public byte_io::ByteReader {
 
   EVP_CIPHER_CTX* ctx_ = nullptr;
   std::unique_ptr<byte_io::ByteReader> source_;
-  std::span<const std::uint8_t> memory_;  // memory source when source_ is null
+  byte_io::MemoryReader* memory_source_ = nullptr;  // source_ when it hands out its own bytes
+  std::span<const std::uint8_t> memory_;            // memory source when source_ is null
   std::size_t memory_pos_ = 0;
   std::uint32_t segment_size_ = 0;
   std::uint64_t remaining_ = 0;

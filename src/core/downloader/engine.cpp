@@ -31,6 +31,8 @@ namespace {
 
 constexpr logging::Logger kLog{"halvolauncher::core::downloader"};
 constexpr auto kWindow = std::chrono::milliseconds(1500);
+// Pieces closer together than this are one sample of the rate window.
+constexpr auto kSampleSpan = std::chrono::milliseconds(5);
 
 std::uint64_t to_rate(double v) {
   if (!(v > 0)) return 0;
@@ -47,23 +49,28 @@ std::uint64_t throughput(std::uint64_t size, Clock::time_point start) {
 }  // namespace
 
 void RateMeter::drop_old(Clock::time_point now) {
-  while (!samples_.empty() && now - samples_.front().first > kWindow) samples_.pop_front();
+  while (!samples_.empty() && now - samples_.front().first > kWindow) {
+    sum_ -= samples_.front().second;
+    samples_.pop_front();
+  }
 }
 
 void RateMeter::add(std::uint64_t n) {
   auto now = Clock::now();
-  samples_.emplace_back(now, n);
   drop_old(now);
+  if (!samples_.empty() && now - samples_.back().first < kSampleSpan)
+    samples_.back().second += n;
+  else
+    samples_.emplace_back(now, n);
+  sum_ += n;
 }
 
 std::uint64_t RateMeter::rate() {
   auto now = Clock::now();
   drop_old(now);
   if (samples_.empty()) return 0;
-  std::uint64_t sum = 0;
-  for (const auto& s : samples_) sum += s.second;
   double age = std::max(0.15, std::chrono::duration<double>(now - samples_.front().first).count());
-  return to_rate(double(sum) / age);
+  return to_rate(double(sum_) / age);
 }
 
 namespace {
@@ -477,6 +484,7 @@ base::Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   }
   const std::uint64_t size = content::transfer_size(file);
   std::string body;
+  body.reserve(static_cast<std::size_t>(size));  // grown only when the server sends more
   job::Throttle throttle(std::chrono::milliseconds(101));
   auto stop = [&st] { return st.control.stop_requested(); };
   auto request = [&](std::string url) {

@@ -40,7 +40,9 @@ inline constexpr std::string_view kUrlRejectedText = "URL de download expirada o
 // place in the plan, the rates and (while downloading) the remaining seconds.
 using ProgressCallback = job::ProgressFn;
 
-// Bytes per second over the last 1.5 s.
+// Bytes per second over the last 1.5 s. Pieces that arrive within a few milliseconds of each
+// other share one sample, and the window's sum is kept as samples come and go, so that a rate
+// costs the same at any transfer speed (it is read under the attempt's lock by every file).
 class RateMeter {
  public:
   void add(std::uint64_t n);
@@ -49,6 +51,7 @@ class RateMeter {
  private:
   void drop_old(std::chrono::steady_clock::time_point now);
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
+  std::uint64_t sum_ = 0;
 };
 
 // The engine's settings of one download. Its helper work (streaming checks, parallel fetches)
