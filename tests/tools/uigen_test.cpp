@@ -145,7 +145,10 @@ TEST(Uigen, AreasOfAWindow) {
   EXPECT_NE(wh.find("Q_MOC_INCLUDE(\"ui/windows/shop_area.h\")"), std::string::npos) << wh;
   EXPECT_NE(wh.find("class ShopArea;"), std::string::npos) << wh;
   EXPECT_NE(wcpp.find("#include \"ui/windows/shop_area.h\""), std::string::npos) << wcpp;
-  EXPECT_NE(wh.find("Q_PROPERTY(ShopAreaState* shop READ shop CONSTANT)"), std::string::npos) << wh;
+  // Qualified, as the type is registered: QML tools resolve the property's type by that name.
+  EXPECT_NE(wh.find("Q_PROPERTY(halvolauncher::ui::ShopAreaState* shop READ shop CONSTANT)"),
+            std::string::npos)
+      << wh;
   EXPECT_NE(
       wcpp.find(
           "ShopArea TestWindow::shop() const { return ShopArea(std::shared_ptr<ShopAreaState>("

@@ -420,8 +420,11 @@ def generate(iface, header_rel):
     w("  Q_OBJECT")
     w("  QML_ELEMENT")
     w(f'  QML_UNCREATABLE("created by the {owner or window} facade")')
+    # Qualified: moc writes the type as spelled, and the type registration and qmllint match it
+    # against the registered name, which carries the namespace.
     for a in areas:
-        w(f"  Q_PROPERTY({a['class']}State* {a['name']} READ {a['name']} CONSTANT)")
+        w(f"  Q_PROPERTY(halvolauncher::ui::{a['class']}State* {a['name']} READ {a['name']} "
+          "CONSTANT)")
     for p in props:
         ctype = TYPES[p["kind"]][0]
         write = f" WRITE set_{p['name']}" if p["qml"] else ""
