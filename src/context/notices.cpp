@@ -46,12 +46,6 @@ std::string_view tag_of(NoticeKind kind) {
   return "info";
 }
 
-std::optional<NoticeKind> notice_kind_of(std::string_view tag) {
-  for (const auto& [k, t] : kKindTags)
-    if (t == tag) return k;
-  return std::nullopt;
-}
-
 void NoticeBoard::set_toast_window(ui::Weak<ToastWindow> toast) {
   std::lock_guard lock(mutex_);
   toast_ = std::move(toast);
@@ -238,7 +232,7 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
   if (platform::qt::user_busy()) return;
   auto toast = board.live_toast();
   if (!toast) return;
-  toast->set_kind(tag_of(kind));
+  toast->set_kind(kind);
   toast->set_title(title);
   toast->set_message(message);
   toast->set_detail(detail);

@@ -33,12 +33,10 @@ using ui::MainWindow;
 using ui::ToastWindow;
 
 // Kinds of notices: the enumeration NoticeKind of the main window's interface, which the main
-// window carries (QML reads it as NoticeKind.<Value>). The popup carries a kind as its tag
-// ("info", "friend", ...), which its QML styles by.
+// window and the popup carry (QML reads it as NoticeKind.<Value>).
 using ui::NoticeKind;
+// The kind's name in lower case ("info", "friend", ...), for readable texts.
 std::string_view tag_of(NoticeKind kind);
-// The kind of a tag; none for a text that is no kind's tag.
-std::optional<NoticeKind> notice_kind_of(std::string_view tag);
 // The icon letter of the launcher's own notices.
 inline constexpr std::string_view kLauncherIcon = "H";
 

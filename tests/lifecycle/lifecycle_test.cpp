@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QQuickItem>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -205,21 +206,16 @@ class Shell : public ::testing::Test {
   std::shared_ptr<hl::Services> services;
 };
 
-// Every notice kind with the tag the windows style it by.
+// Every notice kind with its name in lower case.
 constexpr std::pair<notices::NoticeKind, std::string_view> kKindTags[] = {
     {notices::NoticeKind::Info, "info"},       {notices::NoticeKind::Success, "success"},
     {notices::NoticeKind::Warning, "warning"}, {notices::NoticeKind::Error, "error"},
     {notices::NoticeKind::System, "system"},   {notices::NoticeKind::Friend, "friend"},
     {notices::NoticeKind::Chat, "chat"},       {notices::NoticeKind::Invite, "invite"}};
 
-// The tags the windows style notices by, and the kinds read back from them.
+// The kinds' names in lower case.
 TEST(NoticeKinds, TagsTable) {
-  for (const auto& [kind, tag] : kKindTags) {
-    EXPECT_EQ(notices::tag_of(kind), tag);
-    EXPECT_EQ(notices::notice_kind_of(tag), kind) << tag;
-  }
-  for (std::string_view other : {"", "Invite", "friend_", "invite "})
-    EXPECT_EQ(notices::notice_kind_of(other), std::nullopt) << other;
+  for (const auto& [kind, tag] : kKindTags) EXPECT_EQ(notices::tag_of(kind), tag);
 }
 
 TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
@@ -264,7 +260,7 @@ TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
   EXPECT_FALSE(toast->is_hidden());
   EXPECT_EQ(toast->get_title(), "HalvoLauncher");
   EXPECT_EQ(toast->get_message(), "Mensagem");
-  EXPECT_EQ(toast->get_kind(), "success");
+  EXPECT_TRUE(toast->kind_is(notices::NoticeKind::Success));
   EXPECT_FALSE(toast->get_has_actions());
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect geo = toast->window()->geometry();
@@ -273,15 +269,20 @@ TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
   EXPECT_EQ(QGuiApplication::focusWindow() == toast->window(), false);
 }
 
-// Every kind reaches the window as itself (and is read back as itself, which the invitation
-// buttons act on) and the popup as its tag.
-TEST_F(Shell, EachNoticeKindReachesTheWindowAsItselfAndThePopupAsItsTag) {
+// Every kind reaches the window and the popup as itself (and is read back as itself, which the
+// invitation buttons act on), down to the popup's card, which styles by it.
+TEST_F(Shell, EachNoticeKindReachesTheWindowAndThePopupAsItself) {
   for (const auto& [kind, tag] : kKindTags) {
     notices::show_notification(*ctx.notices, *main, "T", std::string(tag), "", kind, "H");
     EXPECT_TRUE(main->notice_kind_is(kind)) << tag;
     EXPECT_EQ(main->state().notice_kind(), static_cast<int>(kind)) << tag;
     EXPECT_EQ(ui::notice_kind(main->as_weak()), kind) << tag;
-    EXPECT_EQ(toast->get_kind(), tag);
+    EXPECT_TRUE(toast->kind_is(kind)) << tag;
+    EXPECT_EQ(toast->get_kind(), static_cast<int>(kind)) << tag;
+    QQuickItem* card = halvotest::ui::find_item(toast->window(), QStringLiteral("toast_card"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->property("kind").toInt(), static_cast<int>(kind)) << tag;
+    EXPECT_EQ(card->property("invite").toBool(), kind == notices::NoticeKind::Invite) << tag;
   }
   main->set_notice_kind(99);  // a number that names no kind
   EXPECT_EQ(ui::notice_kind(main->as_weak()), std::nullopt);

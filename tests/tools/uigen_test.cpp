@@ -14,11 +14,12 @@ struct Run {
   std::string output;
 };
 
-Run uigen(const halvotest::TempDir& dir, const std::string& interface_text) {
+Run uigen(const halvotest::TempDir& dir, const std::string& interface_text,
+          const std::string& options = "") {
   halvotest::write_file(dir / "Test.interface", interface_text);
   std::string cmd = "python3 '" HALVO_SOURCE_DIR "/tools/uigen/uigen.py' '" +
                     (dir / "Test.interface").string() + "' --out '" + (dir / "out").string() +
-                    "' 2>&1";
+                    "' " + options + " 2>&1";
   Run run{0, {}};
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (pipe == nullptr) return {-1, "popen failed"};
@@ -145,7 +146,10 @@ TEST(Uigen, AreasOfAWindow) {
   EXPECT_NE(wh.find("Q_MOC_INCLUDE(\"ui/windows/shop_area.h\")"), std::string::npos) << wh;
   EXPECT_NE(wh.find("class ShopArea;"), std::string::npos) << wh;
   EXPECT_NE(wcpp.find("#include \"ui/windows/shop_area.h\""), std::string::npos) << wcpp;
-  EXPECT_NE(wh.find("Q_PROPERTY(ShopAreaState* shop READ shop CONSTANT)"), std::string::npos) << wh;
+  // Qualified, as the type is registered: QML tools resolve the property's type by that name.
+  EXPECT_NE(wh.find("Q_PROPERTY(halvolauncher::ui::ShopAreaState* shop READ shop CONSTANT)"),
+            std::string::npos)
+      << wh;
   EXPECT_NE(
       wcpp.find(
           "ShopArea TestWindow::shop() const { return ShopArea(std::shared_ptr<ShopAreaState>("
@@ -266,6 +270,82 @@ TEST(Uigen, RefusesBadEnums) {
        "both generate 'tab_is'"},
   };
   halvotest::TempDir dir;
+  for (const auto& c : cases) {
+    auto run = uigen(dir, c.text);
+    EXPECT_NE(run.status, 0) << c.text;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << " -> " << run.output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "enum <Name> of <Interface>": the enumeration another interface file beside this one declares,
+// with its values from that file; it is defined (and registered for QML) there alone, and the
+// depfile names both files.
+TEST(Uigen, AnEnumerationOfAnotherInterface) {
+  halvotest::TempDir dir;
+  halvotest::write_file(dir / "OtherWindow.interface",
+                        "window OtherWindow\nenum Tab Home Game Wishlist\nproperty tab Tab\n");
+  const std::string text =
+      "window TestWindow\n"
+      "enum Tab of OtherWindow\n"
+      "property tab Tab Game read\n"
+      "callback pick(Tab tab)\n";
+  auto run = uigen(dir, text, "--depfile '" + (dir / "test.d").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto e = halvotest::read_file(dir / "out/ui/windows/test_window_enums.h");
+  EXPECT_NE(e.find("#include \"ui/windows/other_window_enums.h\""), std::string::npos) << e;
+  for (const char* part : {"enum class Tab", "QML_NAMED_ELEMENT(Tab)", "Q_NAMESPACE"})
+    EXPECT_EQ(e.find(part), std::string::npos) << part << "\n" << e;
+  auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  for (const char* part : {
+           "Q_PROPERTY(int tab READ tab NOTIFY tab_changed)",
+           "int tab_ = 1;",
+           "void set_tab(Tab v) const { impl_->state->set_tab(static_cast<int>(v)); }",
+           "bool tab_is(Tab v) const { return impl_->state->tab() == static_cast<int>(v); }",
+           "void on_pick(std::function<void(Tab)> fn) const",
+       })
+    EXPECT_NE(h.find(part), std::string::npos) << part << "\n" << h;
+  const auto deps = halvotest::read_file(dir / "test.d");
+  EXPECT_EQ(deps.rfind((dir / "out/ui/windows/test_window.h").string() + ": ", 0), 0u) << deps;
+  for (const char* file : {"Test.interface", "OtherWindow.interface"})
+    EXPECT_NE(deps.find((dir / file).string()), std::string::npos) << file << "\n" << deps;
+
+  // The values are the other file's: reordered there, the default follows.
+  halvotest::write_file(dir / "OtherWindow.interface", "window OtherWindow\nenum Tab Game Home\n");
+  ASSERT_EQ(uigen(dir, text).status, 0);
+  EXPECT_NE(halvotest::read_file(dir / "out/ui/windows/test_window.h").find("int tab_ = 0;"),
+            std::string::npos);
+}
+
+TEST(Uigen, RefusesBadUsesOfAnotherInterfacesEnumeration) {
+  halvotest::TempDir dir;
+  halvotest::write_file(dir / "OtherWindow.interface",
+                        "# its enumeration\nwindow OtherWindow\nenum Tab Home Game\n");
+  halvotest::write_file(dir / "Misnamed.interface", "window OtherWindow\nenum Tab Home\n");
+  halvotest::write_file(dir / "Borrower.interface", "window Borrower\nenum Tab of OtherWindow\n");
+  halvotest::write_file(dir / "Broken.interface", "window Broken\nenum Tab Home Home\n");
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"window W\nenum Tab of Nowhere\n",
+       "Test.interface:2: enum Tab of Nowhere: no "
+       "Nowhere.interface here"},
+      {"window W\nenum Mode of OtherWindow\n", "OtherWindow declares no enum Mode"},
+      {"window W\nenum Tab of OtherWindow\nenum Tab Home\n", "enum Tab declared twice"},
+      {"window W\nenum Tab Home\nenum Tab of OtherWindow\n", "enum Tab declared twice"},
+      {"window W\nenum Tab of OtherWindow\nproperty tab Tab Away\n", "Away is no value of Tab"},
+      {"window W\nenum Tab of\n", "Test.interface:2: bad enum of another interface"},
+      {"window W\nenum Tab of OtherWindow Home\n", "bad enum of another interface"},
+      {"window W\nenum Tab of otherWindow\n", "bad enum of another interface"},
+      {"window W\nenum Tab of Test\n", "the file's own enumerations need no 'of'"},
+      {"window W\nenum Tab of Misnamed\n", "Misnamed.interface describes OtherWindow"},
+      {"window W\nenum Tab of Borrower\n", "Borrower takes it from another interface"},
+      {"window W\nenum Tab of Broken\n", "Broken.interface:2: enum Tab repeats a value"},
+  };
   for (const auto& c : cases) {
     auto run = uigen(dir, c.text);
     EXPECT_NE(run.status, 0) << c.text;

@@ -65,12 +65,20 @@ TEST_F(Toast, DefaultsShowAnInvitationInBlue) {
 }
 
 TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
+  using K = ui::NoticeKind;
   struct Case {
-    const char* kind;
+    int kind;  // a NoticeKind, or a number that names none
     const char* accent;
-  } cases[] = {{"invite", colors::name<colors::kBlue>},   {"Invite", colors::name<colors::kGreen>},
-               {"invite ", colors::name<colors::kGreen>}, {"", colors::name<colors::kGreen>},
-               {"chat", colors::name<colors::kGreen>},    {"error", colors::name<colors::kGreen>}};
+  } cases[] = {{int(K::Invite), colors::name<colors::kBlue>},
+               {int(K::Info), colors::name<colors::kGreen>},
+               {int(K::Success), colors::name<colors::kGreen>},
+               {int(K::Warning), colors::name<colors::kGreen>},
+               {int(K::Error), colors::name<colors::kGreen>},
+               {int(K::System), colors::name<colors::kGreen>},
+               {int(K::Friend), colors::name<colors::kGreen>},
+               {int(K::Chat), colors::name<colors::kGreen>},
+               {int(K::Invite) + 1, colors::name<colors::kGreen>},
+               {-1, colors::name<colors::kGreen>}};
   for (const auto& c : cases) {
     win->set_kind(c.kind);
     EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.accent)) << c.kind;
@@ -83,7 +91,7 @@ TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
 }
 
 TEST_F(Toast, TextsArePlainAndLaidOutInTheColumn) {
-  win->set_kind("info");
+  win->set_kind(ui::NoticeKind::Info);
   win->set_title("<b>Olá</b>");
   win->set_message("Mensagem <i>de</i> teste");
   win->set_icon("🎮");

@@ -12,6 +12,7 @@ Interface file, one declaration per line ('#' starts a comment):
   area StoreArea of MainWindow
   area <member> <AreaName>
   enum <Name> <Value> <Value> ...
+  enum <Name> of <Interface>
   property <name> <type> [<default>] [read] [qml]
   callback <name>(<type> <arg>, ...)
   invoke <callback> [sets <property> <value>]
@@ -27,17 +28,23 @@ An area's facade also comes from a handle of its window: <AreaName>::of(Weak<Win
 <AreaName>::weak_of(Weak<Window>), so that code holding only the window's handle need not
 include the window's header.
 
-Types: int, bool, float, string, image, model, record, and the enumerations the file declares.
-An enumeration's values count from 0 in their order; C++ names it ui::<Name> (an enum class),
-QML <Name>.<Value>. Its properties are ints to QML (which may write any number); the facade
-writes them as the enumeration (or a plain number), reads them back as the number and tells
-whether they hold a value (<name>_is), and a property's default names a value. A callback's
-argument of an enumeration is an int to QML and the enumeration to its handler and invoker
-(a number that names no value is passed on as it is). "read" gives the facade a getter
-(handlers read the value back); "qml" lets QML write the property. Every property notifies only
-when its value really changes. Callbacks are raised from QML as state.raise_<name>(...). A
-signal is a call from code into the window's QML: the state object gets the Qt signal <name>(),
-which the QML connects to, and the facade an invoke_<name>() that emits it.
+Types: int, bool, float, string, image, model, record, and the enumerations the file declares or
+takes from another interface. An enumeration's values count from 0 in their order; C++ names it
+ui::<Name> (an enum class), QML <Name>.<Value>. Its properties are ints to QML (which may write
+any number); the facade writes them as the enumeration (or a plain number), reads them back as
+the number and tells whether they hold a value (<name>_is), and a property's default names a
+value. A callback's argument of an enumeration is an int to QML and the enumeration to its
+handler and invoker (a number that names no value is passed on as it is). "read" gives the facade
+a getter (handlers read the value back); "qml" lets QML write the property. Every property
+notifies only when its value really changes. Callbacks are raised from QML as
+state.raise_<name>(...). A signal is a call from code into the window's QML: the state object
+gets the Qt signal <name>(), which the QML connects to, and the facade an invoke_<name>() that
+emits it.
+
+"enum <Name> of <Interface>" uses the enumeration that <Interface>.interface (the file beside this
+one that describes the window or area <Interface>) declares itself: the same C++ and QML type,
+defined and registered for QML by that file alone. This file's enumerations header includes that
+file's, and --depfile names both interface files, so that a change there regenerates this file.
 """
 
 import argparse
@@ -116,6 +123,62 @@ def parse_enum_default(enum, enums, text, where):
     return str(enums[enum].index(text))
 
 
+def parse_enum(tok, where):
+    """An "enum <Name> <Value>..." line: its name and values."""
+    if len(tok) < 3 or not all(CLASS.match(t) for t in tok[1:]):
+        raise InterfaceError(f"{where}: bad enum")
+    if len(set(tok[2:])) != len(tok) - 2:
+        raise InterfaceError(f"{where}: enum {tok[1]} repeats a value")
+    return tok[1], tok[2:]
+
+
+def is_enum_use(tok, where):
+    """Whether an enum line is "enum <Name> of <Interface>" ("of" is no value: values start with
+    a capital letter)."""
+    if len(tok) < 3 or tok[2] != "of":
+        return False
+    if len(tok) != 4 or not CLASS.match(tok[1]) or not CLASS.match(tok[3]):
+        raise InterfaceError(f"{where}: bad enum of another interface")
+    return True
+
+
+def enum_of(path, name, interface, where):
+    """The values of the enumeration <name> that <interface>.interface, beside `path`, declares
+    itself, and that file's path."""
+    other = os.path.join(os.path.dirname(path), f"{interface}.interface")
+    if not os.path.isfile(other):
+        raise InterfaceError(f"{where}: enum {name} of {interface}: no {interface}.interface here")
+    if os.path.realpath(other) == os.path.realpath(path):
+        raise InterfaceError(f"{where}: enum {name} of {interface}: the file's own enumerations "
+                             "need no 'of'")
+    declared, used, named = {}, set(), None
+    with open(other, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            line = strip_comment(raw)
+            if not line or line.startswith("callback "):
+                continue
+            tok = tokenize(line)
+            if tok[0] == "window" and len(tok) >= 2 and named is None:
+                named = tok[1]
+            elif tok[0] == "area" and len(tok) == 4 and tok[2] == "of" and named is None:
+                named = tok[1]
+            elif tok[0] == "enum":
+                if is_enum_use(tok, f"{other}:{n}"):
+                    used.add(tok[1])
+                else:
+                    k, values = parse_enum(tok, f"{other}:{n}")
+                    declared[k] = values
+    if named != interface:
+        raise InterfaceError(f"{where}: enum {name} of {interface}: {other} describes "
+                             f"{named or 'no window'}")
+    if name in used:
+        raise InterfaceError(f"{where}: enum {name} of {interface}: {interface} takes it from "
+                             "another interface; name that one")
+    if name not in declared:
+        raise InterfaceError(f"{where}: {interface} declares no enum {name}")
+    return declared[name], other
+
+
 def tokenize(line):
     tokens = []
     i = 0
@@ -141,6 +204,8 @@ def parse(path):
     qml = None
     owner = None  # the window of an area file
     props, callbacks, invokes, signals, areas, enums = [], [], [], [], [], {}
+    used_enums = {}  # an enumeration of another interface: its name, that interface's name
+    sources = [path]  # the interface files read
     names = set()
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -167,13 +232,17 @@ def parse(path):
                 continue
             tok = tokenize(line)
             if tok[0] == "enum":
-                if len(tok) < 3 or not all(CLASS.match(t) for t in tok[1:]):
-                    raise InterfaceError(f"{where}: bad enum")
-                if tok[1] in enums or tok[1] in TYPES:
-                    raise InterfaceError(f"{where}: enum {tok[1]} declared twice")
-                if len(set(tok[2:])) != len(tok) - 2:
-                    raise InterfaceError(f"{where}: enum {tok[1]} repeats a value")
-                enums[tok[1]] = tok[2:]
+                if is_enum_use(tok, where):
+                    if tok[1] in enums or tok[1] in TYPES:
+                        raise InterfaceError(f"{where}: enum {tok[1]} declared twice")
+                    enums[tok[1]], source = enum_of(path, tok[1], tok[3], where)
+                    used_enums[tok[1]] = tok[3]
+                    sources.append(source)
+                    continue
+                name, values = parse_enum(tok, where)
+                if name in enums or name in TYPES:
+                    raise InterfaceError(f"{where}: enum {name} declared twice")
+                enums[name] = values
                 continue
             if tok[0] == "window":
                 if len(tok) not in (2, 4) or (len(tok) == 4 and tok[2] != "qml"):
@@ -254,7 +323,8 @@ def parse(path):
                 inv["sets"] = (pname, parse_default(prop["kind"], value, path))
     check_clashes(path, props, callbacks, invokes, signals, areas)
     return {"window": window, "qml": qml, "owner": owner, "props": props, "callbacks": callbacks,
-            "invokes": invokes, "signals": signals, "areas": areas, "enums": enums}
+            "invokes": invokes, "signals": signals, "areas": areas, "enums": enums,
+            "used_enums": used_enums, "sources": sources}
 
 
 RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", "impl", "state",
@@ -420,8 +490,11 @@ def generate(iface, header_rel):
     w("  Q_OBJECT")
     w("  QML_ELEMENT")
     w(f'  QML_UNCREATABLE("created by the {owner or window} facade")')
+    # Qualified: moc writes the type as spelled, and the type registration and qmllint match it
+    # against the registered name, which carries the namespace.
     for a in areas:
-        w(f"  Q_PROPERTY({a['class']}State* {a['name']} READ {a['name']} CONSTANT)")
+        w(f"  Q_PROPERTY(halvolauncher::ui::{a['class']}State* {a['name']} READ {a['name']} "
+          "CONSTANT)")
     for p in props:
         ctype = TYPES[p["kind"]][0]
         write = f" WRITE set_{p['name']}" if p["qml"] else ""
@@ -637,13 +710,20 @@ def generate_enums(iface):
     w("// Generated by tools/uigen from the window's interface file. Do not edit.")
     w("#pragma once")
     w("")
-    if iface["enums"]:
+    used = iface["used_enums"]
+    own = {name: values for name, values in iface["enums"].items() if name not in used}
+    if used:
+        w("// The enumerations of other interfaces that this file uses.")
+        for header in sorted({snake(owner) for owner in used.values()}):
+            w(f'#include "ui/windows/{header}_enums.h"')
+        w("")
+    if own:
         w("#include <QObject>")
         w("#include <QtQml/qqmlregistration.h>")
         w("")
         w("namespace halvolauncher::ui {")
         w("")
-        for name, values in iface["enums"].items():
+        for name, values in own.items():
             ns = f"{snake(name)}_values"
             w(f"// {name}: QML reads the values as {name}.<Value>; the window's state carries them as ints.")
             w(f"namespace {ns} {{")
@@ -655,7 +735,7 @@ def generate_enums(iface):
             w(f"using {name} = {ns}::{name};")
             w("")
         w("}  // namespace halvolauncher::ui")
-    else:
+    elif not used:
         w(f"// {iface['window']} declares no enumeration.")
     w("")
     return "\n".join(e)
@@ -675,6 +755,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("interface")
     ap.add_argument("--out", required=True, help="root of the generated include tree")
+    ap.add_argument("--depfile", help="write the interface files read, as a Makefile rule")
     args = ap.parse_args()
     try:
         iface = parse(args.interface)
@@ -688,6 +769,11 @@ def main():
     write_if_changed(os.path.join(args.out, rel), header)
     write_if_changed(os.path.join(args.out, f"ui/windows/{name}.cpp"), source)
     write_if_changed(os.path.join(args.out, f"ui/windows/{name}_enums.h"), generate_enums(iface))
+    if args.depfile:
+        def escaped(p):
+            return os.path.abspath(p).replace(" ", "\\ ")
+        rule = f"{escaped(os.path.join(args.out, rel))}: " + " ".join(map(escaped, iface["sources"]))
+        write_if_changed(args.depfile, rule + "\n")
     return 0
 
 

@@ -17,7 +17,6 @@
 namespace halvolauncher::handlers::friends {
 
 using notices::hide_toast;
-using notices::notice_kind_of;
 using notices::NoticeKind;
 
 namespace {
@@ -123,7 +122,7 @@ void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow
 }
 
 void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
-  const bool shows_invite = notice_kind_of(toast.get_kind()) == NoticeKind::Invite;
+  const bool shows_invite = toast.kind_is(NoticeKind::Invite);
   hide_toast(toast);
   if (!shows_invite) return;
   ui::invoke_dismiss_game_invite(main);

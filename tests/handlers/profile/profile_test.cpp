@@ -1,11 +1,16 @@
 // The profile actions against the devserver: opening one's own and another user's profile (also
 // signed out), reloading, saving with the display-name rule and the held avatar address, the
-// failure notices, posting and deleting comments (refused and accepted), and reports.
+// failure notices (a configuration that cannot be written after a save from the page's form
+// among them), posting and deleting comments (refused and accepted), and reports.
 #include "handlers/profile/profile.h"
+
+#include <QQuickItem>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "context/notices.h"
+#include "handlers/auth/account_dialog.h"
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/friends/chat.h"
 #include "support/keyring.h"
@@ -97,6 +102,57 @@ TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
   hp::save_profile(context.handlers, fill, "X", "", "");
   ASSERT_TRUE(wait_notice("Não foi possível salvar o perfil"));
   EXPECT_FALSE(config().auth_user->display_name.has_value());
+}
+
+// Saved from the page's edit form on the shown window while the configuration file cannot be
+// written: the saved profile shows, and the window's notice card reports the failed write with
+// its cause.
+TEST_F(ProfileHandlers, AFailedConfigurationSaveAfterSavingFromThePageIsReported) {
+  namespace ui = halvotest::ui;
+  use_real_windows();
+  hp::register_callbacks(main.profile(), context.handlers, fill);
+  sign_in("alice", "alice123");
+  ASSERT_TRUE(wait([&] { return !main.is_hidden(); }));
+  main.window()->resize(1280, 900);
+  ASSERT_TRUE(ui::show_and_expose(main.window()));
+  main.set_current_page(hl::ui::Page::Profile);
+  main.profile().set_profile_is_own(true);
+  ui::polish();
+  auto item = [&](const char* name) {
+    return ui::find_item(main.window(), QString::fromUtf8(name));
+  };
+  // The save path is a folder: the write fails.
+  std::filesystem::create_directories(home.root() / "blocked");
+  context.handlers.app_state->with(
+      [&](hl::AppStateData& d) { return d.config.own_save_path = home.root() / "blocked"; });
+  main.set_notice_visible(false);
+
+  ASSERT_TRUE(wait([&] { return item("profile_edit_button") != nullptr; }));
+  ui::click(item("profile_edit_button"));
+  ASSERT_TRUE(wait([&] { return item("profile_edit_form") != nullptr; }));
+  item("profile_edit_name")
+      ->property("input")
+      .value<QQuickItem*>()
+      ->setProperty("text", QStringLiteral("Alice Nova"));
+  ui::polish();
+  ui::click(item("profile_edit_save"));
+
+  namespace auth = hl::handlers::auth;
+  ASSERT_TRUE(
+      wait([&] { return main.get_notice_visible() && !main.state().notice_detail().isEmpty(); }));
+  EXPECT_EQ(main.state().notice_title().toStdString(), auth::kSaveFailedTitle);
+  EXPECT_EQ(main.state().notice_message().toStdString(), auth::kSaveFailedMessage);
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
+  EXPECT_EQ(main.state().notice_icon().toStdString(), "H");
+  ASSERT_TRUE(wait([&] { return item("notice_message") != nullptr; }));
+  EXPECT_EQ(ui::text_of(item("notice_message")).toStdString(), auth::kSaveFailedMessage);
+  // The backend took the profile: the window and the state in memory show it, the file keeps the
+  // one before.
+  ASSERT_FALSE(filled.empty());
+  EXPECT_EQ(filled.back().display_name, "Alice Nova");
+  EXPECT_EQ(main.state().user_display_name().toStdString(), "Alice Nova");
+  EXPECT_EQ(config().auth_user->display_name, "Alice Nova");
+  EXPECT_EQ(halvotest::read_file(config_file()).find("Alice Nova"), std::string::npos);
 }
 
 TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {

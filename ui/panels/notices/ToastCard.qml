@@ -4,11 +4,12 @@ import Halvo
 
 // The notice card of the popup: a dark rounded card with a round badge (letter or glyph), the
 // title, a close button, the message, an optional grey detail line, an optional row of two
-// buttons, and a countdown bar along the bottom edge. "invite" gives the blue accent, every other
-// kind the green one. Texts are plain text.
+// buttons, and a countdown bar along the bottom edge. The kind is a NoticeKind value: Invite gives
+// the blue accent, every other kind (or a number that names none) the green one. Texts are plain
+// text.
 Rectangle {
     id: card
-    property string kind: "invite"
+    property int kind: NoticeKind.Invite
     property string title: "NOTIFICAÇÃO"
     property string message: ""
     property string detail: ""
@@ -21,7 +22,7 @@ Rectangle {
     signal decline()
     signal close()
 
-    readonly property bool invite: kind === "invite"
+    readonly property bool invite: kind === NoticeKind.Invite
     readonly property color accent: invite ? Theme.blue : Theme.green
     readonly property color badge_color: invite ? Theme.blueDark : Theme.greenDark
     readonly property color title_color: invite ? Theme.blueLight : Theme.green
