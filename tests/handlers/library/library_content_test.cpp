@@ -19,7 +19,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-#include "app/session_host.h"
 #include "base/text.h"
 #include "context/app_state.h"
 #include "context/handler_context.h"
@@ -37,6 +36,7 @@
 #include "handlers/library/catalog.h"
 #include "self_update/self_update.h"
 #include "support/game_server.h"
+#include "support/library_wiring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -159,28 +159,12 @@ class LibraryContent : public ::testing::Test {
 
   core::config::LauncherConfig config(std::vector<std::string> owned = {kLocked, kOpen, kWindows,
                                                                         "ghost"}) {
-    auto cfg = core::config::default_config();
-    cfg.api_url = server().base_url();
-    cfg.server_url = server().base_url();
-    const std::string token = server().login("alice", "alice123");
-    cfg.auth_token = token;
-    cfg.auth_user.emplace();
-    cfg.auth_user->username = "alice";
-    cfg.auth_user->owned_game_ids = std::move(owned);
-    cfg.install_dir = library_dir;
-    cfg.library_folders = {{library_dir, "Biblioteca", true}};
-    return cfg;
+    return halvotest::library_config(server(), std::move(owned), library_dir);
   }
 
   // The state and handlers as start-up wires them; the catalog comes from the backend.
   void wire(core::config::LauncherConfig cfg, const std::string& selected = kLocked) {
-    ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
-    ctx.main_window = main.as_weak();
-    ctx.runtime = &runtime;
-    ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
-    ctx.services = services;
-    library::register_services(*services, ctx);
-    library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
+    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(selected));
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
@@ -1026,14 +1010,9 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   // A new launcher over the same folders: the check finds what staging holds.
   ui::MainWindow fresh = ui::MainWindow::create_without_ui();
   hl::HandlerContext again;
-  again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
-  again.main_window = fresh.as_weak();
-  again.runtime = &runtime;
-  again.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
   auto again_services = std::make_shared<hl::Services>();
-  again.services = again_services;
-  library::register_services(*again_services, again);
-  library::register_callbacks(fresh.library(), again, hl::main::make_session_host(again));
+  halvotest::wire_library(again, fresh, runtime, again_services, config({kLarge}),
+                          core::GameId(kLarge));
   server().clear_requests();
   again_services->library->reload_catalog(again.app_state, again.main_window);
   auto fresh_label = [&] { return str(fresh.library().state().game_action_label()); };
