@@ -21,7 +21,6 @@
 #include <functional>
 #include <string>
 
-#include "app/session_host.h"
 #include "base/encoding.h"
 #include "base/text.h"
 #include "bench_support.h"
@@ -29,14 +28,12 @@
 #include "context/app_state.h"
 #include "context/handler_context.h"
 #include "core/byte_io.h"
-#include "core/config/file.h"
-#include "core/config/store.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
 #include "core/runtime.h"
-#include "handlers/library/callbacks.h"
 #include "manifest_bench_data.h"
 #include "support/game_server.h"
+#include "support/library_wiring.h"
 #include "support/temp_home.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -44,7 +41,6 @@
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
 namespace cc = halvolauncher::core::content_crypto;
-namespace library = halvolauncher::handlers::library;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -136,16 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const fs::path library_dir = home.root() / "library";
-  auto cfg = core::config::default_config();
-  cfg.api_url = server.server().base_url();
-  cfg.server_url = server.server().base_url();
-  cfg.auth_token = server.server().login("alice", "alice123");
-  cfg.auth_user.emplace();
-  cfg.auth_user->username = "alice";
-  cfg.auth_user->owned_game_ids = std::vector<std::string>{kGame};
-  cfg.install_dir = library_dir;
-  cfg.library_folders = {{library_dir, "Biblioteca", true}};
+  auto cfg = halvotest::library_config(server.server(), {kGame}, home.root() / "library");
 
   core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
   auto created = halvobench::main_window();
@@ -157,13 +144,7 @@ int main(int argc, char** argv) {
 
   hl::HandlerContext ctx;
   auto services = std::make_shared<hl::Services>();
-  ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(kGame));
-  ctx.main_window = main.as_weak();
-  ctx.runtime = &runtime;
-  ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
-  ctx.services = services;
-  library::register_services(*services, ctx);
-  library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
+  halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(kGame));
   auto label = [&] { return str(main.library().state().game_action_label()); };
   auto title = [&] { return str(main.library().state().game_status_title()); };
 

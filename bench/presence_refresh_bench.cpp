@@ -22,7 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/launcher_services.h"
 #include "app/social_wiring.h"
 #include "bench_support.h"
 #include "bench_window.h"
@@ -31,10 +30,9 @@
 #include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
-#include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
-#include "handlers/inventory/inventory.h"
 #include "support/devserver.h"
+#include "support/refresh_floods.h"
 #include "support/temp_dir.h"
 #include "ui/windows/main_window.h"
 
@@ -113,9 +111,7 @@ int main(int argc, char** argv) {
   ctx.backend = hl::make_shared_backend(server.base_url());
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
-  auto store = std::make_shared<hl::main::LauncherStore>(
-      ctx, services, std::make_shared<hl::handlers::inventory::InventoryState>());
-  services->store = store;
+  auto store = halvotest::put_launcher_store(ctx, services);
   hl::main::register_social_services(*services, ctx, runtime);
   ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, "online"));
   hl::handlers::friends::sync(ctx, token, std::nullopt);
@@ -124,34 +120,7 @@ int main(int argc, char** argv) {
     return server.call("GET", "/__devserver/presence").body.find(user.id) != std::string::npos;
   });
 
-  const struct {
-    const char* name;
-    json frame;
-    int count;
-    std::function<bool()> refreshing;
-  } floods[] = {
-      {"purchase notifications",
-       json{{"type", "notification"},
-            {"notification",
-             {{"id", "n-flood"},
-              {"kind", "purchase"},
-              {"title", "Compra aprovada"},
-              {"body", "Stonewake"},
-              {"actor_username", nullptr},
-              {"created_at", "2026-01-01T10:00:00Z"},
-              {"read", false}}}},
-       5000, [&] { return store->refreshing(); }},
-      {"friend_request_received",
-       json{{"type", "friend_request_received"},
-            {"friendship_id", "f-flood"},
-            {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
-            {"from_username", "spam"},
-            {"from_display_name", "Spam"},
-            {"from_account_id", 99999},
-            {"from_avatar_url", ""},
-            {"sent_at", "2026-01-01T10:00:00Z"}},
-       20000, [&] { return ctx.services->social_state->friends->refresh_flight.running(); }},
-  };
+  const auto floods = halvotest::refresh_floods(ctx, store);
   double worst_per_frame = 0;
   // Over loopback a refresh ends within milliseconds: refreshes follow each other, one at a
   // time, for as long as a flood lasts.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,8 +75,10 @@ struct AppStateData {
   std::uint64_t shown_download_serial = 0;
   // A start from the download queue waiting for the game's status check to store its plan.
   core::GameId queued_start;
-  // Games whose download task still runs (a resume waits for the old task to end).
-  std::set<core::GameId> download_tasks;
+  // Games whose download task still runs (a resume waits for the old task to end), each with
+  // whether a cancel came for it: the task then deletes the staging folder as it ends, also one
+  // that a newer download replaced while it still winds down.
+  std::map<core::GameId, bool> download_tasks;
   // Games under a deep verification or a move (their folders are in use).
   std::set<core::GameId> verifying_games;
   std::set<core::GameId> moving_games;

@@ -30,6 +30,13 @@ void free_off_ui(const SharedLibrary& lib, std::optional<ActiveDownload> dropped
   (void)lib->runtime->spawn_blocking([dropped = std::move(dropped)] {});
 }
 
+// Deletes a cancelled download's staging folder (on the blocking pool); a failure is logged.
+void remove_cancelled_staging(const core::GameId& game, const fs::path& staging) {
+  if (auto removed = core::library::remove_staging(staging); !removed)
+    kLogger.warn("Failed to purge a cancelled download's staging area: " + removed.error().chain(),
+                 {{"game_id", game.str()}});
+}
+
 // Everything one download task owns.
 struct Task {
   core::library::InstallRequest request;
@@ -87,8 +94,20 @@ void run_task(const SharedLibrary& lib, Task t) {
   // What the state lets go of is freed on this thread, after the lock.
   std::shared_ptr<const std::vector<downloader::PlannedFile>> done_plan;
   std::optional<ActiveDownload> ended_download;
+  bool discard = false;
   auto [selected, figures] = lib->state->with([&](AppStateData& d) {
-    d.download_tasks.erase(id);
+    // A cancel noted on this task that its job did not act on (the task had been replaced by a
+    // newer download, or the cancel came after the job's last look at its control) still
+    // discards what the stopped job kept: the game goes from the running tasks to the folders
+    // being removed at once, so a new start of it waits for the removal.
+    if (auto task = d.download_tasks.find(id); task != d.download_tasks.end()) {
+      if (task->second && (outcome == Outcome::paused || outcome == Outcome::interrupted)) {
+        outcome = Outcome::cancelled;
+        error.clear();
+        discard = d.removing_games.insert(id).second;
+      }
+      d.download_tasks.erase(task);
+    }
     const bool current = d.active_download && d.active_download->serial == serial;
     const bool selected = d.selected_game_id == t.request.game_id;
     if (selected) d.action_state = action_after(outcome);
@@ -99,6 +118,10 @@ void run_task(const SharedLibrary& lib, Task t) {
       ended_download = std::exchange(d.active_download, std::nullopt);
     return std::pair{selected, d.shown_download_serial == serial};
   });
+  if (discard) {
+    remove_cancelled_staging(id, t.request.staging_dir);
+    lib->state->with([&](AppStateData& d) { d.removing_games.erase(id); });
+  }
   ui::post([lib, ended, outcome, error, selected, figures] {
     ended->store(true);
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
@@ -179,7 +202,7 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
     replaced = std::exchange(
         d.active_download,
         ActiveDownload{r.game_id, t.control, r.plan, r.manifest, r.from_content_api, t.serial});
-    d.download_tasks.insert(id);
+    d.download_tasks.emplace(id, false);
     if (panel) d.action_state = ActionState::downloading;
     return true;
   });
@@ -234,9 +257,13 @@ void cancel_download(const SharedLibrary& lib) {
     if (target.str().empty()) return false;
     if (d.active_download) d.active_download->control.cancel();
     // A running task of the game deletes its staging folder itself once it has stopped writing
-    // into it. Otherwise a removal task marks the game as having a folder deleted, which holds
-    // off a new download of it (and every other job on it) until the removal has ended.
-    purge = lib->runtime != nullptr && !d.download_tasks.contains(target) &&
+    // into it: the launcher's download through its control, one that a newer download replaced
+    // (stopped already, still winding down) through the cancel noted on it. Otherwise a removal
+    // task marks the game as having a folder deleted, which holds off a new download of it (and
+    // every other job on it) until the removal has ended.
+    auto task = d.download_tasks.find(target);
+    if (task != d.download_tasks.end()) task->second = true;
+    purge = lib->runtime != nullptr && task == d.download_tasks.end() &&
             !d.removing_games.contains(target);
     if (purge) d.removing_games.insert(target);
     config = d.config;
@@ -251,12 +278,8 @@ void cancel_download(const SharedLibrary& lib) {
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
     // The staging folder is resolved from the copy, on the blocking pool.
     (void)lib->runtime->spawn_blocking([lib, target, config = std::move(config)] {
-      if (auto staging = core::config::staging_dir(config, target.str())) {
-        if (auto removed = core::library::remove_staging(*staging); !removed)
-          kLogger.warn(
-              "Failed to purge a cancelled download's staging area: " + removed.error().chain(),
-              {{"game_id", target.str()}});
-      }
+      if (auto staging = core::config::staging_dir(config, target.str()))
+        remove_cancelled_staging(target, *staging);
       lib->state->with([&](AppStateData& d) { d.removing_games.erase(target); });
       ui::post(
           [lib] { game_settings::refresh_block_reasons(lib->properties_windows, lib->state); });

@@ -22,9 +22,9 @@ void start_download(const SharedLibrary& lib, const core::GameId& game = {});
 // Pauses the running download, else resumes the paused one (or starts the selected game's).
 void toggle_pause(const SharedLibrary& lib);
 // Stops the launcher's download (else acts on the selected game) and deletes its staging folder
-// off the UI thread: the running task of the game does it once it has stopped writing, else a
-// removal task that holds the game as an uninstall does (a start meanwhile is refused). The
-// cancelled state shows at once.
+// off the UI thread: the running task of the game does it once it has stopped writing (also a
+// task that a newer download replaced and that still winds down), else a removal task that holds
+// the game as an uninstall does (a start meanwhile is refused). The cancelled state shows at once.
 void cancel_download(const SharedLibrary& lib);
 
 }  // namespace halvolauncher::handlers::library

@@ -11,13 +11,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/launcher_services.h"
 #include "context/notices.h"
 #include "handlers/friends/social_fixture.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
-#include "handlers/inventory/inventory.h"
 #include "handlers/store/purchases.h"
+#include "support/refresh_floods.h"
 #include "support/ui/post_counter.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -164,43 +163,9 @@ TEST_F(PresenceRouting, PurchaseNotificationRefreshesTheAccount) {
 // arrives while the first refresh waits, at any speed: no other refresh starts meanwhile, and
 // once the answers go exactly one more runs after it.
 TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
-  auto store = std::make_shared<hl::main::LauncherStore>(
-      ctx, services, std::make_shared<halvolauncher::handlers::inventory::InventoryState>());
-  services->store = store;
+  auto store = halvotest::put_launcher_store(ctx, services);
   connect_alice();
-  const struct {
-    const char* name;
-    json frame;
-    int count;
-    std::vector<std::string> paths;  // what one refresh asks for
-    std::function<bool()> refreshing;
-  } floods[] = {
-      {"purchases",
-       json{{"type", "notification"},
-            {"notification",
-             {{"id", "n-flood"},
-              {"kind", "purchase"},
-              {"title", "Compra aprovada"},
-              {"body", "Stonewake"},
-              {"actor_username", nullptr},
-              {"created_at", "2026-01-01T10:00:00Z"},
-              {"read", false}}}},
-       5000,
-       {"/api/users/me", "/api/store/catalog"},
-       [&] { return store->refreshing(); }},
-      {"friend requests",
-       json{{"type", "friend_request_received"},
-            {"friendship_id", "f-flood"},
-            {"from_user_id", "0d0d0d0d-0000-4000-8000-000000000000"},
-            {"from_username", "spam"},
-            {"from_display_name", "Spam"},
-            {"from_account_id", 99999},
-            {"from_avatar_url", ""},
-            {"sent_at", "2026-01-01T10:00:00Z"}},
-       20000,
-       {"/api/friends", "/api/friends/blocked", "/api/chat/unread"},
-       [&] { return ctx.services->social_state->friends->refresh_flight.running(); }},
-  };
+  const auto floods = halvotest::refresh_floods(ctx, store);
   const auto asked = [&](const std::vector<std::string>& paths) {
     int n = 0;
     for (const auto& path : paths) n += requests_to("GET", path);

@@ -364,7 +364,8 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
          d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
        },
        gset::kCloseGameText},
-      {"downloading", [](hl::AppStateData& d) { d.download_tasks.insert(core::GameId("estrela")); },
+      {"downloading",
+       [](hl::AppStateData& d) { d.download_tasks.try_emplace(core::GameId("estrela")); },
        gset::kWaitForWorkText},
       {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert(core::GameId("estrela")); },
        gset::kWaitForWorkText},

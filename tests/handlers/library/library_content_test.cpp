@@ -19,7 +19,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-#include "app/session_host.h"
 #include "base/text.h"
 #include "context/app_state.h"
 #include "context/handler_context.h"
@@ -37,6 +36,7 @@
 #include "handlers/library/catalog.h"
 #include "self_update/self_update.h"
 #include "support/game_server.h"
+#include "support/library_wiring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -159,28 +159,12 @@ class LibraryContent : public ::testing::Test {
 
   core::config::LauncherConfig config(std::vector<std::string> owned = {kLocked, kOpen, kWindows,
                                                                         "ghost"}) {
-    auto cfg = core::config::default_config();
-    cfg.api_url = server().base_url();
-    cfg.server_url = server().base_url();
-    const std::string token = server().login("alice", "alice123");
-    cfg.auth_token = token;
-    cfg.auth_user.emplace();
-    cfg.auth_user->username = "alice";
-    cfg.auth_user->owned_game_ids = std::move(owned);
-    cfg.install_dir = library_dir;
-    cfg.library_folders = {{library_dir, "Biblioteca", true}};
-    return cfg;
+    return halvotest::library_config(server(), std::move(owned), library_dir);
   }
 
   // The state and handlers as start-up wires them; the catalog comes from the backend.
   void wire(core::config::LauncherConfig cfg, const std::string& selected = kLocked) {
-    ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
-    ctx.main_window = main.as_weak();
-    ctx.runtime = &runtime;
-    ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
-    ctx.services = services;
-    library::register_services(*services, ctx);
-    library::register_callbacks(main.library(), ctx, hl::main::make_session_host(ctx));
+    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(selected));
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
@@ -204,6 +188,23 @@ class LibraryContent : public ::testing::Test {
   bool task_running(const std::string& id) const {
     return ctx.app_state->with(
         [&](hl::AppStateData& d) { return d.download_tasks.contains(core::GameId(id)); });
+  }
+  std::size_t staged_files(const std::string& id) const {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(staging(id), ec), end; !ec && it != end;
+         it.increment(ec))
+      if (it->is_regular_file(ec)) ++n;
+    return n;
+  }
+  // Enough files in the game's staging folder that their removal is still under way when a next
+  // start comes.
+  void add_left_over_files(const std::string& id) const {
+    for (int d = 0; d < 40; ++d) {
+      const fs::path dir = staging(id) / "left" / std::to_string(d);
+      fs::create_directories(dir);
+      for (int f = 0; f < 100; ++f) halvotest::write_file(dir / std::to_string(f), "x");
+    }
   }
   int requests_to(const std::string& prefix) const {
     int n = 0;
@@ -609,14 +610,6 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
 TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGame) {
   enum class Cancel { mid_transfer, right_after_a_pause, while_paused };
   const std::string store = std::string("/store/") + kLocked;
-  auto staged_files = [&] {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(staging(kLocked), ec), end; !ec && it != end;
-         it.increment(ec))
-      if (it->is_regular_file(ec)) ++n;
-    return n;
-  };
   wire(config());
   for (const Cancel c : {Cancel::mid_transfer, Cancel::right_after_a_pause, Cancel::while_paused}) {
     SCOPED_TRACE(c == Cancel::mid_transfer          ? "mid-transfer"
@@ -626,7 +619,7 @@ TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGa
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
     const int before = requests_to(store);
     main.library().invoke_play_game();
-    ASSERT_TRUE(wait_for([&] { return requests_to(store) > before && staged_files() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return requests_to(store) > before && staged_files(kLocked) > 0; }));
     if (c == Cancel::right_after_a_pause) main.library().state().raise_toggle_download_pause();
     if (c == Cancel::while_paused) {
       main.library().state().raise_toggle_download_pause();
@@ -634,12 +627,7 @@ TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGa
       ASSERT_TRUE(h::flush_posts());  // the paused outcome has shown
       ASSERT_EQ(action(), hl::ActionState::paused);
       server().clear_faults();
-      // Enough files that their removal is still under way when the next start comes.
-      for (int d = 0; d < 40; ++d) {
-        const fs::path dir = staging(kLocked) / "left" / std::to_string(d);
-        fs::create_directories(dir);
-        for (int f = 0; f < 100; ++f) halvotest::write_file(dir / std::to_string(f), "x");
-      }
+      add_left_over_files(kLocked);
     }
     main.library().state().raise_cancel_download();
     EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
@@ -668,6 +656,60 @@ TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGa
     fs::remove_all(game_dir(kLocked));
     main.library().invoke_recheck_selected_game();
   }
+}
+
+// A download that a newer one replaced is stopped but may still wind down (its job has not
+// returned) when the user cancels it with no download of the launcher left: the cancel reaches
+// that task, which deletes the staging folder as it ends and holds the game until then.
+TEST_F(LibraryContent, ACancelReachesAReplacedDownloadThatStillWindsDown) {
+  const std::string store = std::string("/store/") + kLocked;
+  const std::string keys = std::string("/api/content/") + kLocked + "/keys/";
+  server().add_fault({{"path", store + "/*"}, {"stall_after", 2000}});
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  // A first attempt, paused, leaves real files in the staging folder.
+  main.library().invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return requests_to(store) > 0 && staged_files(kLocked) > 0; }));
+  main.library().state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  add_left_over_files(kLocked);
+  // The resumed task waits for the content key, which the backend holds until the test lets it
+  // go: paused meanwhile, the task cannot end before that.
+  server().add_fault({{"path", keys + "*"}, {"hold", true}});
+  const int asked = requests_to(keys);
+  main.library().state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return requests_to(keys) > asked; }));
+  main.library().state().raise_toggle_download_pause();
+  EXPECT_EQ(label(), "RETOMAR");
+
+  // Another game downloads to its end: the launcher has no download left.
+  main.library().invoke_select_game(kOpen);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.library().invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+
+  main.library().invoke_select_game(kLocked);
+  ASSERT_TRUE(task_running(kLocked)) << "the replaced task still waits for its key";
+  main.library().state().raise_cancel_download();
+  EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
+  server().clear_faults();
+  // The game is held until its staging folder is gone.
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked) && !removing(); }));
+  EXPECT_FALSE(fs::exists(staging(kLocked)));
+  ASSERT_TRUE(h::flush_posts());
+  EXPECT_EQ(action(), hl::ActionState::can_install);
+  EXPECT_EQ(label(), "INSTALAR");
+
+  // The next install fetches the whole game.
+  main.library().invoke_recheck_selected_game();
+  install_selected();
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "1.0.0");
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
+  EXPECT_FALSE(fs::exists(game_dir(kLocked) / "left"));
+  EXPECT_FALSE(fs::exists(staging(kLocked)));
 }
 
 TEST_F(LibraryContent, APartialStagingFolderResumesAndANewerReleaseUpdates) {
@@ -968,14 +1010,9 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   // A new launcher over the same folders: the check finds what staging holds.
   ui::MainWindow fresh = ui::MainWindow::create_without_ui();
   hl::HandlerContext again;
-  again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
-  again.main_window = fresh.as_weak();
-  again.runtime = &runtime;
-  again.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
   auto again_services = std::make_shared<hl::Services>();
-  again.services = again_services;
-  library::register_services(*again_services, again);
-  library::register_callbacks(fresh.library(), again, hl::main::make_session_host(again));
+  halvotest::wire_library(again, fresh, runtime, again_services, config({kLarge}),
+                          core::GameId(kLarge));
   server().clear_requests();
   again_services->library->reload_catalog(again.app_state, again.main_window);
   auto fresh_label = [&] { return str(fresh.library().state().game_action_label()); };

@@ -133,7 +133,7 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
        {},
        "O jogo não se encontra instalado no diretório de origem."},
       {"a game whose download runs", "jogo", second,
-       [](hl::AppStateData& d) { d.download_tasks.insert(core::GameId("jogo")); },
+       [](hl::AppStateData& d) { d.download_tasks.try_emplace(core::GameId("jogo")); },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a game being moved", "jogo", second,
        [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("jogo")); },
