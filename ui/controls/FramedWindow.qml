@@ -133,12 +133,14 @@ Window {
             }
         }
 
-        Loader {
+        HostLoader {
+            host: window
             anchors.fill: parent
             z: 1
             active: window.border_over_content
             sourceComponent: WindowFrameBorder {
-                objectName: window.border_name
+                readonly property FramedWindow framed_window: (parent as HostLoader).host as FramedWindow
+                objectName: framed_window.border_name
             }
         }
     }

@@ -62,15 +62,17 @@ Rectangle {
             onSelect_range_requested: (start, end) => box.select_range(start, end)
         }
 
-        Loader {
+        HostLoader {
             objectName: "input_box_placeholder_slot"
+            host: box
             active: input.text === ""
             x: input.x
             width: input.width
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: PlainText {
+                readonly property InputBox input_box: (parent as HostLoader).host as InputBox
                 objectName: "input_box_placeholder"
-                text: box.placeholder
+                text: input_box.placeholder
                 color: Theme.muted
                 font.pixelSize: 13
                 elide: Text.ElideRight

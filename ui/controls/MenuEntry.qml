@@ -26,14 +26,16 @@ ButtonBase {
     fade: Theme.barFade
     onClicked: triggered()
 
-    Loader {
+    HostLoader {
         objectName: entry.objectName ? entry.objectName + "_icon_slot" : ""
+        host: entry
         active: entry.icon !== ""
         x: 8; y: 7
         sourceComponent: SvgIcon {
+            readonly property MenuEntry menu_entry: (parent as HostLoader).host as MenuEntry
             width: 14; height: 14
-            svg: entry.icon
-            color: entry.hovered ? entry.hover_text_color : entry.destructive ? Theme.red : Theme.idle
+            svg: menu_entry.icon
+            color: menu_entry.hovered ? menu_entry.hover_text_color : menu_entry.destructive ? Theme.red : Theme.idle
         }
     }
     PlainText {

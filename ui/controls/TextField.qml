@@ -127,9 +127,10 @@ Rectangle {
         }
 
         // The clear button, offered while a text field can be edited, has the focus and holds text.
-        Loader {
+        HostLoader {
             id: clear
             objectName: "text_field_clear_slot"
+            host: field
             active: !field.is_password && field.enabled && !input.readOnly && input.activeFocus
                     && input.text !== ""
             x: field.width - 12 - 16
@@ -137,13 +138,14 @@ Rectangle {
             height: 16
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: ButtonBase {
+                readonly property TextField text_field: (parent as HostLoader).host as TextField
                 id: clearButton
                 objectName: "text_field_clear"
                 radius: 8
                 idleColor: "transparent"
                 hoverColor: Theme.line
                 pressedColor: Theme.pressed
-                onClicked: field.set_text("")
+                onClicked: text_field.set_text("")
                 SvgIcon {
                     x: 4; y: 4; width: 8; height: 8
                     svg: Icons.close
@@ -153,41 +155,45 @@ Rectangle {
         }
 
         // The show/hide toggle of a password field, offered while it has the focus and holds text.
-        Loader {
+        HostLoader {
             id: toggle
             objectName: "text_field_toggle_slot"
+            host: field
             active: field.is_password && field.enabled && input.activeFocus && input.text !== ""
             x: field.width - 12 - 16
             width: 16
             height: 16
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: ButtonBase {
+                readonly property TextField text_field: (parent as HostLoader).host as TextField
                 id: toggleButton
                 objectName: "text_field_toggle"
                 radius: 8
                 idleColor: "transparent"
                 hoverColor: Theme.line
                 pressedColor: Theme.pressed
-                onClicked: field.password_shown = !field.password_shown
+                onClicked: text_field.password_shown = !text_field.password_shown
                 SvgIcon {
                     x: 2; y: 2; width: 12; height: 12
-                    svg: field.password_shown ? Icons.eye_off : Icons.eye
+                    svg: toggleButton.text_field.password_shown ? Icons.eye_off : Icons.eye
                     color: toggleButton.hovered ? Theme.white : Theme.idle
                 }
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "text_field_placeholder_slot"
+            host: field
             active: input.text === "" && input.preeditText === ""
             x: input.x
             width: input.width
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: PlainText {
+                readonly property TextField text_field: (parent as HostLoader).host as TextField
                 objectName: "text_field_placeholder"
-                text: field.placeholder_text
+                text: text_field.placeholder_text
                 color: Theme.muted
-                font.pixelSize: field.font_size
+                font.pixelSize: text_field.font_size
                 elide: Text.ElideRight
             }
         }

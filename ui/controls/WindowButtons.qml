@@ -42,18 +42,20 @@ Row {
         active: buttons.show_minimize
         visible: active
         sourceComponent: TitleBarButton {
-            objectName: buttons.minimize_name
-            width: buttons.button_width; height: buttons.button_height
-            hoverColor: buttons.minimize_hover_color
-            pressedColor: buttons.minimize_pressed_color
-            fade: buttons.fade
+            // Made by the slot, a child of the row: the row's settings are read through it.
+            readonly property WindowButtons row: parent.parent as WindowButtons
+            objectName: row.minimize_name
+            width: row.button_width; height: row.button_height
+            hoverColor: row.minimize_hover_color
+            pressedColor: row.minimize_pressed_color
+            fade: row.fade
             icon: Icons.minimize
-            icon_name: buttons.minimize_icon_name
-            icon_x: buttons.icon_x; icon_y: buttons.icon_y; icon_size: buttons.icon_size
-            icon_color: buttons.icon_color
-            icon_hover_color: buttons.icon_hover_color
-            icon_fade: buttons.icon_fade
-            onClicked: buttons.minimize()
+            icon_name: row.minimize_icon_name
+            icon_x: row.icon_x; icon_y: row.icon_y; icon_size: row.icon_size
+            icon_color: row.icon_color
+            icon_hover_color: row.icon_hover_color
+            icon_fade: row.icon_fade
+            onClicked: row.minimize()
         }
     }
     Loader {
@@ -61,18 +63,20 @@ Row {
         active: buttons.show_maximize
         visible: active
         sourceComponent: TitleBarButton {
-            objectName: buttons.maximize_name
-            width: buttons.button_width; height: buttons.button_height
-            hoverColor: buttons.minimize_hover_color
-            pressedColor: buttons.minimize_pressed_color
-            fade: buttons.fade
-            icon: buttons.maximized ? Icons.restore : Icons.maximize
-            icon_name: buttons.maximize_icon_name
-            icon_x: buttons.icon_x; icon_y: buttons.icon_y; icon_size: buttons.icon_size
-            icon_color: buttons.icon_color
-            icon_hover_color: buttons.icon_hover_color
-            icon_fade: buttons.icon_fade
-            onClicked: buttons.toggle_maximize()
+            // Made by the slot, a child of the row: the row's settings are read through it.
+            readonly property WindowButtons row: parent.parent as WindowButtons
+            objectName: row.maximize_name
+            width: row.button_width; height: row.button_height
+            hoverColor: row.minimize_hover_color
+            pressedColor: row.minimize_pressed_color
+            fade: row.fade
+            icon: row.maximized ? Icons.restore : Icons.maximize
+            icon_name: row.maximize_icon_name
+            icon_x: row.icon_x; icon_y: row.icon_y; icon_size: row.icon_size
+            icon_color: row.icon_color
+            icon_hover_color: row.icon_hover_color
+            icon_fade: row.icon_fade
+            onClicked: row.toggle_maximize()
         }
     }
     TitleBarButton {

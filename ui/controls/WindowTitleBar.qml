@@ -120,14 +120,16 @@ Rectangle {
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
-            Loader {
+            HostLoader {
                 objectName: bar.badge ? "subtitle_slot" : ""
+                host: bar
                 Layout.fillWidth: true
                 active: bar.badge && bar.subtitle !== ""
                 visible: active
                 sourceComponent: PlainText {
+                    readonly property WindowTitleBar window_title_bar: (parent as HostLoader).host as WindowTitleBar
                     objectName: "subtitle_text"
-                    text: bar.subtitle
+                    text: window_title_bar.subtitle
                     color: Theme.idle
                     font.pixelSize: 11
                     elide: Text.ElideRight

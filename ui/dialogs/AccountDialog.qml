@@ -63,49 +63,57 @@ ModalDialog {
         color: Theme.line
     }
 
-    Loader {
+    HostLoader {
         objectName: "account_dialog_tabs"
+        host: dialog
         active: !dialog.logged_in
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: active ? 36 : 0
         sourceComponent: AccountDialogTabs {
-            mode: dialog.mode
-            onSet_mode: (mode) => dialog.set_mode(mode)
+            readonly property AccountDialog account: (parent as HostLoader).host as AccountDialog
+            mode: account.mode
+            onSet_mode: (mode) => account.set_mode(mode)
         }
     }
     LayoutSlot {
         objectName: "account_dialog_login_form"
+        host: dialog
         active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignIn)
         sourceComponent: AccountDialogLoginForm {
-            busy: dialog.busy
-            message: dialog.message
-            onLogin: (login, password) => dialog.login(login, password)
+            readonly property AccountDialog account: (parent as HostLoader).host as AccountDialog
+            busy: account.busy
+            message: account.message
+            onLogin: (login, password) => account.login(login, password)
         }
     }
     LayoutSlot {
         objectName: "account_dialog_sign_up_form"
+        host: dialog
         active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignUp)
         sourceComponent: AccountDialogSignUpForm {
-            busy: dialog.busy
-            message: dialog.message
-            invite_code: dialog.invite_code
-            onInvite_codeChanged: dialog.invite_code = invite_code
-            onRegister: (username, email, password) => dialog.register(username, email, password)
+            readonly property AccountDialog account: (parent as HostLoader).host as AccountDialog
+            busy: account.busy
+            message: account.message
+            invite_code: account.invite_code
+            onInvite_codeChanged: account.invite_code = invite_code
+            onRegister: (username, email, password) => account.register(username, email, password)
         }
     }
     LayoutSlot {
         objectName: "account_dialog_account_view"
+        host: dialog
         active: dialog.logged_in
         sourceComponent: AccountDialogAccountView {
-            user_initial: dialog.user_initial
-            user_display_name: dialog.user_display_name
-            user_name: dialog.user_name
-            user_email: dialog.user_email
-            user_status: dialog.user_status
-            onClose: dialog.close()
-            onSwitch_account: dialog.switch_account()
-            onSign_out: dialog.sign_out()
+            readonly property AccountDialog account: (parent as HostLoader).host as AccountDialog
+            user_initial: account.user_initial
+            user_display_name: account.user_display_name
+            user_name: account.user_name
+            user_email: account.user_email
+            user_status: account.user_status
+            onClose: account.close()
+            onSwitch_account: account.switch_account()
+            onSign_out: account.sign_out()
         }
     }
 }

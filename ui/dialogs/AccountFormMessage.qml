@@ -8,9 +8,10 @@ Loader {
     active: text !== ""
     visible: active
     sourceComponent: PlainText {
+        readonly property AccountFormMessage account_form_message: parent as AccountFormMessage
         objectName: "message_text"
-        width: slot.width
-        text: slot.text
+        width: account_form_message.width
+        text: account_form_message.text
         color: Theme.red
         font.pixelSize: 12
         wrapMode: Text.WordWrap

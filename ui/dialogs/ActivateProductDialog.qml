@@ -70,19 +70,23 @@ ModalDialog {
 
     LayoutSlot {
         objectName: "redeem_error_notice"
+        host: dialog
         active: dialog.error_text !== ""
         sourceComponent: RedeemErrorNotice {
+            readonly property ActivateProductDialog activate_product_dialog: (parent as HostLoader).host as ActivateProductDialog
             width: 412
-            text: dialog.error_text
+            text: activate_product_dialog.error_text
         }
     }
 
     LayoutSlot {
         objectName: "redeem_success_notice"
+        host: dialog
         active: dialog.success_text !== ""
         sourceComponent: RedeemSuccessNotice {
+            readonly property ActivateProductDialog activate_product_dialog: (parent as HostLoader).host as ActivateProductDialog
             width: 412
-            text: dialog.success_text
+            text: activate_product_dialog.success_text
         }
     }
 

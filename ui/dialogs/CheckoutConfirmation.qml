@@ -22,13 +22,17 @@ ColumnLayout {
 
     spacing: 10
 
-    Loader {
+    HostLoader {
         objectName: "checkout_error_notice"
+        host: block
         active: block.error_text !== ""
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 32
-        sourceComponent: CheckoutErrorNotice { text: block.error_text }
+        sourceComponent: CheckoutErrorNotice {
+            readonly property CheckoutConfirmation checkout_confirmation: (parent as HostLoader).host as CheckoutConfirmation
+            text: checkout_confirmation.error_text
+        }
     }
 
     PlainText {

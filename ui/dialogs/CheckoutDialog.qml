@@ -111,11 +111,13 @@ ModalDialog {
 
             LayoutSlot {
                 objectName: "checkout_tagline"
+                host: dialog
                 active: dialog.game_tagline !== ""
                 sourceComponent: PlainText {
+                    readonly property CheckoutDialog checkout: (parent as HostLoader).host as CheckoutDialog
                     objectName: "checkout_tagline_text"
                     width: 404
-                    text: dialog.game_tagline
+                    text: checkout.game_tagline
                     font.pixelSize: 11
                     color: Theme.idle
                     wrapMode: Text.Wrap
@@ -155,29 +157,33 @@ ModalDialog {
 
     LayoutSlot {
         objectName: "checkout_success"
+        host: dialog
         active: dialog.done
         sourceComponent: CheckoutSuccess {
+            readonly property CheckoutDialog checkout: (parent as HostLoader).host as CheckoutDialog
             width: 432
-            onOpen_library: dialog.open_library(dialog.game_id)
+            onOpen_library: checkout.open_library(checkout.game_id)
         }
     }
 
     LayoutSlot {
         objectName: "checkout_confirmation"
+        host: dialog
         active: !dialog.done
         sourceComponent: CheckoutConfirmation {
+            readonly property CheckoutDialog checkout: (parent as HostLoader).host as CheckoutDialog
             width: 432
-            price_text: dialog.price_text
-            price_cents: dialog.price_cents
-            wallet_balance_cents: dialog.wallet_balance_cents
-            busy: dialog.busy
-            error_text: dialog.error_text
-            onCancel: dialog.close()
+            price_text: checkout.price_text
+            price_cents: checkout.price_cents
+            wallet_balance_cents: checkout.wallet_balance_cents
+            busy: checkout.busy
+            error_text: checkout.error_text
+            onCancel: checkout.close()
             onConfirm: (short_of_balance) => {
                 if (short_of_balance)
-                    dialog.add_wallet_funds(dialog.game_id)
+                    checkout.add_wallet_funds(checkout.game_id)
                 else
-                    dialog.acquire_game(dialog.game_id)
+                    checkout.acquire_game(checkout.game_id)
             }
         }
     }

@@ -96,14 +96,16 @@ Item {
                     }
                 }
 
-                Loader {
+                HostLoader {
                     objectName: "move_dialog_close_slot"
+                    host: dialog
                     active: !dialog.busy
                     visible: active
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                     Layout.alignment: Qt.AlignVCenter
                     sourceComponent: CloseButton {
+                        readonly property MoveInstallDialog move_install_dialog: (parent as HostLoader).host as MoveInstallDialog
                         objectName: "move_dialog_close"
                         fade: 0
                         idleColor: Theme.hover
@@ -112,7 +114,7 @@ Item {
                         label_weight: Font.Normal
                         label_color: Theme.idle
                         label_hover_color: Theme.idle
-                        onClicked: dialog.request_close()
+                        onClicked: move_install_dialog.request_close()
                     }
                 }
             }
@@ -160,29 +162,36 @@ Item {
                 color: Theme.white
             }
 
-            Loader {
+            HostLoader {
                 objectName: "move_busy_slot"
+                host: dialog
                 active: dialog.busy
                 visible: active
                 Layout.preferredWidth: 472
                 Layout.minimumHeight: 60
                 Layout.maximumHeight: 60
-                sourceComponent: MoveBusyBanner { objectName: "move_busy_banner"; message: dialog.message }
+                sourceComponent: MoveBusyBanner {
+                    readonly property MoveInstallDialog move_install_dialog: (parent as HostLoader).host as MoveInstallDialog
+                    objectName: "move_busy_banner"
+                    message: move_install_dialog.message
+                }
             }
 
-            Loader {
+            HostLoader {
                 id: listSlot
                 objectName: "move_destination_slot"
+                host: dialog
                 active: !dialog.busy
                 visible: active
                 Layout.preferredWidth: 472
                 Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                 sourceComponent: MoveDestinationList {
+                    readonly property MoveInstallDialog move_install_dialog: (parent as HostLoader).host as MoveInstallDialog
                     objectName: "move_destination_list"
-                    model: dialog.folders
-                    game_id: dialog.game_id
-                    current_path: dialog.current_path
-                    onMove_requested: (path) => dialog.request_move(dialog.game_id, path)
+                    model: move_install_dialog.folders
+                    game_id: move_install_dialog.game_id
+                    current_path: move_install_dialog.current_path
+                    onMove_requested: (path) => move_install_dialog.request_move(move_install_dialog.game_id, path)
                 }
             }
 
@@ -191,15 +200,17 @@ Item {
                 Layout.preferredWidth: 472
                 spacing: 12
                 Item { Layout.fillWidth: true }
-                Loader {
+                HostLoader {
                     objectName: "move_dialog_cancel_slot"
+                    host: dialog
                     active: !dialog.busy
                     visible: active
                     Layout.preferredWidth: 100
                     Layout.preferredHeight: 32
                     sourceComponent: MoveDialogCancelButton {
+                        readonly property MoveInstallDialog move_install_dialog: (parent as HostLoader).host as MoveInstallDialog
                         objectName: "move_dialog_cancel"
-                        onClicked: dialog.request_close()
+                        onClicked: move_install_dialog.request_close()
                     }
                 }
             }

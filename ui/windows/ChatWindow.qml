@@ -150,9 +150,9 @@ Window {
                     spacing: 10
                     model: root.state.messages
                     header: Item {
-                        width: messages_view.width
+                        width: ListView.view.width
                         height: notice_loader.active
-                                ? notice_loader.height + (messages_view.count > 0 ? 10 : 0) : 0
+                                ? notice_loader.height + (ListView.view.count > 0 ? 10 : 0) : 0
                         Loader {
                             id: notice_loader
                             objectName: "empty_notice_loader"
@@ -166,7 +166,7 @@ Window {
                     delegate: ChatMessageRow {
                         required property int index
                         x: 16
-                        width: messages_view.width - 32
+                        width: ListView.view.width - 32
                         row_index: index
                         can_report: !root.state.overlay_mode
                         onReport: (id) => root.report_message_id = id
@@ -174,13 +174,17 @@ Window {
                 }
             }
 
-            Loader {
+            HostLoader {
                 objectName: "typing_loader"
+                host: root
                 Layout.fillWidth: true
                 Layout.preferredHeight: active ? 24 : 0
                 active: root.state.friend_typing
                 visible: active
-                sourceComponent: ChatTypingIndicator { friend_name: root.state.friend_name }
+                sourceComponent: ChatTypingIndicator {
+                    readonly property ChatWindow chat: (parent as HostLoader).host as ChatWindow
+                    friend_name: chat.state.friend_name
+                }
             }
 
             Rectangle {
@@ -251,19 +255,21 @@ Window {
 
     ResizeEdges { edge: 4 }
 
-    Loader {
+    HostLoader {
         objectName: "report_popup_loader"
+        host: root
         anchors.fill: parent
         active: root.report_message_id !== ""
         visible: active
         sourceComponent: ReportDialog {
+            readonly property ChatWindow chat: (parent as HostLoader).host as ChatWindow
             objectName: "ChatReportPopup"
             title: "Denunciar mensagem"
             onReport: (reason) => {
-                root.state.raise_report_message(root.report_message_id, reason)
-                root.report_message_id = ""
+                chat.state.raise_report_message(chat.report_message_id, reason)
+                chat.report_message_id = ""
             }
-            onCancel: root.report_message_id = ""
+            onCancel: chat.report_message_id = ""
         }
     }
 }

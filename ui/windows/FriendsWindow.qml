@@ -172,13 +172,15 @@ Window {
                             font.weight: 700
                             color: root.presence_text_color
                         }
-                        Loader {
+                        HostLoader {
                             objectName: "friend_code_loader"
+                            host: root
                             active: root.state.friend_code > 0
                             visible: active
                             sourceComponent: PlainText {
+                                readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
                                 objectName: "FriendCodeLabel"
-                                text: ConversationRules.friendCodeText(root.state.friend_code)
+                                text: ConversationRules.friendCodeText(friends_window.state.friend_code)
                                 font.pixelSize: 10
                                 color: Theme.muted
                             }
@@ -238,13 +240,17 @@ Window {
                 }
             }
 
-            Loader {
+            HostLoader {
                 objectName: "status_line_loader"
+                host: root
                 Layout.fillWidth: true
                 Layout.preferredHeight: active ? 28 : 0
                 active: root.state.status_message !== ""
                 visible: active
-                sourceComponent: StatusLine { message: root.state.status_message }
+                sourceComponent: StatusLine {
+                    readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
+                    message: friends_window.state.status_message
+                }
             }
 
             // Friend list
@@ -265,16 +271,18 @@ Window {
                     bottomPadding: 10
                     spacing: 8
 
-                    Loader {
+                    HostLoader {
                         objectName: "offline_banner_loader"
+                        host: root
                         width: parent.width
                         active: root.state.effective_status === Presence.offline
                         visible: active
                         sourceComponent: OfflineBanner {
+                            readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
                             objectName: "offline_banner"
                             onGo_online: {
-                                root.state.effective_status = Presence.online
-                                root.state.raise_set_presence(Presence.online)
+                                friends_window.state.effective_status = Presence.online
+                                friends_window.state.raise_set_presence(Presence.online)
                             }
                         }
                     }
@@ -376,28 +384,32 @@ Window {
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "status_menu_backdrop_loader"
+            host: root
             anchors.fill: parent
             active: root.state.presence_menu_open
             visible: active
             sourceComponent: MouseArea {
+                readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
                 objectName: "StatusMenuBackdrop"
-                onClicked: root.state.presence_menu_open = false
+                onClicked: friends_window.state.presence_menu_open = false
             }
         }
-        Loader {
+        HostLoader {
             objectName: "status_menu_loader"
+            host: root
             x: 68; y: 62
             active: root.state.presence_menu_open
             visible: active
             sourceComponent: StatusMenu {
+                readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
                 objectName: "StatusMenu"
-                selected: root.state.persona_status
+                selected: friends_window.state.persona_status
                 onChosen: (key) => {
-                    root.state.presence_menu_open = false
-                    root.state.persona_status = key
-                    root.state.raise_set_presence(key)
+                    friends_window.state.presence_menu_open = false
+                    friends_window.state.persona_status = key
+                    friends_window.state.raise_set_presence(key)
                 }
             }
         }

@@ -133,31 +133,37 @@ FramedWindow {
             objectName: "game_settings_content"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Loader {
+            HostLoader {
                 objectName: "general_tab_slot"
+                host: root
                 anchors.fill: parent
                 active: root.state.current_tab === 0
                 sourceComponent: GeneralTab {
+                    readonly property GameSettingsWindow game_settings_window: (parent as HostLoader).host as GameSettingsWindow
                     objectName: "general_tab"
-                    settings: root.state
+                    settings: game_settings_window.state
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "files_tab_slot"
+                host: root
                 anchors.fill: parent
                 active: root.state.current_tab === 1
                 sourceComponent: InstalledFilesTab {
+                    readonly property GameSettingsWindow game_settings_window: (parent as HostLoader).host as GameSettingsWindow
                     objectName: "files_tab"
-                    settings: root.state
+                    settings: game_settings_window.state
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "betas_tab_slot"
+                host: root
                 anchors.fill: parent
                 active: root.state.current_tab === 2
                 sourceComponent: BetasTab {
+                    readonly property GameSettingsWindow game_settings_window: (parent as HostLoader).host as GameSettingsWindow
                     objectName: "betas_tab"
-                    settings: root.state
+                    settings: game_settings_window.state
                 }
             }
         }

@@ -61,14 +61,16 @@ Window {
             }
         }
 
-        Loader {
+        HostLoader {
             id: loginPage
             objectName: "login_page"
+            host: root
             anchors.fill: parent
             active: !root.picker_shown
             sourceComponent: Item {
+                readonly property LoginWindow login_window: (parent as HostLoader).host as LoginWindow
                 id: login_body
-                readonly property LoginWindowState login_state: root.state
+                readonly property LoginWindowState login_state: login_window.state
                 function clear_passwords() { card.clear_passwords() }
 
                 Flickable {

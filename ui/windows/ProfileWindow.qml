@@ -232,18 +232,20 @@ Window {
                         Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0,
                                                       comments.Layout.minimumWidth)
 
-                        Loader {
+                        HostLoader {
                             id: strip
                             objectName: "mutual_friends_strip_slot"
+                            host: root
                             active: root.state.mutual_friends_count > 0
                             visible: active
                             Layout.fillWidth: true
                             Layout.preferredHeight: item ? (item as Item).implicitHeight + content.share : 0
                             sourceComponent: MutualFriendsStrip {
+                                readonly property ProfileWindow profile_window: (parent as HostLoader).host as ProfileWindow
                                 objectName: "mutual_friends_strip"
-                                count: root.state.mutual_friends_count
-                                friends: root.state.mutual_friends
-                                onOpen_profile: (user_id) => root.state.raise_open_profile(user_id)
+                                count: profile_window.state.mutual_friends_count
+                                friends: profile_window.state.mutual_friends
+                                onOpen_profile: (user_id) => profile_window.state.raise_open_profile(user_id)
                             }
                         }
 

@@ -226,10 +226,13 @@ Window {
             anchors.top: header.bottom; anchors.bottom: footer.top; anchors.bottomMargin: 1
             anchors.leftMargin: 29; anchors.rightMargin: 28
 
-            Loader {
+            HostLoader {
+                host: root
                 anchors.fill: parent
                 active: root.step === 1
                 sourceComponent: ColumnLayout {
+                    id: wizard_welcome_page
+                    readonly property SetupWizardWindow setup_wizard_window: (parent as HostLoader).host as SetupWizardWindow
                     objectName: "wizard_welcome_page"
                     spacing: 12
                     PlainText {
@@ -280,18 +283,20 @@ Window {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 32
                         label: "Li e concordo com os Termos e Regras de Utilização"
-                        checked: root.state.terms_accepted
-                        onToggled: root.state.terms_accepted = !root.state.terms_accepted
+                        checked: wizard_welcome_page.setup_wizard_window.state.terms_accepted
+                        onToggled: wizard_welcome_page.setup_wizard_window.state.terms_accepted = !wizard_welcome_page.setup_wizard_window.state.terms_accepted
                     }
                 }
             }
-            Loader {
+            HostLoader {
+                host: root
                 anchors.fill: parent
                 active: root.step === 2
                 sourceComponent: Column {
+                    readonly property SetupWizardWindow setup_wizard_window: (parent as HostLoader).host as SetupWizardWindow
                     id: options_page
                     objectName: "wizard_options_page"
-                    readonly property SetupWizardWindowState wizard: root.state
+                    readonly property SetupWizardWindowState wizard: setup_wizard_window.state
                     spacing: 6
                     PlainText {
                         objectName: "wizard_options_title"
@@ -365,13 +370,15 @@ Window {
                     }
                 }
             }
-            Loader {
+            HostLoader {
+                host: root
                 anchors.fill: parent
                 active: root.step === 3
                 sourceComponent: Item {
+                    readonly property SetupWizardWindow setup_wizard_window: (parent as HostLoader).host as SetupWizardWindow
                     id: progress_page
                     objectName: "wizard_progress_page"
-                    readonly property SetupWizardWindowState wizard: root.state
+                    readonly property SetupWizardWindowState wizard: setup_wizard_window.state
                     readonly property bool failed: progress_page.wizard.error_text.length > 0
                     Column {
                         width: parent.width
@@ -413,13 +420,15 @@ Window {
                     }
                 }
             }
-            Loader {
+            HostLoader {
+                host: root
                 anchors.fill: parent
                 active: root.step === 4
                 sourceComponent: Column {
+                    readonly property SetupWizardWindow setup_wizard_window: (parent as HostLoader).host as SetupWizardWindow
                     id: done_page
                     objectName: "wizard_done_page"
-                    readonly property SetupWizardWindowState wizard: root.state
+                    readonly property SetupWizardWindowState wizard: setup_wizard_window.state
                     spacing: 12
                     Row {
                         spacing: 10

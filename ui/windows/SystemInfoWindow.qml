@@ -49,13 +49,15 @@ FramedWindow {
                 }
             }
         }
-        Loader {
+        HostLoader {
+            host: root
             anchors.fill: parent
             active: !root.state.busy
             sourceComponent: ListView {
+                readonly property SystemInfoWindow system_info_window: (parent as HostLoader).host as SystemInfoWindow
                 id: list
                 objectName: "system_info_list"
-                model: root.state.rows
+                model: system_info_window.state.rows
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick

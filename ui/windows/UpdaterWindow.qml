@@ -131,8 +131,9 @@ FramedWindow {
 
             Item { Layout.fillHeight: true }
 
-            Loader {
+            HostLoader {
                 objectName: "updater_block_slot"
+                host: root
                 Layout.fillWidth: true
                 Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                 sourceComponent: root.state.failed ? failure_block : progress_block
@@ -145,7 +146,8 @@ FramedWindow {
         Column {
             objectName: "updater_progress_block"
             id: progress_column
-            readonly property UpdaterWindowState updater: root.state
+            // Made by the block slot: the window's state is read through it.
+            readonly property UpdaterWindowState updater: ((parent as HostLoader).host as UpdaterWindow).state
             spacing: 8
             Item {
                 width: parent.width
@@ -208,7 +210,7 @@ FramedWindow {
         Column {
             objectName: "updater_failure_block"
             id: failure_column
-            readonly property UpdaterWindowState updater: root.state
+            readonly property UpdaterWindowState updater: ((parent as HostLoader).host as UpdaterWindow).state
             spacing: 12
             PlainText {
                 objectName: "updater_error"

@@ -26,15 +26,17 @@ CommunityCard {
         source: section.friends
     }
 
-    Loader {
+    HostLoader {
         id: emptyLoader
         objectName: "community_friends_empty_slot"
+        host: section
         Layout.fillWidth: true
         active: section.friend_count === 0
         visible: active
         sourceComponent: CommunityFriendsEmpty {
+            readonly property CommunityFriendsSection community_friends_section: (parent as HostLoader).host as CommunityFriendsSection
             objectName: "community_friends_empty"
-            onAdd_friends: section.open_friends_window()
+            onAdd_friends: community_friends_section.open_friends_window()
         }
     }
     Item {

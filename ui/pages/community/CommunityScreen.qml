@@ -69,29 +69,34 @@ Item {
                 objectName: "community_header"
                 Layout.fillWidth: true
             }
-            Loader {
+            HostLoader {
                 objectName: "community_sign_in_slot"
+                host: screen
                 Layout.fillWidth: true
                 active: !screen.logged_in
                 visible: active
                 sourceComponent: CommunitySignInPrompt {
+                    readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "community_sign_in"
-                    onSign_in: screen.open_account_dialog()
+                    onSign_in: community.open_account_dialog()
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "find_players_slot"
+                host: screen
                 Layout.fillWidth: true
                 active: screen.logged_in
                 visible: active
                 sourceComponent: CommunityFindPlayersSection {
+                    readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "find_players"
-                    page: screen
+                    page: community
                 }
             }
-            Loader {
+            HostLoader {
                 id: friendsSlot
                 objectName: "community_friends_slot"
+                host: screen
                 Layout.fillWidth: true
                 active: screen.logged_in
                 visible: active
@@ -103,22 +108,25 @@ Item {
                     value: scroller
                 }
                 sourceComponent: CommunityFriendsSection {
+                    readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "community_friends"
-                    friends: screen.st ? screen.st.side_panel.friends : null
-                    onOpen_profile: (user_id) => screen.open_profile(user_id)
-                    onOpen_chat: (user_id) => screen.open_chat(user_id)
-                    onOpen_friends_window: screen.open_friends_window()
+                    friends: community.st ? community.st.side_panel.friends : null
+                    onOpen_profile: (user_id) => community.open_profile(user_id)
+                    onOpen_chat: (user_id) => community.open_chat(user_id)
+                    onOpen_friends_window: community.open_friends_window()
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "community_games_slot"
+                host: screen
                 Layout.fillWidth: true
                 active: screen.game_count > 0
                 visible: active
                 sourceComponent: CommunityGamesSection {
+                    readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "community_games"
-                    games: screen.st ? screen.st.store.store_games : null
-                    onOpen_store_game: (game_id) => screen.open_store_game(game_id)
+                    games: community.st ? community.st.store.store_games : null
+                    onOpen_store_game: (game_id) => community.open_store_game(game_id)
                 }
             }
         }

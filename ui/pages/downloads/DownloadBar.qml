@@ -49,18 +49,21 @@ Item {
 
         // The fill grows from the left inside the pill's rounded outline: a rounded rectangle
         // of the pill's size, cut at the progress width.
-        Loader {
+        HostLoader {
             objectName: "download_fill_slot"
+            host: pill
             active: pill.busy
             sourceComponent: Item {
+                id: download_fill
+                readonly property DownloadBar download_bar: (parent as HostLoader).host as DownloadBar
                 objectName: "download_fill"
-                readonly property color fill: pill.download_paused ? Theme.alpha(Theme.amber, 33 / 255)
+                readonly property color fill: download_bar.download_paused ? Theme.alpha(Theme.amber, 33 / 255)
                                                                     : Theme.alpha(Theme.blueDark, 51 / 255)
-                width: pill.progress_width
+                width: download_bar.progress_width
                 height: 36
                 clip: true
                 Rectangle {
-                    width: pill.pill_width
+                    width: download_fill.download_bar.pill_width
                     height: 36
                     radius: 6
                     color: parent.fill
@@ -90,12 +93,15 @@ Item {
                 color: pill.download_paused ? Theme.amber : pill.download_active ? Theme.blueLight
                      : pill.hovered ? Theme.white : Theme.idle
             }
-            Loader {
+            HostLoader {
                 objectName: "download_status_row_slot"
+                host: pill
                 active: pill.busy
                 visible: active
                 Layout.preferredHeight: 36
                 sourceComponent: RowLayout {
+                    id: download_status_row
+                    readonly property DownloadBar download_bar: (parent as HostLoader).host as DownloadBar
                     objectName: "download_status_row"
                     height: 36
                     spacing: 8
@@ -103,8 +109,8 @@ Item {
                         objectName: "download_status_text"
                         Layout.preferredHeight: 36
                         verticalAlignment: Text.AlignVCenter
-                        text: (pill.download_paused ? "PAUSADO: " : "BAIXANDO: ") + pill.download_game_name
-                        color: pill.download_paused ? Theme.amber : Theme.blueLight
+                        text: (download_status_row.download_bar.download_paused ? "PAUSADO: " : "BAIXANDO: ") + download_status_row.download_bar.download_game_name
+                        color: download_status_row.download_bar.download_paused ? Theme.amber : Theme.blueLight
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                     }
@@ -112,38 +118,42 @@ Item {
                         objectName: "download_percent_text"
                         Layout.preferredHeight: 36
                         verticalAlignment: Text.AlignVCenter
-                        text: pill.percent_text(pill.download_progress)
+                        text: download_status_row.download_bar.percent_text(download_status_row.download_bar.download_progress)
                         color: Theme.white
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "download_speed_slot"
-                        active: pill.download_active && pill.download_network_rate !== ""
+                        host: download_status_row.download_bar
+                        active: download_status_row.download_bar.download_active && download_status_row.download_bar.download_network_rate !== ""
                         visible: active
                         Layout.preferredHeight: 36
                         sourceComponent: PlainText {
+                            readonly property DownloadBar download_bar: (parent as HostLoader).host as DownloadBar
                             objectName: "download_speed_text"
                             height: 36
                             verticalAlignment: Text.AlignVCenter
-                            text: "(" + pill.download_network_rate + ")"
+                            text: "(" + download_bar.download_network_rate + ")"
                             color: Theme.idle
                             font.pixelSize: 10
                         }
                     }
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "manage_downloads_slot"
+                host: pill
                 active: !pill.busy
                 visible: active
                 Layout.preferredHeight: 36
                 sourceComponent: PlainText {
+                    readonly property DownloadBar download_bar: (parent as HostLoader).host as DownloadBar
                     objectName: "manage_downloads_label"
                     height: 36
                     verticalAlignment: Text.AlignVCenter
                     text: "GERENCIAR DOWNLOADS"
-                    color: pill.hovered ? Theme.white : Theme.idle
+                    color: download_bar.hovered ? Theme.white : Theme.idle
                     font.pixelSize: 11
                     font.weight: Font.ExtraBold
                     font.letterSpacing: 0.6
@@ -151,18 +161,20 @@ Item {
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "download_line_slot"
+            host: pill
             active: pill.busy
             sourceComponent: Item {
                 id: line
+                readonly property DownloadBar download_bar: (parent as HostLoader).host as DownloadBar
                 objectName: "download_line"
-                readonly property color color: pill.download_paused ? Theme.amber : Theme.blue
+                readonly property color color: download_bar.download_paused ? Theme.amber : Theme.blue
                 y: 34
-                width: pill.progress_width
+                width: download_bar.progress_width
                 height: 2
                 clip: true
-                Rectangle { x: 0; y: -34; width: pill.pill_width; height: 36; radius: 6; color: "transparent"
+                Rectangle { x: 0; y: -34; width: line.download_bar.pill_width; height: 36; radius: 6; color: "transparent"
                     Rectangle { x: 0; y: 34; width: parent.width; height: 2; color: line.color } }
             }
         }

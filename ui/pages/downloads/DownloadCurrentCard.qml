@@ -100,15 +100,17 @@ ColumnLayout {
                             color: Theme.blueLight
                             elide: Text.ElideRight
                         }
-                        Loader {
+                        HostLoader {
                             objectName: "current_download_message_slot"
+                            host: section
                             active: section.page ? section.page.status_message_text !== "" : false
                             visible: active
                             Layout.fillWidth: true
                             Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                             sourceComponent: PlainText {
+                                readonly property DownloadCurrentCard download_current_card: (parent as HostLoader).host as DownloadCurrentCard
                                 objectName: "current_download_message"
-                                text: section.page.status_message_text
+                                text: download_current_card.page.status_message_text
                                 font.pixelSize: 11
                                 color: Theme.muted
                                 elide: Text.ElideRight

@@ -59,34 +59,39 @@ Rectangle {
 
     // The button at the right edge: alone in a completed row, after the detail text in a queued
     // one.
-    Loader {
+    HostLoader {
         id: right
+        host: row
         sourceComponent: row.completed ? play_side : queue_side
     }
     Component {
         id: play_side
         RowButton {
-            x: row.width - 16 - width
+            // Made by the Loader `right`: the row is read through it.
+            readonly property DownloadRow download_row: (parent as HostLoader).host as DownloadRow
+            x: download_row.width - 16 - width
             width: implicitWidth
             height: 28
             padding: 12
             idleColor: Theme.greenDark
-            name: row.name
+            name: download_row.name
             text: "JOGAR"
             text_size: 11
-            onClicked: row.action(row.game_id)
+            onClicked: download_row.action(download_row.game_id)
         }
     }
     Component {
         id: queue_side
         RowLayout {
-            x: row.width - 16 - width
+            id: queue_row
+            readonly property DownloadRow download_row: (parent as HostLoader).host as DownloadRow
+            x: download_row.width - 16 - width
             height: 58
             spacing: 10
             PlainText {
                 objectName: "download_queue_detail"
                 Layout.fillHeight: true
-                text: row.detail
+                text: queue_row.download_row.detail
                 font.pixelSize: 12
                 color: Theme.idle
                 verticalAlignment: Text.AlignVCenter
@@ -99,10 +104,10 @@ Rectangle {
                 idleColor: Theme.line
                 hoverColor: Theme.blueDark
                 fade: 120
-                name: row.name
+                name: queue_row.download_row.name
                 text: "BAIXAR AGORA"
                 text_size: 10
-                onClicked: row.action(row.game_id)
+                onClicked: queue_row.download_row.action(queue_row.download_row.game_id)
             }
         }
     }

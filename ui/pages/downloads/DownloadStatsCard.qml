@@ -98,18 +98,20 @@ Rectangle {
 
             Item { Layout.fillWidth: true }
 
-            Loader {
+            HostLoader {
                 id: pause_slot
                 objectName: "download_pause_slot"
+                host: card
                 active: card.present
                 visible: active
                 Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                 Layout.preferredHeight: 32
                 Layout.alignment: Qt.AlignVCenter
                 sourceComponent: DownloadPauseButton {
+                    readonly property DownloadStatsCard download_stats_card: (parent as HostLoader).host as DownloadStatsCard
                     objectName: "download_pause_button"
-                    paused: card.paused
-                    onClicked: card.page.toggle_download_pause()
+                    paused: download_stats_card.paused
+                    onClicked: download_stats_card.page.toggle_download_pause()
                 }
             }
         }
@@ -160,15 +162,17 @@ Rectangle {
                         font.pixelSize: 18; font.weight: Font.Black
                         color: card.active ? Theme.blueLight : Theme.light
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "peak_rate_slot"
+                        host: card
                         active: card.present && card.page.peak_rate_text !== "0 B/s" && card.page.peak_rate_text !== ""
                         visible: active
                         Layout.fillHeight: true
                         Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                         sourceComponent: DownloadPeakRateNote {
+                            readonly property DownloadStatsCard download_stats_card: (parent as HostLoader).host as DownloadStatsCard
                             objectName: "peak_rate_note"
-                            rate_text: card.page.peak_rate_text
+                            rate_text: download_stats_card.page.peak_rate_text
                         }
                     }
                     Item { Layout.fillWidth: true }

@@ -107,44 +107,65 @@ Item {
                     page: downloads
                 }
 
-                Loader {
+                HostLoader {
                     objectName: "current_download_slot"
+                    host: downloads
                     active: downloads.download_present
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
-                    sourceComponent: DownloadCurrentCard { objectName: "current_download_card"; page: downloads }
+                    sourceComponent: DownloadCurrentCard {
+                        readonly property DownloadsPage downloads_page: (parent as HostLoader).host as DownloadsPage
+                        objectName: "current_download_card"
+                        page: downloads_page
+                    }
                 }
 
-                Loader {
+                HostLoader {
                     id: empty_slot
                     objectName: "downloads_empty_slot"
+                    host: downloads
                     active: !downloads.download_active && !downloads.download_paused && downloads.queue_count === 0
                     visible: active
                     Layout.fillWidth: true
                     Layout.minimumHeight: 180
                     Layout.maximumHeight: 180
-                    sourceComponent: DownloadsEmptyState { objectName: "downloads_empty_state"; page: downloads }
+                    sourceComponent: DownloadsEmptyState {
+                        readonly property DownloadsPage downloads_page: (parent as HostLoader).host as DownloadsPage
+                        objectName: "downloads_empty_state"
+                        page: downloads_page
+                    }
                 }
 
-                Loader {
+                HostLoader {
                     id: queue_slot
                     objectName: "download_queue_slot"
+                    host: downloads
                     active: downloads.queue_count > 0
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
-                    sourceComponent: DownloadSection { objectName: "download_queue_section"; page: downloads }
+                    sourceComponent: DownloadSection {
+                        readonly property DownloadsPage downloads_page: (parent as HostLoader).host as DownloadsPage
+                        objectName: "download_queue_section"
+                        page: downloads_page
+                    }
                 }
 
-                Loader {
+                HostLoader {
                     id: completed_slot
                     objectName: "completed_downloads_slot"
+                    host: downloads
                     active: downloads.completed_count > 0
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
-                    sourceComponent: DownloadSection { objectName: "completed_downloads_section"; page: downloads; completed: true }
+                    sourceComponent: DownloadSection {
+                        readonly property DownloadsPage downloads_page: (parent as HostLoader).host as DownloadsPage
+                        objectName: "completed_downloads_section"
+                        page: downloads_page
+                        completed: true
+                    }
                 }
             }
         }

@@ -48,21 +48,26 @@ Rectangle {
             color: Theme.line
             radius: 4
 
-            Loader {
+            HostLoader {
+                host: card
                 active: card.has_icon
                 anchors.fill: parent
                 sourceComponent: ClippedImage {
+                    readonly property LibraryAchievementCard achievement_card: (parent as HostLoader).host as LibraryAchievementCard
                     objectName: "library_achievement_icon"
                     radius: 4
                     fill_mode: RoundedImageItem.Cover
-                    image: card.icon
-                    opacity: card.unlocked ? 1.0 : 0.35
+                    image: achievement_card.icon
+                    opacity: achievement_card.unlocked ? 1.0 : 0.35
                 }
             }
-            Loader {
+            HostLoader {
+                host: card
                 active: !card.has_icon
                 anchors.fill: parent
                 sourceComponent: Item {
+                    id: trophy_box
+                    readonly property LibraryAchievementCard achievement_card: (parent as HostLoader).host as LibraryAchievementCard
                     SvgIcon {
                         objectName: "library_achievement_trophy"
                         x: 9
@@ -70,7 +75,7 @@ Rectangle {
                         width: 18
                         height: 18
                         svg: Icons.trophy
-                        color: card.unlocked ? Theme.amber : Theme.muted
+                        color: trophy_box.achievement_card.unlocked ? Theme.amber : Theme.muted
                         Accessible.ignored: true
                     }
                 }

@@ -93,16 +93,18 @@ Rectangle {
                 expanded: section.expanded
             }
         }
-        Loader {
+        HostLoader {
+            host: section
             active: section.row_count > 6
             visible: active
             Layout.fillWidth: true
             Layout.preferredHeight: 30
             sourceComponent: LibraryAchievementsShowAll {
+                readonly property LibraryAchievements library_achievements: (parent as HostLoader).host as LibraryAchievements
                 objectName: "library_achievements_show_all"
-                expanded: section.expanded
-                row_count: section.row_count
-                onToggle: section.toggle_expanded()
+                expanded: library_achievements.expanded
+                row_count: library_achievements.row_count
+                onToggle: library_achievements.toggle_expanded()
             }
         }
     }

@@ -58,13 +58,15 @@ Item {
         hover_color: Theme.line
         onClicked: row.open_game_folder()
     }
-    Loader {
+    HostLoader {
         id: verify_cell
+        host: row
         active: row.installed
         visible: active
         x: row.places[1].x
         y: row.places[1].y
         sourceComponent: LibraryContextAction {
+            readonly property LibraryActionRow library_action_row: (parent as HostLoader).host as LibraryActionRow
             objectName: "library_action_verify"
             implicitWidth: 170
             label: "Verificar Integridade"
@@ -72,16 +74,18 @@ Item {
             icon_color: Theme.blueLight
             base_color: Theme.line
             hover_color: Theme.pressed
-            onClicked: row.recheck_selected_game()
+            onClicked: library_action_row.recheck_selected_game()
         }
     }
-    Loader {
+    HostLoader {
         id: move_cell
+        host: row
         active: row.installed && row.folder_count > 1
         visible: active
         x: row.places[2].x
         y: row.places[2].y
         sourceComponent: LibraryContextAction {
+            readonly property LibraryActionRow library_action_row: (parent as HostLoader).host as LibraryActionRow
             objectName: "library_action_move"
             implicitWidth: 130
             label: "Mover Jogo..."
@@ -91,16 +95,18 @@ Item {
             label_color: Theme.green
             base_color: Theme.hover
             hover_color: Theme.line
-            onClicked: row.open_move_install_dialog(row.state ? row.state.library.selected_game_id : "")
+            onClicked: library_action_row.open_move_install_dialog(library_action_row.state ? library_action_row.state.library.selected_game_id : "")
         }
     }
-    Loader {
+    HostLoader {
         id: uninstall_cell
+        host: row
         active: row.installed
         visible: active
         x: row.places[3].x
         y: row.places[3].y
         sourceComponent: LibraryContextAction {
+            readonly property LibraryActionRow library_action_row: (parent as HostLoader).host as LibraryActionRow
             objectName: "library_action_uninstall"
             implicitWidth: 145
             label: "Desinstalar Jogo"
@@ -112,18 +118,20 @@ Item {
             label_color: Theme.redLight
             base_color: Theme.hover
             hover_color: Theme.line
-            onClicked: row.uninstall_game()
+            onClicked: library_action_row.uninstall_game()
         }
     }
-    Loader {
+    HostLoader {
         id: chip_cell
+        host: row
         active: row.installed && row.folder_label !== ""
         visible: active
         x: row.places[4].x
         y: row.places[4].y
         sourceComponent: LibraryFolderChip {
+            readonly property LibraryActionRow library_action_row: (parent as HostLoader).host as LibraryActionRow
             objectName: "library_folder_chip"
-            label: row.folder_label
+            label: library_action_row.folder_label
         }
     }
 }

@@ -13,6 +13,9 @@ Rectangle {
     readonly property real banner_height: Math.max(220, Math.min(380, width * 1240 / 3840))
     readonly property real logo_box_height: Math.min(0.42 * banner_height, 110)
     readonly property bool has_logo: logo_probe.source_width > 0
+    // The logo's own size (what the logo box scales).
+    readonly property real logo_source_width: logo_probe.source_width
+    readonly property real logo_source_height: logo_probe.source_height
 
     implicitHeight: banner_height
     Layout.minimumHeight: banner_height
@@ -39,32 +42,36 @@ Rectangle {
             GradientStop { position: 1.0; color: Theme.shadowAC8 }
         }
     }
-    Loader {
+    HostLoader {
+        host: art
         active: art.has_logo
         sourceComponent: Item {
+            id: logo_box
+            readonly property LibraryGameArt game_art: (parent as HostLoader).host as LibraryGameArt
             objectName: "library_game_art_logo"
-            readonly property real box_width: 0.45 * art.width
-            readonly property real box_height: art.logo_box_height
-            readonly property real scale_factor: logo_probe.source_width > 0
-                ? Math.min(box_width / logo_probe.source_width,
-                           box_height / logo_probe.source_height) : 0
+            readonly property real box_width: 0.45 * game_art.width
+            readonly property real box_height: game_art.logo_box_height
+            readonly property real scale_factor: game_art.logo_source_width > 0
+                ? Math.min(box_width / game_art.logo_source_width,
+                           box_height / game_art.logo_source_height) : 0
             x: 28
-            y: art.banner_height - box_height - 24
+            y: game_art.banner_height - box_height - 24
             width: box_width
             height: box_height
 
             ClippedImage {
                 objectName: "library_game_art_logo_image"
                 fill_mode: RoundedImageItem.Stretch
-                width: logo_probe.source_width * parent.scale_factor
-                height: logo_probe.source_height * parent.scale_factor
+                width: logo_box.game_art.logo_source_width * logo_box.scale_factor
+                height: logo_box.game_art.logo_source_height * logo_box.scale_factor
                 x: 0
                 y: parent.height - height
-                image: art.logo_image
+                image: logo_box.game_art.logo_image
             }
         }
     }
-    Loader {
+    HostLoader {
+        host: art
         active: !art.has_logo
         // The name is cut where it runs past the banner. The clip is the band between the
         // corner arcs (full width, the radius off the top and the bottom), which lies wholly
@@ -72,17 +79,18 @@ Rectangle {
         // outside the rounded corners.
         sourceComponent: Item {
             id: name_box
+            readonly property LibraryGameArt game_art: (parent as HostLoader).host as LibraryGameArt
             objectName: "library_game_art_name_clip"
-            y: art.radius
-            width: art.width
-            height: art.banner_height - 2 * art.radius
+            y: game_art.radius
+            width: game_art.width
+            height: game_art.banner_height - 2 * game_art.radius
             clip: true
 
             PlainText {
                 objectName: "library_game_art_name"
                 x: 28
-                y: art.banner_height - implicitHeight - 22 - name_box.y
-                text: art.name
+                y: name_box.game_art.banner_height - implicitHeight - 22 - name_box.y
+                text: name_box.game_art.name
                 color: Theme.white
                 font.pixelSize: 40
                 font.weight: 900

@@ -116,29 +116,33 @@ Item {
                 icon: menu.folder_icon
                 onTriggered: menu.act((p) => p.open_game_folder())
             }
-            Loader {
+            HostLoader {
                 objectName: "library_menu_verify_slot"
+                host: menu
                 active: menu.installed
                 visible: active
                 sourceComponent: LibraryGameContextMenuEntry {
+                    readonly property LibraryGameContextMenu game_menu: (parent as HostLoader).host as LibraryGameContextMenu
                     objectName: "library_menu_verify"
                     text: "Verificar Integridade"
-                    icon: menu.shield_icon
+                    icon: game_menu.shield_icon
                     icon_color: Theme.blueLight
-                    onTriggered: menu.act((p) => p.recheck_selected_game())
+                    onTriggered: game_menu.act((p) => p.recheck_selected_game())
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "library_menu_move_slot"
+                host: menu
                 active: menu.installed && menu.folder_count >= 2
                 visible: active
                 sourceComponent: LibraryGameContextMenuEntry {
+                    readonly property LibraryGameContextMenu game_menu: (parent as HostLoader).host as LibraryGameContextMenu
                     objectName: "library_menu_move"
                     text: "Mover Instalação..."
                     icon: Icons.refresh
                     icon_color: Theme.green
                     text_color: Theme.green
-                    onTriggered: menu.act((p, id) => p.open_move_install_dialog(id))
+                    onTriggered: game_menu.act((p, id) => p.open_move_install_dialog(id))
                 }
             }
             LibraryGameContextMenuEntry {
@@ -168,11 +172,13 @@ Item {
                 visible: active
                 sourceComponent: Item { width: 208; height: 2 }
             }
-            Loader {
+            HostLoader {
                 objectName: "library_menu_uninstall_slot"
+                host: menu
                 active: menu.installed
                 visible: active
                 sourceComponent: LibraryGameContextMenuEntry {
+                    readonly property LibraryGameContextMenu game_menu: (parent as HostLoader).host as LibraryGameContextMenu
                     objectName: "library_menu_uninstall"
                     text: "Desinstalar Jogo"
                     icon: Icons.close
@@ -183,7 +189,7 @@ Item {
                     icon_size: 11
                     icon_y: 8.5
                     text_x: 27
-                    onTriggered: menu.act((p) => p.uninstall_game())
+                    onTriggered: game_menu.act((p) => p.uninstall_game())
                 }
             }
         }

@@ -152,7 +152,8 @@ Item {
                     spacing: 24
                     Layout.minimumWidth: 64 + 260 + 24
 
-                    Loader {
+                    HostLoader {
+                        host: detail
                         active: detail.has_art
                         visible: active
                         Layout.fillWidth: true
@@ -160,10 +161,11 @@ Item {
                         Layout.rightMargin: 32
                         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                         sourceComponent: LibraryGameArt {
+                            readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                             objectName: "library_game_art"
-                            art_image: detail.st.library.selected_game_banner
-                            logo_image: detail.st.library.selected_game_logo
-                            name: detail.st.selected_game_name
+                            art_image: game_detail.st.library.selected_game_banner
+                            logo_image: game_detail.st.library.selected_game_logo
+                            name: game_detail.st.selected_game_name
                         }
                     }
 
@@ -182,14 +184,16 @@ Item {
                             Layout.alignment: Qt.AlignTop
                             spacing: 14
 
-                            Loader {
+                            HostLoader {
+                                host: detail
                                 active: !detail.has_art
                                 visible: active
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryGameTitle {
-                                    width: detail.main_width
-                                    text: detail.st.selected_game_name
+                                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
+                                    width: game_detail.main_width
+                                    text: game_detail.st.selected_game_name
                                 }
                             }
                             PlainText {
@@ -304,25 +308,29 @@ Item {
                                     }
                                 }
                             }
-                            Loader {
+                            HostLoader {
+                                host: detail
                                 active: !detail.available
                                 visible: active
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 38
                                 sourceComponent: LibraryPlatformNotice {
+                                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                     objectName: "library_platform_notice"
-                                    platform_name: detail.st ? detail.st.platform_name : ""
+                                    platform_name: game_detail.st ? game_detail.st.platform_name : ""
                                 }
                             }
-                            Loader {
+                            HostLoader {
+                                host: detail
                                 active: detail.available
                                 visible: active
                                 Layout.fillWidth: true
                                 // 34 per line of buttons: the row wraps in a narrow column.
                                 Layout.preferredHeight: implicitHeight
                                 sourceComponent: LibraryActionRow {
+                                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                     objectName: "library_action_row"
-                                    state: detail.st
+                                    state: game_detail.st
                                     onOpen_game_folder: if (state) state.library.raise_open_game_folder()
                                     onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
                                     onOpen_move_install_dialog: (id) => { if (state) state.library.raise_open_move_install_dialog(id) }
@@ -367,14 +375,16 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 12
 
-                                Loader {
+                                HostLoader {
+                                    host: detail
                                     active: detail.has_cover
                                     visible: active
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 126
                                     sourceComponent: LibraryCoverImage {
+                                        readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                         objectName: "library_cover_image"
-                                        image: detail.st.library.selected_game_cover
+                                        image: game_detail.st.library.selected_game_cover
                                     }
                                 }
                                 Loader {
@@ -516,26 +526,30 @@ Item {
                                     }
                                 }
                             }
-                            Loader {
+                            HostLoader {
+                                host: detail
                                 active: detail.st ? detail.st.library.achievements_total > 0 : false
                                 visible: active
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryAchievements {
+                                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                     objectName: "library_achievements"
-                                    state: detail.st
-                                    expanded: detail.achievements_expanded
-                                    onToggle_expanded: detail.achievements_expanded = !detail.achievements_expanded
+                                    state: game_detail.st
+                                    expanded: game_detail.achievements_expanded
+                                    onToggle_expanded: game_detail.achievements_expanded = !game_detail.achievements_expanded
                                 }
                             }
-                            Loader {
+                            HostLoader {
+                                host: detail
                                 active: detail.description !== ""
                                 visible: active
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                                 sourceComponent: LibraryAboutSection {
+                                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                     objectName: "library_about"
-                                    description: detail.description
+                                    description: game_detail.description
                                 }
                             }
                         }
@@ -665,17 +679,19 @@ Item {
             Layout.preferredHeight: 96
             color: Theme.bar
 
-            Loader {
+            HostLoader {
+                host: detail
                 active: detail.progress_visible
                 y: 10
                 width: footer.width
                 height: 8
                 sourceComponent: LibraryProgressBar {
+                    readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                     objectName: "library_progress_bar"
                     // The game's own download, else its verification.
-                    progress: !detail.st ? 0
-                              : detail.own_download ? detail.st.library.download_progress
-                              : detail.st.library.verify_progress
+                    progress: !game_detail.st ? 0
+                              : game_detail.own_download ? game_detail.st.library.download_progress
+                              : game_detail.st.library.verify_progress
                 }
             }
             // The footer row takes the height under the progress bar (8 px and 8 px spacing
@@ -707,12 +723,16 @@ Item {
                             font.weight: 600
                             horizontalAlignment: Text.AlignLeft
                         }
-                        Loader {
+                        HostLoader {
+                            host: detail
                             active: detail.status_message !== ""
                             visible: active
                             Layout.fillWidth: true
                             Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
-                            sourceComponent: LibraryStatusLine { text: detail.status_message }
+                            sourceComponent: LibraryStatusLine {
+                                readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
+                                text: game_detail.status_message
+                            }
                         }
                     }
                     RowLayout {
@@ -720,14 +740,16 @@ Item {
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         spacing: 12
 
-                        Loader {
+                        HostLoader {
+                            host: detail
                             active: detail.own_download
                             visible: active
                             Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                             Layout.preferredHeight: 48
                             sourceComponent: LibraryCancelButton {
+                                readonly property LibraryGameDetail game_detail: (parent as HostLoader).host as LibraryGameDetail
                                 objectName: "library_cancel_button"
-                                onClicked: if (detail.st) detail.st.library.raise_cancel_download()
+                                onClicked: if (game_detail.st) game_detail.st.library.raise_cancel_download()
                             }
                         }
                         Rectangle {

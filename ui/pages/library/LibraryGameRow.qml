@@ -81,17 +81,19 @@ Rectangle {
             value: row.image
             when: cover_slot.item !== null
         }
-        Loader {
+        HostLoader {
             objectName: "library_row_placeholder"
+            host: row
             active: probe.source_width <= 0
             x: 2
             width: 28
             height: item ? (item as Item).height : 0
             y: (32 - height) / 2
             sourceComponent: PlainText {
+                readonly property LibraryGameRow library_game_row: (parent as HostLoader).host as LibraryGameRow
                 width: 28
                 height: implicitHeight
-                text: row.title
+                text: library_game_row.title
                 font.pixelSize: 8
                 font.weight: 800
                 color: Theme.idle

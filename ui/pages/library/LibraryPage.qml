@@ -83,6 +83,10 @@ Item {
                 interactive: contentHeight > height
                 model: lib_page.state ? lib_page.state.library.library_games : null
                 header: Column {
+                    id: rows_header
+                    // Made by the list, in the sidebar on the page's background: the page is read
+                    // through it.
+                    readonly property LibraryPage library: ListView.view.parent.parent.parent as LibraryPage
                     width: 208
                     topPadding: 16
                     bottomPadding: 12
@@ -95,59 +99,68 @@ Item {
                         font.weight: 800
                         color: Theme.muted
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "library_no_games_slot"
-                        active: !lib_page.has_games
+                        host: rows_header.library
+                        active: !rows_header.library.has_games
                         visible: active
                         sourceComponent: LibraryNoGamesNotice {
+                            readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
                             objectName: "library_no_games_notice"
-                            onNavigate: (number) => lib_page.navigate(number)
+                            onNavigate: (number) => library.navigate(number)
                         }
                     }
                 }
                 footer: Item { width: 208; height: 16 }
                 delegate: LibraryGameRow {
                     objectName: "library_row_" + index
-                    page: lib_page
+                    page: ListView.view.parent.parent.parent as LibraryPage
                 }
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "library_empty_state_slot"
+            host: lib_page
             active: !lib_page.has_games
             x: 240
             height: lib_page.content_height
             sourceComponent: LibraryEmptyState {
+                readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
                 objectName: "library_empty_state"
-                height: lib_page.content_height
-                onNavigate: (number) => lib_page.navigate(number)
+                height: library.content_height
+                onNavigate: (number) => library.navigate(number)
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "library_detail_slot"
+            host: lib_page
             active: lib_page.has_games
             x: 240
             width: Math.max(0, lib_page.window_width - 240)
             height: lib_page.content_height
             sourceComponent: LibraryGameDetail {
+                id: game_detail
+                readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
                 objectName: "library_game_detail"
-                state: lib_page.state
+                state: library.state
                 // Shared both ways: the show-all link writes the detail's copy.
-                Binding on achievements_expanded { value: lib_page.achievements_expanded }
-                onAchievements_expandedChanged: lib_page.achievements_expanded = achievements_expanded
+                Binding on achievements_expanded { value: game_detail.library.achievements_expanded }
+                onAchievements_expandedChanged: library.achievements_expanded = achievements_expanded
             }
         }
     }
 
-    Loader {
+    HostLoader {
         objectName: "library_context_menu_slot"
+        host: lib_page
         active: lib_page.context_menu_open
         sourceComponent: LibraryGameContextMenu {
+            readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
             objectName: "library_context_menu"
-            page: lib_page
-            folder_count: lib_page.folder_count
+            page: library
+            folder_count: library.folder_count
         }
     }
 }

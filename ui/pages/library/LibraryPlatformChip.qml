@@ -25,8 +25,9 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
 
-        Loader {
+        HostLoader {
             objectName: "platform_chip_icon_slot"
+            host: chip
             active: chip.has_icon
             visible: active
             Layout.preferredWidth: 11
@@ -34,11 +35,12 @@ Rectangle {
             Layout.maximumWidth: 11
             Layout.preferredHeight: 11
             sourceComponent: SvgIcon {
+                readonly property LibraryPlatformChip library_platform_chip: (parent as HostLoader).host as LibraryPlatformChip
                 objectName: "platform_chip_icon"
                 width: 11
                 height: 11
-                svg: chip.icon
-                color: chip.ink
+                svg: library_platform_chip.icon
+                color: library_platform_chip.ink
             }
         }
 

@@ -38,30 +38,34 @@ Rectangle {
                 font.pixelSize: 11
                 color: Theme.muted
             }
-            Loader {
+            HostLoader {
                 objectName: "inventory_message_slot"
+                host: card
                 active: card.claim_message !== ""
                 visible: active
                 sourceComponent: PlainText {
+                    readonly property InventorySection inventory_section: (parent as HostLoader).host as InventorySection
                     objectName: "inventory_message"
-                    text: card.claim_message
+                    text: inventory_section.claim_message
                     font.pixelSize: 11
                     color: Theme.muted
                 }
             }
         }
         Item { Layout.fillWidth: true }
-        Loader {
+        HostLoader {
             objectName: "founder_pack_button_slot"
+            host: card
             active: card.screen ? card.screen.is_own : false
             visible: active
             Layout.alignment: Qt.AlignTop
             Layout.preferredHeight: 30
             sourceComponent: InventoryFounderPackClaimButton {
+                readonly property InventorySection inventory_section: (parent as HostLoader).host as InventorySection
                 objectName: "founder_pack_button"
-                claimed: card.st ? card.st.profile.starter_pack_claimed : false
-                busy: card.claim_message === "Resgatando Pacote de Fundador..."
-                onClaim: card.screen.claim_starter_pack()
+                claimed: inventory_section.st ? inventory_section.st.profile.starter_pack_claimed : false
+                busy: inventory_section.claim_message === "Resgatando Pacote de Fundador..."
+                onClaim: inventory_section.screen.claim_starter_pack()
             }
         }
     }
@@ -101,7 +105,7 @@ Rectangle {
                     required property int index
                     objectName: "inventory_item_row"
                     x: 9
-                    width: list.width - 18
+                    width: ListView.view.width - 18
                     row_index: index
                     selected: card.st ? card.st.profile.selected_inventory_index === index : false
                     onSelect: (i) => card.screen.select_inventory_item(i)
@@ -123,13 +127,15 @@ Rectangle {
                 active: !card.st || !card.st.profile.inventory_item_selected
                 sourceComponent: InventoryDetailEmpty { objectName: "inventory_detail_empty" }
             }
-            Loader {
+            HostLoader {
                 objectName: "inventory_detail_slot"
+                host: card
                 anchors.fill: parent
                 active: card.st !== null && card.st.profile.inventory_item_selected
                 sourceComponent: InventoryItemDetail {
+                    readonly property InventorySection inventory_section: (parent as HostLoader).host as InventorySection
                     objectName: "inventory_detail"
-                    item: card.st.profile.selected_inventory_item
+                    item: inventory_section.st.profile.selected_inventory_item
                 }
             }
         }

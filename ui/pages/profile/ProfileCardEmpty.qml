@@ -15,8 +15,9 @@ Loader {
     visible: active
     Layout.fillWidth: true
     sourceComponent: PlainText {
-        objectName: slot.name
-        text: slot.text
+        readonly property ProfileCardEmpty profile_card_empty: parent as ProfileCardEmpty
+        objectName: profile_card_empty.name
+        text: profile_card_empty.text
         font.pixelSize: 11
         color: Theme.muted
     }

@@ -165,9 +165,10 @@ Item {
                     Layout.preferredHeight: 36
                     Layout.minimumHeight: 36
                     spacing: 12
-                    Loader {
+                    HostLoader {
                         id: remove_slot
                         objectName: "remove_photo_slot"
+                        host: form
                         active: form.screen ? form.screen.shown_avatar_width > 0 : false
                         visible: active
                         Layout.preferredWidth: 130
@@ -175,10 +176,11 @@ Item {
                         Layout.maximumWidth: 130
                         Layout.preferredHeight: 36
                         sourceComponent: ProfileRemovePhotoButton {
+                            readonly property ProfileEditForm profile_edit_form: (parent as HostLoader).host as ProfileEditForm
                             objectName: "remove_photo_button"
                             onClicked: {
-                                form.screen.remove_avatar()
-                                form.screen.profile_editing = false
+                                profile_edit_form.screen.remove_avatar()
+                                profile_edit_form.screen.profile_editing = false
                             }
                         }
                     }

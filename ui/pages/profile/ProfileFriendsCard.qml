@@ -21,11 +21,14 @@ ProfileCard {
             font.weight: Font.ExtraBold
             color: Theme.idle
         }
-        Loader {
+        HostLoader {
             objectName: "friends_see_all_slot"
+            host: card
             active: card.own
             visible: active
             sourceComponent: Item {
+                id: see_all_link
+                readonly property ProfileFriendsCard friends_card: (parent as HostLoader).host as ProfileFriendsCard
                 implicitWidth: see_all.implicitWidth
                 implicitHeight: 18
                 PlainText {
@@ -40,7 +43,7 @@ ProfileCard {
                 PointerArea {
                     id: see_all_area
                     objectName: "friends_see_all_area"
-                    onClicked: card.open_friends_window()
+                    onClicked: see_all_link.friends_card.open_friends_window()
                 }
             }
         }

@@ -82,32 +82,38 @@ Item {
                 border.width: 3
                 border.color: card.page ? card.page.presence_color(card.status) : Theme.borderStrong
 
-                Loader {
+                HostLoader {
                     objectName: "profile_avatar_initial_slot"
+                    host: card
                     anchors.fill: parent
                     active: !card.screen || card.screen.shown_avatar_width === 0
                     sourceComponent: Item {
+                        id: avatar_initial
+                        readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                         PlainText {
                             objectName: "profile_avatar_initial"
                             anchors.centerIn: parent
-                            text: card.screen ? card.screen.shown_initial : ""
+                            text: avatar_initial.header_card.screen ? avatar_initial.header_card.screen.shown_initial : ""
                             font.pixelSize: 32
                             font.weight: Font.Black
                             color: Theme.white
                         }
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "profile_avatar_image_slot"
+                    host: card
                     anchors.fill: parent
                     active: card.screen !== null && card.screen.shown_avatar_width > 0
                     sourceComponent: Item {
+                        id: avatar_picture
+                        readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                         ClippedImage {
                             objectName: "profile_avatar_image"
                             x: 3; y: 3; width: 78; height: 78
                             radius: 5
                             fill_mode: RoundedImageItem.Cover
-                            image: card.screen.shown_avatar
+                            image: avatar_picture.header_card.screen.shown_avatar
                         }
                     }
                 }
@@ -121,18 +127,21 @@ Item {
                     onClicked: card.screen.choose_avatar()
                     onContainsMouseChanged: if (card.page) card.page.avatar_hovered = containsMouse
                 }
-                Loader {
+                HostLoader {
                     objectName: "profile_avatar_overlay_slot"
+                    host: card
                     anchors.fill: parent
                     active: card.own && (avatar_area.containsMouse || (card.st !== null && card.st.profile.avatar_uploading))
                     sourceComponent: Rectangle {
+                        id: profile_avatar_overlay
+                        readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                         objectName: "profile_avatar_overlay"
                         color: Theme.shadowA99
                         radius: 8
                         PlainText {
                             objectName: "profile_avatar_overlay_label"
                             anchors.centerIn: parent
-                            text: card.st && card.st.profile.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
+                            text: profile_avatar_overlay.header_card.st && profile_avatar_overlay.header_card.st.profile.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
                             font.pixelSize: 10
                             font.weight: Font.ExtraBold
                             color: Theme.white
@@ -167,13 +176,15 @@ Item {
                         color: Theme.white
                         verticalAlignment: Text.AlignVCenter
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "profile_country_chip_slot"
+                        host: card
                         active: card.st !== null && card.st.profile.profile_country !== ""
                         visible: active
                         sourceComponent: ProfileCountryChip {
+                            readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                             objectName: "profile_country_chip"
-                            country: card.st.profile.profile_country
+                            country: header_card.st.profile.profile_country
                         }
                     }
                 }
@@ -186,13 +197,15 @@ Item {
                         font.weight: Font.DemiBold
                         color: Theme.idle
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "profile_account_code_slot"
+                        host: card
                         active: card.screen !== null && card.screen.shown_account_id > 0
                         visible: active
                         sourceComponent: PlainText {
+                            readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                             objectName: "profile_account_code"
-                            text: "•  Código: #" + card.screen.shown_account_id
+                            text: "•  Código: #" + header_card.screen.shown_account_id
                             font.pixelSize: 12
                             color: Theme.muted
                         }
@@ -248,11 +261,13 @@ Item {
             objectName: "profile_action_row"
             spacing: 10
 
-            Loader {
+            HostLoader {
                 objectName: "profile_edit_button_slot"
+                host: card
                 active: card.own
                 visible: active
                 sourceComponent: ProfileHeaderButton {
+                    readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                     objectName: "profile_edit_button"
                     label: "EDITAR PERFIL"
                     icon: Icons.edit
@@ -263,33 +278,38 @@ Item {
                     border_size: 1
                     border_idle: Theme.borderStrong
                     border_hover: Theme.blue
-                    onClicked: card.screen.start_editing()
+                    onClicked: header_card.screen.start_editing()
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_message_button_slot"
+                host: card
                 active: !card.own
                 visible: active
                 sourceComponent: ProfileHeaderButton {
+                    readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                     objectName: "profile_message_button"
                     label: "ENVIAR MENSAGEM"
                     icon: Icons.message
                     idleColor: Theme.blueDark
-                    onClicked: card.screen.open_chat(card.st.profile.profile_user_id)
+                    onClicked: header_card.screen.open_chat(header_card.st.profile.profile_user_id)
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_report_link_slot"
+                host: card
                 active: !card.own
                 visible: active
                 sourceComponent: RowLayout {
+                    id: report_row
+                    readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                     spacing: 4
                     ReportFlagButton {
                         objectName: "profile_report_button"
                         hoverColor: Theme.redA21
                         Layout.preferredWidth: 24
                         Layout.preferredHeight: 24
-                        onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile.profile_user_id : "")
+                        onReport_clicked: report_row.header_card.screen.start_report("user", report_row.header_card.st ? report_row.header_card.st.profile.profile_user_id : "")
                     }
                     PlainText {
                         objectName: "profile_report_caption"
@@ -299,13 +319,15 @@ Item {
                     }
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_friend_code_button_slot"
+                host: card
                 active: card.own
                 visible: active
                 sourceComponent: ProfileHeaderButton {
+                    readonly property ProfileHeaderCard header_card: (parent as HostLoader).host as ProfileHeaderCard
                     objectName: "profile_friend_code_button"
-                    label: card.screen && card.screen.shown_account_id > 0 ? "#" + card.screen.shown_account_id : "Copiar Código"
+                    label: header_card.screen && header_card.screen.shown_account_id > 0 ? "#" + header_card.screen.shown_account_id : "Copiar Código"
                     icon: Icons.globe
                     icon_color: Theme.blueLight
                     label_color: Theme.blueLight
@@ -316,7 +338,7 @@ Item {
                     border_idle: Theme.borderStrong
                     side_padding: 12
                     gap: 6
-                    onClicked: card.screen.copy_friend_code()
+                    onClicked: header_card.screen.copy_friend_code()
                 }
             }
         }

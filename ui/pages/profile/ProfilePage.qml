@@ -40,13 +40,15 @@ Item {
             width: profile_page.column_width
             spacing: 20
 
-            Loader {
+            HostLoader {
                 objectName: "profile_back_link_slot"
+                host: profile_page
                 active: !profile_page.own
                 visible: active
                 Layout.fillWidth: true
                 Layout.preferredHeight: active ? 42 : 0
                 sourceComponent: ProfileBackLink {
+                    readonly property ProfilePage profile_page: (parent as HostLoader).host as ProfilePage
                     objectName: "profile_back_link"
                     username: profile_page.screen.shown_username
                     onBack: profile_page.screen.reload_profile()
@@ -73,13 +75,15 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 20
 
-                    Loader {
+                    HostLoader {
                         objectName: "inventory_section_slot"
+                        host: profile_page
                         active: profile_page.own
                         visible: active
                         Layout.fillWidth: true
                         Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
                         sourceComponent: InventorySection {
+                            readonly property ProfilePage profile_page: (parent as HostLoader).host as ProfilePage
                             objectName: "inventory_section"
                             screen: profile_page.screen
                         }
@@ -111,13 +115,15 @@ Item {
                         status: profile_page.screen ? profile_page.screen.shown_status : ""
                         country: profile_page.st ? profile_page.st.profile.profile_country : ""
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "mutual_friends_section_slot"
+                        host: profile_page
                         active: !profile_page.own
                         visible: active
                         Layout.fillWidth: true
                         Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
                         sourceComponent: ProfileMutualFriendsSection {
+                            readonly property ProfilePage profile_page: (parent as HostLoader).host as ProfilePage
                             objectName: "mutual_friends_section"
                             state: profile_page.st
                             onOpen_profile: (user_id) => profile_page.screen.open_profile(user_id)
@@ -134,13 +140,15 @@ Item {
                 }
             }
 
-            Loader {
+            HostLoader {
                 objectName: "profile_account_actions_slot"
+                host: profile_page
                 active: profile_page.own
                 visible: active
                 Layout.fillWidth: true
                 Layout.preferredHeight: active ? 36 : 0
                 sourceComponent: ProfileAccountActions {
+                    readonly property ProfilePage profile_page: (parent as HostLoader).host as ProfilePage
                     objectName: "profile_account_actions"
                     onSwitch_account: profile_page.screen.switch_account()
                     onSign_out: profile_page.screen.sign_out()

@@ -23,15 +23,17 @@ ProfileCard {
             font.weight: Font.ExtraBold
             color: Theme.idle
         }
-        Loader {
+        HostLoader {
             objectName: "recent_games_total_slot"
+            host: card
             active: card.total !== ""
             visible: active
             // The line takes the header row's full height, its text at the top.
             Layout.fillHeight: true
             sourceComponent: PlainText {
+                readonly property ProfileRecentGamesCard profile_recent_games_card: (parent as HostLoader).host as ProfileRecentGamesCard
                 objectName: "recent_games_total"
-                text: card.total + " no total"
+                text: profile_recent_games_card.total + " no total"
                 font.pixelSize: 10
                 color: Theme.muted
             }

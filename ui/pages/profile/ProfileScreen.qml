@@ -128,41 +128,49 @@ Item {
             anchors.fill: parent
             color: Theme.bar
 
-            Loader {
+            HostLoader {
                 objectName: "profile_login_prompt_slot"
+                host: profile_screen
                 anchors.fill: parent
                 active: !profile_screen.logged_in
                 sourceComponent: ProfileLoginPrompt {
+                    readonly property ProfileScreen host_screen: (parent as HostLoader).host as ProfileScreen
                     objectName: "profile_login_prompt"
-                    window_width: profile_screen.window_width
-                    onOpen_account_dialog: profile_screen.open_account_dialog()
+                    window_width: host_screen.window_width
+                    onOpen_account_dialog: host_screen.open_account_dialog()
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_page_slot"
+                host: profile_screen
                 anchors.fill: parent
                 active: profile_screen.logged_in
                 sourceComponent: ProfilePage {
+                    readonly property ProfileScreen host_screen: (parent as HostLoader).host as ProfileScreen
                     objectName: "profile_page_view"
-                    screen: profile_screen
+                    screen: host_screen
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_edit_form_slot"
+                host: profile_screen
                 anchors.fill: parent
                 active: profile_screen.profile_editing
                 sourceComponent: ProfileEditForm {
+                    readonly property ProfileScreen host_screen: (parent as HostLoader).host as ProfileScreen
                     objectName: "profile_edit_form"
-                    screen: profile_screen
+                    screen: host_screen
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "profile_report_dialog_slot"
+                host: profile_screen
                 anchors.fill: parent
                 active: profile_screen.report_target_id !== ""
                 sourceComponent: ProfileReportDialog {
+                    readonly property ProfileScreen host_screen: (parent as HostLoader).host as ProfileScreen
                     objectName: "profile_report_dialog"
-                    screen: profile_screen
+                    screen: host_screen
                 }
             }
         }

@@ -37,11 +37,16 @@ ProfileCard {
             color: card.label_color
         }
     }
-    Loader {
+    HostLoader {
         objectName: "profile_region_line_slot"
+        host: card
         active: card.country !== ""
         visible: active
         Layout.fillWidth: true
-        sourceComponent: ProfileRegionLine { objectName: "profile_region_line"; country: card.country }
+        sourceComponent: ProfileRegionLine {
+            readonly property ProfileStatusCard profile_status_card: (parent as HostLoader).host as ProfileStatusCard
+            objectName: "profile_region_line"
+            country: profile_status_card.country
+        }
     }
 }

@@ -21,6 +21,8 @@ Item {
     readonly property color arrow_hover: Theme.alpha(Theme.shadow, 0xc0 / 255)
     readonly property bool has_logo: logo_probe.source_width > 0
     readonly property bool has_banner: cover.image_width > 0
+    // The screenshot grid's rows that fit in the info panel.
+    readonly property int screenshot_rows: screenshots_slot.rows
 
     ImageProbe { id: logo_probe; source_image: section.game.logo_image }
 
@@ -70,29 +72,33 @@ Item {
                         GradientStop { position: 1.0; color: Theme.shadowAB8 }
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "featured_logo"
+                    host: section
                     active: section.has_logo
                     x: 20
                     y: section.media_height - height - 20
                     width: section.media_width * 0.5
                     height: Math.min(section.media_height * 0.3, 90)
                     sourceComponent: ClippedImage {
+                        readonly property StoreFeaturedSection featured: (parent as HostLoader).host as StoreFeaturedSection
                         objectName: "featured_logo_image"
-                        image: section.game.logo_image
+                        image: featured.game.logo_image
                         fill_mode: RoundedImageItem.Fit
                         align_left: true
                     }
                 }
                 // The title at its natural size (never wrapped or elided), ending 18 px above
                 // the banner's bottom edge.
-                Loader {
+                HostLoader {
                     objectName: "featured_title"
+                    host: section
                     active: !section.has_logo && section.has_banner
                     x: 20
                     y: section.media_height - height - 18
                     sourceComponent: PlainText {
-                        text: section.game.title || ""
+                        readonly property StoreFeaturedSection featured: (parent as HostLoader).host as StoreFeaturedSection
+                        text: featured.game.title || ""
                         font.pixelSize: 30
                         font.weight: Font.Black
                         wrapMode: Text.NoWrap
@@ -104,17 +110,19 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: section.page.open_game(section.game)
                 }
-                Loader {
+                HostLoader {
                     objectName: "featured_previous"
+                    host: section
                     active: section.many
                     x: 10
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
+                        readonly property StoreFeaturedSection featured: (parent as HostLoader).host as StoreFeaturedSection
                         objectName: "featured_previous_button"
                         width: 36; height: 36; radius: 18
-                        idleColor: section.arrow_idle
-                        hoverColor: section.arrow_hover
-                        onClicked: section.state.store.raise_featured_previous()
+                        idleColor: featured.arrow_idle
+                        hoverColor: featured.arrow_hover
+                        onClicked: featured.state.store.raise_featured_previous()
                         SvgIcon { objectName: "featured_previous_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_left; color: Theme.white }
                     }
                 }
@@ -153,8 +161,10 @@ Item {
                         elide: Text.ElideRight
                     }
                     ImageProbe { id: shot_probe; source_image: section.game.screenshot_1_image }
-                    Loader {
+                    HostLoader {
+                        id: screenshots_slot
                         objectName: "featured_screenshots"
+                        host: section
                         // The grid's rows that fit between the texts and the action row: the card
                         // keeps its height, so a short card shows one row or none rather than
                         // drawing the genres, the review line and the prices over each other.
@@ -168,9 +178,10 @@ Item {
                         width: parent.width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreFeaturedScreenshotGrid {
-                            rows: parent ? parent.rows : 2
-                            game: section.game
-                            content_width: section.content_width
+                            readonly property StoreFeaturedSection featured: (parent as HostLoader).host as StoreFeaturedSection
+                            rows: featured.screenshot_rows
+                            game: featured.game
+                            content_width: featured.content_width
                         }
                     }
                     PlainText {
@@ -235,17 +246,19 @@ Item {
                     }
                 }
 
-                Loader {
+                HostLoader {
                     objectName: "featured_next"
+                    host: section
                     active: section.many
                     x: parent.width - 46
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
+                        readonly property StoreFeaturedSection featured: (parent as HostLoader).host as StoreFeaturedSection
                         objectName: "featured_next_button"
                         width: 36; height: 36; radius: 18
-                        idleColor: section.arrow_idle
-                        hoverColor: section.arrow_hover
-                        onClicked: section.state.store.raise_featured_next()
+                        idleColor: featured.arrow_idle
+                        hoverColor: featured.arrow_hover
+                        onClicked: featured.state.store.raise_featured_next()
                         SvgIcon { objectName: "featured_next_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_right; color: Theme.white }
                     }
                 }

@@ -161,15 +161,17 @@ Item {
                             title_font_size: 26
                             corner_radius: 8
                         }
-                        Loader {
+                        HostLoader {
                             objectName: "store_trailer_overlay"
+                            host: gamePage
                             active: gamePage.show_trailer
                             sourceComponent: StoreTrailerOverlay {
+                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
                                 radius: 8
-                                state: gamePage.state
-                                watch_url: gamePage.game.trailer_watch_url
-                                media_width: gamePage.main_column_width
-                                media_height: gamePage.media_height
+                                state: game_page.state
+                                watch_url: game_page.game.trailer_watch_url
+                                media_width: game_page.main_column_width
+                                media_height: game_page.media_height
                             }
                         }
                     }
@@ -179,13 +181,15 @@ Item {
                         width: gamePage.main_column_width
                         height: 64
                         spacing: 8
-                        Loader {
+                        HostLoader {
                             objectName: "store_trailer_tile"
+                            host: gamePage
                             active: gamePage.game.trailer_youtube_id !== ""
                             visible: active
                             sourceComponent: StoreTrailerTile {
-                                state: gamePage.state
-                                image: gamePage.game.trailer_image
+                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                                state: game_page.state
+                                image: game_page.game.trailer_image
                             }
                         }
                         Repeater {
@@ -374,17 +378,19 @@ Item {
                         }
                     }
                 }
-                Loader {
+                HostLoader {
                     id: purchase_panel
                     objectName: "store_purchase_panel"
+                    host: gamePage
                     active: !gamePage.game.coming_soon
                     visible: active
                     x: 20 + parent.heading_width + 12 + parent.wishlist_width + 12
                     width: parent.panel_width
                     height: 76
                     sourceComponent: StorePurchasePanel {
-                        state: gamePage.state
-                        game: gamePage.game
+                        readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                        state: game_page.state
+                        game: game_page.game
                     }
                 }
             }
@@ -419,22 +425,25 @@ Item {
                         // The lower row's long lists (description, requirements, languages) are
                         // made over the frames after the page's first one, so a long record
                         // does not hold back the first frame of the page.
-                        Loader {
+                        HostLoader {
                             objectName: "store_description"
+                            host: gamePage
                             asynchronous: true
                             width: gamePage.main_column_width
                             height: item ? (item as Item).implicitHeight : 0
                             visible: gamePage.game.description_blocks.length > 0
                             sourceComponent: Column {
-                                width: gamePage.main_column_width
+                                id: description
+                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                                width: game_page.main_column_width
                                 spacing: 8
                                 Repeater {
                                     objectName: "store_description_blocks"
-                                    model: gamePage.game.description_blocks
+                                    model: description.game_page.game.description_blocks
                                     delegate: StoreDescriptionBlock {
                                         required property var modelData
                                         objectName: "store_description_block"
-                                        width: gamePage.main_column_width
+                                        width: parent.width
                                         height: implicitHeight
                                         kind: modelData.kind || ""
                                         text: modelData.text || ""
@@ -443,8 +452,9 @@ Item {
                             }
                         }
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "store_requirements"
+                        host: gamePage
                         asynchronous: true
                         active: gamePage.game.windows_min_requirements.length > 0
                                 || gamePage.game.linux_min_requirements.length > 0
@@ -453,9 +463,10 @@ Item {
                         width: gamePage.main_column_width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreRequirementsSection {
-                            game: gamePage.game
-                            platform: gamePage.requirements_platform
-                            onPlatform_picked: (key) => gamePage.requirements_platform = key
+                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                            game: game_page.game
+                            platform: game_page.requirements_platform
+                            onPlatform_picked: (key) => game_page.requirements_platform = key
                         }
                     }
                     Column {
@@ -527,33 +538,43 @@ Item {
                     width: gamePage.side_column_width
                     spacing: 14
 
-                    Loader {
+                    HostLoader {
                         objectName: "store_features_card"
+                        host: gamePage
                         active: gamePage.game.features.length > 0
                         visible: active
                         width: gamePage.side_column_width
                         height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreFeaturesCard { features: gamePage.game.features }
+                        sourceComponent: StoreFeaturesCard {
+                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                            features: game_page.game.features
+                        }
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "store_languages_card"
+                        host: gamePage
                         asynchronous: true
                         active: gamePage.game.languages.length > 0
                         visible: active
                         width: gamePage.side_column_width
                         height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreLanguagesCard { languages: gamePage.game.languages }
+                        sourceComponent: StoreLanguagesCard {
+                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                            languages: game_page.game.languages
+                        }
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "store_age_rating_card"
+                        host: gamePage
                         active: gamePage.game.age_rating !== ""
                         visible: active
                         width: gamePage.side_column_width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreAgeRatingBlock {
-                            rating: gamePage.game.age_rating
-                            rating_color: gamePage.game.age_rating_color
-                            descriptors: gamePage.game.age_descriptors
+                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                            rating: game_page.game.age_rating
+                            rating_color: game_page.game.age_rating_color
+                            descriptors: game_page.game.age_descriptors
                         }
                     }
                     Rectangle {
@@ -598,15 +619,17 @@ Item {
                             }
                         }
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "store_links_card"
+                        host: gamePage
                         active: gamePage.game.links.length > 0
                         visible: active
                         width: gamePage.side_column_width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreLinksCard {
-                            links: gamePage.game.links
-                            onOpen_link: (url) => gamePage.open_web_page(url)
+                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
+                            links: game_page.game.links
+                            onOpen_link: (url) => game_page.open_web_page(url)
                         }
                     }
                 }

@@ -18,6 +18,8 @@ Item {
                                     && !state.store.store_catalog_loaded && state.store.store_catalog_error === ""
     readonly property bool searching: state.store.store_search_text !== ""
     readonly property int filtered_count: state.store.store_filtered_games.count
+    // The header grows when the catalog's sections appear: a list at its top stays there.
+    property bool keep_top: true
 
     function choose_category(category) {
         home.state.store.store_category = category
@@ -32,151 +34,47 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: home.state.store.store_filtered_games
         currentIndex: -1
-        // The header grows when the catalog's sections appear: a list at its top stays there.
-        property bool keep_top: true
-        onMovementEnded: keep_top = atYBeginning
+        onMovementEnded: home.keep_top = atYBeginning
         cacheBuffer: 86 * 4
         reuseItems: true
         Controls.ScrollBar.vertical: Controls.ScrollBar {}
 
-        header: Column {
-            id: header
-            readonly property StoreAreaState store_state: home.state.store
-            width: home.viewport_width
-            topPadding: 24
-            spacing: 36
-            // Not while the list is still creating the header (its positioner sizes it then).
-            onHeightChanged: if (list.keep_top && list.headerItem === header) list.positionViewAtBeginning()
-
-            Loader {
-                objectName: "store_loading_card"
-                active: home.loading
-                visible: active
-                x: home.m
-                width: home.all_games_width
-                height: active ? 340 : 0
-                sourceComponent: StoreLoadingCard {}
-            }
-
-            Loader {
-                objectName: "store_featured_section"
-                active: header.store_state.featured_count > 0 && !home.searching
-                visible: active
-                x: home.m
-                width: home.all_games_width
-                height: active && item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreFeaturedSection {
-                    state: home.state
-                    page: home.page
-                    content_width: home.page ? home.page.content_width : home.all_games_width
-                }
-            }
-
-            Loader {
-                objectName: "store_upcoming_section"
-                active: home.state.store.store_upcoming.count > 0 && !home.searching
-                visible: active
-                x: home.m
-                width: home.all_games_width
-                height: active && item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreUpcomingSection {
-                    width: home.all_games_width
-                    model: home.state.store.store_upcoming
-                    page: home.page
-                }
-            }
-
-            Loader {
-                id: releases_loader
-                objectName: "store_releases_section"
-                active: home.state.store.store_releases.count > 0 && !home.searching
-                visible: active
-                x: home.m
-                width: home.all_games_width
-                height: active && item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreReleasesSection {
-                    width: home.all_games_width
-                    model: home.state.store.store_releases
-                    page: home.page
-                    content_width: home.page ? home.page.content_width : home.all_games_width
-                    viewport_top: list.contentY - header.y - releases_loader.y
-                    viewport_height: list.height
-                }
-            }
-
-            Item {
-                id: header_row
-                objectName: "store_all_games_header"
-                x: home.m
-                width: home.all_games_width
-                readonly property real chips_width: {
-                    let w = 0
-                    for (let i = 0; i < chips.children.length; ++i)
-                        if (chips.children[i].visible && chips.children[i].implicitWidth > 0)
-                            w += chips.children[i].implicitWidth + (w > 0 ? 6 : 0)
-                    return w
-                }
-                readonly property bool one_row: title.implicitWidth + 6 + chips_width <= width
-                height: Math.max(24, one_row ? 24 : chips.height) + 10
-
-                StoreSectionTitle {
-                    id: title
-                    objectName: "store_all_games_title"
-                    height: 24
-                    text: home.searching ? "RESULTADOS PARA \"" + header.store_state.store_search_text + "\""
-                                         : "TODOS OS JOGOS"
-                }
-
-                Flow {
-                    id: chips
-                    objectName: "store_category_chips"
-                    spacing: 6
-                    x: header_row.one_row ? header_row.width - header_row.chips_width
-                                          : title.implicitWidth + 6
-                    width: header_row.one_row ? header_row.chips_width + 1
-                                              : Math.max(0, header_row.width - title.implicitWidth - 6)
-
-                    StoreFilterChip {
-                        objectName: "store_all_categories_chip"
-                        visible: home.state.store.store_categories.count > 0
-                        label: "Todos"
-                        selected: header.store_state.store_category === ""
-                        onClicked: home.choose_category("")
-                    }
-                    Repeater {
-                        model: header.store_state.store_categories
-                        delegate: StoreFilterChip {
-                            required property string category
-                            required property int index
-                            objectName: "store_category_chip_" + index
-                            label: category
-                            selected: home.state.store.store_category === category
-                            onClicked: home.choose_category(category)
-                        }
-                    }
-                }
-            }
+        header: StoreHomeHeader {
+            // Made by the list: the home's values are read through it.
+            readonly property StoreHome host: ListView.view.parent as StoreHome
+            state: host.state
+            page: host.page
+            margin: host.m
+            section_width: host.all_games_width
+            width: host.viewport_width
+            loading: host.loading
+            searching: host.searching
+            list: ListView.view as ListView
+            keep_top: host.keep_top
+            onChoose_category: (category) => host.choose_category(category)
         }
 
         delegate: StoreGameRow {
             required property int index
+            readonly property StoreHome host: ListView.view.parent as StoreHome
             objectName: "store_game_row_" + index
-            x: home.m
-            width: home.all_games_width
-            onOpen_game: (g) => home.page.open_game(g)
-            onToggle_wishlist: (id) => home.state.store.raise_toggle_wishlist(id)
+            x: host.m
+            width: host.all_games_width
+            onOpen_game: (g) => host.page.open_game(g)
+            onToggle_wishlist: (id) => host.state.store.raise_toggle_wishlist(id)
         }
 
         footer: Item {
             id: all_games_footer
-            readonly property StoreAreaState store_state: home.state.store
-            width: home.viewport_width
-            height: (home.filtered_count === 0 ? 70 : 0) + 40
+            readonly property StoreHome host: ListView.view.parent as StoreHome
+            readonly property StoreAreaState store_state: host.state.store
+            width: host.viewport_width
+            height: (host.filtered_count === 0 ? 70 : 0) + 40
             StoreAllGamesEmptyState {
                 objectName: "store_all_games_message"
-                visible: home.filtered_count === 0
-                x: home.m
-                width: home.all_games_width
+                visible: all_games_footer.host.filtered_count === 0
+                x: all_games_footer.host.m
+                width: all_games_footer.host.all_games_width
                 loaded: all_games_footer.store_state.store_catalog_loaded
                 error_text: all_games_footer.store_state.store_catalog_loaded ? "" : all_games_footer.store_state.store_catalog_error
             }

@@ -10,26 +10,30 @@ Row {
     property real icon_size: 13
     spacing: 6
 
-    Loader {
+    HostLoader {
+        host: icons
         active: icons.supports_windows
         visible: active
         y: (icons.height - height) / 2
         sourceComponent: SvgIcon {
+            readonly property StorePlatformIcons store_platform_icons: (parent as HostLoader).host as StorePlatformIcons
             objectName: "platform_icon_windows"
-            width: icons.icon_size
-            height: icons.icon_size
+            width: store_platform_icons.icon_size
+            height: store_platform_icons.icon_size
             svg: Icons.windows_mark
             color: Theme.idle
         }
     }
-    Loader {
+    HostLoader {
+        host: icons
         active: icons.supports_linux
         visible: active
         y: (icons.height - height) / 2
         sourceComponent: SvgIcon {
+            readonly property StorePlatformIcons store_platform_icons: (parent as HostLoader).host as StorePlatformIcons
             objectName: "platform_icon_linux"
-            width: icons.icon_size
-            height: icons.icon_size
+            width: store_platform_icons.icon_size
+            height: store_platform_icons.icon_size
             svg: Icons.linux_mark
             color: Theme.idle
         }

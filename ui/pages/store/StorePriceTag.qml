@@ -26,14 +26,17 @@ Item {
         spacing: 0
         x: tag.alignment === Qt.AlignLeft ? 0 : tag.width - width
 
-        Loader {
+        HostLoader {
             id: soon_slot
+            host: tag
             active: tag.coming_soon
             visible: active
             sourceComponent: Rectangle {
+                id: coming_soon_badge
+                readonly property StorePriceTag price_tag: (parent as HostLoader).host as StorePriceTag
                 objectName: "coming_soon_badge"
                 width: soon.implicitWidth + 14
-                height: tag.large ? 26 : 20
+                height: price_tag.large ? 26 : 20
                 radius: 3
                 color: Theme.pressed
                 PlainText {
@@ -43,19 +46,22 @@ Item {
                     y: (parent.height - height) / 2
                     text: "EM BREVE"
                     color: Theme.amber
-                    font.pixelSize: tag.large ? 11 : 10
+                    font.pixelSize: coming_soon_badge.price_tag.large ? 11 : 10
                     font.weight: Font.ExtraBold
                 }
             }
         }
-        Loader {
+        HostLoader {
             id: badge_slot
+            host: tag
             active: tag.discounted
             visible: active
             sourceComponent: Rectangle {
+                id: discount_badge
+                readonly property StorePriceTag price_tag: (parent as HostLoader).host as StorePriceTag
                 objectName: "discount_badge"
                 width: percent.implicitWidth + 10
-                height: tag.large ? 34 : 24
+                height: price_tag.large ? 34 : 24
                 radius: 3
                 color: Theme.greenDark
                 PlainText {
@@ -63,21 +69,24 @@ Item {
                     objectName: "discount_text"
                     x: (parent.width - width) / 2
                     y: (parent.height - height) / 2
-                    text: "-" + (tag.game.discount_percent || 0) + "%"
+                    text: "-" + (discount_badge.price_tag.game.discount_percent || 0) + "%"
                     color: Theme.white
-                    font.pixelSize: tag.large ? 15 : 12
+                    font.pixelSize: discount_badge.price_tag.large ? 15 : 12
                     font.weight: Font.Black
                 }
             }
         }
-        Loader {
+        HostLoader {
             id: sale_slot
+            host: tag
             active: tag.discounted
             visible: active
             sourceComponent: Rectangle {
+                id: sale_box
+                readonly property StorePriceTag price_tag: (parent as HostLoader).host as StorePriceTag
                 objectName: "sale_box"
                 width: Math.max(old_price.implicitWidth, new_price.implicitWidth) + 14
-                height: tag.large ? 34 : 24
+                height: price_tag.large ? 34 : 24
                 color: Theme.pressed
                 Column {
                     x: 7
@@ -88,7 +97,7 @@ Item {
                         objectName: "original_price"
                         width: parent.width
                         horizontalAlignment: Text.AlignRight
-                        text: tag.game.original_price_text || ""
+                        text: sale_box.price_tag.game.original_price_text || ""
                         color: Theme.muted
                         font.pixelSize: 9
                     }
@@ -97,26 +106,28 @@ Item {
                         objectName: "price_text"
                         width: parent.width
                         horizontalAlignment: Text.AlignRight
-                        text: tag.game.price_text || ""
+                        text: sale_box.price_tag.game.price_text || ""
                         color: Theme.white
-                        font.pixelSize: tag.large ? 13 : 11
+                        font.pixelSize: sale_box.price_tag.large ? 13 : 11
                         font.weight: Font.ExtraBold
                     }
                 }
             }
         }
-        Loader {
+        HostLoader {
             id: price_slot
+            host: tag
             active: tag.regular
             visible: active
             sourceComponent: PlainText {
+                readonly property StorePriceTag price_tag: (parent as HostLoader).host as StorePriceTag
                 objectName: "price_text"
                 width: implicitWidth
-                height: tag.height
+                height: price_tag.height
                 verticalAlignment: Text.AlignVCenter
-                text: tag.free ? "Gratuito" : (tag.game.price_text || "")
-                color: tag.free ? Theme.green : Theme.white
-                font.pixelSize: tag.large ? 15 : 12
+                text: price_tag.free ? "Gratuito" : (price_tag.game.price_text || "")
+                color: price_tag.free ? Theme.green : Theme.white
+                font.pixelSize: price_tag.large ? 15 : 12
                 font.weight: Font.ExtraBold
             }
         }

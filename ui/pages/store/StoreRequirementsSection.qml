@@ -33,28 +33,32 @@ ColumnLayout {
         selected_key: section.platform
         onPicked: (key) => section.platform_picked(key)
     }
-    Loader {
+    HostLoader {
         objectName: "requirements_table"
+        host: section
         active: section.windows_rows > 0 || section.linux_rows > 0
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreRequirementsTable {
-            minimum_rows: section.windows_selected ? section.game.windows_min_requirements
-                                                   : section.game.linux_min_requirements
-            recommended_rows: section.windows_selected ? section.game.windows_rec_requirements
-                                                       : section.game.linux_rec_requirements
+            readonly property StoreRequirementsSection store_requirements_section: (parent as HostLoader).host as StoreRequirementsSection
+            minimum_rows: store_requirements_section.windows_selected ? store_requirements_section.game.windows_min_requirements
+                                                   : store_requirements_section.game.linux_min_requirements
+            recommended_rows: store_requirements_section.windows_selected ? store_requirements_section.game.windows_rec_requirements
+                                                       : store_requirements_section.game.linux_rec_requirements
         }
     }
-    Loader {
+    HostLoader {
         objectName: "requirements_plain"
+        host: section
         active: section.windows_rows === 0 && section.linux_rows === 0
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreRequirementsPlainText {
-            minimum_text: section.game.requirements_min || ""
-            recommended_text: section.game.requirements_recommended || ""
+            readonly property StoreRequirementsSection store_requirements_section: (parent as HostLoader).host as StoreRequirementsSection
+            minimum_text: store_requirements_section.game.requirements_min || ""
+            recommended_text: store_requirements_section.game.requirements_recommended || ""
         }
     }
 }

@@ -16,15 +16,18 @@ Item {
     property Component game_page_component: Component {
         // Read by address, so the page's components load only once a game page is shown.
         Loader {
+            // Made by the sub-page area's Loader: the storefront is read through it.
+            readonly property StorefrontPage store_front: (parent as HostLoader).host as StorefrontPage
             objectName: "store_game_page_loader"
             Component.onCompleted: setSource(QmlFiles.url("StoreGamePage"), {
-                objectName: "store_game_page_body", state: storefront.state, page: storefront })
+                objectName: "store_game_page_body", state: store_front.state, page: store_front })
         }
     }
     property Component wishlist_page_component: WishlistPage {
-        state: storefront.state
-        store: storefront
-        window_width: storefront.window_width
+        readonly property StorefrontPage store_front: (parent as HostLoader).host as StorefrontPage
+        state: store_front.state
+        store: store_front
+        window_width: store_front.window_width
     }
 
     readonly property real side_padding: side_margin + 24
@@ -103,13 +106,17 @@ Item {
                 spacing: 20
 
                 // Exists only while a sub-page other than the home is shown.
-                Loader {
+                HostLoader {
                     objectName: "store_back_tab"
+                    host: storefront
                     active: storefront.state.store.store_subpage !== StoreSubpage.Home
                     visible: active
                     Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                     Layout.preferredHeight: 44
-                    sourceComponent: StoreBackLink { onClicked: storefront.go_home() }
+                    sourceComponent: StoreBackLink {
+                        readonly property StorefrontPage store_front: (parent as HostLoader).host as StorefrontPage
+                        onClicked: store_front.go_home()
+                    }
                 }
                 StoreTabButton {
                     objectName: "store_home_tab"
@@ -158,24 +165,28 @@ Item {
             width: storefront.window_width
             height: Math.max(50, storefront.content_height - 44)
 
-            Loader {
+            HostLoader {
                 objectName: "store_home"
+                host: storefront
                 anchors.fill: parent
                 active: storefront.state.store.store_subpage === StoreSubpage.Home
                 sourceComponent: StoreHome {
-                    state: storefront.state
-                    page: storefront
-                    window_width: storefront.window_width
+                    readonly property StorefrontPage store_front: (parent as HostLoader).host as StorefrontPage
+                    state: store_front.state
+                    page: store_front
+                    window_width: store_front.window_width
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "store_game_page"
+                host: storefront
                 anchors.fill: parent
                 active: storefront.state.store.store_subpage === StoreSubpage.Game
                 sourceComponent: storefront.game_page_component
             }
-            Loader {
+            HostLoader {
                 objectName: "store_wishlist_page"
+                host: storefront
                 anchors.fill: parent
                 active: storefront.state.store.store_subpage === StoreSubpage.Wishlist
                 sourceComponent: storefront.wishlist_page_component

@@ -78,15 +78,17 @@ Rectangle {
                 font.pixelSize: 9
             }
         }
-        Loader {
+        HostLoader {
             objectName: card.body_name + "_slot"
+            host: card
             active: card.body !== ""
             visible: active
             width: column.width
             height: active ? (card.body_length >= card.two_line_from ? 28 : 14) : 0
             sourceComponent: PlainText {
-                objectName: card.body_name
-                text: card.body
+                readonly property InboxCard inbox_card: (parent as HostLoader).host as InboxCard
+                objectName: inbox_card.body_name
+                text: inbox_card.body
                 color: Theme.idle
                 font.pixelSize: 10
                 wrapMode: Text.Wrap

@@ -44,12 +44,15 @@ DropdownShell {
             font.pixelSize: 12
             font.weight: Font.ExtraBold
         }
-        Loader {
+        HostLoader {
             objectName: "notifications_clear_slot"
+            host: panel
             Layout.preferredHeight: 20
             active: panel.count > 0
             visible: active
             sourceComponent: Rectangle {
+                id: notifications_clear_button
+                readonly property NotificationsHeader notifications_header: (parent as HostLoader).host as NotificationsHeader
                 objectName: "notifications_clear_button"
                 implicitWidth: clearLabel.implicitWidth + 12
                 implicitHeight: 20
@@ -71,30 +74,33 @@ DropdownShell {
                 PointerArea {
                     id: clearArea
                     // The panel stays open; the handler empties the list.
-                    onClicked: panel.win.state.inbox.raise_clear_notifications()
+                    onClicked: notifications_clear_button.notifications_header.win.state.inbox.raise_clear_notifications()
                 }
             }
         }
     }
     MenuSeparator { objectName: "notifications_separator" }
-    Loader {
+    HostLoader {
         objectName: "notifications_empty_slot"
+        host: panel
         Layout.preferredWidth: 300
         Layout.preferredHeight: 48
         active: panel.count === 0
         visible: active
         sourceComponent: PlainText {
+            readonly property NotificationsHeader notifications_header: (parent as HostLoader).host as NotificationsHeader
             objectName: "notifications_empty"
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
-            text: panel.win.state.inbox.inbox_loading ? "Carregando..." : "Você não tem notificações."
+            text: notifications_header.win.state.inbox.inbox_loading ? "Carregando..." : "Você não tem notificações."
             color: Theme.muted
             font.pixelSize: 11
         }
     }
-    Loader {
+    HostLoader {
         id: listSlot
         objectName: "notifications_list_slot"
+        host: panel
         Layout.preferredWidth: 300
         Layout.preferredHeight: item ? Math.min((item as ListView).contentHeight,
                                                 420 - (panel.column_height - (item as ListView).contentHeight)) : 0
@@ -102,11 +108,12 @@ DropdownShell {
         visible: active
         sourceComponent: ListView {
             id: list
+            readonly property NotificationsHeader notifications_header: (parent as HostLoader).host as NotificationsHeader
             objectName: "notifications_list"
             clip: true
             spacing: 6
             boundsBehavior: Flickable.StopAtBounds
-            model: panel.rows
+            model: notifications_header.rows
             delegate: NotificationCard {
                 objectName: "notification_card"
                 width: ListView.view ? ListView.view.width : 300

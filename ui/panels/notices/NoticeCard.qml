@@ -65,14 +65,16 @@ Rectangle {
                 font.pixelSize: 11
                 wrapMode: Text.WordWrap
             }
-            Loader {
+            HostLoader {
                 objectName: "notice_actions_slot"
+                host: card
                 width: texts.width
                 active: card.state.notice_has_actions
                 visible: active
                 height: active ? 26 : 0
                 sourceComponent: NoticeButtons {
-                    readonly property MainWindowState window_state: card.state
+                    readonly property NoticeCard notice_card: (parent as HostLoader).host as NoticeCard
+                    readonly property MainWindowState window_state: notice_card.state
                     name: "notice"
                     width: parent ? parent.width : 0
                     accept_label: window_state.notice_accept_label

@@ -26,6 +26,8 @@ Rectangle {
     readonly property color accent: invite ? Theme.blue : Theme.green
     readonly property color badge_color: invite ? Theme.blueDark : Theme.greenDark
     readonly property color title_color: invite ? Theme.blueLight : Theme.green
+    // The width of the card's column, which the detail and the buttons fill.
+    readonly property real content_width: content.width
 
     width: 324
     height: 134
@@ -105,35 +107,39 @@ Rectangle {
             wrapMode: Text.WordWrap
         }
 
-        Loader {
+        HostLoader {
             objectName: "toast_detail_slot"
+            host: card
             Layout.fillWidth: true
             active: card.detail !== ""
             visible: active
             Layout.preferredHeight: active && item ? (item as Item).implicitHeight : 0
             sourceComponent: PlainText {
+                readonly property ToastCard toast_card: (parent as HostLoader).host as ToastCard
                 objectName: "toast_detail"
-                width: content.width
-                text: card.detail
+                width: toast_card.content_width
+                text: toast_card.detail
                 color: Theme.idle
                 font.pixelSize: 10
                 wrapMode: Text.WordWrap
             }
         }
 
-        Loader {
+        HostLoader {
             objectName: "toast_actions_slot"
+            host: card
             Layout.fillWidth: true
             Layout.preferredHeight: active ? 26 : 0
             active: card.has_actions
             visible: active
             sourceComponent: NoticeButtons {
+                readonly property ToastCard toast_card: (parent as HostLoader).host as ToastCard
                 name: "toast"
-                width: content.width
-                accept_label: card.accept_label
-                decline_label: card.decline_label
-                onAccept: card.accept()
-                onDecline: card.decline()
+                width: toast_card.content_width
+                accept_label: toast_card.accept_label
+                decline_label: toast_card.decline_label
+                onAccept: toast_card.accept()
+                onDecline: toast_card.decline()
             }
         }
     }

@@ -86,14 +86,16 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.ExtraBold
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "chat_friend_code_slot"
+                        host: panel
                         active: panel.code_text !== ""
                         visible: active
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: PlainText {
+                            readonly property ChatPanel chat: (parent as HostLoader).host as ChatPanel
                             objectName: "chat_friend_code_tag"
-                            text: panel.code_text
+                            text: chat.code_text
                             color: Theme.blueLight
                             font.pixelSize: 11
                             font.weight: Font.Bold
@@ -153,12 +155,15 @@ Item {
             Component.onCompleted: follow()
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
             header: Column {
-                width: messages.width
-                bottomPadding: (loadingSlot.active || emptySlot.active) && messages.count > 0 ? 8 : 0
+                id: chat_header
+                // Made by the list, a child of the panel's column: the panel is read through it.
+                readonly property ChatPanel chat: ListView.view.parent.parent as ChatPanel
+                width: ListView.view.width
+                bottomPadding: (loadingSlot.active || emptySlot.active) && ListView.view.count > 0 ? 8 : 0
                 Loader {
                     id: loadingSlot
                     objectName: "chat_loading_slot"
-                    active: panel.loading
+                    active: chat_header.chat.loading
                     visible: active
                     x: 8
                     width: parent.width - 16
@@ -176,14 +181,17 @@ Item {
                         }
                     }
                 }
-                Loader {
+                HostLoader {
                     id: emptySlot
                     objectName: "chat_empty_slot"
-                    active: ConversationRules.showsEmptyNotice(panel.loading, panel.st ? panel.st.side_panel.chat_messages : null)
+                    host: chat_header.chat
+                    active: ConversationRules.showsEmptyNotice(chat_header.chat.loading, chat_header.chat.st ? chat_header.chat.st.side_panel.chat_messages : null)
                     visible: active
                     x: 8
                     width: parent.width - 16
                     sourceComponent: Column {
+                        id: chat_empty_state
+                        readonly property ChatPanel chat: (parent as HostLoader).host as ChatPanel
                         objectName: "chat_empty_state"
                         topPadding: 60
                         bottomPadding: 60
@@ -193,7 +201,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: ConversationRules.emptyTitle(panel.overlay ? panel.overlay.chat_friend_name : "")
+                            text: ConversationRules.emptyTitle(chat_empty_state.chat.overlay ? chat_empty_state.chat.overlay.chat_friend_name : "")
                             color: Theme.muted
                             font.pixelSize: 13
                             font.weight: Font.Bold
@@ -216,7 +224,7 @@ Item {
                 required property string time
                 required property bool is_me
                 required property int index
-                width: messages.width
+                width: ListView.view.width
                 height: messageRow.implicitHeight
                 // A row that measures itself again moves the end: follow it while at the end.
                 onHeightChanged: Qt.callLater(messages.follow)

@@ -13,25 +13,29 @@ Row {
     readonly property bool hosting_world: overlay ? overlay.hosting_world : false
 
     spacing: 6
-    Loader {
+    HostLoader {
         objectName: "join_friend_slot"
+        host: bar
         active: bar.status === Presence.inGame && bar.friend.is_hosting === true
         visible: active
         sourceComponent: PanelButton {
+            readonly property FriendActions friend_actions: (parent as HostLoader).host as FriendActions
             objectName: "join_friend_button"
             width: 72; height: 28
             radius: 5
             idleColor: Theme.greenDark
             label: "Entrar"
             label_weight: Font.ExtraBold
-            onClicked: bar.overlay.join_friend(bar.user_id, bar.friend.current_game_id || "")
+            onClicked: friend_actions.overlay.join_friend(friend_actions.user_id, friend_actions.friend.current_game_id || "")
         }
     }
-    Loader {
+    HostLoader {
         objectName: "invite_friend_slot"
+        host: bar
         active: bar.hosting_world && bar.status !== Presence.offline
         visible: active
         sourceComponent: PanelButton {
+            readonly property FriendActions friend_actions: (parent as HostLoader).host as FriendActions
             objectName: "invite_friend_button"
             width: 72; height: 28
             radius: 5
@@ -39,7 +43,7 @@ Row {
             hoverColor: Theme.blueLight
             label: "Convidar"
             label_weight: Font.ExtraBold
-            onClicked: bar.overlay.invite_friend(bar.user_id, bar.friend.username || "")
+            onClicked: friend_actions.overlay.invite_friend(friend_actions.user_id, friend_actions.friend.username || "")
         }
     }
     PanelButton {

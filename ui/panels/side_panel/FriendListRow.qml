@@ -89,27 +89,32 @@ Rectangle {
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
             }
-            Loader {
+            HostLoader {
                 objectName: "friend_row_tag_slot"
+                host: row
                 active: row.account_id > 0
                 visible: active
                 height: nameLine.height
                 sourceComponent: PlainText {
+                    readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                     objectName: "friend_row_tag"
                     height: nameLine.height
                     verticalAlignment: Text.AlignVCenter
-                    text: "#" + row.account_id
+                    text: "#" + friend_row.account_id
                     color: Theme.blueLight
                     font.pixelSize: 10
                     font.weight: Font.Bold
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "friend_row_unread_slot"
+                host: row
                 active: row.unread_count > 0
                 visible: active
                 y: (nameLine.height - 18) / 2
                 sourceComponent: Rectangle {
+                    id: friend_row_unread
+                    readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                     objectName: "friend_row_unread"
                     width: unread.implicitWidth + 12
                     height: 18
@@ -121,7 +126,7 @@ Rectangle {
                         x: 6
                         height: 18
                         verticalAlignment: Text.AlignVCenter
-                        text: row.unread_count + " nova(s)"
+                        text: friend_row_unread.friend_row.unread_count + " nova(s)"
                         color: Theme.white
                         font.pixelSize: 9
                         font.weight: Font.ExtraBold
@@ -145,31 +150,35 @@ Rectangle {
         x: row.width - 12 - width
         width: requestSlot.active ? requestSlot.width : friendSlot.active ? friendSlot.width : 0
         height: row.height
-        Loader {
+        HostLoader {
             id: requestSlot
             objectName: "friend_request_actions_slot"
+            host: row
             active: row.incoming
             visible: active
             height: row.height
             sourceComponent: FriendRequestActions {
+                readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_request_actions"
-                overlay: row.overlay
-                friendship_id: row.friendship_id
-                user_id: row.user_id
+                overlay: friend_row.overlay
+                friendship_id: friend_row.friendship_id
+                user_id: friend_row.user_id
             }
         }
-        Loader {
+        HostLoader {
             id: friendSlot
             objectName: "friend_actions_slot"
+            host: row
             active: row.relation === "accepted"
             visible: active
             height: row.height
             sourceComponent: FriendActions {
+                readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_actions"
-                overlay: row.overlay
+                overlay: friend_row.overlay
                 // The fields the action bar reads, from the row's roles.
-                friend: ({ user_id: row.user_id, status: row.status, is_hosting: row.is_hosting,
-                           current_game_id: row.current_game_id, username: row.username })
+                friend: ({ user_id: friend_row.user_id, status: friend_row.status, is_hosting: friend_row.is_hosting,
+                           current_game_id: friend_row.current_game_id, username: friend_row.username })
             }
         }
     }

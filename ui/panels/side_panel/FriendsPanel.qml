@@ -58,27 +58,31 @@ Item {
                     font.pixelSize: 15
                     font.weight: Font.Black
                 }
-                Loader {
+                HostLoader {
                     objectName: "panel_friends_badge_slot"
+                    host: panel
                     active: panel.st !== null && panel.st.side_panel.friends_count > 0
                     visible: active
                     y: 4
                     sourceComponent: PanelCountBadge {
+                        readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                         objectName: "panel_friends_badge"
-                        text: panel.st.side_panel.friends_count + " amigos"
+                        text: friends_panel.st.side_panel.friends_count + " amigos"
                         tint: Theme.blueLight
                         base: Theme.blue
                         border_alpha: 0.33
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "panel_pending_badge_slot"
+                    host: panel
                     active: panel.st !== null && panel.st.side_panel.pending_requests_count > 0
                     visible: active
                     y: 4
                     sourceComponent: PanelCountBadge {
+                        readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                         objectName: "panel_pending_badge"
-                        text: panel.st.side_panel.pending_requests_count + " pendente(s)"
+                        text: friends_panel.st.side_panel.pending_requests_count + " pendente(s)"
                         tint: Theme.amber
                         base: Theme.amber
                         border_alpha: 0.4
@@ -134,19 +138,21 @@ Item {
                     }
                 }
             }
-            Loader {
+            HostLoader {
                 objectName: "copy_friend_code_slot"
+                host: panel
                 active: panel.friend_code > 0
                 visible: active
                 x: parent.width - 14 - 110
                 y: 12
                 sourceComponent: PanelButton {
+                    readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                     objectName: "copy_friend_code_button"
                     width: 110; height: 32
                     radius: 6
                     idleColor: Theme.blueDark
                     label: "Copiar Código"
-                    onClicked: if (panel.overlay) panel.overlay.copy_friend_code()
+                    onClicked: if (friends_panel.overlay) friends_panel.overlay.copy_friend_code()
                 }
             }
         }
@@ -174,17 +180,19 @@ Item {
         }
 
         // The outcome of the last friend action
-        Loader {
+        HostLoader {
             objectName: "friend_request_status_slot"
+            host: panel
             Layout.fillWidth: true
             active: panel.overlay !== null && panel.overlay.friend_action_status !== ""
             visible: active
             sourceComponent: PlainText {
+                readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                 objectName: "friend_request_status_line"
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: panel.overlay.friend_action_status
-                Accessible.name: panel.overlay.friend_action_status
+                text: friends_panel.overlay.friend_action_status
+                Accessible.name: friends_panel.overlay.friend_action_status
                 color: Theme.blueLight
                 font.pixelSize: 11
                 font.weight: Font.Bold
@@ -192,13 +200,16 @@ Item {
         }
 
         // Offline mode
-        Loader {
+        HostLoader {
             objectName: "offline_banner_slot"
+            host: panel
             Layout.fillWidth: true
             Layout.preferredHeight: 52
             active: panel.overlay !== null && panel.overlay.user_status === Presence.offline
             visible: active
             sourceComponent: Rectangle {
+                id: offline_banner
+                readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                 objectName: "offline_banner"
                 color: Theme.hover
                 radius: 8
@@ -233,7 +244,7 @@ Item {
                     radius: 5
                     idleColor: Theme.blueDark
                     label: "Ficar Online"
-                    onClicked: if (panel.overlay) panel.overlay.change_status(Presence.online)
+                    onClicked: if (offline_banner.friends_panel.overlay) offline_banner.friends_panel.overlay.change_status(Presence.online)
                 }
             }
         }
@@ -253,11 +264,14 @@ Item {
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
 
             header: Column {
-                width: list.width
+                id: friends_header
+                // Made by the list, a child of the panel's column: the panel is read through it.
+                readonly property FriendsPanel friends_panel: ListView.view.parent.parent as FriendsPanel
+                width: ListView.view.width
                 Loader {
                     objectName: "empty_friends_hint_slot"
                     width: parent.width
-                    active: panel.friend_rows === 0
+                    active: friends_header.friends_panel.friend_rows === 0
                     visible: active
                     sourceComponent: Column {
                         objectName: "empty_friends_hint"
@@ -287,51 +301,60 @@ Item {
             // The row's required properties named after the model's roles take their values.
             delegate: FriendListRow {
                 required property int index
+                readonly property FriendsPanel friends_panel: ListView.view ? ListView.view.parent.parent as FriendsPanel : null
                 objectName: "friend_row"
-                overlay: panel.overlay
+                overlay: friends_panel ? friends_panel.overlay : null
                 row_index: index
                 width: ListView.view ? ListView.view.width : 0
                 height: implicitHeight
             }
             footer: Column {
-                width: list.width
-                topPadding: panel.blocked_rows > 0 ? 6 : 0
+                id: friends_footer
+                readonly property FriendsPanel friends_panel: ListView.view.parent.parent as FriendsPanel
+                width: ListView.view.width
+                topPadding: friends_panel.blocked_rows > 0 ? 6 : 0
                 spacing: 6
-                Loader {
+                HostLoader {
                     objectName: "blocked_users_header_slot"
+                    host: friends_footer.friends_panel
                     width: parent.width
                     height: active ? 30 : 0
-                    active: panel.blocked_rows > 0
+                    active: friends_footer.friends_panel.blocked_rows > 0
                     visible: active
                     sourceComponent: ButtonBase {
+                        id: blocked_users_header
+                        readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                         objectName: "blocked_users_header"
                         radius: 5
                         idleColor: "transparent"
                         hoverColor: Theme.hover
                         fade: 120
-                        onClicked: panel.overlay.blocked_users_expanded = !panel.overlay.blocked_users_expanded
+                        onClicked: friends_panel.overlay.blocked_users_expanded = !friends_panel.overlay.blocked_users_expanded
                         PlainText {
                             objectName: "blocked_users_header_text"
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
-                                + "Usuários bloqueados (" + panel.blocked_rows + ")"
+                            text: (blocked_users_header.friends_panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
+                                + "Usuários bloqueados (" + blocked_users_header.friends_panel.blocked_rows + ")"
                             color: Theme.idle
                             font.pixelSize: 11
                             font.weight: Font.Bold
                         }
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "blocked_users_list_slot"
+                    host: friends_footer.friends_panel
                     width: parent.width
-                    active: panel.overlay !== null && panel.overlay.blocked_users_expanded
+                    active: friends_footer.friends_panel.overlay !== null && friends_footer.friends_panel.overlay.blocked_users_expanded
                     visible: active
                     sourceComponent: Column {
+                        id: blocked_users_list
+                        readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                         objectName: "blocked_users_list"
                         spacing: 4
                         Repeater {
-                            model: panel.st ? panel.st.side_panel.blocked_users : null
+                            model: blocked_users_list.friends_panel.st ? blocked_users_list.friends_panel.st.side_panel.blocked_users : null
                             delegate: Rectangle {
                                 id: blockedRow
                                 required property string label

@@ -99,47 +99,54 @@ Rectangle {
         anchors.rightMargin: 10
         height: parent.height
         spacing: 8
-        Loader {
+        HostLoader {
             objectName: "friend_join_loader"
+            host: row
             active: row.status === Presence.inGame && row.is_hosting
             visible: active
             y: 14
             sourceComponent: ButtonBase {
+                readonly property FriendRow friend_row: (parent as HostLoader).host as FriendRow
                 objectName: "friend_join_button"
                 width: 56; height: 24; radius: 4
                 idleColor: Theme.greenDark
                 fade: Theme.barFade
-                onClicked: row.join_friend(row.user_id, row.current_game_id)
+                onClicked: friend_row.join_friend(friend_row.user_id, friend_row.current_game_id)
                 PlainText { anchors.centerIn: parent; text: "Entrar"; font.pixelSize: 10; font.weight: 800 }
             }
         }
-        Loader {
+        HostLoader {
             objectName: "friend_invite_loader"
+            host: row
             active: row.hosting_world && row.status !== Presence.offline
             visible: active
             y: 14
             sourceComponent: ButtonBase {
+                readonly property FriendRow friend_row: (parent as HostLoader).host as FriendRow
                 objectName: "friend_invite_button"
                 width: 56; height: 24; radius: 4
                 idleColor: Theme.blue
                 hoverColor: Theme.blueLight
                 fade: Theme.barFade
-                onClicked: row.invite_friend(row.user_id, row.username)
+                onClicked: friend_row.invite_friend(friend_row.user_id, friend_row.username)
                 PlainText { anchors.centerIn: parent; text: "Convidar"; font.pixelSize: 10; font.weight: 800 }
             }
         }
-        Loader {
+        HostLoader {
             objectName: "friend_unread_loader"
+            host: row
             active: row.unread_count > 0
             visible: active
             y: 16
             sourceComponent: Rectangle {
+                id: friend_unread_badge
+                readonly property FriendRow friend_row: (parent as HostLoader).host as FriendRow
                 objectName: "friend_unread_badge"
                 width: 20; height: 20; radius: 10
                 color: Theme.blueDark
                 PlainText {
                     anchors.centerIn: parent
-                    text: String(row.unread_count)
+                    text: String(friend_unread_badge.friend_row.unread_count)
                     font.pixelSize: 10
                     font.weight: 800
                 }

@@ -25,13 +25,17 @@ ColumnLayout {
 
     spacing: 12
 
-    Loader {
+    HostLoader {
         objectName: "back_link_slot"
+        host: card
         active: card.has_saved_accounts
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 24
-        sourceComponent: BackToAccountsLink { onClicked: card.back_clicked() }
+        sourceComponent: BackToAccountsLink {
+            readonly property LoginCard login_card: (parent as HostLoader).host as LoginCard
+            onClicked: login_card.back_clicked()
+        }
     }
 
     ColumnLayout {
@@ -102,13 +106,18 @@ ColumnLayout {
         }
     }
 
-    Loader {
+    HostLoader {
         objectName: "error_box_slot"
+        host: card
         active: card.error_message !== ""
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
-        sourceComponent: ErrorBox { objectName: "error_box"; text: card.error_message }
+        sourceComponent: ErrorBox {
+            readonly property LoginCard login_card: (parent as HostLoader).host as LoginCard
+            objectName: "error_box"
+            text: login_card.error_message
+        }
     }
 
     // Empties the password field of the form shown; the other texts stay.
@@ -117,33 +126,37 @@ ColumnLayout {
         if (signupSlot.item) (signupSlot.item as SignupForm).clear_password()
     }
 
-    Loader {
+    HostLoader {
         id: loginSlot
         objectName: "login_form_slot"
+        host: card
         active: card.login_mode
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: LoginForm {
+            readonly property LoginCard login_card: (parent as HostLoader).host as LoginCard
             objectName: "login_form"
-            busy: card.busy
-            onSubmit: (login, password) => card.login(login, password)
+            busy: login_card.busy
+            onSubmit: (login, password) => login_card.login(login, password)
         }
     }
 
-    Loader {
+    HostLoader {
         id: signupSlot
         objectName: "signup_form_slot"
+        host: card
         active: card.signup_mode
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
         sourceComponent: SignupForm {
+            readonly property LoginCard login_card: (parent as HostLoader).host as LoginCard
             objectName: "signup_form"
-            busy: card.busy
-            invite_code: card.invite_code
-            onInvite_codeChanged: card.invite_code = invite_code
-            onSubmit: (username, email, password) => card.register(username, email, password)
+            busy: login_card.busy
+            invite_code: login_card.invite_code
+            onInvite_codeChanged: login_card.invite_code = invite_code
+            onSubmit: (username, email, password) => login_card.register(username, email, password)
         }
     }
 

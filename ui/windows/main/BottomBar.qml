@@ -118,14 +118,16 @@ Rectangle {
                 font.letterSpacing: 0.6
                 color: friendsButton.hovered ? Theme.white : Theme.idle
             }
-            Loader {
+            HostLoader {
                 objectName: "friends_count_badge"
+                host: bar
                 active: bar.friends_count > 0
                 visible: active
                 Layout.alignment: Qt.AlignVCenter
                 sourceComponent: FriendsCountBadge {
+                    readonly property BottomBar bottom_bar: (parent as HostLoader).host as BottomBar
                     objectName: "friends_count_pill"
-                    count: bar.friends_count
+                    count: bottom_bar.friends_count
                 }
             }
         }

@@ -98,15 +98,17 @@ Item {
                         objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
                     onLoaded: item.window_width = Qt.binding(() => body.win.width) }
 
-                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account.account_dialog_visible
+                HostLoader { objectName: "account_dialog"; host: body; anchors.fill: parent; active: body.state.account.account_dialog_visible
                     sourceComponent: Item {
+                        id: account_dialog_body
+                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
                         objectName: "account_dialog_body"
                         AccountDialog {
                             objectName: "account_dialog_frame"
-                            readonly property MainWindowState window_state: body.state
-                            readonly property AccountAreaState account_state: body.state.account
+                            readonly property MainWindowState window_state: account_dialog_body.window_body.state
+                            readonly property AccountAreaState account_state: account_dialog_body.window_body.state.account
                             width: parent.width
-                            area_height: body.page_area_height
+                            area_height: account_dialog_body.window_body.page_area_height
                             mode: account_state.account_dialog_mode
                             logged_in: window_state.logged_in
                             busy: account_state.account_dialog_busy
@@ -126,16 +128,18 @@ Item {
                             onSign_out: account_state.raise_sign_out()
                         }
                     } }
-                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.store.checkout_visible
+                HostLoader { objectName: "checkout_dialog"; host: body; anchors.fill: parent; active: body.state.store.checkout_visible
                     sourceComponent: Item {
+                        id: checkout_dialog_body
+                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
                         objectName: "checkout_dialog_body"
                         CheckoutDialog {
                             objectName: "checkout_dialog_frame"
-                            readonly property MainWindowState window_state: body.state
-                            readonly property StoreAreaState store_state: body.state.store
-                            readonly property LibraryAreaState library_state: body.state.library
+                            readonly property MainWindowState window_state: checkout_dialog_body.window_body.state
+                            readonly property StoreAreaState store_state: checkout_dialog_body.window_body.state.store
+                            readonly property LibraryAreaState library_state: checkout_dialog_body.window_body.state.library
                             width: parent.width
-                            area_height: body.page_area_height
+                            area_height: checkout_dialog_body.window_body.page_area_height
                             game_id: store_state.checkout_game_id
                             game_title: store_state.checkout_title
                             game_tagline: store_state.checkout_tagline
@@ -161,15 +165,17 @@ Item {
                             }
                         }
                     } }
-                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
+                HostLoader { objectName: "activate_product_dialog"; host: body; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
                     sourceComponent: Item {
+                        id: activate_product_dialog_body
+                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
                         objectName: "activate_product_dialog_body"
                         ActivateProductDialog {
                             objectName: "activate_product_dialog_frame"
-                            readonly property MainWindowState window_state: body.state
-                            readonly property StoreAreaState store_state: body.state.store
+                            readonly property MainWindowState window_state: activate_product_dialog_body.window_body.state
+                            readonly property StoreAreaState store_state: activate_product_dialog_body.window_body.state.store
                             width: parent.width
-                            area_height: body.page_area_height
+                            area_height: activate_product_dialog_body.window_body.page_area_height
                             busy: store_state.redeem_busy
                             code_text: store_state.redeem_code_text
                             onCode_edited: (text) => store_state.redeem_code_text = text
@@ -194,12 +200,17 @@ Item {
                         item.request_move.connect((id, path) => body.state.library.raise_move_install(id, path))
                     } }
 
-                Loader {
+                HostLoader {
                     objectName: "notice_card_slot"
+                    host: body
                     active: body.state.notice_visible
                     x: pageClip.width - width - 16
                     y: 16
-                    sourceComponent: NoticeCard { objectName: "notice_card"; state: body.state }
+                    sourceComponent: NoticeCard {
+                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
+                        objectName: "notice_card"
+                        state: window_body.state
+                    }
                 }
             }
         }
@@ -233,17 +244,27 @@ Item {
         objectName: "overlay_layer"
         anchors.fill: parent
         color: "transparent"
-        Loader {
+        HostLoader {
             objectName: "header_menu_item"
+            host: body
             anchors.fill: parent
             active: body.win.open_menu > 0
-            sourceComponent: HeaderMenuItem { objectName: "menu_layer"; win: body.win }
+            sourceComponent: HeaderMenuItem {
+                readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
+                objectName: "menu_layer"
+                win: window_body.win
+            }
         }
-        Loader {
+        HostLoader {
             objectName: "store_nav_menu"
+            host: body
             anchors.fill: parent
             active: body.win.open_menu === 0 && body.state.logged_in
-            sourceComponent: StoreNavMenu { objectName: "store_nav"; win: body.win }
+            sourceComponent: StoreNavMenu {
+                readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
+                objectName: "store_nav"
+                win: window_body.win
+            }
         }
     }
 }

@@ -281,20 +281,24 @@ Item {
                                 Item {
                                     objectName: "avatar_clip"
                                     anchors.fill: parent
-                                    Loader {
+                                    HostLoader {
                                         objectName: "avatar_image_slot"
+                                        host: bar
                                         active: bar.user_avatar_width !== 0
                                         sourceComponent: TopBarAvatarImage {
+                                            readonly property TopBar top_bar: (parent as HostLoader).host as TopBar
                                             objectName: "avatar_image"
-                                            image: bar.user_avatar
+                                            image: top_bar.user_avatar
                                         }
                                     }
-                                    Loader {
+                                    HostLoader {
                                         objectName: "avatar_initial_slot"
+                                        host: bar
                                         active: bar.user_avatar_width === 0
                                         sourceComponent: TopBarAvatarInitial {
+                                            readonly property TopBar top_bar: (parent as HostLoader).host as TopBar
                                             objectName: "avatar_initial"
-                                            text: bar.user_initial
+                                            text: top_bar.user_initial
                                         }
                                     }
                                 }
@@ -317,14 +321,16 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                                 color: profileButton.lit ? Theme.white : Theme.light
                             }
-                            Loader {
+                            HostLoader {
                                 objectName: "wallet_chip"
+                                host: bar
                                 active: bar.logged_in && bar.wallet_balance_cents > 0
                                 visible: active
                                 Layout.alignment: Qt.AlignVCenter
                                 sourceComponent: WalletChip {
+                                    readonly property TopBar top_bar: (parent as HostLoader).host as TopBar
                                     objectName: "wallet_chip_body"
-                                    text: bar.wallet_text
+                                    text: top_bar.wallet_text
                                 }
                             }
                         }

@@ -66,16 +66,18 @@ Rectangle {
                         wrapMode: Text.NoWrap
                         elide: Text.ElideNone
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "country_tag_slot"
+                        host: header
                         active: header.country !== ""
                         visible: active
                         Layout.preferredHeight: name.implicitHeight
                         Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                         sourceComponent: PlainText {
+                            readonly property ProfileHeader profile_header: (parent as HostLoader).host as ProfileHeader
                             objectName: "header_country"
                             height: name.implicitHeight
-                            text: "• " + header.country
+                            text: "• " + profile_header.country
                             font.pixelSize: 11
                             font.weight: 600
                             color: Theme.blueLight
@@ -101,8 +103,11 @@ Rectangle {
 
         LayoutSlot {
             objectName: "bio_card_slot"
+            host: header
             active: header.bio !== ""
             sourceComponent: Rectangle {
+                id: bio_card
+                readonly property ProfileHeader profile_header: (parent as HostLoader).host as ProfileHeader
                 objectName: "bio_card"
                 radius: 4
                 color: Theme.bar
@@ -111,8 +116,8 @@ Rectangle {
                     id: bioText
                     objectName: "bio_text"
                     x: 8; y: 6
-                    width: header.width - 44
-                    text: header.bio
+                    width: bio_card.profile_header.width - 44
+                    text: bio_card.profile_header.bio
                     font.pixelSize: 11
                     color: Theme.light
                     wrapMode: Text.WordWrap

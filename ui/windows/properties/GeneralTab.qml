@@ -48,15 +48,17 @@ Item {
             font.pixelSize: 11
             wrapMode: Text.WordWrap
         }
-        Loader {
+        HostLoader {
             objectName: "launch_options_error_slot"
+            host: page
             Layout.fillWidth: true
             active: page.settings.launch_options_error !== ""
             visible: active
             sourceComponent: PlainText {
+                readonly property GeneralTab general_tab: (parent as HostLoader).host as GeneralTab
                 objectName: "launch_options_error"
                 width: parent ? parent.width : 0
-                text: page.settings.launch_options_error
+                text: general_tab.settings.launch_options_error
                 color: Theme.redLight
                 font.pixelSize: 12
                 wrapMode: Text.WordWrap

@@ -49,14 +49,16 @@ ButtonBase {
             font.weight: Font.Bold
             elide: card.elide_title ? Text.ElideRight : Text.ElideNone
         }
-        Loader {
+        HostLoader {
             objectName: "option_description_slot"
+            host: card
             Layout.fillWidth: true
             active: card.description !== ""
             visible: active
             sourceComponent: PlainText {
+                readonly property OptionCard option_card: (parent as HostLoader).host as OptionCard
                 objectName: "option_description"
-                text: card.description
+                text: option_card.description
                 color: Theme.muted
                 font.pixelSize: 11
                 elide: Text.ElideRight
