@@ -9,10 +9,13 @@
 #   signed_out  no session, the main window on its start page;
 #   signed_in   alice signed in on the local backend, whose store catalog holds 200 games that
 #               she all owns, with the 200 games installed in the library folder.
-# Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, the last
-# run's idle smaps and smaps_rollup of each subject are kept there as <subject>_<backend>.smaps
-# and .smaps_rollup (subjects: reference, floor, signed_out, signed_in), and the launcher's are
-# compared with the floor's by mapping kind (bench/footprint_smaps.py, printed at the end).
+# Every figure is the median of RUNS runs (default 3); BACKENDS=software measures that backend
+# alone. With FOOTPRINT_SMAPS_DIR set, the last run's idle smaps and smaps_rollup of each subject
+# are kept there as <subject>_<backend>.smaps and .smaps_rollup (subjects: reference, floor,
+# signed_out, signed_in), and the launcher's are compared with the floor's by mapping kind
+# (bench/footprint_smaps.py, printed at the end); with the software backend, the sections of the
+# launcher's executable that stay mapped follow (<subject>_<backend>.pages,
+# bench/footprint_pages.py).
 # Prints one ratio line (VmRSS against the reference) per scenario and backend, the launcher's own
 # share over the floor (VmRSS less the floor's) per scenario and backend, the idle thread counts
 # and names, and one line of the time to the mapped window; exits 1 when a target is missed or a
@@ -26,6 +29,8 @@ cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 runs=${RUNS:-3}
 settle_ms=${SETTLE_MS:-6000}
+# The Qt Quick backends measured (default: both).
+read -r -a backends <<<"${BACKENDS:-default software}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j 8 --target halvolauncher devserver minimal_window footprint_probe ||
   exit 1
@@ -80,6 +85,7 @@ measure() {
     HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
     FOOTPRINT_SMAPS="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps}" \
     FOOTPRINT_SMAPS_ROLLUP="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps_rollup}" \
+    FOOTPRINT_PAGES="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.pages}" \
     "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$home/out.txt" -- "$@"
 }
 
@@ -101,7 +107,7 @@ field() { sed -n "s/^$1=//p"; }
 
 declare -A rss pss anon threads mapped names
 status=0
-for backend in default software; do
+for backend in "${backends[@]}"; do
   for subject in reference floor signed_out signed_in; do
     key=${subject}_$backend
     samples=()
@@ -145,14 +151,14 @@ for backend in default software; do
 done
 
 echo "== footprint"
-for backend in default software; do
+for backend in "${backends[@]}"; do
   [[ -z ${rss[floor_$backend]:-} || -z ${rss[reference_$backend]:-} ]] && continue
   awk -v a="${rss[floor_$backend]}" -v b="${rss[reference_$backend]}" -v k="$backend" 'BEGIN {
     printf "footprint_floor_%s: ratio %.2f (the reference with the launcher'"'"'s libraries loaded; no target)\n",
       k, a / b }'
 done
 for scenario in signed_out signed_in; do
-  for backend in default software; do
+  for backend in "${backends[@]}"; do
     target=1.3
     [[ $scenario == signed_in ]] && target=1.6
     if [[ $backend == default ]]; then
@@ -176,7 +182,7 @@ done
 # bare window's. With the software backend the share over the floor has a target; with the default
 # one it is a figure.
 for scenario in signed_out signed_in; do
-  for backend in default software; do
+  for backend in "${backends[@]}"; do
     key=${scenario}_$backend
     floor=floor_$backend
     if [[ -z ${rss[$key]:-} || -z ${rss[$floor]:-} ]]; then
@@ -199,20 +205,20 @@ for scenario in signed_out signed_in; do
   done
 done
 # Thread counts at idle: the launcher's in each scenario beside the floor's (no target).
-for backend in default software; do
+for backend in "${backends[@]}"; do
   [[ -z ${threads[floor_$backend]:-} ]] && continue
   echo "footprint_threads_$backend: signed out ${threads[signed_out_$backend]:-?}," \
     "signed in ${threads[signed_in_$backend]:-?}, floor ${threads[floor_$backend]} (no target)"
 done
 # The names of the threads (name*count) of the last run of each launcher scenario.
 for scenario in signed_out signed_in; do
-  for backend in default software; do
+  for backend in "${backends[@]}"; do
     key=${scenario}_$backend
     [[ -n ${names[$key]:-} ]] && echo "footprint_thread_names_$key: ${names[$key]}"
   done
 done
 for scenario in signed_out signed_in; do
-  for backend in default software; do
+  for backend in "${backends[@]}"; do
     key=${scenario}_$backend
     [[ -z ${mapped[$key]:-} ]] && continue
     line=$(awk -v m="${mapped[$key]}" 'BEGIN {
@@ -224,5 +230,10 @@ done
 if [[ -n ${FOOTPRINT_SMAPS_DIR:-} ]]; then
   echo "== by mapping (kept in $FOOTPRINT_SMAPS_DIR)"
   python3 bench/footprint_smaps.py "$FOOTPRINT_SMAPS_DIR"
+  for key in signed_out_software signed_in_software; do
+    [[ -s $FOOTPRINT_SMAPS_DIR/$key.pages ]] || continue
+    echo "== the executable's sections mapped at idle, $key (KiB)"
+    python3 bench/footprint_pages.py "$FOOTPRINT_SMAPS_DIR/$key.pages" "$bin/halvolauncher"
+  done
 fi
 exit $status

@@ -10,6 +10,7 @@
 // (each distinct name of /proc/PID/task/*/comm with its count, "name*count" comma-separated), exit.
 // Exits 1 when the program ends or no window is mapped before the timeout.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,42 @@ std::map<std::string, long> proc_fields(const std::string& path) {
 }
 
 bool child_running(pid_t pid, int& status) { return ::waitpid(pid, &status, WNOHANG) == 0; }
+
+// Writes to FILE which pages of the program's executable are mapped: one line per mapping of the
+// file ("start end file_offset perms"), then one line of '1' (mapped) and '0' per page of it,
+// read from the present bit of /proc/PID/pagemap. bench/footprint_pages.py reads it against the
+// executable's sections.
+void keep_executable_pages(const std::string& proc, const std::string& file) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink(proc + "/exe", ec);
+  if (ec) return;
+  std::ifstream maps(proc + "/maps");
+  // pagemap takes reads of whole 8-byte entries only, which a buffered stream does not make.
+  const int pagemap = ::open((proc + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return;
+  std::ofstream out(file, std::ios::trunc);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode >> path;
+    if (path != exe.string()) continue;
+    const auto dash = range.find('-');
+    const unsigned long start = std::stoul(range.substr(0, dash), nullptr, 16);
+    const unsigned long end = std::stoul(range.substr(dash + 1), nullptr, 16);
+    out << range.substr(0, dash) << ' ' << range.substr(dash + 1) << ' ' << offset << ' ' << perms
+        << '\n';
+    std::vector<std::uint64_t> entries((end - start) / page);
+    const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
+    const bool read = ::pread(pagemap, entries.data(), bytes,
+                              static_cast<off_t>(start / page * sizeof(std::uint64_t))) == bytes;
+    std::string present;
+    for (const std::uint64_t entry : entries) present += read && (entry >> 63) != 0 ? '1' : '0';
+    out << present << '\n';
+  }
+  ::close(pagemap);
+}
 
 int usage() {
   std::fprintf(stderr,
@@ -168,7 +205,8 @@ int main(int argc, char** argv) {
   auto status_fields = proc_fields(proc + "/status");
   auto rollup = proc_fields(proc + "/smaps_rollup");
   // For a breakdown by mapping: FOOTPRINT_SMAPS=<file> and FOOTPRINT_SMAPS_ROLLUP=<file> keep a
-  // copy of the idle program's smaps and smaps_rollup.
+  // copy of the idle program's smaps and smaps_rollup; FOOTPRINT_PAGES=<file> the pages of its
+  // executable that are mapped.
   for (const auto& [variable, source] : {std::pair{"FOOTPRINT_SMAPS", "/smaps"},
                                          std::pair{"FOOTPRINT_SMAPS_ROLLUP", "/smaps_rollup"}}) {
     const char* keep = std::getenv(variable);
@@ -177,6 +215,8 @@ int main(int argc, char** argv) {
     std::ofstream out(keep, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
   }
+  if (const char* keep = std::getenv("FOOTPRINT_PAGES"); keep != nullptr && *keep != '\0')
+    keep_executable_pages(proc, keep);
   std::map<std::string, int> names;
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
