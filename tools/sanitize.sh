@@ -72,7 +72,11 @@ status=0
 summary=()
 for r in "${runs[@]}"; do
   start=$(date +%s)
-  cmake --preset "$r" >/dev/null
+  # A sanitizer build's link of a test program takes up to 4 GB, and with the compiles cache hits
+  # the links would all run together: unless LINK_JOBS says otherwise, as many links at once as
+  # the available memory holds.
+  link_jobs=${LINK_JOBS:-$(awk '/^MemAvailable:/ { f = int($2 / 4194304); print (f < 1 ? 1 : f) }' /proc/meminfo)}
+  cmake --preset "$r" -DHALVO_LINK_JOBS="$link_jobs" >/dev/null
   rc=0
   if [ "$r" = asan ]; then
     # An ASan compile of a Qt Quick source takes up to 1.5 GB: unless BUILD_JOBS says otherwise,

@@ -3,12 +3,14 @@
 // datagrams over libnice on loopback), the end of the game session, and the failed-join notice.
 #include "net_bridge/net_bridge.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -93,6 +95,23 @@ class Bridge : public ::testing::Test {
     o.is_friend = [](const std::string&) { return true; };
     p->engine = core::p2p::Engine::create(std::move(o));
     return p;
+  }
+
+  // One API call as the user of `as_token`.
+  halvotest::DevServer::Reply call(const std::string& as_token, const std::string& method,
+                                   const std::string& path, const nlohmann::json& body = {}) {
+    return server_.call(method, path, body.is_null() ? "" : body.dump(),
+                        {"Authorization: Bearer " + as_token, "Content-Type: application/json"});
+  }
+  // bruno's relations besides alice (accepted): he asks rafa, joao asks him, he blocks carla
+  // (which also ends their friendship); marina is a stranger.
+  void relate_bruno(const std::string& bruno_token) {
+    ASSERT_EQ(call(bruno_token, "POST", "/api/friends/request", {{"target", "rafa"}}).status, 201);
+    ASSERT_EQ(call(server_.login("joao", "joao123"), "POST", "/api/friends/request",
+                   {{"target", "bruno"}})
+                  .status,
+              201);
+    ASSERT_EQ(call(bruno_token, "POST", "/api/friends/block", {{"target", kCarlaId}}).status, 200);
   }
 
   halvotest::DevServer server_;
@@ -400,19 +419,7 @@ TEST_F(Bridge, OnlyAnAcceptedFriendJoinsTheHostedWorld) {
   Udp world(true);
   const std::string token = server_.login("bruno", "bruno123");
   sign_in(token, kBrunoId);
-  auto call = [&](const std::string& as_token, const std::string& method, const std::string& path,
-                  const nlohmann::json& body) {
-    return server_.call(method, path, body.dump(),
-                        {"Authorization: Bearer " + as_token, "Content-Type: application/json"});
-  };
-  // bruno's relations besides alice (accepted): he asks rafa, joao asks him, he blocks carla
-  // (which also ends their friendship); marina is a stranger.
-  ASSERT_EQ(call(token, "POST", "/api/friends/request", {{"target", "rafa"}}).status, 201);
-  ASSERT_EQ(
-      call(server_.login("joao", "joao123"), "POST", "/api/friends/request", {{"target", "bruno"}})
-          .status,
-      201);
-  ASSERT_EQ(call(token, "POST", "/api/friends/block", {{"target", kCarlaId}}).status, 200);
+  ASSERT_NO_FATAL_FAILURE(relate_bruno(token));
 
   auto bruno = core::presence::start(
       runtime_, server_.base_url(), token, "online",
@@ -497,6 +504,95 @@ TEST_F(Bridge, OnlyAnAcceptedFriendJoinsTheHostedWorld) {
     to_bridge->drain();
     ASSERT_TRUE(halvotest::eventually([&] { return bridge_->session_count() == 0; }));
   }
+}
+
+// The joining side's friend check through the real friend list: every user here hosts the world,
+// and bruno reaches only the accepted friend. A request pending either way, a blocked user, a
+// stranger and a relation listed with a status the launcher does not know are refused with the
+// joining side's reason, by the bridge itself: the friend list is read once and no session is
+// tried (the engine reads the list again before it offers). The unknown status comes from the
+// server's answer to the friend list, served for that case.
+TEST_F(Bridge, JoinsReachOnlyAnAcceptedFriendsWorld) {
+  Udp world(true);
+  const std::string token = server_.login("bruno", "bruno123");
+  sign_in(token, kBrunoId);
+  ASSERT_NO_FATAL_FAILURE(relate_bruno(token));
+  auto bruno = core::presence::start(
+      runtime_, server_.base_url(), token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+  init(bruno);
+
+  struct Case {
+    const char* name;
+    const char* password;
+    const char* id;
+    const char* listed_as;  // the relation's status in the friend list; none: the server's own
+    bool joins;
+  };
+  const Case cases[] = {
+      // bruno asked rafa; joao asked bruno; bruno blocked carla; marina is a stranger.
+      {"rafa", "rafa123", "6c9f3a21-7d4b-4e8f-b2a0-4f3e5d6c7b02", nullptr, false},
+      {"joao", "joao123", "a0d37e65-b18f-4c23-b6e4-8d7c9b0a1f06", nullptr, false},
+      {"carla", "carla123", kCarlaId, nullptr, false},
+      {"marina", "marina123", "5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01", nullptr, false},
+      // The accepted friend, once listed with a status the launcher does not know.
+      {"alice", "alice123", kAliceId, "declined", false},
+      {"alice", "alice123", kAliceId, nullptr, true},
+  };
+
+  // One hosting peer per user, for the whole test: a second presence connection of a user would
+  // leave it open which one the server hands the signals to.
+  std::map<std::string, std::unique_ptr<Peer>> hosts;
+  for (const auto& c : cases) {
+    auto& host = hosts[c.name];
+    if (!host)
+      host =
+          peer(c.name, c.password, c.id, core::p2p::HostedWorld{"nebula-drift", world.address()});
+  }
+  ASSERT_TRUE(halvotest::eventually([&] {
+    return std::all_of(hosts.begin(), hosts.end(),
+                       [](const auto& h) { return h.second->presence->connected(); });
+  }));
+  auto friend_list_reads = [&] {
+    const auto requests = server_.requests();
+    return std::count_if(requests.begin(), requests.end(), [](const nlohmann::json& r) {
+      return r.value("method", "") == "GET" && r.value("path", "") == "/api/friends";
+    });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) +
+                 (c.listed_as ? std::string(" listed as ") + c.listed_as : ""));
+    if (c.listed_as) {
+      auto list = nlohmann::json::parse(call(token, "GET", "/api/friends").body);
+      for (auto& entry : list)
+        if (entry.value("user_id", "") == c.id) entry["friendship_status"] = c.listed_as;
+      server_.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"body", list.dump()}});
+    }
+    server_.clear_requests();
+    auto joined = bridge_->join_friend(c.id, core::GameId("nebula-drift"));
+    const auto reads = friend_list_reads();
+    server_.clear_faults();
+    auto& host = *hosts[c.name];
+    if (c.joins) {
+      ASSERT_TRUE(joined) << joined.error().chain();
+      EXPECT_TRUE(joined->starts_with("127.0.0.1:")) << *joined;
+      Udp game(false);
+      const Bytes d(600, 0x3c);
+      game.send(d, *joined);
+      ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
+      EXPECT_EQ(world.received().back(), d);
+      EXPECT_EQ(host.engine->session_count(), 1u);
+    } else {
+      ASSERT_FALSE(joined) << *joined;
+      EXPECT_EQ(joined.error().message(), nb::kNotAFriend);
+      EXPECT_EQ(reads, 1);
+      EXPECT_EQ(bridge_->session_count(), 0u);
+      EXPECT_EQ(host.engine->session_count(), 0u);
+    }
+  }
+  bridge_->shutdown();
+  ASSERT_TRUE(halvotest::eventually([&] { return hosts["alice"]->engine->session_count() == 0; }));
 }
 
 TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
