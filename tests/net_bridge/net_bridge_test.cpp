@@ -114,6 +114,18 @@ class Bridge : public ::testing::Test {
     ASSERT_EQ(call(bruno_token, "POST", "/api/friends/block", {{"target", kCarlaId}}).status, 200);
   }
 
+  // bruno signed in and online, his signals handed to the bridge, which starts on that
+  // connection.
+  core::presence::PresenceHandle start_bruno(const std::string& token) {
+    sign_in(token, kBrunoId);
+    auto bruno = core::presence::start(
+        runtime_, server_.base_url(), token, "online",
+        [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
+    EXPECT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+    init(bruno);
+    return bruno;
+  }
+
   halvotest::DevServer server_;
   // Presence deliveries land here; they outlive the runtime whose tasks deliver them and the
   // bridge slot that keeps a presence handle after a test's body has ended.
@@ -418,14 +430,9 @@ TEST_F(Bridge, FriendChecksUseTheSharedClientOnTheConfiguredAddress) {
 TEST_F(Bridge, OnlyAnAcceptedFriendJoinsTheHostedWorld) {
   Udp world(true);
   const std::string token = server_.login("bruno", "bruno123");
-  sign_in(token, kBrunoId);
   ASSERT_NO_FATAL_FAILURE(relate_bruno(token));
-
-  auto bruno = core::presence::start(
-      runtime_, server_.base_url(), token, "online",
-      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
-  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
-  init(bruno);
+  auto bruno = start_bruno(token);
+  ASSERT_TRUE(bruno.connected());
   bridge_->on_game_hosting("nebula-drift", world.address());
 
   struct Case {
@@ -515,13 +522,9 @@ TEST_F(Bridge, OnlyAnAcceptedFriendJoinsTheHostedWorld) {
 TEST_F(Bridge, JoinsReachOnlyAnAcceptedFriendsWorld) {
   Udp world(true);
   const std::string token = server_.login("bruno", "bruno123");
-  sign_in(token, kBrunoId);
   ASSERT_NO_FATAL_FAILURE(relate_bruno(token));
-  auto bruno = core::presence::start(
-      runtime_, server_.base_url(), token, "online",
-      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
-  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
-  init(bruno);
+  auto bruno = start_bruno(token);
+  ASSERT_TRUE(bruno.connected());
 
   struct Case {
     const char* name;
