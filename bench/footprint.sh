@@ -46,27 +46,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One X server for every run; it writes its display number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-if [[ ! -s $work/display ]]; then
-  echo "footprint: Xvfb did not start" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=:$(head -n 1 "$work/display")
-
-python3 bench/footprint_data.py server "$work/data" || exit 1
-"$bin/devserver" --data "$work/data" >"$work/devserver.out" 2>"$work/devserver.log" &
-server_pid=$!
-for _ in $(seq 300); do grep -q '^listening on ' "$work/devserver.out" && break; sleep 0.1; done
-api_url=$(sed -n 's/^listening on //p' "$work/devserver.out" | head -n 1)
-if [[ -z $api_url ]]; then
-  echo "footprint: the local backend did not start" >&2
-  cat "$work/devserver.log" >&2
-  exit 1
-fi
+# One X server and one local backend for every run.
+source bench/footprint_session.sh
+start_footprint_session footprint "$work" "$bin" || exit 1
+export DISPLAY=$display
 
 # measure NAME BACKEND PROGRAM [ARGS...]: one run with its private folders under run/NAME (the
 # launcher's configuration is run/NAME/config.json); prints the probe's key=value lines.

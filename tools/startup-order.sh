@@ -42,24 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || {
-  echo "startup-order: Xvfb did not start" >&2
-  exit 1
-}
-display=:$(head -n 1 "$work/display")
-
-python3 bench/footprint_data.py server "$work/data"
-"$bin/devserver" --data "$work/data" >"$work/devserver.out" 2>"$work/devserver.log" &
-server_pid=$!
-for _ in $(seq 300); do grep -q '^listening on ' "$work/devserver.out" && break; sleep 0.1; done
-api_url=$(sed -n 's/^listening on //p' "$work/devserver.out" | head -n 1)
-[[ -n $api_url ]] || {
-  echo "startup-order: the local backend did not start" >&2
-  exit 1
-}
+source bench/footprint_session.sh
+start_footprint_session startup-order "$work" "$bin" || exit 1
 
 # The process's CPU time in clock ticks (user + system).
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
