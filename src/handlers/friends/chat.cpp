@@ -434,10 +434,13 @@ void deliver_direct_message(const HandlerContext& ctx,
 void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, bool typing) {
   auto w = active_on(ctx, sender_id);
   if (!w) return;
+  // The strip's coming or going moves the list's end: only then does the list follow it.
+  const bool shown_before = w->get_friend_typing();
   w->set_friend_typing(typing);
-  ui::post_after(kTypingScroll, [weak = w->as_weak()] {
-    if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
-  });
+  if (typing != shown_before)
+    ui::post_after(kTypingScroll, [weak = w->as_weak()] {
+      if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
+    });
   const auto generation = ++ctx.services->social_state->friends->typing_generation[sender_id];
   if (!typing) return;
   ui::post_after(ctx.services->social_state->friends->typing_timeout, [ctx, sender_id, generation] {

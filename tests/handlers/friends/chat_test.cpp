@@ -213,7 +213,8 @@ TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
 }
 
 // The list follows every change to its end: a loaded history scrolls now and twice more later,
-// a send and a received message now and once more later, a typing notice once a moment later.
+// a send and a received message now and once more later, a typing notice once a moment later (a
+// message that ends no typing notice moves nothing more).
 // A second "true" notice restarts the typing timer: the first one's expiry clears nothing.
 TEST_F(Chat, ScrollsFollowEveryChangeAndTypingRestartsItsTimer) {
   message_from("bruno", "bruno123", "Oi Alice");
@@ -247,7 +248,11 @@ TEST_F(Chat, ScrollsFollowEveryChangeAndTypingRestartsItsTimer) {
     scrolls.clear();
     c.make();
     EXPECT_EQ(scrolls.size(), c.at_once);
-    EXPECT_TRUE(settle_until([&] { return scrolls.size() == c.in_all; }));
+    // Every later scroll of a change is due well before this mark.
+    bool settled = false;
+    hl::ui::post_after(std::chrono::milliseconds(300), [&] { settled = true; });
+    ASSERT_TRUE(settle_until([&] { return settled; }));
+    EXPECT_EQ(scrolls.size(), c.in_all);
   }
 
   friends::show_peer_typing(ctx, kBruno, false);
