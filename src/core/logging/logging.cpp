@@ -603,10 +603,9 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
   if (!logger_.enabled(level_)) return;
   std::string key = render(logger_.target(), message, fields);
   const auto now = std::chrono::steady_clock::now();
-  std::vector<Entry> forgotten;
-  std::optional<Entry> counted_line;
-  unsigned long long count = 1;
   {
+    // Counted lines are handed to the logger before the lock goes, so that open_count() never
+    // misses occurrences that are taken but not written yet.
     std::unique_lock lock(mutex_);
     if (auto it = entries_.find(key); it != entries_.end()) {
       Entry& e = it->second;
@@ -619,14 +618,17 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
         }
         return;
       }
-      count = e.counted + 1;
+      const unsigned long long count = e.counted + 1;
       e.counted = 0;
       e.written = now;
-      if (count > 1) counted_line = e;
+      if (count > 1) {
+        write_counted(e, count);
+        return;
+      }
     } else {
       if (entries_.size() >= kMaxKeys) {
         for (auto& [k, e] : entries_)
-          if (e.counted > 0) forgotten.push_back(std::move(e));
+          if (e.counted > 0) write_counted(e, e.counted);
         entries_.clear();
       }
       Entry e{std::string(message), {}, now, 0};
@@ -638,31 +640,23 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
       entries_.emplace(std::move(key), std::move(e));
     }
   }
-  for (const auto& e : forgotten) write_counted(e, e.counted);
-  if (counted_line)
-    write_counted(*counted_line, count);
-  else
-    logger_.log(level_, message, fields);
+  logger_.log(level_, message, fields);
 }
 
 std::optional<std::chrono::steady_clock::time_point> RepeatLimiter::flush_due(
     std::chrono::steady_clock::time_point now) {
-  std::vector<Entry> due;
   std::optional<std::chrono::steady_clock::time_point> next;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& [k, e] : entries_) {
-      if (e.counted == 0) continue;
-      if (now - e.written >= interval_) {
-        due.push_back(e);
-        e.counted = 0;
-        e.written = now;
-      } else if (!next || e.written + interval_ < *next) {
-        next = e.written + interval_;
-      }
+  std::lock_guard lock(mutex_);
+  for (auto& [k, e] : entries_) {
+    if (e.counted == 0) continue;
+    if (now - e.written >= interval_) {
+      write_counted(e, e.counted);
+      e.counted = 0;
+      e.written = now;
+    } else if (!next || e.written + interval_ < *next) {
+      next = e.written + interval_;
     }
   }
-  for (const auto& e : due) write_counted(e, e.counted);
   return next;
 }
 
@@ -674,17 +668,13 @@ unsigned long long RepeatLimiter::open_count() {
 }
 
 void RepeatLimiter::flush() {
-  std::vector<Entry> open;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& [k, e] : entries_)
-      if (e.counted > 0) {
-        open.push_back(e);
-        e.counted = 0;
-        e.written = std::chrono::steady_clock::now();
-      }
-  }
-  for (const auto& e : open) write_counted(e, e.counted);
+  std::lock_guard lock(mutex_);
+  for (auto& [k, e] : entries_)
+    if (e.counted > 0) {
+      write_counted(e, e.counted);
+      e.counted = 0;
+      e.written = std::chrono::steady_clock::now();
+    }
 }
 
 void RepeatLimiter::write_counted(const Entry& e, unsigned long long count) const {
