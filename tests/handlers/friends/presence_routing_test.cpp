@@ -93,10 +93,12 @@ TEST_F(PresenceRouting, FloodsReachTheUiThreadCoalescedAndTheLogCounted) {
     const auto start = std::chrono::steady_clock::now();
     push(flood.frame, flood.count);
     // The socket delivers in order: once the frame after the flood shows, the flood is handled.
+    // A flood takes about a second in the release build and over a minute in the sanitizer
+    // build on a loaded machine.
     const std::string last = std::string("Fim: ") + flood.name;
     push(error_frame(last), 1);
     ASSERT_TRUE(halvotest::ui::wait_until(
-        [&] { return main->state().notice_message().toStdString() == last; }, 60000))
+        [&] { return main->state().notice_message().toStdString() == last; }, 180000))
         << main->state().notice_message().toStdString();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

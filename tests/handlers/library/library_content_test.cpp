@@ -926,6 +926,21 @@ TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
   }
 }
 
+// Copies a folder the engine is still writing, as a kill would find it: an entry renamed or
+// removed while the walk passes is left out (a plain recursive copy fails on it).
+void copy_live_folder(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    std::error_code gone;
+    if (it->is_directory(gone))
+      fs::create_directories(target, gone);
+    else if (!gone)
+      fs::copy_file(it->path(), target, gone);
+  }
+}
+
 // The leading chunks of `chunks` that `file` holds, by their hashes.
 std::size_t chunks_held(const fs::path& file, const std::vector<core::content::FileChunk>& chunks) {
   const std::string bytes = halvotest::read_file(file);
@@ -965,7 +980,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   })) << panel();
   // What the disk holds now is what a killed launcher leaves.
   halvotest::TempDir snapshot;
-  fs::copy(staging(kLarge), snapshot.path() / "staged", fs::copy_options::recursive);
+  copy_live_folder(staging(kLarge), snapshot.path() / "staged");
   main.library().state().raise_cancel_download();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLarge); }));
   server().clear_faults();

@@ -66,8 +66,9 @@ QQuickItem* find_item(QQuickWindow* window, const QString& name);
 
 // Shows the window and waits for it to be exposed.
 bool show_and_expose(QQuickWindow* window);
-// Processes events until done() is true or the time is up.
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
+// Processes events until done() is true or the time is up. The default leaves room for the
+// sanitizer builds on a loaded machine; a wait that succeeds returns as soon as done() is true.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000);
 // Runs the events queued so far (posted calls, deferred deletes), without waiting for more.
 void process_events();
 // Runs the queued events, then waits until no item of the window has a layout pass (polish)
