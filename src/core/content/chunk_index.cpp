@@ -1,18 +1,159 @@
 #include "core/content/chunk_index.h"
 
+#include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "base/encoding.h"
 #include "core/content/fastcdc.h"
+#include "core/content/fastcdc_gear.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/dual_sha256.h"
+#include "core/content_crypto/dual_sha256_blocks.h"
 
 namespace halvolauncher::core::content {
 
 namespace fs = std::filesystem;
 
-base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
+namespace {
+
+namespace sb = content_crypto::sha_blocks;
+
+constexpr std::size_t kBufferSize = 2 * kMaxChunk;
+
+// The cut-point search run between the SHA-256 rounds: four bytes of the gear hash per group of
+// rounds, 64 per block, the same steps as gear::find_cut. Notes the first match and stops the
+// block loop after the block it falls in.
+struct GearBetweenRounds {
+  const std::uint8_t* src;  // the next pair
+  std::uint64_t x;
+  std::uint64_t mask, mask_ls;
+  const std::uint8_t* found = nullptr;
+
+  __attribute__((always_inline)) void step(const std::uint8_t* p) {
+    x = (x << 2) + gear::kGearLs[p[0]];
+    if ((x & mask_ls) == 0) [[unlikely]]
+      note(p);
+    x += gear::kGear[p[1]];
+    if ((x & mask) == 0) [[unlikely]]
+      note(p + 1);
+  }
+  __attribute__((always_inline)) void operator()() {
+    step(src);
+    step(src + 2);
+    src += 4;
+  }
+  void note(const std::uint8_t* p) {
+    if (!found) found = p;
+  }
+  bool stop() const { return found != nullptr; }
+};
+
+// The index in one pass with the SHA extensions: the whole file's digest and the chunk's are
+// computed a block at a time between the gear steps that look for the chunk's cut, the hashing
+// kMinChunk bytes behind the search (a chunk is never shorter, so every byte it hashes belongs to
+// the chunk). The cut points are those of FastCdcStream: same buffer and refill rule, same scan.
+class FusedIndexer {
+ public:
+  explicit FusedIndexer(byte_io::ByteReader& in) : in_(in), buf_(kBufferSize) {}
+
+  base::Result<LocalChunkIndex> run() {
+    LocalChunkIndex index;
+    for (;;) {
+      std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
+      const bool complete = eof_ || avail.size() >= kMaxChunk;
+      if (complete && avail.empty()) break;
+      if (std::size_t n = cut(avail, complete); n != gear::kNone) {
+        sb::update_both(whole_, chunk_, avail.data() + hashed_, n - hashed_);
+        index.chunks.push_back({base::encoding::to_hex(chunk_.finish()), index.total_size, n});
+        index.total_size += n;
+        scan_pos_ = kMinChunk;
+        scan_hash_ = 0;
+        hashed_ = 0;
+        begin_ += n;
+        continue;
+      }
+      if (auto s = fill(); !s) return base::fail("Falha ao dividir arquivo em blocos", s.error());
+    }
+    index.file_sha256 = base::encoding::to_hex(whole_.finish());
+    return index;
+  }
+
+ private:
+  base::Status fill() {
+    if (begin_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    while (!eof_ && end_ < buf_.size()) {
+      auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) eof_ = true;
+      end_ += *n;
+    }
+    return {};
+  }
+
+  // The length of the chunk at data[0], or kNone when the bytes available cannot decide it yet
+  // (the scan and the hashing then resume where they stopped).
+  std::size_t cut(std::span<const std::uint8_t> data, bool complete) {
+    if (complete && data.size() <= kMinChunk) return data.size();
+    const auto range = gear::scan_range(data.size());
+    if (std::size_t r = scan(data.data(), range.small_end, gear::kMaskS); r != gear::kNone)
+      return r;
+    if (std::size_t r = scan(data.data(), range.large_end, gear::kMaskL); r != gear::kNone)
+      return r;
+    return complete ? range.limit : gear::kNone;
+  }
+
+  // Scans [scan_pos_, end) with `mask`; whole 64-byte steps hash one block of both digests each.
+  std::size_t scan(const std::uint8_t* src, std::size_t end, std::uint64_t mask) {
+    // The hashing needs two blocks of room behind the search: up to one to empty the digests'
+    // buffers, one for the block itself.
+    while (scan_pos_ + 64 <= end && scan_pos_ - hashed_ >= 128) {
+      const std::uint8_t* d = src + hashed_;
+      const std::size_t room = scan_pos_ - hashed_;
+      const std::size_t iw = whole_.top_up(d, room), ic = chunk_.top_up(d, room);
+      const std::size_t lead = std::max(iw, ic);
+      GearBetweenRounds side{src + scan_pos_, scan_hash_, mask, mask << 1};
+      std::uint32_t* states[2] = {whole_.h, chunk_.h};
+      const std::uint8_t* ptrs[2] = {d + iw, d + ic};
+      const std::size_t done = sb::compress<2>(states, ptrs, (end - scan_pos_) / 64, side);
+      whole_.total += 64 * done;
+      chunk_.total += 64 * done;
+      // Both digests end at the same byte: the one behind keeps the gap in its buffer.
+      if (iw < lead) whole_.tail(d + iw + 64 * done, lead - iw);
+      if (ic < lead) chunk_.tail(d + ic + 64 * done, lead - ic);
+      hashed_ += lead + 64 * done;
+      if (side.found) return static_cast<std::size_t>(side.found - src);
+      scan_pos_ += 64 * done;
+      scan_hash_ = side.x;
+    }
+    if (scan_pos_ < end) {
+      if (std::size_t r = gear::find_cut(src, scan_pos_, end, mask, scan_hash_); r != gear::kNone)
+        return r;
+      scan_pos_ = end;
+    }
+    return gear::kNone;
+  }
+
+  byte_io::ByteReader& in_;
+  std::vector<std::uint8_t> buf_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  // The current chunk (at begin_): how far its cut has been looked for, the hash there, and how
+  // many of its bytes both digests hold.
+  std::size_t scan_pos_ = kMinChunk;
+  std::uint64_t scan_hash_ = 0;
+  std::size_t hashed_ = 0;
+  sb::State whole_, chunk_;
+};
+
+// Without the SHA extensions: the chunker, then both digests over each chunk.
+base::Result<LocalChunkIndex> chunk_stream_plain(byte_io::ByteReader& in) {
   FastCdcStream stream(in);
   content_crypto::DualSha256 sha;  // the whole file's digest and the chunk's, in one pass
   LocalChunkIndex index;
@@ -27,6 +168,14 @@ base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
   }
   index.file_sha256 = base::encoding::to_hex(sha.finish_first());
   return index;
+}
+
+}  // namespace
+
+base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
+  static const bool fused = sb::has_sha_extensions();
+  if (fused) return FusedIndexer(in).run();
+  return chunk_stream_plain(in);
 }
 
 base::Result<LocalChunkIndex> chunk_local_file(const fs::path& path) {
