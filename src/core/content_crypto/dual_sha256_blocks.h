@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include <immintrin.h>
@@ -78,7 +79,9 @@ __attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void all_round
 template <int N, class Side = NoSideWork>
 __attribute__((target("sha,sse4.1,ssse3"))) inline std::size_t compress(
     std::uint32_t* const* states, const std::uint8_t* const* data, std::size_t blocks,
-    Side&& side = {}) {
+    Side&& side_work = {}) {
+  // A local copy, so that the side work's state stays in registers across the rounds.
+  std::remove_cvref_t<Side> side = side_work;
   const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   __m128i s0[N], s1[N];
   const std::uint8_t* p[N];
@@ -119,6 +122,7 @@ __attribute__((target("sha,sse4.1,ssse3"))) inline std::size_t compress(
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&states[l][0]), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&states[l][4]), b2);
   }
+  side_work = side;
   return b;
 }
 
