@@ -110,9 +110,12 @@ class FusedIndexer {
 
   // Scans [scan_pos_, end) with `mask`; whole 64-byte steps hash one block of both digests each.
   std::size_t scan(const std::uint8_t* src, std::size_t end, std::uint64_t mask) {
-    // The hashing needs two blocks of room behind the search: up to one to empty the digests'
-    // buffers, one for the block itself.
-    while (scan_pos_ + 64 <= end && scan_pos_ - hashed_ >= 128) {
+    // The hashing needs two blocks of room behind the search (up to one to empty the digests'
+    // buffers, one for the block itself). It starts kMinChunk behind and loses at most 63 bytes
+    // per pass of this loop: one pass per call, two calls per cut(), and cut() runs at most twice
+    // per chunk (after one refill the buffer holds kMaxChunk of the chunk or the input's end).
+    static_assert(kMinChunk >= 4 * 63 + 128 && kBufferSize >= 2 * kMaxChunk);
+    while (scan_pos_ + 64 <= end) {
       const std::uint8_t* d = src + hashed_;
       const std::size_t room = scan_pos_ - hashed_;
       const std::size_t iw = whole_.top_up(d, room), ic = chunk_.top_up(d, room);
