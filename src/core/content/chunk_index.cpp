@@ -20,8 +20,6 @@ namespace {
 
 namespace sb = content_crypto::sha_blocks;
 
-constexpr std::size_t kBufferSize = 2 * kMaxChunk;
-
 // The cut-point search run between the SHA-256 rounds: four bytes of the gear hash per group of
 // rounds, 64 per block, the same steps as gear::find_cut. Notes the first match and stops the
 // block loop after the block it falls in.
@@ -53,39 +51,53 @@ struct GearBetweenRounds {
 // The index in one pass with the SHA extensions: the whole file's digest and the chunk's are
 // computed a block at a time between the gear steps that look for the chunk's cut, the hashing
 // kMinChunk bytes behind the search (a chunk is never shorter, so every byte it hashes belongs to
-// the chunk). The cut points are those of FastCdcStream: same buffer and refill rule, same scan.
+// the chunk). The scan is FastCdcStream's (it resumes where the bytes read so far ran out), but
+// bytes both digests hold are dropped, so the window stays small enough to stay in the cache.
 class FusedIndexer {
  public:
-  explicit FusedIndexer(byte_io::ByteReader& in) : in_(in), buf_(kBufferSize) {}
+  explicit FusedIndexer(byte_io::ByteReader& in) : in_(in), buf_(kWindow) {}
 
   base::Result<LocalChunkIndex> run() {
     LocalChunkIndex index;
     for (;;) {
-      std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
-      const bool complete = eof_ || avail.size() >= kMaxChunk;
-      if (complete && avail.empty()) break;
+      // Bytes read so far from the chunk's start (the first hashed_ of them possibly dropped).
+      const std::size_t avail = static_cast<std::size_t>(buf_pos_ + end_ - chunk_pos_);
+      const bool complete = eof_ || avail >= kMaxChunk;
+      if (complete && avail == 0) break;
       if (std::size_t n = cut(avail, complete); n != gear::kNone) {
-        sb::update_both(whole_, chunk_, avail.data() + hashed_, n - hashed_);
-        index.chunks.push_back({base::encoding::to_hex(chunk_.finish()), index.total_size, n});
-        index.total_size += n;
+        sb::update_both(whole_, chunk_, at(hashed_), n - hashed_);
+        index.chunks.push_back({base::encoding::to_hex(chunk_.finish()), chunk_pos_, n});
+        chunk_pos_ += n;
         scan_pos_ = kMinChunk;
         scan_hash_ = 0;
         hashed_ = 0;
-        begin_ += n;
         continue;
       }
       if (auto s = fill(); !s) return base::fail("Falha ao dividir arquivo em blocos", s.error());
     }
+    index.total_size = chunk_pos_;
     index.file_sha256 = base::encoding::to_hex(whole_.finish());
     return index;
   }
 
  private:
+  // Holds the bytes from the hashing to the search (kMinChunk and a block) and room for reading.
+  static constexpr std::size_t kWindow = 1 << 20;
+  static_assert(kWindow >= 2 * kMinChunk);
+
+  // The byte at `rel` from the chunk's start; only bytes from hashed_ on are in the window.
+  const std::uint8_t* at(std::size_t rel) const {
+    return buf_.data() + static_cast<std::size_t>(chunk_pos_ + rel - buf_pos_);
+  }
+
   base::Status fill() {
-    if (begin_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
-      end_ -= begin_;
-      begin_ = 0;
+    // About kMinChunk bytes are kept: the search has reached the end of what was read, the
+    // hashing is kMinChunk behind it.
+    const auto keep_from = static_cast<std::size_t>(chunk_pos_ + hashed_ - buf_pos_);
+    if (keep_from > 0) {
+      std::memmove(buf_.data(), buf_.data() + keep_from, end_ - keep_from);
+      end_ -= keep_from;
+      buf_pos_ += keep_from;
     }
     while (!eof_ && end_ < buf_.size()) {
       auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
@@ -96,31 +108,39 @@ class FusedIndexer {
     return {};
   }
 
-  // The length of the chunk at data[0], or kNone when the bytes available cannot decide it yet
-  // (the scan and the hashing then resume where they stopped).
-  std::size_t cut(std::span<const std::uint8_t> data, bool complete) {
-    if (complete && data.size() <= kMinChunk) return data.size();
-    const auto range = gear::scan_range(data.size());
-    if (std::size_t r = scan(data.data(), range.small_end, gear::kMaskS); r != gear::kNone)
-      return r;
-    if (std::size_t r = scan(data.data(), range.large_end, gear::kMaskL); r != gear::kNone)
-      return r;
+  // The length of the chunk, `avail` bytes of which have been read, or kNone when they cannot
+  // decide it yet (the scan and the hashing then resume where they stopped).
+  std::size_t cut(std::size_t avail, bool complete) {
+    if (complete && avail <= kMinChunk) return avail;
+    const auto range = gear::scan_range(avail);
+    if (std::size_t r = scan(range.small_end, gear::kMaskS); r != gear::kNone) return r;
+    if (std::size_t r = scan(range.large_end, gear::kMaskL); r != gear::kNone) return r;
     return complete ? range.limit : gear::kNone;
   }
 
+  // The plain search over [scan_pos_, to); `to` is even.
+  std::size_t scan_plain(std::size_t to, std::uint64_t mask) {
+    if (scan_pos_ >= to) return gear::kNone;
+    std::size_t r = gear::find_cut(at(scan_pos_), 0, to - scan_pos_, mask, scan_hash_);
+    if (r != gear::kNone) return scan_pos_ + r;
+    scan_pos_ = to;
+    return gear::kNone;
+  }
+
   // Scans [scan_pos_, end) with `mask`; whole 64-byte steps hash one block of both digests each.
-  std::size_t scan(const std::uint8_t* src, std::size_t end, std::uint64_t mask) {
-    // The hashing needs two blocks of room behind the search (up to one to empty the digests'
-    // buffers, one for the block itself). It starts kMinChunk behind and loses at most 63 bytes
-    // per pass of this loop: one pass per call, two calls per cut(), and cut() runs at most twice
-    // per chunk (after one refill the buffer holds kMaxChunk of the chunk or the input's end).
-    static_assert(kMinChunk >= 4 * 63 + 128 && kBufferSize >= 2 * kMaxChunk);
-    while (scan_pos_ + 64 <= end) {
-      const std::uint8_t* d = src + hashed_;
+  std::size_t scan(std::size_t end, std::uint64_t mask) {
+    for (;;) {
+      // A pass moves the digests up to 63 bytes further than the search: the plain search first
+      // restores the distance, so each pass has the room it needs behind the search (up to a
+      // block to empty the digests' buffers, a block for the first step).
+      const std::size_t ahead = std::min(end, (hashed_ + kMinChunk + 1) & ~std::size_t(1));
+      if (std::size_t r = scan_plain(ahead, mask); r != gear::kNone) return r;
+      if (scan_pos_ + 64 > end) break;
+      const std::uint8_t* d = at(hashed_);
       const std::size_t room = scan_pos_ - hashed_;
       const std::size_t iw = whole_.top_up(d, room), ic = chunk_.top_up(d, room);
       const std::size_t lead = std::max(iw, ic);
-      GearBetweenRounds side{src + scan_pos_, scan_hash_, mask, mask << 1};
+      GearBetweenRounds side{at(scan_pos_), scan_hash_, mask, mask << 1};
       std::uint32_t* states[2] = {whole_.h, chunk_.h};
       const std::uint8_t* ptrs[2] = {d + iw, d + ic};
       const std::size_t done = sb::compress<2>(states, ptrs, (end - scan_pos_) / 64, side);
@@ -130,25 +150,21 @@ class FusedIndexer {
       if (iw < lead) whole_.tail(d + iw + 64 * done, lead - iw);
       if (ic < lead) chunk_.tail(d + ic + 64 * done, lead - ic);
       hashed_ += lead + 64 * done;
-      if (side.found) return static_cast<std::size_t>(side.found - src);
+      if (side.found) return scan_pos_ + static_cast<std::size_t>(side.found - at(scan_pos_));
       scan_pos_ += 64 * done;
       scan_hash_ = side.x;
     }
-    if (scan_pos_ < end) {
-      if (std::size_t r = gear::find_cut(src, scan_pos_, end, mask, scan_hash_); r != gear::kNone)
-        return r;
-      scan_pos_ = end;
-    }
-    return gear::kNone;
+    return scan_plain(end & ~std::size_t(1), mask);
   }
 
   byte_io::ByteReader& in_;
   std::vector<std::uint8_t> buf_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  std::uint64_t buf_pos_ = 0;  // the input offset of buf_[0]
+  std::size_t end_ = 0;        // bytes in buf_
   bool eof_ = false;
-  // The current chunk (at begin_): how far its cut has been looked for, the hash there, and how
-  // many of its bytes both digests hold.
+  std::uint64_t chunk_pos_ = 0;  // the input offset of the current chunk
+  // How far the chunk's cut has been looked for, the hash there, and how many of its bytes both
+  // digests hold.
   std::size_t scan_pos_ = kMinChunk;
   std::uint64_t scan_hash_ = 0;
   std::size_t hashed_ = 0;
