@@ -171,7 +171,8 @@ class FusedIndexer {
   sb::State whole_, chunk_;
 };
 
-// Without the SHA extensions: the chunker, then both digests over each chunk.
+}  // namespace
+
 base::Result<LocalChunkIndex> chunk_stream_plain(byte_io::ByteReader& in) {
   FastCdcStream stream(in);
   content_crypto::DualSha256 sha;  // the whole file's digest and the chunk's, in one pass
@@ -188,8 +189,6 @@ base::Result<LocalChunkIndex> chunk_stream_plain(byte_io::ByteReader& in) {
   index.file_sha256 = base::encoding::to_hex(sha.finish_first());
   return index;
 }
-
-}  // namespace
 
 base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
   static const bool fused = sb::has_sha_extensions();

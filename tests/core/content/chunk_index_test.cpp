@@ -229,6 +229,11 @@ struct Reads final : byte_io::ByteReader {
   }
 };
 
+// chunk_stream hashes between the cut-point search's steps on this machine (it has the SHA
+// extensions); the plain path is what it runs elsewhere.
+const std::pair<const char*, Result<LocalChunkIndex> (*)(byte_io::ByteReader&)> kPaths[] = {
+    {"chunk_stream", chunk_stream}, {"chunk_stream_plain", chunk_stream_plain}};
+
 }  // namespace
 
 // The index computes both digests between the steps of the cut-point search, kMinChunk bytes
@@ -275,18 +280,21 @@ TEST(ChunkStream, MatchesChunkerAndPlainDigests) {
       auto at = want.chunks.empty() ? 0 : want.chunks.back().offset + want.chunks.back().length;
       want.chunks.push_back({content_crypto::sha256_hex(std::span(data).subspan(at, n)), at, n});
     }
-    for (std::size_t read_size : {std::size_t(64) << 20, std::size_t(100003), std::size_t(4093)}) {
-      SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
-      Reads in(data, read_size);
-      auto got = chunk_stream(in);
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(got->total_size, want.total_size);
-      EXPECT_EQ(got->file_sha256, want.file_sha256);
-      ASSERT_EQ(got->chunks.size(), want.chunks.size());
-      for (std::size_t i = 0; i < want.chunks.size(); ++i) {
-        EXPECT_EQ(got->chunks[i].offset, want.chunks[i].offset) << "chunk " << i;
-        EXPECT_EQ(got->chunks[i].length, want.chunks[i].length) << "chunk " << i;
-        EXPECT_EQ(got->chunks[i].sha256, want.chunks[i].sha256) << "chunk " << i;
+    for (auto [path, index] : kPaths) {
+      for (std::size_t read_size :
+           {std::size_t(64) << 20, std::size_t(100003), std::size_t(4093)}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + path + ", reads of " + std::to_string(read_size));
+        Reads in(data, read_size);
+        auto got = index(in);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->total_size, want.total_size);
+        EXPECT_EQ(got->file_sha256, want.file_sha256);
+        ASSERT_EQ(got->chunks.size(), want.chunks.size());
+        for (std::size_t i = 0; i < want.chunks.size(); ++i) {
+          EXPECT_EQ(got->chunks[i].offset, want.chunks[i].offset) << "chunk " << i;
+          EXPECT_EQ(got->chunks[i].length, want.chunks[i].length) << "chunk " << i;
+          EXPECT_EQ(got->chunks[i].sha256, want.chunks[i].sha256) << "chunk " << i;
+        }
       }
     }
   }
@@ -296,10 +304,13 @@ TEST(ChunkStream, ReadErrorEndsTheIndexWithItsCause) {
   auto data = noise(10u << 20, 21);
   for (std::size_t fail_at : {std::size_t(0), std::size_t(100), std::size_t(9u << 20)}) {
     SCOPED_TRACE(fail_at);
-    Reads in(data, 1 << 20, fail_at);
-    auto got = chunk_stream(in);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message(), "Falha ao dividir arquivo em blocos");
-    EXPECT_NE(got.error().chain().find("Erro de leitura simulado"), std::string::npos);
+    for (auto [path, index] : kPaths) {
+      SCOPED_TRACE(path);
+      Reads in(data, 1 << 20, fail_at);
+      auto got = index(in);
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().message(), "Falha ao dividir arquivo em blocos");
+      EXPECT_NE(got.error().chain().find("Erro de leitura simulado"), std::string::npos);
+    }
   }
 }
