@@ -39,6 +39,9 @@ using ChunkMap = std::unordered_map<std::string, ChunkLocation>;
 base::Result<LocalChunkIndex> chunk_local_file(const std::filesystem::path& path);
 // The same over any reader.
 base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in);
+// The same index, the chunker first and then both digests over each chunk: what chunk_stream does
+// on a processor without the SHA extensions (it hashes between the search's steps otherwise).
+base::Result<LocalChunkIndex> chunk_stream_plain(byte_io::ByteReader& in);
 
 std::shared_ptr<const ChunkMap> build_chunk_map(const LocalChunkIndex& index);
 

@@ -1,27 +1,16 @@
 #include "core/content_crypto/dual_sha256.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include <cpuid.h>
-#include <immintrin.h>
+
+#include "core/content_crypto/dual_sha256_blocks.h"
 
 namespace halvolauncher::core::content_crypto {
 
-namespace {
-
-alignas(16) constexpr std::uint32_t kK[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr std::uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+namespace sha_blocks {
 
 bool has_sha_extensions() {
   unsigned a, b, c, d;
@@ -31,149 +20,71 @@ bool has_sha_extensions() {
   return ssse3 && sse41 && (b & (1u << 29));
 }
 
-// One group of four rounds (G = 0..15) for every lane; G is a constant, so the message words
-// stay in registers.
-template <int G, int N>
-__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void rounds(
-    __m128i (&s0)[N], __m128i (&s1)[N], __m128i (&w)[N][4], const std::uint8_t* const (&p)[N],
-    __m128i mask) {
-  const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(&kK[4 * G]));
-#pragma GCC unroll 4
-  for (int l = 0; l < N; ++l) {
-    if constexpr (G < 4)
-      w[l][G] =
-          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[l] + 16 * G)), mask);
-    __m128i msg = _mm_add_epi32(w[l][G % 4], k);
-    s1[l] = _mm_sha256rnds2_epu32(s1[l], s0[l], msg);
-    if constexpr (G >= 3 && G <= 14) {
-      __m128i tmp = _mm_alignr_epi8(w[l][G % 4], w[l][(G + 3) % 4], 4);
-      w[l][(G + 1) % 4] = _mm_add_epi32(w[l][(G + 1) % 4], tmp);
-      w[l][(G + 1) % 4] = _mm_sha256msg2_epu32(w[l][(G + 1) % 4], w[l][G % 4]);
-    }
-    msg = _mm_shuffle_epi32(msg, 0x0E);
-    s0[l] = _mm_sha256rnds2_epu32(s0[l], s1[l], msg);
-    if constexpr (G >= 1 && G <= 12)
-      w[l][(G + 3) % 4] = _mm_sha256msg1_epu32(w[l][(G + 3) % 4], w[l][G % 4]);
-  }
-}
-
-template <int N, int... G>
-__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void all_rounds(
-    __m128i (&s0)[N], __m128i (&s1)[N], __m128i (&w)[N][4], const std::uint8_t* const (&p)[N],
-    __m128i mask, std::integer_sequence<int, G...>) {
-  (rounds<G, N>(s0, s1, w, p, mask), ...);
-}
-
-// Compresses `blocks` 64-byte blocks into each of N states (state i reads from data[i]).
-template <int N>
-__attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const* states,
-                                                          const std::uint8_t* const* data,
-                                                          std::size_t blocks) {
-  const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  __m128i s0[N], s1[N];
-  const std::uint8_t* p[N];
-#pragma GCC unroll 4
-  for (int l = 0; l < N; ++l) {
-    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&states[l][0]));
-    s1[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&states[l][4]));
-    tmp = _mm_shuffle_epi32(tmp, 0xB1);
-    s1[l] = _mm_shuffle_epi32(s1[l], 0x1B);
-    s0[l] = _mm_alignr_epi8(tmp, s1[l], 8);
-    s1[l] = _mm_blend_epi16(s1[l], tmp, 0xF0);
-    p[l] = data[l];
-  }
-  for (std::size_t b = 0; b < blocks; ++b) {
-    __m128i save0[N], save1[N], w[N][4];
-#pragma GCC unroll 4
-    for (int l = 0; l < N; ++l) {
-      save0[l] = s0[l];
-      save1[l] = s1[l];
-    }
-    all_rounds<N>(s0, s1, w, p, mask, std::make_integer_sequence<int, 16>{});
-#pragma GCC unroll 4
-    for (int l = 0; l < N; ++l) {
-      s0[l] = _mm_add_epi32(s0[l], save0[l]);
-      s1[l] = _mm_add_epi32(s1[l], save1[l]);
-      p[l] += 64;
-    }
-  }
-#pragma GCC unroll 4
-  for (int l = 0; l < N; ++l) {
-    __m128i tmp = _mm_shuffle_epi32(s0[l], 0x1B);
-    __m128i t1 = _mm_shuffle_epi32(s1[l], 0xB1);
-    __m128i a = _mm_blend_epi16(tmp, t1, 0xF0);
-    __m128i b2 = _mm_alignr_epi8(t1, tmp, 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&states[l][0]), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&states[l][4]), b2);
-  }
-}
-
-// One SHA-256 in progress on the SHA extensions.
-struct State {
-  std::uint32_t h[8];
-  std::uint8_t buf[64];
-  std::size_t used = 0;
-  std::uint64_t total = 0;
-  State() { reset(); }
-  void reset() {
-    std::memcpy(h, kInit, sizeof h);
+std::size_t State::top_up(const std::uint8_t* d, std::size_t n) {
+  if (used == 0 || n == 0) return 0;
+  std::size_t k = std::min(n, 64 - used);
+  std::memcpy(buf + used, d, k);
+  used += k;
+  total += k;
+  if (used == 64) {
+    blocks(buf, 1);
     used = 0;
-    total = 0;
   }
-  void blocks(const std::uint8_t* d, std::size_t n) {
-    std::uint32_t* s[1] = {h};
-    const std::uint8_t* p[1] = {d};
-    compress<1>(s, p, n);
-  }
-  // Takes bytes until the buffer is empty again; returns how many it took.
-  std::size_t top_up(const std::uint8_t* d, std::size_t n) {
-    if (used == 0 || n == 0) return 0;
-    std::size_t k = std::min(n, 64 - used);
-    std::memcpy(buf + used, d, k);
+  return k;
+}
+
+Digest State::finish() {
+  std::uint64_t bits = total * 8;
+  std::uint8_t pad[72] = {0x80};
+  std::size_t padlen = (used < 56 ? 56 : 120) - used;
+  for (int i = 0; i < 8; ++i) pad[padlen + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  std::size_t n = padlen + 8, off = 0;
+  while (off < n) {
+    std::size_t k = std::min(n - off, 64 - used);
+    std::memcpy(buf + used, pad + off, k);
     used += k;
-    total += k;
+    off += k;
     if (used == 64) {
       blocks(buf, 1);
       used = 0;
     }
-    return k;
   }
-  void tail(const std::uint8_t* d, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(buf + used, d, n);
-    used += n;
-    total += n;
-  }
-  Digest finish() {
-    std::uint64_t bits = total * 8;
-    std::uint8_t pad[72] = {0x80};
-    std::size_t padlen = (used < 56 ? 56 : 120) - used;
-    for (int i = 0; i < 8; ++i) pad[padlen + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-    std::size_t n = padlen + 8, off = 0;
-    while (off < n) {
-      std::size_t k = std::min(n - off, 64 - used);
-      std::memcpy(buf + used, pad + off, k);
-      used += k;
-      off += k;
-      if (used == 64) {
-        blocks(buf, 1);
-        used = 0;
-      }
-    }
-    Digest d;
-    for (int i = 0; i < 8; ++i)
-      for (int j = 0; j < 4; ++j) d[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
-    reset();
-    return d;
-  }
-};
+  Digest d;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j) d[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
+  reset();
+  return d;
+}
 
-}  // namespace
+void update_both(State& a, State& b, const std::uint8_t* d, std::size_t n) {
+  std::size_t ia = a.top_up(d, n), ib = b.top_up(d, n);
+  // A state whose buffer is still partly filled took every byte.
+  const bool a_done = a.used > 0, b_done = b.used > 0;
+  const std::size_t ba = a_done ? 0 : (n - ia) / 64, bb = b_done ? 0 : (n - ib) / 64;
+  const std::size_t both = std::min(ba, bb);
+  if (both > 0) {
+    std::uint32_t* states[2] = {a.h, b.h};
+    const std::uint8_t* ptrs[2] = {d + ia, d + ib};
+    compress<2>(states, ptrs, both);
+  }
+  if (ba > both) a.blocks(d + ia + both * 64, ba - both);
+  if (bb > both) b.blocks(d + ib + both * 64, bb - both);
+  if (!a_done) {
+    a.total += ba * 64;
+    a.tail(d + ia + ba * 64, n - ia - ba * 64);
+  }
+  if (!b_done) {
+    b.total += bb * 64;
+    b.tail(d + ib + bb * 64, n - ib - bb * 64);
+  }
+}
+
+}  // namespace sha_blocks
 
 struct DualSha256::Impl {
-  bool fast = has_sha_extensions();
-  State a, b;     // SHA extensions
-  Sha256 oa, ob;  // otherwise
+  bool fast = sha_blocks::has_sha_extensions();
+  sha_blocks::State a, b;  // SHA extensions
+  Sha256 oa, ob;           // otherwise
 };
 
 DualSha256::DualSha256() : impl_(std::make_unique<Impl>()) {}
@@ -186,28 +97,7 @@ void DualSha256::update(std::span<const std::uint8_t> data) {
     m.ob.update(data);
     return;
   }
-  const std::uint8_t* d = data.data();
-  const std::size_t n = data.size();
-  std::size_t ia = m.a.top_up(d, n), ib = m.b.top_up(d, n);
-  // A state whose buffer is still partly filled took every byte.
-  const bool a_done = m.a.used > 0, b_done = m.b.used > 0;
-  const std::size_t ba = a_done ? 0 : (n - ia) / 64, bb = b_done ? 0 : (n - ib) / 64;
-  const std::size_t both = std::min(ba, bb);
-  if (both > 0) {
-    std::uint32_t* states[2] = {m.a.h, m.b.h};
-    const std::uint8_t* ptrs[2] = {d + ia, d + ib};
-    compress<2>(states, ptrs, both);
-  }
-  if (ba > both) m.a.blocks(d + ia + both * 64, ba - both);
-  if (bb > both) m.b.blocks(d + ib + both * 64, bb - both);
-  if (!a_done) {
-    m.a.total += ba * 64;
-    m.a.tail(d + ia + ba * 64, n - ia - ba * 64);
-  }
-  if (!b_done) {
-    m.b.total += bb * 64;
-    m.b.tail(d + ib + bb * 64, n - ib - bb * 64);
-  }
+  sha_blocks::update_both(m.a, m.b, data.data(), data.size());
 }
 
 Digest DualSha256::finish_second() { return impl_->fast ? impl_->b.finish() : impl_->ob.finish(); }

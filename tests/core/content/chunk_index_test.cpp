@@ -210,3 +210,107 @@ TEST(DualSha256, MatchesOpenSslForEverySplit) {
     }
   }
 }
+
+namespace {
+
+// Hands out at most `most` bytes per read; fails once `fail_at` bytes have been read.
+struct Reads final : byte_io::ByteReader {
+  byte_io::MemoryReader inner;
+  std::size_t most;
+  std::size_t fail_at;
+  std::size_t done = 0;
+  Reads(std::span<const std::uint8_t> d, std::size_t m, std::size_t f = ~std::size_t(0))
+      : inner(d), most(m), fail_at(f) {}
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+    if (done >= fail_at) return fail("Erro de leitura simulado");
+    auto got = inner.read(dst, std::min({n, most, fail_at - done}));
+    if (got) done += *got;
+    return got;
+  }
+};
+
+// chunk_stream hashes between the cut-point search's steps on this machine (it has the SHA
+// extensions); the plain path is what it runs elsewhere.
+const std::pair<const char*, Result<LocalChunkIndex> (*)(byte_io::ByteReader&)> kPaths[] = {
+    {"chunk_stream", chunk_stream}, {"chunk_stream_plain", chunk_stream_plain}};
+
+}  // namespace
+
+// The index computes both digests between the steps of the cut-point search, kMinChunk bytes
+// behind it; its cuts and digests must be those of the chunker and of plain SHA-256 whatever the
+// chunk lengths, the whole file's digest phase at a chunk's start and where the reads end.
+TEST(ChunkStream, MatchesChunkerAndPlainDigests) {
+  struct Piece {
+    bool zeros;
+    std::size_t length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+  };
+  const std::size_t MiB = 1 << 20;
+  const std::vector<Case> cases = {
+      {"one byte", {{false, 1}}},
+      {"one block minus one", {{false, 63}}},
+      {"one block", {{false, 64}}},
+      {"below the minimum", {{false, kMinChunk - 1}}},
+      {"the minimum", {{false, kMinChunk}}},
+      {"just above the minimum", {{false, kMinChunk + 1}}},
+      {"minimum and two blocks", {{false, kMinChunk + 129}}},
+      {"the average, odd", {{false, kAvgChunk + 1}}},
+      {"the maximum", {{true, kMaxChunk}}},
+      // Zeros never match: maximum chunks, then short tails after a whole-file phase of 0 or not.
+      {"maximum and a byte", {{true, kMaxChunk + 1}}},
+      {"two maxima and 100 bytes", {{true, 2 * kMaxChunk + 100}}},
+      {"noise then a short tail", {{false, 3 * MiB + 777}, {true, kMaxChunk}, {false, 37}}},
+      {"noise across refills", {{false, 19 * MiB + 12345}}},
+      {"maximum chunk across the buffer end", {{false, 5 * MiB + 3}, {true, 5 * MiB}, {false, 1}}},
+  };
+  for (const auto& c : cases) {
+    Bytes data;
+    std::uint64_t seed = 10;
+    for (const auto& p : c.pieces) {
+      Bytes b = p.zeros ? Bytes(p.length, 0) : noise(p.length, ++seed);
+      data.insert(data.end(), b.begin(), b.end());
+    }
+    LocalChunkIndex want;
+    want.total_size = data.size();
+    want.file_sha256 = content_crypto::sha256_hex(data);
+    for (auto n : fastcdc_chunks(data)) {
+      auto at = want.chunks.empty() ? 0 : want.chunks.back().offset + want.chunks.back().length;
+      want.chunks.push_back({content_crypto::sha256_hex(std::span(data).subspan(at, n)), at, n});
+    }
+    for (auto [path, index] : kPaths) {
+      for (std::size_t read_size :
+           {std::size_t(64) << 20, std::size_t(100003), std::size_t(4093)}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + path + ", reads of " + std::to_string(read_size));
+        Reads in(data, read_size);
+        auto got = index(in);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->total_size, want.total_size);
+        EXPECT_EQ(got->file_sha256, want.file_sha256);
+        ASSERT_EQ(got->chunks.size(), want.chunks.size());
+        for (std::size_t i = 0; i < want.chunks.size(); ++i) {
+          EXPECT_EQ(got->chunks[i].offset, want.chunks[i].offset) << "chunk " << i;
+          EXPECT_EQ(got->chunks[i].length, want.chunks[i].length) << "chunk " << i;
+          EXPECT_EQ(got->chunks[i].sha256, want.chunks[i].sha256) << "chunk " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(ChunkStream, ReadErrorEndsTheIndexWithItsCause) {
+  auto data = noise(10u << 20, 21);
+  for (std::size_t fail_at : {std::size_t(0), std::size_t(100), std::size_t(9u << 20)}) {
+    SCOPED_TRACE(fail_at);
+    for (auto [path, index] : kPaths) {
+      SCOPED_TRACE(path);
+      Reads in(data, 1 << 20, fail_at);
+      auto got = index(in);
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().message(), "Falha ao dividir arquivo em blocos");
+      EXPECT_NE(got.error().chain().find("Erro de leitura simulado"), std::string::npos);
+    }
+  }
+}
