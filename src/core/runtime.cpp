@@ -155,7 +155,9 @@ void check_growth(const std::weak_ptr<Impl>& weak, const boost::system::error_co
 }  // namespace
 }  // namespace detail
 
-std::size_t default_worker_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::size_t default_worker_threads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxDefaultWorkers);
+}
 
 Runtime::Runtime(Options options) : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
   std::size_t n = options_.worker_threads;

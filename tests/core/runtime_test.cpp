@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -46,6 +48,17 @@ std::string thread_name() {
   return name;
 }
 
+// The threads of this process whose name is `name`.
+std::size_t threads_named(const std::string& name) {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++n;
+  }
+  return n;
+}
+
 asio::awaitable<int> add_later(int a, int b) {
   co_await rt::sleep_for(10ms);
   co_return a + b;
@@ -71,10 +84,18 @@ TEST(Runtime, SpawnRunsFunctionsAndCoroutinesOnWorkers) {
   EXPECT_EQ(r.spawn([] { return 7; }).get(), 7);
 }
 
-TEST(Runtime, DefaultWorkerCountIsHardwareConcurrency) {
+TEST(Runtime, DefaultWorkerCountIsTheCoresUpToTheBound) {
   rt::Runtime r;
-  EXPECT_EQ(r.worker_count(), std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_EQ(r.worker_count(), std::min(cores, rt::kMaxDefaultWorkers));
   EXPECT_EQ(rt::default_worker_threads(), r.worker_count());
+  // The process runs exactly that many io threads, however many cores the machine has.
+  EXPECT_TRUE(wait_for([&] { return threads_named("runtime-io") == r.worker_count(); }))
+      << threads_named("runtime-io");
+  // Work spread over more coroutines than workers still all completes on them.
+  std::vector<std::future<int>> sums;
+  for (int i = 0; i < 16; ++i) sums.push_back(r.spawn(add_later(i, 1)));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(sums[i].get(), i + 1);
 }
 
 TEST(Runtime, BlockingPoolStartsNoThreadUntilWorkComesAndRetiresIdleOnes) {
