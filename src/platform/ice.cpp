@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <nice/agent.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -170,11 +171,99 @@ std::string format_address(const sockaddr_storage& storage) {
 // ---------------------------------------------------------------------------------------------
 // UDP sockets.
 
+// Sends datagrams together, in order, with one sendmmsg: each run of datagrams of one size (the
+// last of a run may be shorter) is one message that the stack cuts into those datagrams again
+// (UDP segmentation), every other datagram a message of its own. The receiver gets the same
+// datagrams as from one send each. A message the kernel or the interface refuses to segment goes
+// out again one datagram at a time, and later runs are no longer segmented. Used by one thread
+// at a time.
+class BatchSender {
+ public:
+  static constexpr std::size_t kMaxDatagrams = 64;
+  static constexpr std::size_t kMaxRunBytes = 60'000;  // below UDP's 65,507 with the headers
+
+  // How many of `datagrams` (at most kMaxDatagrams) went out to `to` (nullptr: the connected
+  // address). A full socket buffer drops the rest, as a single send would.
+  std::size_t send(int fd, const sockaddr* to, socklen_t to_length,
+                   std::span<const std::span<const std::uint8_t>> datagrams) {
+    datagrams = datagrams.first(std::min(datagrams.size(), kMaxDatagrams));
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < datagrams.size(); ++runs) {
+      const std::size_t size = datagrams[i].size();
+      std::size_t end = i + 1;
+      if (segment_ && size > 0) {
+        std::size_t bytes = size;
+        while (end < datagrams.size() && datagrams[end].size() <= size &&
+               datagrams[end].size() > 0 && bytes + datagrams[end].size() <= kMaxRunBytes) {
+          bytes += datagrams[end].size();
+          // A shorter datagram ends its run.
+          if (datagrams[end++].size() < size) break;
+        }
+      }
+      for (std::size_t k = i; k < end; ++k)
+        iov_[k] = {const_cast<std::uint8_t*>(datagrams[k].data()), datagrams[k].size()};
+      auto& header = messages_[runs].msg_hdr;
+      header = {};
+      header.msg_name = const_cast<sockaddr*>(to);
+      header.msg_namelen = to != nullptr ? to_length : 0;
+      header.msg_iov = &iov_[i];
+      header.msg_iovlen = end - i;
+      if (end - i > 1) {
+        header.msg_control = controls_[runs].bytes;
+        header.msg_controllen = sizeof(controls_[runs].bytes);
+        cmsghdr* c = CMSG_FIRSTHDR(&header);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+        const auto segment = static_cast<std::uint16_t>(size);
+        std::memcpy(CMSG_DATA(c), &segment, sizeof(segment));
+      }
+      first_[runs] = i;
+      i = end;
+    }
+    std::size_t sent = 0;
+    for (std::size_t m = 0; m < runs;) {
+      const int n = ::sendmmsg(fd, &messages_[m], static_cast<unsigned>(runs - m), MSG_DONTWAIT);
+      if (n > 0) {
+        for (int k = 0; k < n; ++k) sent += messages_[m + k].msg_hdr.msg_iovlen;
+        m += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) break;
+      const auto& header = messages_[m].msg_hdr;
+      if (header.msg_iovlen > 1) {
+        // Segmentation refused: this run one datagram at a time, and no more runs.
+        segment_ = false;
+        for (std::size_t k = 0; k < header.msg_iovlen; ++k) {
+          const auto& d = datagrams[first_[m] + k];
+          if (::sendto(fd, d.data(), d.size(), MSG_DONTWAIT, to, to != nullptr ? to_length : 0) ==
+              static_cast<ssize_t>(d.size()))
+            ++sent;
+        }
+      }
+      ++m;  // a datagram the socket refused (a refused earlier send reported, say) is dropped
+    }
+    return sent;
+  }
+
+ private:
+  bool segment_ = true;
+  std::array<iovec, kMaxDatagrams> iov_{};
+  std::array<mmsghdr, kMaxDatagrams> messages_{};
+  std::array<std::size_t, kMaxDatagrams> first_{};  // each message's first datagram
+  union Control {
+    char bytes[CMSG_SPACE(sizeof(std::uint16_t))];
+    cmsghdr align;
+  };
+  std::array<Control, kMaxDatagrams> controls_{};
+};
+
 // Each socket has a reader thread of its own that blocks in recvmmsg, so that a relayed
 // datagram costs no turn of the "p2p" thread's main loop.
 class LoopbackSocket final : public UdpSocket {
  public:
-  LoopbackSocket(int fd, OnDatagram on_datagram) : fd_(fd), on_datagram_(std::move(on_datagram)) {
+  LoopbackSocket(int fd, OnDatagram on_datagram, OnBatchEnd on_batch_end)
+      : fd_(fd), on_datagram_(std::move(on_datagram)), on_batch_end_(std::move(on_batch_end)) {
     reader_ = std::thread([this] {
       set_current_thread_name("p2p-udp");
       read_all();
@@ -211,6 +300,28 @@ class LoopbackSocket final : public UdpSocket {
     return ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
                     reinterpret_cast<const sockaddr*>(&last_to_.storage),
                     last_to_.length) == static_cast<ssize_t>(datagram.size());
+  }
+
+  std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams,
+                       const std::string& to) override {
+    std::lock_guard lock(send_mutex_);
+    if (!to.empty() && to != last_to_text_) {
+      auto address = parse_address(to);
+      if (!address) return 0;
+      last_to_ = *address;
+      last_to_text_ = to;
+    }
+    std::size_t sent = 0;
+    while (sent < datagrams.size()) {
+      const auto part =
+          datagrams.subspan(sent, std::min(datagrams.size() - sent, BatchSender::kMaxDatagrams));
+      const std::size_t n =
+          sender_.send(fd_, to.empty() ? nullptr : reinterpret_cast<sockaddr*>(&last_to_.storage),
+                       last_to_.length, part);
+      sent += n;
+      if (n < part.size()) break;
+    }
+    return sent;
   }
 
  private:
@@ -252,20 +363,24 @@ class LoopbackSocket final : public UdpSocket {
         on_datagram_(std::span(buffers.get() + i * kMaxDatagram, messages[i].msg_len),
                      last_from_text);
       }
+      if (on_batch_end_) on_batch_end_();
     }
   }
 
   int fd_;
   OnDatagram on_datagram_;
+  OnBatchEnd on_batch_end_;
   std::atomic<bool> stopping_{false};
   std::thread reader_;
-  std::mutex send_mutex_;
+  std::mutex send_mutex_;  // guards the kept address and the sender
   SockAddr last_to_;
   std::string last_to_text_;
+  BatchSender sender_;
 };
 
 base::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
-                                                     UdpSocket::OnDatagram on_datagram) {
+                                                     UdpSocket::OnDatagram on_datagram,
+                                                     UdpSocket::OnBatchEnd on_batch_end) {
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(os_error("cannot open a UDP socket"));
   SockAddr local;
@@ -292,7 +407,7 @@ base::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
     return std::unexpected(error);
   }
   try {
-    return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+    return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram), std::move(on_batch_end));
   } catch (const std::system_error& e) {
     ::close(fd);
     return std::unexpected(base::Error("cannot start a UDP socket's reader thread", e.what()));
@@ -461,6 +576,28 @@ class NiceIceAgent final : public Agent {
            static_cast<gint>(datagram.size());
   }
 
+  std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams) override {
+    {
+      std::lock_guard lock(direct_mutex_);
+      if (direct_) {
+        std::size_t sent = 0;
+        while (sent < datagrams.size()) {
+          const auto part = datagrams.subspan(
+              sent, std::min(datagrams.size() - sent, BatchSender::kMaxDatagrams));
+          const std::size_t n =
+              direct_sender_.send(direct_->fd, reinterpret_cast<const sockaddr*>(&direct_->to),
+                                  direct_->to_length, part);
+          sent += n;
+          if (n < part.size()) break;
+        }
+        return sent;
+      }
+    }
+    std::size_t sent = 0;
+    for (const auto& d : datagrams) sent += send(d) ? 1 : 0;
+    return sent;
+  }
+
   base::Result<void> gather() {
     if (!nice().nice_agent_gather_candidates(agent_, stream_))
       return std::unexpected(base::Error("ICE candidate gathering failed to start"));
@@ -538,6 +675,7 @@ class NiceIceAgent final : public Agent {
   Callbacks callbacks_;
   std::mutex direct_mutex_;
   std::optional<DirectPath> direct_;  // the selected pair, when it carries datagrams as they are
+  BatchSender direct_sender_;         // under direct_mutex_
   GSocket* direct_socket_ = nullptr;  // our reference to the pair's socket
 };
 
@@ -638,15 +776,18 @@ base::Result<std::unique_ptr<Agent>> Agent::create(
   return out;
 }
 
-base::Result<std::unique_ptr<UdpSocket>> UdpSocket::bind_loopback(OnDatagram on_datagram) {
-  return open_socket(AF_INET, nullptr, std::move(on_datagram));
+base::Result<std::unique_ptr<UdpSocket>> UdpSocket::bind_loopback(OnDatagram on_datagram,
+                                                                  OnBatchEnd on_batch_end) {
+  return open_socket(AF_INET, nullptr, std::move(on_datagram), std::move(on_batch_end));
 }
 
 base::Result<std::unique_ptr<UdpSocket>> UdpSocket::connect(std::string_view address,
-                                                            OnDatagram on_datagram) {
+                                                            OnDatagram on_datagram,
+                                                            OnBatchEnd on_batch_end) {
   auto peer = parse_address(address);
   if (!peer) return std::unexpected(base::Error("not a host:port address"));
-  return open_socket(peer->storage.ss_family, &*peer, std::move(on_datagram));
+  return open_socket(peer->storage.ss_family, &*peer, std::move(on_datagram),
+                     std::move(on_batch_end));
 }
 
 }  // namespace halvolauncher::platform::ice

@@ -72,24 +72,36 @@ class Agent {
   virtual base::Result<void> add_remote_candidate(std::string_view line) = 0;
   // Whether the datagram went out on the selected pair.
   virtual bool send(std::span<const std::uint8_t> datagram) = 0;
+  // Sends the datagrams in order on the selected pair, as many system calls as it takes fewer
+  // than one each; how many went out (a full socket buffer drops the rest).
+  virtual std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams) = 0;
 };
 
 // A UDP socket on the loopback interface. Datagrams that arrive go to `on_datagram` with their
-// source ("127.0.0.1:port" or "[::1]:port"), on the socket's reader thread, one at a time; the
-// destructor waits for a call in progress to return (so on_datagram never drops its socket).
+// source ("127.0.0.1:port" or "[::1]:port"), on the socket's reader thread, one at a time; after
+// the datagrams that one read took in, `on_batch_end` (when set) runs there too, so that what
+// they produced can go out together. The destructor waits for a call in progress to return (so
+// neither callback ever drops its socket).
 class UdpSocket {
  public:
   using OnDatagram = std::function<void(std::span<const std::uint8_t>, const std::string& from)>;
+  using OnBatchEnd = std::function<void()>;
   // Bound to 127.0.0.1 with a free port.
-  static base::Result<std::unique_ptr<UdpSocket>> bind_loopback(OnDatagram on_datagram);
+  static base::Result<std::unique_ptr<UdpSocket>> bind_loopback(OnDatagram on_datagram,
+                                                                OnBatchEnd on_batch_end = {});
   // Bound to a free port and connected to `address` (host:port; numeric IPv4, bracketed IPv6
   // or "localhost"), which only then sends to it and is heard from.
   static base::Result<std::unique_ptr<UdpSocket>> connect(std::string_view address,
-                                                          OnDatagram on_datagram);
+                                                          OnDatagram on_datagram,
+                                                          OnBatchEnd on_batch_end = {});
   virtual ~UdpSocket() = default;
   virtual std::uint16_t local_port() const = 0;
   // Sends to `to` (a source given by on_datagram), or to the connected address when empty.
   virtual bool send_to(std::span<const std::uint8_t> datagram, const std::string& to = {}) = 0;
+  // Sends the datagrams in order as send_to does, as many system calls as it takes fewer than
+  // one each; how many went out (a full socket buffer drops the rest).
+  virtual std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams,
+                               const std::string& to = {}) = 0;
 };
 
 }  // namespace halvolauncher::platform::ice

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback_udp.h"
+#include "support/notification_sink.h"
+
 namespace {
 
 namespace ice = halvolauncher::platform::ice;
@@ -69,6 +72,63 @@ TEST(Ice, TheLibraryIsMappedOnlyOnceAnAgentIsMade) {
   });
   std::unique_lock lock(mu);
   EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran; }));
+}
+
+// Datagrams sent together arrive as the same datagrams, in order, whatever their sizes: runs of
+// one size go out as one segmented message, and a datagram that cannot extend a run (longer,
+// empty, or past a message's size) starts another.
+TEST(Ice, DatagramsSentTogetherArriveAsTheyWereSent) {
+  using Datagram = halvotest::Datagram;
+  auto sized = [](std::initializer_list<std::pair<std::size_t, std::size_t>> runs) {
+    std::vector<Datagram> out;
+    for (const auto& [count, size] : runs)
+      for (std::size_t i = 0; i < count; ++i) {
+        Datagram d(size);
+        for (std::size_t k = 0; k < size; ++k) d[k] = static_cast<std::uint8_t>(out.size() * 7 + k);
+        out.push_back(std::move(d));
+      }
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<Datagram> datagrams;
+  } cases[] = {
+      {"one datagram", sized({{1, 1200}})},
+      {"one size", sized({{12, 1200}})},
+      {"a shorter one ends a run", sized({{3, 1200}, {1, 600}, {3, 1200}})},
+      {"a longer one starts a run", sized({{2, 600}, {2, 1200}})},
+      {"empty datagrams", sized({{2, 100}, {1, 0}, {2, 100}, {1, 0}})},
+      {"more bytes than one message holds", sized({{50, 1400}})},
+      {"more datagrams than one call sends", sized({{150, 64}})},
+      {"every size different", sized({{1, 5}, {1, 900}, {1, 1}, {1, 1400}, {1, 77}})},
+  };
+  halvotest::LoopbackUdp receiver(false);
+  auto sender = halvotest::on_ice_loop([] {
+    return std::shared_ptr<ice::UdpSocket>(
+        ice::UdpSocket::bind_loopback([](std::span<const std::uint8_t>, const std::string&) {
+        }).value());
+  });
+  std::vector<Datagram> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::span<const std::uint8_t>> batch(c.datagrams.begin(), c.datagrams.end());
+    EXPECT_EQ(sender->send_all(batch, receiver.address()), batch.size());
+    expected.insert(expected.end(), c.datagrams.begin(), c.datagrams.end());
+    ASSERT_TRUE(halvotest::eventually([&] { return receiver.count() >= expected.size(); }));
+    // The sizes first, which say briefly where datagrams were merged or cut; then the bytes.
+    const auto received = receiver.received();
+    auto sizes = [](const std::vector<Datagram>& list) {
+      std::vector<std::size_t> out;
+      for (const auto& d : list) out.push_back(d.size());
+      return out;
+    };
+    ASSERT_EQ(sizes(received), sizes(expected));
+    EXPECT_TRUE(received == expected);
+  }
+  halvotest::on_ice_loop([&] {
+    sender.reset();
+    return 0;
+  });
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "core/p2p/session.h"
 
-#include <condition_variable>
+#include <array>
 #include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/logging/logging.h"
 #include "core/p2p/seal.h"
 #include "core/random_token.h"
-#include "platform/thread_name.h"
 
 namespace halvolauncher::core::p2p {
 
@@ -19,6 +16,10 @@ namespace {
 constexpr logging::Logger kLogger{kLogTarget};
 constexpr logging::Logger kIceLogger{logging::kIceAgentTarget};
 constexpr std::size_t kBacklogLimit = 64;
+// Datagrams that go out together: the game's, sealed, after each read of the game's socket; the
+// peer's, opened, after each turn of the "p2p" thread's loop. Each batch keeps its storage.
+constexpr std::size_t kToPeerBatch = 16;
+constexpr std::size_t kToGameBatch = 32;
 
 std::vector<platform::ice::Server> to_servers(const std::vector<IceServer>& servers) {
   std::vector<platform::ice::Server> out;
@@ -58,40 +59,16 @@ struct Drops {
 std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 // A session's state lives on the "p2p" thread, except the game side of its relay, which runs on
-// its game socket's reader thread: `sealer`, `seal_buffer`, `game_source` (written once, then
-// published by `source_known`) and `oversize_logged` belong to that thread; `relaying` and
-// `backlog` are shared under `path_mutex`. `agent` and `sealer` are set before the socket opens
+// its game socket's reader thread: `sealer`, `seal_buffer`, `to_peer`, `game_source` (written
+// once, then published by `source_known`) and `oversize_logged` belong to that thread; `relaying`
+// and `backlog` are shared under `path_mutex`. `agent` and `sealer` are set before the socket opens
 // and the socket goes first when the session is dropped, so the reader never outlives them.
-// The peer's datagrams on their way to the game: handed over by the "p2p" thread and opened and
-// sent to the game on a thread of their own, so that receiving from the peer and delivering to
-// the game run side by side. Entries keep their storage from one use to the next.
-struct ToGame {
-  static constexpr std::size_t kLimit = 256;  // beyond it a datagram is dropped, as a full
-                                              // socket buffer would
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::vector<Bytes> queue;
-  std::size_t queued = 0;
-  bool stopping = false;
-  std::thread thread;
-
-  void stop() {
-    if (!thread.joinable()) return;
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    ready.notify_one();
-    thread.join();
-  }
-};
-
+// The peer's datagrams are opened in the agent's receive callback on the "p2p" thread and go to
+// the game together once the loop's turn ends: one thread wakes for them, not one that receives
+// and another that delivers.
 struct Session {
-  // The threads that use the socket, the agent and the keys go first.
-  ~Session() {
-    to_game.stop();
-    socket.reset();
-  }
+  // The reader thread that uses the socket, the agent and the keys goes first.
+  ~Session() { socket.reset(); }
 
   std::string id;
   std::string peer;
@@ -119,9 +96,13 @@ struct Session {
   std::atomic<bool> relaying{false};  // the pair is selected: sealed datagrams go straight out
   // Sealed datagrams of the world that came before this side's pair was selected.
   std::vector<Bytes> backlog;
-  Bytes seal_buffer;  // reader thread
-  Bytes open_buffer;  // the thread that opens the peer's datagrams
-  ToGame to_game;
+  Bytes seal_buffer;  // reader thread, before the pair is selected
+  // The game's sealed datagrams of the socket's current read (reader thread).
+  std::array<Bytes, kToPeerBatch> to_peer;
+  std::size_t to_peer_count = 0;
+  // The peer's opened datagrams of the loop's current turn ("p2p" thread).
+  std::array<Bytes, kToGameBatch> to_game;
+  std::size_t to_game_count = 0;
   std::uint64_t connect_timer = 0;
   std::uint64_t idle_timer = 0;
   std::atomic<std::int64_t> last_activity{now_ticks()};
@@ -263,57 +244,59 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
                                                        const std::string& from) {
       from_game(*session, datagram, from, *drops, max, weak);
     };
-    auto socket = s.hosting ? platform::ice::UdpSocket::connect(s.world_address, on_game)
-                            : platform::ice::UdpSocket::bind_loopback(on_game);
+    auto read_ended = [session = &s] { flush_to_peer(*session); };
+    auto socket = s.hosting
+                      ? platform::ice::UdpSocket::connect(s.world_address, on_game, read_ended)
+                      : platform::ice::UdpSocket::bind_loopback(on_game, read_ended);
     if (!socket) {
       kLogger.error("P2P: cannot open the game's socket", {{"error", socket.error().chain()}});
       return false;
     }
     s.socket = std::move(*socket);
-    try {
-      s.to_game.thread = std::thread([session = &s, drops = drops] { deliver(*session, *drops); });
-    } catch (const std::system_error& e) {
-      kLogger.error("P2P: cannot start the delivery to the game", {{"error", e.what()}});
-      s.socket.reset();
-      return false;
-    }
     return true;
   }
 
-  // The thread of a session's deliveries to the game: opens each of the peer's datagrams in
-  // turn (the replay window moves here only) and sends the authentic ones to the game.
-  static void deliver(Session& s, Drops& drops) {
-    platform::set_current_thread_name("p2p-deliver");
-    std::vector<Bytes> batch;
-    std::size_t count = 0;
-    while (true) {
-      {
-        std::unique_lock lock(s.to_game.mutex);
-        s.to_game.ready.wait(lock, [&] { return s.to_game.queued > 0 || s.to_game.stopping; });
-        if (s.to_game.stopping) return;
-        std::swap(batch, s.to_game.queue);
-        count = std::exchange(s.to_game.queued, 0);
-      }
-      for (std::size_t i = 0; i < count; ++i) open_for_game(s, batch[i], drops);
-    }
-  }
-
-  static void open_for_game(Session& s, std::span<const std::uint8_t> sealed, Drops& drops) {
-    auto opened = s.opener->open(sealed, s.open_buffer);
+  // Opens one of the peer's datagrams (the replay window moves here only) and queues an
+  // authentic one for the game; the first of a turn asks for the turn's end, and a full batch
+  // goes at once. A game that does not read fills its socket's buffer and the datagrams past it
+  // are dropped (the send does not wait), as they would be on a plain socket.
+  void open_for_game(Session& s, std::span<const std::uint8_t> sealed) {
+    auto opened = s.opener->open(sealed, s.to_game[s.to_game_count]);
     if (!opened) {
       (opened.error() == OpenFault::replayed || opened.error() == OpenFault::too_old
-           ? drops.replayed
-           : drops.unauthentic)++;
+           ? drops->replayed
+           : drops->unauthentic)++;
       kLogger.debug("P2P: dropped a peer datagram",
                     {{"session", s.id}, {"reason", describe(opened.error())}});
       return;
     }
     s.last_activity.store(now_ticks(), std::memory_order_relaxed);
-    if (!s.socket) return;
-    if (s.hosting)
-      s.socket->send_to(s.open_buffer);
-    else if (s.source_known.load(std::memory_order_acquire))
-      s.socket->send_to(s.open_buffer, s.game_source);
+    if (!s.socket || (!s.hosting && !s.source_known.load(std::memory_order_acquire))) return;
+    if (s.to_game_count++ == 0)
+      platform::ice::post([weak = weak_from_this(), id = s.id] {
+        if (auto self = weak.lock())
+          if (auto* found = self->find(id)) flush_to_game(*found);
+      });
+    if (s.to_game_count == s.to_game.size()) flush_to_game(s);
+  }
+
+  static void flush_to_game(Session& s) {
+    if (s.to_game_count == 0) return;
+    std::array<std::span<const std::uint8_t>, kToGameBatch> batch;
+    for (std::size_t i = 0; i < s.to_game_count; ++i) batch[i] = s.to_game[i];
+    if (s.socket)
+      s.socket->send_all(std::span(batch).first(s.to_game_count),
+                         s.hosting ? std::string() : s.game_source);
+    s.to_game_count = 0;
+  }
+
+  // On the game socket's reader thread, once a read's datagrams are sealed.
+  static void flush_to_peer(Session& s) {
+    if (s.to_peer_count == 0) return;
+    std::array<std::span<const std::uint8_t>, kToPeerBatch> batch;
+    for (std::size_t i = 0; i < s.to_peer_count; ++i) batch[i] = s.to_peer[i];
+    s.agent->send_all(std::span(batch).first(s.to_peer_count));
+    s.to_peer_count = 0;
   }
 
   void connected(const std::string& id) {
@@ -361,7 +344,10 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       }
       return;
     }
-    if (!s.sealer->seal(datagram, s.seal_buffer)) {
+    // Once the pair is selected the sealed datagram joins the read's batch; before, it waits in
+    // the backlog.
+    const bool relaying = s.relaying.load(std::memory_order_acquire);
+    if (!s.sealer->seal(datagram, relaying ? s.to_peer[s.to_peer_count] : s.seal_buffer)) {
       s.live.store(false, std::memory_order_release);
       platform::ice::post([weak, id = s.id] {
         if (auto self = weak.lock()) self->end(id, true, "sealing failed");
@@ -369,8 +355,8 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       return;
     }
     s.last_activity.store(now_ticks(), std::memory_order_relaxed);
-    if (s.relaying.load(std::memory_order_acquire)) {
-      s.agent->send(s.seal_buffer);
+    if (relaying) {
+      if (++s.to_peer_count == s.to_peer.size()) flush_to_peer(s);
       return;
     }
     std::lock_guard lock(s.path_mutex);
@@ -383,17 +369,8 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   void from_peer(const std::string& id, std::span<const std::uint8_t> sealed) {
     auto* s = find(id);
     if (!s || !s->opener) return;
-    // Before the game's socket is open the datagram is still checked (and the window moved),
-    // here; once it is, the delivery thread owns the opener.
-    if (!s->to_game.thread.joinable()) return open_for_game(*s, sealed, *drops);
-    {
-      std::lock_guard lock(s->to_game.mutex);
-      auto& q = s->to_game;
-      if (q.queued >= ToGame::kLimit) return;
-      if (q.queued == q.queue.size()) q.queue.emplace_back();
-      q.queue[q.queued++].assign(sealed.begin(), sealed.end());
-    }
-    s->to_game.ready.notify_one();
+    // Before the game's socket is open the datagram is still checked (and the window moved).
+    open_for_game(*s, sealed);
   }
 
   // ------------------------------------------------------------------------------------------

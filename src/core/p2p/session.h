@@ -13,10 +13,10 @@
 // and the idle limit end a session on both sides.
 //
 // Threads: signals, agents and timers run on the "p2p" thread (platform/ice.h). Once a session's
-// game socket is open, the game's datagrams are sealed and sent on that socket's reader thread,
-// and the peer's are opened and delivered to the game on a delivery thread of the session's
-// own. handle_signal hands the signal over and returns; join blocks its caller until the session
-// connects or fails.
+// game socket is open, the game's datagrams are sealed on that socket's reader thread and sent
+// together after each read; the peer's are opened on the "p2p" thread as the agent receives them
+// and sent to the game together when the loop's turn ends. handle_signal hands the signal over
+// and returns; join blocks its caller until the session connects or fails.
 
 #include <atomic>
 #include <chrono>

@@ -432,6 +432,46 @@ TEST_F(P2p, AJoinNobodyAnswersTimesOut) {
   EXPECT_EQ(bruno_->engine->session_count(), 0u);
 }
 
+// Datagrams that pile up while the "p2p" thread is busy are taken in one turn of its loop, more
+// of them than go to the game (or the world) in one batch: every one arrives, in order.
+TEST_F(P2p, DatagramsThatPileUpWhileTheLoopIsBusyAllArrive) {
+  Udp world(true);
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
+                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  p2p::EngineOptions{});
+  wait_connected();
+  auto address = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  Udp game(false);
+  std::vector<Bytes> sent{pattern(10, 0)};
+  game.send(sent.back(), *address);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
+  Udp stranger(false);  // made on the loop, before it waits
+
+  // Both engines' loop waits while the game sends; a stranger's datagram after the game's says
+  // that the joiner's side has sealed and sent them all (it reads its socket in order).
+  std::promise<void> holding, release;
+  auto released = release.get_future();
+  ice::post([&] {
+    holding.set_value();
+    released.wait();
+  });
+  holding.get_future().wait();
+  for (int i = 1; i <= 100; ++i) {
+    sent.push_back(pattern(40, static_cast<std::uint8_t>(i)));
+    game.send(sent.back(), *address);
+  }
+  stranger.send(pattern(10, 1), *address);
+  const bool all_sent = halvotest::eventually([&] { return bruno_->engine->drops().foreign == 1; });
+  release.set_value();
+  ASSERT_TRUE(all_sent);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.count() == sent.size(); }))
+      << "world " << world.count() << ", game " << game.count();
+  EXPECT_EQ(world.received(), sent);
+  EXPECT_EQ(game.received(), sent);
+}
+
 TEST_F(P2p, IdleSessionsEndOnBothSides) {
   Udp world(true);
   auto options = host_options(p2p::HostedWorld{"nebula-drift", world.address()});
