@@ -938,7 +938,9 @@ TEST_F(SdkServerTest, AGamesQueuedRequestsAreDroppedWhenItDisconnects) {
 TEST_F(SdkServerTest, InvitesInFlightAreSharedAndBoundedPerConnection) {
   start();
   server_->clear_requests();
-  server_->add_fault({{"path", "/api/friends"}, {"latency_ms", 400}});
+  // Every invitation must reach the server while the first lists are still on their way: long
+  // enough for the sanitizer build on a loaded machine.
+  server_->add_fault({{"path", "/api/friends"}, {"latency_ms", 2000}});
   const std::size_t threads_before = thread_count();
   const auto lists = [&] {
     int n = 0;

@@ -637,7 +637,9 @@ TEST_F(LogRun, ACountStillOpenIsWrittenWhenItsIntervalEnds) {
   };
   {
     auto guard = logging::init();
-    logging::RepeatLimiter limiter(kOwn, Level::info, std::chrono::seconds(1));
+    // The flood must end inside one interval: 10,000 lines take about 1 s in the sanitizer build
+    // on a loaded machine.
+    logging::RepeatLimiter limiter(kOwn, Level::info, std::chrono::seconds(3));
     for (int i = 0; i < 10'000; ++i) limiter.log(message);
     EXPECT_EQ(limiter.open_count(), 9'999u);
     ASSERT_TRUE(written(limiter)) << "the count was never written";
