@@ -5,7 +5,9 @@
 // floor) and from the devserver's own /store/. The install and curl from nginx alternate, the
 // order swapped every round, the devserver's curl after them; the figure is the median over the
 // rounds of curl's time over the install's time in the same round. The install's peak memory is
-// the highest VmHWM of this process over the installs (reset before each).
+// the highest VmHWM of this process over the installs (reset before each); its CPU time is that
+// of this process (user + system) over each install, per GiB of the installed files, a figure
+// the machine's load moves far less than the time.
 //
 //   install_bench [--rounds N]      (default 5; --benchmark_* options are ignored)
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "base/encoding.h"
 #include "bench_data.h"
@@ -49,6 +53,19 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// User + system CPU seconds and minor page faults of this process so far (its threads, not its
+// children).
+struct Usage {
+  double cpu = 0;
+  long faults = 0;
+};
+Usage usage() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return {secs(u.ru_utime) + secs(u.ru_stime), u.ru_minflt};
+}
+
 std::uint64_t vm_hwm_kib() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -68,6 +85,8 @@ struct Bench {
   std::vector<std::string> objects;          // every object of the release, in plan order
   std::uint64_t bytes = 0;                   // transfer bytes of the whole release
   std::size_t connections = 0;               // the engine's fetches in flight
+  std::uint64_t installed = 0;               // bytes of the installed files
+  std::vector<double> cpu_per_gib;           // each install's CPU seconds per installed GiB
   halvolauncher::core::runtime::Runtime rt;  // the launcher's, running before any download
 
   Bench() {
@@ -103,6 +122,7 @@ struct Bench {
 
     auto plan = dl::verify_local_files(manifest, dir / "none", false);
     bytes = plan.bytes_to_fetch;
+    for (const auto& f : manifest.files) installed += f.size;
     for (const auto& p : plan.planned)
       for (auto& path : dl::object_paths(p)) objects.push_back(path);
     connections = std::max<std::size_t>(dl::Downloader(rt).chunk_fetches, 1);
@@ -121,31 +141,35 @@ struct Bench {
     fs::remove_all(staging);
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak-memory count
     auto start = Clock::now();
+    const Usage used_before = usage();
     auto report = dl::verify_local_files(manifest, game, false);
     auto plan = dl::stage_plan(std::move(report.planned), staging, game);
     if (!plan) return std::unexpected(plan.error());
     dl::Downloader d(rt);
     dl::DownloadSource src{std::nullopt, signer(*cdn_server, cdn_token), key};
-    // Time per kind of file, from the first record of a file to the first of the next.
-    std::map<std::string, double> per_kind;
-    std::uint64_t current = 0;
-    std::string kind = "(before the first record)";
-    auto mark = Clock::now();
+    // When each kind of file had its first and its last record, from the start: files of every
+    // kind run side by side, so the last record of a kind tells which one the install waits for.
+    std::map<std::string, std::pair<double, double>> per_kind;
     auto note = [&](const halvolauncher::core::job::JobProgress& p) {
-      if (p.detail.file_index == current) return;
-      per_kind[kind] += seconds_since(mark);
-      mark = Clock::now();
-      current = p.detail.file_index;
-      kind = p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
+      const std::string kind =
+          p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
+      const double at = seconds_since(start);
+      auto [it, first] = per_kind.try_emplace(kind.substr(0, kind.find(' ')), at, at);
+      if (!first) it->second.second = at;
     };
     auto s = dl::download_files(d, {}, src, *plan, report.bytes_to_fetch, note).status();
-    per_kind[kind] += seconds_since(mark);
     if (!s) return std::unexpected(s.error());
     if (auto c = installer::commit_staging(staging, game, manifest); !c)
       return std::unexpected(c.error());
     double t = seconds_since(start);
+    const Usage used_after = usage();
+    const double cpu = used_after.cpu - used_before.cpu;
+    cpu_per_gib.push_back(cpu / (installed / 1073741824.0));
     peak_kib = std::max(peak_kib, vm_hwm_kib());
-    for (const auto& [k, v] : per_kind) std::printf("    %s: %.2f s\n", k.c_str(), v);
+    std::printf("    CPU time %.2f s (%.2f s per installed GiB), %ld minor page faults\n", cpu,
+                cpu_per_gib.back(), used_after.faults - used_before.faults);
+    for (const auto& [k, v] : per_kind)
+      std::printf("    %s: records from %.2f s to %.2f s\n", k.c_str(), v.first, v.second);
     fs::remove_all(game);
     return t;
   }
@@ -246,6 +270,8 @@ int run(int rounds) {
               rate(halvobench::median(from_devserver)), list(from_devserver).c_str());
   std::printf("install against the devserver baseline: ratio %.3f\n",
               halvobench::median(from_devserver) / install_median);
+  std::printf("install CPU time per installed GiB: median %.2f s of %s\n",
+              halvobench::median(b.cpu_per_gib), list(b.cpu_per_gib).c_str());
   std::printf("install peak memory: %.0f MiB (target <= 200)\n", peak_kib / 1024.0);
   int mem = peak_kib / 1024.0 <= 200 ? 0 : 1;
   // The engine decrypts, decompresses and hashes what curl only writes: on a busy machine those

@@ -34,7 +34,8 @@ ZSTD_DCtx* new_dctx() {
 
 }  // namespace
 
-base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size) {
+base::Status decode_chunk_into(std::span<const std::uint8_t> data, std::uint64_t max_size,
+                               Bytes& out) {
   if (auto why = check_frame_header(data); !why.empty())
     return base::fail("Erro ao inicializar descompressor Zstd de chunk: " + why);
   std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(new_dctx(), ZSTD_freeDCtx);
@@ -44,7 +45,7 @@ base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64
   std::uint64_t room = one_past(max_size);
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR)
     room = std::min<std::uint64_t>(room, declared + 1);
-  Bytes out(static_cast<std::size_t>(std::min<std::uint64_t>(room, 8u << 20)));
+  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(room, 8u << 20)));
   ZSTD_inBuffer in{data.data(), data.size(), 0};
   ZSTD_outBuffer o{out.data(), out.size(), 0};
   std::size_t r = 0;
@@ -67,6 +68,12 @@ base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64
   }
   if (r != 0) return base::fail("Erro ao descompactar chunk Zstd: truncated frame");
   out.resize(o.pos);
+  return {};
+}
+
+base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size) {
+  Bytes out;
+  if (auto s = decode_chunk_into(data, max_size, out); !s) return std::unexpected(s.error());
   return out;
 }
 

@@ -22,6 +22,11 @@ inline constexpr int kMaxWindowLog = 27;  // 128 MiB
 
 // Decodes one downloaded chunk held in memory into at most `max_size` bytes.
 base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size);
+// The same into `out`, whose memory is reused (a chunk worker keeps one buffer from chunk to
+// chunk instead of mapping a new one each time). On success `out` holds the decoded bytes; on
+// failure its contents are unspecified.
+base::Status decode_chunk_into(std::span<const std::uint8_t> data, std::uint64_t max_size,
+                               Bytes& out);
 
 // A streaming decoder over another reader; at most `max_output` bytes come out.
 class ZstdReader final : public byte_io::ByteReader {

@@ -12,6 +12,7 @@
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
+#include "core/content_crypto/dual_sha256.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/resume.h"
 #include "core/downloader/transfer.h"
@@ -38,25 +39,49 @@ base::Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, s
   return out;
 }
 
+base::Status decode_fetched_chunk_into(const std::string& object_path,
+                                       std::span<const std::uint8_t> bytes,
+                                       const std::optional<content_crypto::ContentKey>& key,
+                                       std::uint64_t max_size, std::vector<std::uint8_t>& plain,
+                                       std::vector<std::uint8_t>& out) {
+  std::span<const std::uint8_t> data = bytes;
+  const bool zstd = object_path.ends_with(".zst");
+  if (key) {
+    // The plaintext is never longer than the object; decrypted straight into the kept buffer
+    // (or into `out` when there is nothing to decode after it).
+    auto& into = zstd ? plain : out;
+    into.resize(bytes.size());
+    auto n = content_crypto::decrypt_chunk_into(*key, object_path, bytes, into);
+    if (!n) return std::unexpected(n.error());
+    into.resize(*n);
+    if (!zstd) return {};
+    data = plain;
+  }
+  if (zstd) return content::decode_chunk_into(data, max_size, out);
+  out.assign(bytes.begin(), bytes.end());
+  return {};
+}
+
 base::Result<std::vector<std::uint8_t>> decode_fetched_chunk(
     const std::string& object_path, std::span<const std::uint8_t> bytes,
     const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size) {
-  std::vector<std::uint8_t> plain;
-  std::span<const std::uint8_t> data = bytes;
-  if (key) {
-    auto d = content_crypto::decrypt_chunk(*key, object_path, bytes);
-    if (!d) return std::unexpected(d.error());
-    plain = std::move(*d);
-    data = plain;
-  }
-  if (object_path.ends_with(".zst")) return content::decode_chunk(data, max_size);
-  if (key) return plain;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  std::vector<std::uint8_t> plain, out;
+  if (auto s = decode_fetched_chunk_into(object_path, bytes, key, max_size, plain, out); !s)
+    return std::unexpected(s.error());
+  return out;
 }
 
 namespace {
 
 namespace nf = platform::no_follow;
+
+// What a chunk worker keeps from one chunk to the next: the received object, its decrypted
+// bytes and a spare buffer for the next chunk's bytes, all reused at their grown size.
+struct ChunkBuffers {
+  std::string body;
+  std::vector<std::uint8_t> plain;
+  std::vector<std::uint8_t> out;
+};
 
 // A chunk object's bytes as the storage sent them.
 struct ObjectBody {
@@ -80,12 +105,11 @@ std::uint64_t held_length(const FilePlace& raw) {
   return e && e->kind == nf::EntryKind::file ? e->size : 0;
 }
 
-base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
-                                             const std::optional<LocalRange>& local,
-                                             Downloader& downloader, const job::JobControl& control,
-                                             const DownloadSource& source,
-                                             const std::atomic<bool>* abandon,
-                                             const std::optional<FilePlace>& raw = std::nullopt) {
+base::Result<FetchedChunk> fetch_chunk_until(
+    const content::FileChunk& chunk, const std::optional<LocalRange>& local, Downloader& downloader,
+    const job::JobControl& control, const DownloadSource& source, const std::atomic<bool>* abandon,
+    const std::optional<FilePlace>& raw = std::nullopt, ChunkBuffers* buffers = nullptr,
+    bool caller_hashes = false) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
     if (bytes) {
@@ -96,12 +120,19 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
   }
   if (!chunk.chunk_url) return base::fail("Bloco sem objeto no servidor");
   const std::uint64_t cost = content::transfer_size(chunk);
-  auto decoded = [&](const std::string& bytes) -> base::Result<FetchedChunk> {
+  ChunkBuffers own;
+  ChunkBuffers& buf = buffers ? *buffers : own;
+  // `hash`: the digest is taken here (always for bytes of an earlier attempt, which decide
+  // whether the object is fetched again); otherwise it is left to the caller.
+  auto decoded = [&](const std::string& bytes, bool hash) -> base::Result<FetchedChunk> {
     auto body = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
-    if (!plain) return std::unexpected(plain.error());
-    auto digest = content_crypto::sha256_hex(*plain);
-    return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
+    std::vector<std::uint8_t> plain = std::move(buf.out);
+    if (auto s = decode_fetched_chunk_into(*chunk.chunk_url, body, source.content_key, chunk.size,
+                                           buf.plain, plain);
+        !s)
+      return std::unexpected(s.error());
+    auto digest = hash ? content_crypto::sha256_hex(plain) : std::string();
+    return FetchedChunk{chunk, std::move(plain), true, std::move(digest)};
   };
   // The whole object from an earlier attempt is used when it decodes to the chunk.
   if (raw) {
@@ -109,7 +140,7 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     if (held == cost) {
       auto body = read_raw_object(*raw, held);
       if (body) {
-        auto r = decoded(body->bytes);
+        auto r = decoded(body->bytes, true);
         if (r && r->data.size() == chunk.size &&
             content_crypto::digest_text_equal(r->data_sha256, chunk.sha256))
           return r;
@@ -131,7 +162,8 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     std::uint64_t received = 0;
     // What this transfer received, kept in memory as well, so that the object is not read back
     // from the raw file unless the bytes of an earlier attempt come first.
-    std::string kept;
+    std::string kept = std::move(buf.body);
+    kept.clear();
     if (out) kept.reserve(static_cast<std::size_t>(cost - std::min(cost, offset)));
     auto request = [&](std::string url) {
       http::Request req;
@@ -172,14 +204,16 @@ base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
   const std::uint64_t held = raw ? held_length(*raw) : 0;
   auto body = transfer(held < cost ? held : 0);
   if (!body) return std::unexpected(body.error());
-  auto r = decoded(body->bytes);
+  auto r = decoded(body->bytes, !caller_hashes || body->resumed);
+  buf.body = std::move(body->bytes);  // kept for the next chunk's transfer
   // Bytes kept from an earlier attempt that do not make the chunk are dropped, and the object
   // is fetched again whole.
   if (body->resumed && (!r || r->data.size() != chunk.size ||
                         !content_crypto::digest_text_equal(r->data_sha256, chunk.sha256))) {
     body = transfer(0);
     if (!body) return std::unexpected(body.error());
-    return decoded(body->bytes);
+    r = decoded(body->bytes, !caller_hashes);
+    buf.body = std::move(body->bytes);
   }
   return r;
 }
@@ -229,6 +263,11 @@ class OrderedFetcher {
     cv_.notify_all();
     workers_.reset();
   }
+  // Hands a written chunk's buffer back for a later chunk.
+  void give_back(std::vector<std::uint8_t> data) {
+    std::lock_guard lock(mu_);
+    spare_.push_back(std::move(data));
+  }
   base::Result<FetchedChunk> next() {
     std::unique_lock lock(mu_);
     wait_for_workers(cv_, lock, *workers_, [this] { return ready_.contains(consumed_); });
@@ -243,6 +282,7 @@ class OrderedFetcher {
 
  private:
   void work() {
+    ChunkBuffers buffers;
     for (;;) {
       std::size_t i;
       {
@@ -253,10 +293,14 @@ class OrderedFetcher {
         });
         if (stop_ || next_ >= chunks_.size()) return;
         i = next_++;
+        if (buffers.out.capacity() == 0 && !spare_.empty()) {
+          buffers.out = std::move(spare_.back());
+          spare_.pop_back();
+        }
       }
       const auto& c = chunks_[i];
-      auto r =
-          fetch_chunk_until(c, local_range(c), downloader_, control_, source_, &abandon_, raw_(i));
+      auto r = fetch_chunk_until(c, local_range(c), downloader_, control_, source_, &abandon_,
+                                 raw_(i), &buffers, /*caller_hashes=*/true);
       std::lock_guard lock(mu_);
       ready_.emplace(i, std::move(r));
       cv_.notify_all();
@@ -280,6 +324,7 @@ class OrderedFetcher {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::size_t, base::Result<FetchedChunk>> ready_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // buffers of written chunks
   std::size_t next_ = 0;
   std::size_t consumed_ = 0;
   bool stop_ = false;
@@ -306,7 +351,8 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
     return base::fail(byte_io::explained(
         "Falha ao criar diretório " + f.dest.parent_path().string(), made.error()));
   const FilePlace part = dest.with_suffix(".asm.part");
-  content_crypto::Sha256 sha;
+  // The whole file's digest and each downloaded chunk's, in one pass over the bytes.
+  content_crypto::DualSha256 sha;
   const std::vector<content::FileChunk> all =
       file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
   // An earlier attempt's leading chunks stay in the file (checked by their hashes); the rest is
@@ -345,8 +391,10 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
       }
       const auto& c = chunks[i];
       const FilePlace object = raw(i);
-      if (r->data.size() != c.size ||
-          !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
+      sha.update(r->data);
+      const std::string chunk_digest = base::encoding::to_hex(sha.finish_second());
+      const std::string& digest = r->data_sha256.empty() ? chunk_digest : r->data_sha256;
+      if (r->data.size() != c.size || !content_crypto::digest_text_equal(digest, c.sha256)) {
         out->reset();
         fs::remove(part.full(), ec);
         (void)nf::remove_file(object.root, object.rel);
@@ -358,11 +406,11 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
         if (auto s = (*out)->flush(); !s) return s;
         (void)nf::remove_file(object.root, object.rel);
       }
-      sha.update(r->data);
       if (r->downloaded) {
         st.bytes_done += content::transfer_size(c);
         st.shared.received(content::transfer_size(c), false);
       }
+      fetcher.give_back(std::move(r->data));
       if (throttle.due()) {
         auto rate = st.shared.receive_rate();
         st.report(job::JobPhase::downloading, file.path, rate, rate, true);
@@ -373,7 +421,7 @@ base::Status assemble_file(EngineState& st, const PlannedFile& f) {
   auto rate = st.shared.receive_rate();
   st.report(job::JobPhase::downloading, file.path, rate, rate, true);
   if (auto s = (*out)->close(); !s) return s;
-  std::string digest = base::encoding::to_hex(sha.finish());
+  std::string digest = base::encoding::to_hex(sha.finish_first());
   auto length = nf::entry_beneath(part.root, part.rel);
   if (!length || length->kind != nf::EntryKind::file)
     return base::fail("Falha ao ler o tamanho de " + part.full().string(),

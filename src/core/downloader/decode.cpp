@@ -56,11 +56,14 @@ class InlineOutput final : public DecodedOutput {
 };
 
 // Hashes on one blocking thread and writes on another; each committed block goes to both and
-// returns to the free blocks when both are through with it.
+// returns to the free blocks when both are through with it. The blocks are enough for a stage to
+// run on for a while when another one waits for a CPU on a busy machine; the decoder, once it
+// waits for free blocks, is woken when a quarter of them are free again, not for each one.
 class PipelinedOutput final : public DecodedOutput {
  public:
   static constexpr std::size_t kBlock = 1 << 20;
-  static constexpr std::size_t kBlocks = 8;
+  static constexpr std::size_t kBlocks = 16;
+  static constexpr std::size_t kWakeDecoder = kBlocks / 4;
 
   PipelinedOutput(runtime::Runtime& runtime, std::unique_ptr<byte_io::FileWriter> out)
       : out_(std::move(out)) {
@@ -77,8 +80,11 @@ class PipelinedOutput final : public DecodedOutput {
     std::unique_lock lock(mu_);
     while (free_.empty() && !write_error_) {
       // A stage dropped by a shut-down runtime never frees its blocks: looked for now and then.
-      if (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return !free_.empty(); }) &&
-          stage_gone())
+      decoder_waits_ = true;
+      const bool woken = free_cv_.wait_for(lock, std::chrono::milliseconds(100),
+                                           [&] { return !free_.empty() || write_error_; });
+      decoder_waits_ = false;
+      if (!woken && stage_gone())
         return base::fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
     }
     if (write_error_) return std::unexpected(*write_error_);
@@ -96,7 +102,7 @@ class PipelinedOutput final : public DecodedOutput {
     to_hash_.push_back(filling_);
     if (out_) to_write_.push_back(filling_);
     size_ += n;
-    cv_.notify_all();
+    work_cv_.notify_all();
     return {};
   }
 
@@ -127,7 +133,7 @@ class PipelinedOutput final : public DecodedOutput {
   // The next block of a stage's queue; none once the output is closed and the queue empty.
   std::optional<std::size_t> take(std::deque<std::size_t>& queue) {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !queue.empty() || closed_; });
+    work_cv_.wait(lock, [&] { return !queue.empty() || closed_; });
     if (queue.empty()) return std::nullopt;
     auto i = queue.front();
     queue.pop_front();
@@ -137,7 +143,7 @@ class PipelinedOutput final : public DecodedOutput {
     std::lock_guard lock(mu_);
     if (--blocks_[i].users == 0) {
       free_.push_back(i);
-      cv_.notify_all();
+      if (decoder_waits_ && free_.size() >= kWakeDecoder) free_cv_.notify_one();
     }
   }
   void hash_loop() {
@@ -158,7 +164,7 @@ class PipelinedOutput final : public DecodedOutput {
           failed = true;
           std::lock_guard lock(mu_);
           write_error_ = s.error();
-          cv_.notify_all();
+          free_cv_.notify_one();
         }
       release(*i);
     }
@@ -170,7 +176,7 @@ class PipelinedOutput final : public DecodedOutput {
       std::lock_guard lock(mu_);
       closed_ = true;
     }
-    cv_.notify_all();
+    work_cv_.notify_all();
     for (auto* f : {&hasher_, &writer_}) try {
         if (f->valid()) f->get();
       } catch (...) {
@@ -180,7 +186,9 @@ class PipelinedOutput final : public DecodedOutput {
 
   std::unique_ptr<byte_io::FileWriter> out_;
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable free_cv_;  // the decoder waits here for free blocks
+  std::condition_variable work_cv_;  // the hasher and the writer wait here for blocks
+  bool decoder_waits_ = false;
   std::vector<Block> blocks_;
   std::deque<std::size_t> free_, to_hash_, to_write_;
   std::size_t filling_ = 0;
@@ -197,7 +205,7 @@ class PipelinedOutput final : public DecodedOutput {
 class ReadAhead final : public byte_io::ByteReader {
  public:
   static constexpr std::size_t kBlock = 1 << 20;
-  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kBlocks = 8;
 
   ReadAhead(runtime::Runtime& runtime, std::unique_ptr<byte_io::ByteReader> source)
       : source_(std::move(source)) {

@@ -471,7 +471,8 @@ base::Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
   const FilePlace raw = raw_file(st, f);
-  if (auto s = refuse_links(f); !s) return s;
+  // Links were refused by run_file just before (prepare_destination looks again once the
+  // folders exist).
   auto held = platform::no_follow::entry_beneath(raw.root, raw.rel);
   if (!held) return std::unexpected(held.error());
   if (held->kind != platform::no_follow::EntryKind::missing) return whole_file(st, f);

@@ -141,7 +141,9 @@ struct FetchedChunk {
   content::FileChunk chunk;
   std::vector<std::uint8_t> data;
   bool downloaded = false;
-  std::string data_sha256;  // digest of `data` (lowercase hex), computed by the fetching thread
+  // Digest of `data` (lowercase hex), computed by the fetching thread; empty when the fetch
+  // left it to the chunk assembly, which hashes each chunk in its pass over the whole file.
+  std::string data_sha256;
 };
 struct LocalRange {
   std::filesystem::path path;
@@ -157,6 +159,14 @@ base::Result<std::vector<std::uint8_t>> read_local_range(const std::filesystem::
 base::Result<std::vector<std::uint8_t>> decode_fetched_chunk(
     const std::string& object_path, std::span<const std::uint8_t> bytes,
     const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size);
+// The same with buffers the caller keeps: `plain` holds the decrypted object on the way, `out`
+// gets the chunk. Their memory is reused, so a worker that decodes chunk after chunk does not map
+// and fault in fresh buffers (and shoot down the other threads' TLB entries) for each one.
+base::Status decode_fetched_chunk_into(const std::string& object_path,
+                                       std::span<const std::uint8_t> bytes,
+                                       const std::optional<content_crypto::ContentKey>& key,
+                                       std::uint64_t max_size, std::vector<std::uint8_t>& plain,
+                                       std::vector<std::uint8_t>& out);
 base::Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
                                        const std::optional<LocalRange>& local,
                                        Downloader& downloader, const job::JobControl& control,

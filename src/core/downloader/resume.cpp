@@ -34,7 +34,7 @@ FilePlace chunk_object_place(const FilePlace& dest, std::size_t index) {
 
 ChunkPrefix verified_chunk_prefix(const fs::path& part,
                                   const std::vector<content::FileChunk>& chunks,
-                                  content_crypto::Sha256* whole) {
+                                  content_crypto::DualSha256* whole) {
   ChunkPrefix kept;
   auto size = regular_size(part);
   if (!size || *size == 0 || chunks.empty()) return kept;
@@ -47,7 +47,10 @@ ChunkPrefix verified_chunk_prefix(const fs::path& part,
     auto got = (*in)->read_full(buf.data(), buf.size());
     if (!got || *got != buf.size()) break;
     if (!content_crypto::digest_text_equal(content_crypto::sha256_hex(buf), c.sha256)) break;
-    if (whole) whole->update(buf);
+    if (whole) {
+      whole->update(buf);
+      (void)whole->finish_second();
+    }
     ++kept.count;
     kept.length += c.size;
   }

@@ -11,21 +11,22 @@
 
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
+#include "core/content_crypto/dual_sha256.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/plan.h"
 
 namespace halvolauncher::core::downloader {
 
 // The leading chunks of `chunks` that the regular file `part` holds in order, each checked by its
-// hash; `whole`, when given, is fed the bytes of the chunks kept. A link or a missing file holds
-// none.
+// hash; `whole`, when given, is fed the bytes of the chunks kept (its first digest; the second
+// starts over after each chunk). A link or a missing file holds none.
 struct ChunkPrefix {
   std::size_t count = 0;
   std::uint64_t length = 0;
 };
 ChunkPrefix verified_chunk_prefix(const std::filesystem::path& part,
                                   const std::vector<content::FileChunk>& chunks,
-                                  content_crypto::Sha256* whole = nullptr);
+                                  content_crypto::DualSha256* whole = nullptr);
 
 // Where the assembly of the file at `dest` receives the object of its chunk `index` (counted
 // from the file's first chunk): dest + ".c<index>.part".

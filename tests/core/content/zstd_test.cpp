@@ -144,3 +144,20 @@ TEST(ZstdStream, StreamsWithCap) {
   byte_io::MemoryReader big(frame);
   EXPECT_FALSE(ZstdReader::open(big, 10).has_value());
 }
+
+// A worker's buffer goes from chunk to chunk: each decode leaves exactly its own chunk in it,
+// whether the buffer held a longer or a shorter one before, and the cap holds for a buffer that
+// already has room for more.
+TEST(ZstdChunk, ReusedBufferHoldsExactlyEachChunk) {
+  const Bytes big = text(700000), small = text(1000), mid = text(300000);
+  Bytes out;
+  for (const Bytes* plain : {&big, &small, &mid, &big}) {
+    auto z = *compress(*plain, 1);
+    auto s = decode_chunk_into(z, plain->size(), out);
+    ASSERT_TRUE(s.has_value()) << s.error().chain();
+    EXPECT_EQ(out, *plain);
+  }
+  auto z = *compress(small, 1);
+  ASSERT_GE(out.capacity(), big.size());
+  EXPECT_FALSE(decode_chunk_into(z, small.size() - 1, out).has_value());
+}

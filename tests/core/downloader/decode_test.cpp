@@ -6,6 +6,7 @@
 #include "core/byte_io.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
+#include "core/downloader/engine.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -73,4 +74,44 @@ TEST(DecodeWholeFile, EncryptedCompressedPlainAndCaps) {
   auto no_dir = downloader::decode_whole_file(dir / "z", dir / "no/such/dir/o", std::nullopt,
                                               "z.zst", true, plain.size());
   EXPECT_TRUE(no_dir.error().message().starts_with("Falha ao criar "));
+}
+
+// Chunk objects of every kind decoded one after another through the same two buffers, as a
+// chunk worker does: each leaves exactly its chunk, longer or shorter than the one before, and a
+// chunk that is too long or sealed under another name is still refused with buffers that have
+// room to spare.
+TEST(DecodeFetchedChunk, ReusedBuffersHoldEachKindOfObject) {
+  content_crypto::ContentKey key;
+  key.fill(5);
+  Bytes plain_buf, out;
+  for (std::size_t size : {900000u, 2000u, 400000u}) {
+    const auto plain = sample(size);
+    const auto z = *content::compress(plain, 1);
+    struct Case {
+      std::string name;
+      Bytes object;
+      std::optional<content_crypto::ContentKey> key;
+    } cases[] = {
+        {"chunks/a.zst", *content_crypto::encrypt_object(key, "chunks/a.zst", z), key},
+        {"chunks/a", *content_crypto::encrypt_object(key, "chunks/a", plain), key},
+        {"chunks/b.zst", z, std::nullopt},
+        {"chunks/b", plain, std::nullopt},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + std::to_string(size));
+      auto s = downloader::decode_fetched_chunk_into(c.name, c.object, c.key, plain.size(),
+                                                     plain_buf, out);
+      ASSERT_TRUE(s.has_value()) << s.error().chain();
+      EXPECT_EQ(out, plain);
+      EXPECT_EQ(*downloader::decode_fetched_chunk(c.name, c.object, c.key, plain.size()), plain);
+    }
+    EXPECT_FALSE(downloader::decode_fetched_chunk_into("chunks/b.zst", z, std::nullopt,
+                                                       plain.size() - 1, plain_buf, out)
+                     .has_value());
+    auto sealed = *content_crypto::encrypt_object(key, "chunks/a.zst", z);
+    auto renamed = downloader::decode_fetched_chunk_into("chunks/other.zst", sealed, key,
+                                                         plain.size(), plain_buf, out);
+    ASSERT_FALSE(renamed.has_value());
+    EXPECT_EQ(renamed.error().message(), "Falha ao descriptografar bloco");
+  }
 }

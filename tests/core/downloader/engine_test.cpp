@@ -3,6 +3,7 @@
 // chunk assembly with local reuse, the delta patch.
 #include "core/downloader/engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -444,6 +445,21 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco "))
       << e.status.error().message();
   EXPECT_FALSE(fs::exists(dir / "staging/w.bin.asm.part"));
+
+  // A downloaded chunk whose bytes have another digest than the manifest's is refused too, and
+  // nothing of the file stays.
+  auto forged = f;
+  auto fetched = std::find_if(forged.chunks->begin(), forged.chunks->end(),
+                              [&](const auto& c) { return !map->contains(c.sha256); });
+  ASSERT_NE(fetched, forged.chunks->end());
+  fetched->sha256 = std::string(64, 'a');
+  PlannedFile g{forged, dir / "staging/g.bin", file_action::Assemble{game, map, to_fetch}};
+  auto bad = run(d, {server.base_url(), nullptr, test_key()}, {g}, to_fetch);
+  ASSERT_FALSE(bad.status.has_value());
+  EXPECT_TRUE(
+      bad.status.error().message().starts_with("Falha de integridade no bloco " + fetched->sha256))
+      << bad.status.error().message();
+  EXPECT_FALSE(fs::exists(dir / "staging/g.bin.asm.part"));
 }
 
 // A chunk object an earlier attempt received in part (into "<dest>.c<index>.part") goes on from
