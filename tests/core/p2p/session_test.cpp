@@ -110,6 +110,15 @@ class P2p : public ::testing::Test {
     ASSERT_TRUE(halvotest::eventually([&] { return alice_->presence->connected(); }));
     ASSERT_TRUE(halvotest::eventually([&] { return bruno_->presence->connected(); }));
   }
+  // Alice hosts `world` as "nebula-drift", bruno can join; both are online.
+  void host_world_for_bruno(const Udp& world) {
+    alice_ =
+        std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
+                               host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
+    bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                    p2p::EngineOptions{});
+    wait_connected();
+  }
 
   halvotest::DevServer server_;
   runtime::Runtime runtime_;
@@ -120,11 +129,7 @@ class P2p : public ::testing::Test {
 TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
   halvotest::LogCapture log;
   Udp world(true);
-  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
-                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
-  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
-                                  p2p::EngineOptions{});
-  wait_connected();
+  host_world_for_bruno(world);
   auto address = bruno_->engine->join(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain();
   EXPECT_TRUE(address->starts_with("127.0.0.1:"));
@@ -365,11 +370,7 @@ TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
 
 TEST_F(P2p, SignalsOfASessionFromAnotherUserAreDropped) {
   Udp world(true);
-  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
-                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
-  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
-                                  p2p::EngineOptions{});
-  wait_connected();
+  host_world_for_bruno(world);
   ASSERT_TRUE(bruno_->engine->join(kAliceId, "nebula-drift"));
   ASSERT_FALSE(bruno_->sent_sessions->empty());
   const std::string session = bruno_->sent_sessions->front();
@@ -436,11 +437,7 @@ TEST_F(P2p, AJoinNobodyAnswersTimesOut) {
 // of them than go to the game (or the world) in one batch: every one arrives, in order.
 TEST_F(P2p, DatagramsThatPileUpWhileTheLoopIsBusyAllArrive) {
   Udp world(true);
-  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
-                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
-  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
-                                  p2p::EngineOptions{});
-  wait_connected();
+  host_world_for_bruno(world);
   auto address = bruno_->engine->join(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain();
   Udp game(false);
