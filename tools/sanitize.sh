@@ -33,10 +33,12 @@ eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/
 export GNOME_KEYRING_CONTROL
 
 # The programs of the code that runs on several threads (runtime, jobs, http, presence, the
-# instance pipe's serving thread, the ICE thread, wiring) and the areas whose every program does
-# (SDK server, bridge, overlay host, game session, handlers, the context layer).
+# instance pipe's serving thread, the ICE thread, the bridge's sessions, wiring) and the areas
+# whose every program does (SDK server, bridge, overlay host, game session, handlers, the context
+# layer).
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
-  core_instance_instance_pipe_test platform_ice_test app_wiring_test)
+  core_instance_instance_pipe_test platform_ice_test core_p2p_session_test
+  core_p2p_two_processes_test app_wiring_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
   handlers_side_panel context)
