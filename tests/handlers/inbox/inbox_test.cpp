@@ -3,10 +3,12 @@
 // DELETE puts the list back; offline nothing is sent) and signing out.
 #include "handlers/inbox/inbox.h"
 
+#include <chrono>
 #include <fstream>
 #include <future>
 
 #include "../friends/social_fixture.h"
+#include "context/notices.h"
 #include "handlers/inbox/cache.h"
 #include "support/ui/post_counter.h"
 #include "ui/windows/inbox_area.h"
@@ -230,6 +232,7 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
     for (int i = kItems - 1; i >= 0 && expected.size() < c.kept; --i)
       expected.push_back(c.id + std::to_string(i));
     halvotest::ui::PostCounter counter;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kItems; ++i) {
       auto reply =
           server.call("POST", "/__devserver/presence/flood",
@@ -245,7 +248,13 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
       return main->state().notice_message().toStdString() == c.toast_message;
     })) << main->state().notice_message().toStdString();
     EXPECT_EQ(main->state().notice_title().toStdString(), c.toast_title);
-    EXPECT_LT(counter.posts(), kItems * kRepeats / 10) << counter.posts();
+    // Far fewer posts than frames, beside the toast's: its gate posts at most twice per interval,
+    // however long the flood takes (a sanitizer build on a loaded machine takes a minute).
+    const double intervals =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        std::chrono::duration<double>(halvolauncher::notices::NoticeGate::kInterval).count();
+    EXPECT_LT(counter.posts(), kItems * kRepeats / 10 + 2 * (static_cast<int>(intervals) + 2))
+        << counter.posts() << " posts in " << intervals << " intervals";
   }
 }
 
