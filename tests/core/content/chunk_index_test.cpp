@@ -8,6 +8,7 @@
 #include "core/content/fastcdc.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
+#include "support/byte_pieces.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -240,16 +241,8 @@ const std::pair<const char*, Result<LocalChunkIndex> (*)(byte_io::ByteReader&)> 
 // behind it; its cuts and digests must be those of the chunker and of plain SHA-256 whatever the
 // chunk lengths, the whole file's digest phase at a chunk's start and where the reads end.
 TEST(ChunkStream, MatchesChunkerAndPlainDigests) {
-  struct Piece {
-    bool zeros;
-    std::size_t length;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Piece> pieces;
-  };
   const std::size_t MiB = 1 << 20;
-  const std::vector<Case> cases = {
+  const std::vector<halvotest::BytePieces> cases = {
       {"one byte", {{false, 1}}},
       {"one block minus one", {{false, 63}}},
       {"one block", {{false, 64}}},
@@ -267,12 +260,9 @@ TEST(ChunkStream, MatchesChunkerAndPlainDigests) {
       {"maximum chunk across the buffer end", {{false, 5 * MiB + 3}, {true, 5 * MiB}, {false, 1}}},
   };
   for (const auto& c : cases) {
-    Bytes data;
     std::uint64_t seed = 10;
-    for (const auto& p : c.pieces) {
-      Bytes b = p.zeros ? Bytes(p.length, 0) : noise(p.length, ++seed);
-      data.insert(data.end(), b.begin(), b.end());
-    }
+    const Bytes data = halvotest::join_pieces(
+        c.pieces, [&](std::size_t, std::size_t n) { return noise(n, ++seed); });
     LocalChunkIndex want;
     want.total_size = data.size();
     want.file_sha256 = content_crypto::sha256_hex(data);

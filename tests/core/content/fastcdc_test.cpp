@@ -10,6 +10,7 @@
 #include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
+#include "support/byte_pieces.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::base;
@@ -121,16 +122,8 @@ TEST(FastCdc, EmptyInputHasNoChunks) {
 // The stream decides a cut from a partly filled buffer when it can; its cuts must stay those of
 // the whole input where chunks cross the buffer's end, whatever the reads return.
 TEST(FastCdc, StreamCutsEqualWholeInputCutsAcrossRefills) {
-  struct Piece {
-    bool zeros;
-    std::size_t length;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Piece> pieces;
-  };
   const std::size_t MiB = 1 << 20;
-  const std::vector<Case> cases = {
+  const std::vector<halvotest::BytePieces> cases = {
       {"noise", {{false, 30 * MiB + 12345}}},
       // No cut can fall in the zeros: a maximum-size chunk spans the buffer's end.
       {"zeros across the first refill",
@@ -142,17 +135,8 @@ TEST(FastCdc, StreamCutsEqualWholeInputCutsAcrossRefills) {
       {"zeros only", {{true, 17 * MiB + 5}}},
   };
   for (const auto& c : cases) {
-    std::vector<std::uint8_t> data;
-    std::size_t at = 0;
-    for (const auto& p : c.pieces) {
-      if (p.zeros) {
-        data.insert(data.end(), p.length, 0);
-      } else {
-        auto b = stream_bytes(at, at + p.length);
-        data.insert(data.end(), b.begin(), b.end());
-      }
-      at += p.length;
-    }
+    const auto data = halvotest::join_pieces(
+        c.pieces, [](std::size_t at, std::size_t n) { return stream_bytes(at, at + n); });
     const auto whole = content::fastcdc_chunks(data);
     for (std::size_t read_size : {std::size_t(64) << 20, std::size_t(100003), std::size_t(4093)}) {
       SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
