@@ -150,15 +150,22 @@ struct Bench {
     // When each kind of file had its first and its last record, from the start: files of every
     // kind run side by side, so the last record of a kind tells which one the install waits for.
     std::map<std::string, std::pair<double, double>> per_kind;
+    double big_body_end = 0;
     auto note = [&](const halvolauncher::core::job::JobProgress& p) {
       const std::string kind =
           p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
       const double at = seconds_since(start);
       auto [it, first] = per_kind.try_emplace(kind.substr(0, kind.find(' ')), at, at);
       if (!first) it->second.second = at;
+      // The large whole file's body ends with its last "downloading" record; its check and
+      // decoding end with its "verifying" one.
+      if (p.detail.file_name == "big.bin" &&
+          p.phase == halvolauncher::core::job::JobPhase::downloading)
+        big_body_end = at;
     };
     auto s = dl::download_files(d, {}, src, *plan, report.bytes_to_fetch, note).status();
     if (!s) return std::unexpected(s.error());
+    const double engine_end = seconds_since(start);
     if (auto c = installer::commit_staging(staging, game, manifest); !c)
       return std::unexpected(c.error());
     double t = seconds_since(start);
@@ -170,6 +177,8 @@ struct Bench {
                 cpu_per_gib.back(), used_after.faults - used_before.faults);
     for (const auto& [k, v] : per_kind)
       std::printf("    %s: records from %.2f s to %.2f s\n", k.c_str(), v.first, v.second);
+    std::printf("    big.bin body received by %.2f s; engine done at %.2f s, commit %.2f s\n",
+                big_body_end, engine_end, t - engine_end);
     fs::remove_all(game);
     return t;
   }

@@ -361,6 +361,93 @@ base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, c
   return true;
 }
 
+namespace {
+
+// The kind of `name` in the open folder `dir` (links reported, never followed).
+base::Result<Entry> entry_at(int dir, const char* name, const path& shown_path) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Entry{};
+    return std::unexpected(
+        platform::os_error("Não foi possível examinar " + shown_path.string(), errno));
+  }
+  Entry e;
+  e.kind = S_ISLNK(st.st_mode)   ? EntryKind::link
+           : S_ISDIR(st.st_mode) ? EntryKind::folder
+           : S_ISREG(st.st_mode) ? EntryKind::file
+                                 : EntryKind::other;
+  if (e.kind == EntryKind::file) e.size = static_cast<std::uint64_t>(st.st_size);
+  return e;
+}
+
+bool plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+base::Result<std::vector<bool>> rename_all_beneath(
+    const path& given_from, const path& from_dir, const path& given_to, const path& to_dir,
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string&)>& what) {
+  const path from_root = plain_root(given_from), to_root = plain_root(given_to);
+  auto fp = components(from_dir), tp = components(to_dir);
+  auto from = walk(from_root, fp, fp.size(), false);
+  if (!from) return std::unexpected(std::move(from.error()));
+  auto to = walk(to_root, tp, tp.size(), false);
+  if (!to) return std::unexpected(std::move(to.error()));
+  if (!from->valid() || !to->valid())
+    return std::unexpected(platform::os_error(
+        "Não foi possível abrir a pasta " +
+            (from->valid() ? shown(to_root, tp, tp.size()) : shown(from_root, fp, fp.size()))
+                .string(),
+        ENOENT));
+  std::vector<bool> done;
+  done.reserve(names.size());
+  for (const auto& name : names) {
+    if (!plain_name(name)) return base::fail("Caminho inválido: " + name);
+    auto from_parts = fp, to_parts = tp;
+    from_parts.push_back(name);
+    to_parts.push_back(name);
+    struct stat st {};
+    if (::fstatat(from->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return std::unexpected(platform::os_error(what(name), errno));
+    if (S_ISLNK(st.st_mode))
+      return std::unexpected(
+          link_refused(from_root, from_parts, from_parts.size(), from->get(), name.c_str()));
+    if (!S_ISREG(st.st_mode))
+      return base::fail("Não é um arquivo comum: " +
+                        shown(from_root, from_parts, from_parts.size()).string());
+    if (::fstatat(to->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      return base::fail("Uma pasta ocupa o lugar de " +
+                        shown(to_root, to_parts, to_parts.size()).string());
+    if (::renameat(from->get(), name.c_str(), to->get(), name.c_str()) != 0) {
+      if (errno != EXDEV) return std::unexpected(platform::os_error(what(name), errno));
+      done.push_back(false);
+      continue;
+    }
+    done.push_back(true);
+  }
+  return done;
+}
+
+base::Result<std::vector<Entry>> entries_beneath(const path& given_root, const path& dir,
+                                                 const std::vector<std::string>& names) {
+  const path root = plain_root(given_root);
+  auto parts = components(dir);
+  auto opened = walk(root, parts, parts.size(), false);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::vector<Entry> out(names.size());
+  if (!opened->valid()) return out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!plain_name(names[i])) return base::fail("Caminho inválido: " + names[i]);
+    auto e = entry_at(opened->get(), names[i].c_str(), shown(root, parts, parts.size()) / names[i]);
+    if (!e) return std::unexpected(std::move(e.error()));
+    out[i] = *e;
+  }
+  return out;
+}
+
 base::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
                           const path& to_rel, const std::string& what) {
   auto in = open_stream_beneath(from_root, from_rel, StreamMode::read);

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -77,6 +79,20 @@ base::Result<std::FILE*> open_stream_beneath(const path& root, const path& rel, 
 // `what` opens the error of a failed rename.
 base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
                                   const path& to_rel, const std::string& what);
+
+// rename_beneath for files of one folder, from_root/from_dir, into one folder, to_root/to_dir
+// (which must exist), each keeping its name: both folders are walked once for all of them. For
+// each name in order, true (renamed) or false (different file systems, nothing done); the first
+// failure ends the call, its error opened by `what` of the file's name.
+base::Result<std::vector<bool>> rename_all_beneath(
+    const path& from_root, const path& from_dir, const path& to_root, const path& to_dir,
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string&)>& what);
+
+// entry_beneath for names in one folder, root/dir, walked once; a missing folder on the way gives
+// `missing` for all of them.
+base::Result<std::vector<Entry>> entries_beneath(const path& root, const path& dir,
+                                                 const std::vector<std::string>& names);
 
 // Copies the regular file from_root/from_rel to to_root/to_rel (a new file replacing whatever
 // file was there, with the source's permission bits); a link at the target is refused. `what`

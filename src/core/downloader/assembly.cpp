@@ -1,6 +1,7 @@
 // Chunk fetch and chunk assembly: a chunked file is rebuilt from chunks found in its installed
 // copy and chunks downloaded from storage, up to eight fetches in flight, written in order.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -75,6 +76,9 @@ namespace {
 
 namespace nf = platform::no_follow;
 
+// A chunk object's body that receives nothing for this long is written to its raw file.
+constexpr auto kStalledBody = std::chrono::milliseconds(200);
+
 // What a chunk worker keeps from one chunk to the next: the received object, its decrypted
 // bytes and a spare buffer for the next chunk's bytes, all reused at their grown size.
 struct ChunkBuffers {
@@ -134,6 +138,9 @@ base::Result<FetchedChunk> fetch_chunk_until(
     auto digest = hash ? content_crypto::sha256_hex(plain) : std::string();
     return FetchedChunk{chunk, std::move(plain), true, std::move(digest)};
   };
+  // A link at the object's raw file is refused, whether or not the body will be written there.
+  if (raw)
+    if (auto s = nf::no_link_at(raw->root, raw->rel); !s) return std::unexpected(s.error());
   // The whole object from an earlier attempt is used when it decodes to the chunk.
   if (raw) {
     const std::uint64_t held = held_length(*raw);
@@ -147,39 +154,59 @@ base::Result<FetchedChunk> fetch_chunk_until(
       }
     }
   }
-  // One transfer; `offset`: the bytes of the raw file kept, asked for from there on.
+  // One transfer; `offset`: the bytes of the raw file kept, asked for from there on. The body is
+  // received into memory; the raw file gets it only when the transfer stops short or pauses for
+  // a while, so that an object that arrives whole (nearly all of them) never touches the disk,
+  // and one cut short goes on from what it received.
   auto transfer = [&](std::uint64_t offset) -> base::Result<ObjectBody> {
-    std::unique_ptr<byte_io::FileWriter> out;
-    if (raw) {
-      // Written straight through (no buffer): what arrived is on disk if the process ends.
-      auto opened = byte_io::FileWriter::open_beneath(
-          raw->root, raw->rel,
-          offset != 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate, 1);
-      if (!opened) return std::unexpected(opened.error());
-      out = std::move(*opened);
-    }
-    std::optional<base::Error> write_error;
-    std::uint64_t received = 0;
-    // What this transfer received, kept in memory as well, so that the object is not read back
-    // from the raw file unless the bytes of an earlier attempt come first.
     std::string kept = std::move(buf.body);
     kept.clear();
-    if (out) kept.reserve(static_cast<std::size_t>(cost - std::min(cost, offset)));
+    if (raw) kept.reserve(static_cast<std::size_t>(cost - std::min(cost, offset)));
+    // What the raw file holds of `kept` (after the earlier attempt's bytes it continues, or from
+    // its start), once it was written.
+    std::size_t on_disk = 0;
+    std::optional<std::uint64_t> disk_base;
+    std::optional<base::Error> write_error;
+    auto last_piece = std::chrono::steady_clock::now();
+    // `continues`: the answer carries the object from `offset` on (206), else from its start.
+    auto persist = [&](bool continues) -> base::Status {
+      const std::uint64_t base = continues ? offset : 0;
+      const bool appends = disk_base ? *disk_base == base : base != 0;
+      if (kept.size() == on_disk) return {};
+      auto out = byte_io::FileWriter::open_beneath(
+          raw->root, raw->rel, appends ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+          1);
+      if (!out) return std::unexpected(out.error());
+      disk_base = base;
+      if (auto s = (*out)->write(reinterpret_cast<const std::uint8_t*>(kept.data()) + on_disk,
+                                 kept.size() - on_disk);
+          !s)
+        return s;
+      on_disk = kept.size();
+      return (*out)->close();
+    };
     auto request = [&](std::string url) {
       http::Request req;
       req.url = std::move(url);
       req.max_body_bytes = cost + (1u << 16);
       if (offset != 0) req.range = http::Range{offset, std::nullopt};
-      req.progress = [&control, abandon](const http::Progress&) {
-        return !control.stop_requested() && !(abandon && abandon->load());
+      req.progress = [&, abandon](const http::Progress& p) {
+        if (control.stop_requested() || (abandon && abandon->load())) return false;
+        // A body that stalls is written out, so that even the end of the process keeps it. The
+        // announced length tells a continued answer (206) from a whole one.
+        if (raw && kept.size() > on_disk && p.expected &&
+            std::chrono::steady_clock::now() - last_piece >= kStalledBody) {
+          const bool continues = offset != 0 && *p.expected + offset == cost;
+          if (continues || *p.expected == cost)
+            if (auto s = persist(continues); !s) return (write_error = s.error(), false);
+        }
+        return true;
       };
-      if (out) {
+      if (raw) {
         // Only a 2xx body comes here (a refused answer is collected apart).
         req.sink = [&](std::string_view piece) {
-          auto s = out->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-          if (!s) return (write_error = s.error(), false);
-          received += piece.size();
           kept.append(piece);
+          last_piece = std::chrono::steady_clock::now();
           return true;
         };
       }
@@ -191,14 +218,19 @@ base::Result<FetchedChunk> fetch_chunk_until(
       return base::fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " +
                         chunk.sha256);
     if (write_error) return std::unexpected(*write_error);
-    if (!r->body) return base::fail("Erro ao receber bloco", r->body.error());
-    if (!out) return ObjectBody{std::move(*r->body), false};
-    if (auto s = out->close(); !s) return std::unexpected(s.error());
-    out.reset();
+    if (!r->body) {
+      // Cut short (a stop, a stall, a closed connection): what arrived is kept for the next
+      // attempt (a write error is ignored: the object is then fetched again).
+      if (raw) (void)persist(offset != 0 && r->status == 206);
+      return base::fail("Erro ao receber bloco", r->body.error());
+    }
+    if (!raw) return ObjectBody{std::move(*r->body), false};
     // From the start, or the storage ignored the range: the answer is the whole object.
     if (offset == 0 || r->status != 206) return ObjectBody{std::move(kept), false};
-    auto body = read_raw_object(*raw, offset + received);
-    if (body) body->resumed = offset != 0;
+    auto body = read_raw_object(*raw, offset);
+    if (!body) return std::unexpected(body.error());
+    body->bytes += kept;
+    body->resumed = true;
     return body;
   };
   const std::uint64_t held = raw ? held_length(*raw) : 0;

@@ -372,6 +372,17 @@ base::Status take_final_name(const PlannedFile& f, const FilePlace& output,
   return {};
 }
 
+// Removes a raw download file that is no longer needed without waiting for the system to drop
+// its cached pages, which takes a while for a large file: the name goes at once (a later attempt
+// may create a new file under it), and the file's last descriptor, whose closing frees the
+// pages, is closed on the blocking pool.
+void remove_unhurried(runtime::Runtime& rt, const FilePlace& raw) {
+  auto held = byte_io::FileReader::open_beneath(raw.root, raw.rel);
+  std::error_code ec;
+  fs::remove(raw.full(), ec);
+  if (held) (void)rt.spawn_blocking([file = std::move(*held)]() mutable { file.reset(); });
+}
+
 // The raw download file of a whole-file object: ".dl.part" with a content key, else ".zst.part"
 // for a compressed object, else ".part".
 FilePlace raw_file(const EngineState& st, const PlannedFile& f) {
@@ -434,7 +445,7 @@ base::Status whole_file(EngineState& st, const PlannedFile& f) {
       digest = content::file_sha256_hex(output.full());
       if (!digest) return std::unexpected(digest.error());
     }
-    fs::remove(raw.full(), ec);
+    remove_unhurried(st.downloader.runtime, raw);
     double secs =
         tail_ok ? check->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
     st.report(job::JobPhase::decompressing, file.path, 0,

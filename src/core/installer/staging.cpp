@@ -1,5 +1,6 @@
 #include "core/installer/staging.h"
 
+#include <map>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -112,6 +113,9 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
     for (const char* suffix : kTempSuffixes)
       if (!listed.contains(p + suffix)) temporary.insert(p + suffix);
 
+  // The walk checks every entry and collects the finished files by folder; then each folder's
+  // files move with its two folders opened once, not once per file.
+  std::map<fs::path, std::vector<std::string>> to_move;
   fs::recursive_directory_iterator it(staging, fs::directory_options::none, ec), end;
   if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
   for (; it != end; it.increment(ec)) {
@@ -124,7 +128,6 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
     // through one is refused, never written through.
     auto joined = content::safe_join(game, relative_text(rel));
     if (!joined) return std::unexpected(joined.error());
-    const fs::path target = std::move(*joined);
     auto st = it->symlink_status(ec);
     if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
     if (fs::is_symlink(st)) {
@@ -142,30 +145,48 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
     if (const std::string key = relative_text(rel);
         temporary.contains(key) || chunk_object(key, listed))
       continue;  // an unfinished download stays in staging
-    if (auto made = nf::make_folders_beneath(game, rel.parent_path()); !made) return made;
-    const std::string what =
-        "Falha ao mover arquivo do staging " + src.string() + " para " + target.string();
-    auto renamed = nf::rename_beneath(staging, rel, game, rel, what);
-    if (!renamed) return std::unexpected(renamed.error());
-    if (!*renamed) {
-      // Another file system: copied, then the staged file is dropped.
-      if (auto copied = nf::copy_beneath(staging, rel, game, rel, what); !copied) return copied;
-      fs::remove(src, ec);
-    }
-    if (!exec.empty() && relative_text(rel) == exec) make_executable(target);
+    to_move[rel.parent_path()].push_back(rel.filename().string());
   }
   // A failed step of the walk ends it as if it were complete: without this check the staging
   // folder, with the files not yet moved, would be deleted and the commit reported done.
   if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
+  for (const auto& [dir, names] : to_move) {
+    if (auto made = nf::make_folders_beneath(game, dir); !made) return made;
+    auto what = [&, &dir = dir](const std::string& name) {
+      return "Falha ao mover arquivo do staging " + (staging / dir / name).string() + " para " +
+             (game / dir / name).string();
+    };
+    auto renamed = nf::rename_all_beneath(staging, dir, game, dir, names, what);
+    if (!renamed) return std::unexpected(renamed.error());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const fs::path rel = dir / names[i];
+      if (!(*renamed)[i]) {
+        // Another file system: copied, then the staged file is dropped.
+        if (auto copied = nf::copy_beneath(staging, rel, game, rel, what(names[i])); !copied)
+          return copied;
+        fs::remove(staging / rel, ec);
+      }
+      if (!exec.empty() && relative_text(rel) == exec) make_executable(game / rel);
+    }
+  }
   // Every file of the release is now a file in the game folder; one that is not (it never
-  // reached it) fails the commit, which keeps the staging folder for the next attempt.
+  // reached it) fails the commit, which keeps the staging folder for the next attempt. Each
+  // folder is walked once for its files.
+  std::map<fs::path, std::vector<std::pair<std::string, fs::path>>> expected;
   for (const auto& f : manifest.files) {
     auto place = content::safe_join(game, f.path);
     if (!place) return std::unexpected(place.error());
-    auto there = nf::entry_beneath(game, place->lexically_relative(game));
+    const fs::path rel = place->lexically_relative(game);
+    expected[rel.parent_path()].emplace_back(rel.filename().string(), *place);
+  }
+  for (const auto& [dir, files] : expected) {
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.first);
+    auto there = nf::entries_beneath(game, dir, names);
     if (!there) return std::unexpected(there.error());
-    if (there->kind != nf::EntryKind::file)
-      return base::fail(std::string(kNotInGameFolderText) + place->string());
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if ((*there)[i].kind != nf::EntryKind::file)
+        return base::fail(std::string(kNotInGameFolderText) + files[i].second.string());
   }
   fs::remove_all(staging, ec);
   return {};

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/delta.h"
 #include "core/runtime.h"
+#include "support/child.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
@@ -531,6 +533,80 @@ TEST(ChunkAssembly, ChunkObjectsReceivedInPartGoOnByRange) {
     // Every chunk object goes once its chunk is written.
     for (const auto& e : fs::directory_iterator(dir / "staging"))
       EXPECT_EQ(e.path().filename(), "big.bin");
+  }
+}
+
+// Chunk objects are received into memory. One cut short keeps what arrived in its raw file for
+// the next attempt, which goes on from there with a Range request: written while its body stalls
+// (long before the stall time-out ends it, so that even a killed process leaves it), and when
+// the connection ends early.
+TEST(ChunkAssembly, AChunkObjectCutShortKeepsWhatArrived) {
+  auto data = noise_bytes(5u << 20, 23);
+  auto f = manifest_entry("slow.bin", data, true, true);
+  ASSERT_GE(f.chunks->size(), 3u);
+  const std::size_t k = 1;  // the chunk whose first answer is cut short after 1000 bytes
+  std::vector<std::string> objects;
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(data.begin() + c.offset, data.begin() + c.offset + c.size);
+    objects.push_back(str(
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1))));
+    c.encrypted_size = objects.back().size();
+  }
+  for (const bool stalls : {true, false}) {
+    SCOPED_TRACE(stalls ? "the body stalls" : "the connection closes early");
+    HttpServer server;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      auto asked = std::make_shared<std::atomic<int>>(0);
+      server.route("/" + *(*f.chunks)[i].chunk_url,
+                   [obj = objects[i], cut = i == k, stalls, asked](const ReceivedRequest& q) {
+                     Reply r = ranged(q, obj);
+                     if (cut && asked->fetch_add(1) == 0)
+                       (stalls ? r.stall_after : r.close_after) = 1000;
+                     return r;
+                   });
+    }
+    TempDir dir;
+    const fs::path dest = dir / "staging/slow.bin";
+    fs::path object = dest;
+    object += ".c" + std::to_string(k) + ".part";
+    std::uint64_t to_fetch = 0;
+    for (const auto& chunk : *f.chunks) to_fetch += transfer_size(chunk);
+    PlannedFile p{
+        f, dest, file_action::Assemble{std::nullopt, std::make_shared<const ChunkMap>(), to_fetch}};
+    http::ClientOptions o;
+    o.stall_time = std::chrono::seconds(60);
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt, o);
+    const DownloadSource src{server.base_url(), nullptr, test_key()};
+    job::JobControl control;
+    job::JobOutcome first = job::JobOutcome::done();
+    std::thread attempt([&] {
+      first = download_files(d, control, src, {p}, to_fetch, [](const job::JobProgress&) {});
+    });
+    if (stalls) {
+      const bool on_disk = wait_until(
+          [&] {
+            std::error_code ec;
+            return fs::file_size(object, ec) == 1000 && !ec;
+          },
+          std::chrono::seconds(10));
+      EXPECT_TRUE(on_disk) << "the stalled object's bytes were not written while it waited";
+      control.pause();
+    }
+    attempt.join();
+    EXPECT_EQ(first.end, stalls ? job::JobEnd::paused : job::JobEnd::failed);
+    ASSERT_TRUE(fs::exists(object));
+    EXPECT_EQ(halvotest::read_file(object), objects[k].substr(0, 1000));
+
+    auto again = run(d, src, {p}, to_fetch);
+    ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+    EXPECT_TRUE(read_bytes(dest) == data);
+    std::vector<std::string> ranges;
+    for (const auto& q : server.received())
+      if (q.path == "/" + *(*f.chunks)[k].chunk_url) ranges.push_back(q.header("range"));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=1000-"}));
+    for (const auto& e : fs::directory_iterator(dir / "staging"))
+      EXPECT_EQ(e.path().filename(), "slow.bin");
   }
 }
 
