@@ -40,6 +40,8 @@ struct Call {
   std::function<halvolauncher::base::Status(const fs::path&, const fs::path&)> run;
 };
 
+std::string moving(const std::string& name) { return "Mover " + name; }
+
 std::vector<Call> walking_calls() {
   return {
       {"entry_beneath",
@@ -93,7 +95,46 @@ std::vector<Call> walking_calls() {
        [](const fs::path& root, const fs::path& rel) {
          return nf::copy_beneath(root, rel, root, "copied.bin", "Copiar");
        }},
+      {"rename_all_beneath to",
+       [](const fs::path& root, const fs::path& rel) -> halvolauncher::base::Status {
+         auto r = nf::rename_all_beneath(root, "", root, rel.parent_path(), {"source.bin"}, moving);
+         if (!r) return std::unexpected(r.error());
+         return {};
+       }},
+      {"rename_all_beneath from",
+       [](const fs::path& root, const fs::path& rel) -> halvolauncher::base::Status {
+         auto r = nf::rename_all_beneath(root, rel.parent_path(), root, "moved",
+                                         {rel.filename().string()}, moving);
+         if (!r) return std::unexpected(r.error());
+         return {};
+       }},
+      {"entries_beneath",
+       [](const fs::path& root, const fs::path& rel) -> halvolauncher::base::Status {
+         auto e = nf::entries_beneath(root, rel.parent_path(), {rel.filename().string()});
+         if (!e) return std::unexpected(e.error());
+         return {};
+       }},
   };
+}
+
+// A file name that is a link, to a file outside or dangling: the renames refuse to move it into
+// the folder they fill (where a later write would go through it), and move nothing.
+TEST(NoFollow, TheRenamesRefuseAFileThatIsALink) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file outside");
+    TempDir outside, root;
+    write_file(outside / "file.bin", "outside");
+    fs::create_directory(root / "moved");
+    fs::create_symlink(dangling ? outside / "gone" : outside / "file.bin", root / "link.bin");
+    auto one = nf::rename_beneath(root.path(), "link.bin", root.path(), "moved/link.bin", "Mover");
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().message(), "Link simbólico recusado: " + (root / "link.bin").string());
+    auto all = nf::rename_all_beneath(root.path(), "", root.path(), "moved", {"link.bin"}, moving);
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().message(), "Link simbólico recusado: " + (root / "link.bin").string());
+    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
+    EXPECT_TRUE(fs::is_empty(root / "moved"));
+  }
 }
 
 // A folder link in the middle of the path: to a real folder outside (whose file would be
