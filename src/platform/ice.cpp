@@ -483,6 +483,10 @@ class NiceIceAgent final : public Agent {
       : agent_(agent), stream_(stream), relay_only_(relay_only), callbacks_(std::move(callbacks)) {}
 
   ~NiceIceAgent() override {
+    if (turn_end_ != nullptr) {
+      g_source_destroy(turn_end_);
+      g_source_unref(turn_end_);
+    }
     {
       std::lock_guard lock(direct_mutex_);
       if (direct_socket_ != nullptr) g_object_unref(direct_socket_);
@@ -518,10 +522,34 @@ class NiceIceAgent final : public Agent {
         agent_, stream_, 1, loop().context,
         +[](NiceAgent*, guint, guint, guint len, gchar* buf, gpointer self) {
           auto* me = static_cast<NiceIceAgent*>(self);
+          me->received_ = true;
           if (me->callbacks_.on_datagram)
             me->callbacks_.on_datagram(std::span(reinterpret_cast<const std::uint8_t*>(buf), len));
         },
         this);
+    if (callbacks_.on_batch_end) {
+      // The loop prepares its sources before each wait, so the turn's datagrams go out then,
+      // without a turn of their own; the high priority puts this source's preparation first.
+      static GSourceFuncs funcs = {
+          +[](GSource* source, gint* timeout) -> gboolean {
+            *timeout = -1;
+            auto* me = reinterpret_cast<TurnEnd*>(source)->agent;
+            if (me->received_) {
+              me->received_ = false;
+              me->callbacks_.on_batch_end();
+            }
+            return FALSE;
+          },
+          +[](GSource*) -> gboolean { return FALSE; },
+          +[](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+          nullptr,
+          nullptr,
+          nullptr};
+      turn_end_ = g_source_new(&funcs, sizeof(TurnEnd));
+      reinterpret_cast<TurnEnd*>(turn_end_)->agent = this;
+      g_source_set_priority(turn_end_, G_PRIORITY_HIGH);
+      g_source_attach(turn_end_, loop().context);
+    }
   }
 
   Credentials local_credentials() const override {
@@ -668,6 +696,11 @@ class NiceIceAgent final : public Agent {
     socklen_t to_length = 0;
   };
 
+  struct TurnEnd {
+    GSource source;
+    NiceIceAgent* agent;
+  };
+
   NiceAgent* agent_;
   guint stream_;
   bool relay_only_;
@@ -677,6 +710,8 @@ class NiceIceAgent final : public Agent {
   std::optional<DirectPath> direct_;  // the selected pair, when it carries datagrams as they are
   BatchSender direct_sender_;         // under direct_mutex_
   GSocket* direct_socket_ = nullptr;  // our reference to the pair's socket
+  bool received_ = false;             // a datagram came in this turn of the loop
+  GSource* turn_end_ = nullptr;       // runs on_batch_end before the loop waits
 };
 
 }  // namespace

@@ -58,6 +58,9 @@ class Agent {
     std::function<void()> on_connected;                            // a pair was selected
     std::function<void()> on_failed;                               // the checks failed
     std::function<void(std::span<const std::uint8_t>)> on_datagram;
+    // After the datagrams that one turn of the loop brought in, before the loop waits again (when
+    // set), so that what they produced can go out together.
+    std::function<void()> on_batch_end;
   };
   // One stream of one component, gathering at once. `relay_only` keeps only relayed local
   // candidates (TURN). `local_addresses` (numeric) are the only ones the agent binds; empty =

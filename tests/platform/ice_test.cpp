@@ -3,8 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,98 @@ TEST(Ice, DatagramsSentTogetherArriveAsTheyWereSent) {
     sender.reset();
     return 0;
   });
+}
+
+// Two agents on loopback, connected; `b` records what its callbacks saw, in order: 'd' for a
+// datagram, 'e' for the end of a turn's datagrams.
+struct ConnectedPair {
+  ConnectedPair() {
+    auto callbacks = [this](bool is_a) {
+      ice::Agent::Callbacks cb;
+      cb.on_candidate = [this, is_a](std::string line) {
+        // Both agents live on the "p2p" thread, as does this callback.
+        auto& other = is_a ? b : a;
+        if (other)
+          (void)other->add_remote_candidate(line);
+        else
+          (is_a ? early_a : early_b).push_back(std::move(line));
+      };
+      cb.on_connected = [this] {
+        std::lock_guard lock(mutex);
+        ++connected;
+        changed.notify_all();
+      };
+      if (!is_a) {
+        cb.on_datagram = [this](std::span<const std::uint8_t>) { record('d'); };
+        cb.on_batch_end = [this] { record('e'); };
+      }
+      return cb;
+    };
+    halvotest::on_ice_loop([&] {
+      a = ice::Agent::create(true, {}, false, callbacks(true), {"127.0.0.1"}).value();
+      b = ice::Agent::create(false, {}, false, callbacks(false), {"127.0.0.1"}).value();
+      (void)a->set_remote_credentials(b->local_credentials());
+      (void)b->set_remote_credentials(a->local_credentials());
+      for (const auto& line : early_a) (void)b->add_remote_candidate(line);
+      for (const auto& line : early_b) (void)a->add_remote_candidate(line);
+      return 0;
+    });
+  }
+  ~ConnectedPair() {
+    halvotest::on_ice_loop([&] {
+      a.reset();
+      b.reset();
+      return 0;
+    });
+  }
+  void record(char c) {
+    std::lock_guard lock(mutex);
+    events.push_back(c);
+    changed.notify_all();
+  }
+  bool wait(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), done);
+  }
+  std::string seen() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+
+  std::unique_ptr<ice::Agent> a, b;
+  std::vector<std::string> early_a, early_b;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int connected = 0;
+  std::string events;
+};
+
+// The datagrams that one turn of the loop takes in are followed by one end of the batch, before
+// the loop waits again; a turn that took in none (posted work) ends no batch.
+TEST(Ice, ATurnsDatagramsEndWithOneBatchEnd) {
+  ConnectedPair pair;
+  ASSERT_TRUE(pair.wait([&] { return pair.connected == 2; }));
+  const std::vector<std::uint8_t> d(300, 0x5a);
+  // Each datagram alone: its own turn, so its own end.
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(pair.a->send(d));
+    ASSERT_TRUE(pair.wait([&] { return pair.events.size() == std::size_t(2 * i); }));
+  }
+  EXPECT_EQ(pair.seen(), "dedede");
+
+  // Twenty that wait while the loop is busy: one turn takes them all, and ends once.
+  std::promise<void> holding, release;
+  ice::post([&] {
+    holding.set_value();
+    release.get_future().wait();
+  });
+  holding.get_future().wait();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(pair.a->send(d));
+  release.set_value();
+  ASSERT_TRUE(pair.wait([&] { return pair.events.size() >= 6 + 21; }));
+  halvotest::on_ice_loop([] { return 0; });  // a turn of posted work only
+  halvotest::on_ice_loop([] { return 0; });
+  EXPECT_EQ(pair.seen(), "dedede" + std::string(20, 'd') + "e");
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_ep
 // and `backlog` are shared under `path_mutex`. `agent` and `sealer` are set before the socket opens
 // and the socket goes first when the session is dropped, so the reader never outlives them.
 // The peer's datagrams are opened in the agent's receive callback on the "p2p" thread and go to
-// the game together once the loop's turn ends: one thread wakes for them, not one that receives
-// and another that delivers.
+// the game together once the loop's turn ends, before it waits again: one thread wakes for them,
+// not one that receives and another that delivers (a second thread's wake-up costs more than
+// the send it takes over when the machine is busy).
 struct Session {
   // The reader thread that uses the socket, the agent and the keys goes first.
   ~Session() { socket.reset(); }
@@ -180,6 +181,10 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     cb.on_datagram = [weak, id](std::span<const std::uint8_t> sealed) {
       if (auto self = weak.lock()) self->from_peer(id, sealed);
     };
+    cb.on_batch_end = [weak, id] {
+      if (auto self = weak.lock())
+        if (auto* s = self->find(id)) flush_to_game(*s);
+    };
     return cb;
   }
 
@@ -257,8 +262,8 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   }
 
   // Opens one of the peer's datagrams (the replay window moves here only) and queues an
-  // authentic one for the game; the first of a turn asks for the turn's end, and a full batch
-  // goes at once. A game that does not read fills its socket's buffer and the datagrams past it
+  // authentic one for the game; the agent's turn end sends the batch, and a full batch goes at
+  // once. A game that does not read fills its socket's buffer and the datagrams past it
   // are dropped (the send does not wait), as they would be on a plain socket.
   void open_for_game(Session& s, std::span<const std::uint8_t> sealed) {
     auto opened = s.opener->open(sealed, s.to_game[s.to_game_count]);
@@ -272,21 +277,17 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     }
     s.last_activity.store(now_ticks(), std::memory_order_relaxed);
     if (!s.socket || (!s.hosting && !s.source_known.load(std::memory_order_acquire))) return;
-    if (s.to_game_count++ == 0)
-      platform::ice::post([weak = weak_from_this(), id = s.id] {
-        if (auto self = weak.lock())
-          if (auto* found = self->find(id)) flush_to_game(*found);
-      });
-    if (s.to_game_count == s.to_game.size()) flush_to_game(s);
+    if (++s.to_game_count == s.to_game.size()) flush_to_game(s);
   }
 
   static void flush_to_game(Session& s) {
     if (s.to_game_count == 0) return;
+    static const std::string connected;  // the host's side sends to its connected world
     std::array<std::span<const std::uint8_t>, kToGameBatch> batch;
     for (std::size_t i = 0; i < s.to_game_count; ++i) batch[i] = s.to_game[i];
     if (s.socket)
       s.socket->send_all(std::span(batch).first(s.to_game_count),
-                         s.hosting ? std::string() : s.game_source);
+                         s.hosting ? connected : s.game_source);
     s.to_game_count = 0;
   }
 
