@@ -32,7 +32,9 @@ base::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
   tray->menu_->addSeparator();
   tray->exit_ =
       tray->menu_->addAction(QString::fromUtf8(kTrayExit.data(), qsizetype(kTrayExit.size())));
-  tray->icon_ = std::make_unique<QSystemTrayIcon>(QIcon(pixmap));
+  // The icon reads the picture when the tray asks for it; the pixmap above only checked it.
+  tray->icon_ =
+      std::make_unique<QSystemTrayIcon>(ui::picture_icon(QString::fromLatin1(kAppIconResource)));
   tray->icon_->setToolTip(QString::fromUtf8(kTrayTooltip.data(), qsizetype(kTrayTooltip.size())));
   tray->icon_->setContextMenu(tray->menu_.get());
 

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -52,14 +54,52 @@ QSize picture_size(const QString& path) {
   return reader.size();
 }
 
+namespace {
+
+// An icon that decodes its picture at each request and keeps no pixels: a window's icon is read
+// when the window is made (the window system keeps its own copy) and a tray's when it is set, so
+// a decoded 256 x 256 picture held for the life of the program would only cost memory. The
+// picture is scaled down to the size asked for, never up; every mode and state look the same.
+class PictureIconEngine final : public QIconEngine {
+ public:
+  PictureIconEngine(QString path, QSize size) : path_(std::move(path)), size_(size) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    if (size_.width() <= size.width() && size_.height() <= size.height()) return size_;
+    return size_.scaled(size, Qt::KeepAspectRatio);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QImage image = read_picture(path_);
+    if (image.isNull()) return {};
+    const QSize fit = actualSize(size, mode, state);
+    if (image.size() != fit)
+      image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(std::move(image));
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {size_}; }
+  QIconEngine* clone() const override { return new PictureIconEngine(path_, size_); }
+  QString key() const override { return QStringLiteral("halvo-picture"); }
+  bool isNull() override { return false; }
+
+ private:
+  QString path_;
+  QSize size_;
+};
+
+}  // namespace
+
 QIcon picture_icon(const QString& path) {
-  // One decoded copy per picture however many windows show it (the pixels are shared). Never
-  // freed: pixmaps must not outlive the application object, which ends before statics do.
+  // One icon per picture however many windows show it. Never freed: icons must not outlive the
+  // application object, which ends before statics do.
   static auto* icons = new QHash<QString, QIcon>;
   if (auto found = icons->constFind(path); found != icons->constEnd()) return *found;
+  // Decoded once here, so that a picture that cannot be read gives a null icon at once.
   const QImage image = read_picture(path);
   if (image.isNull()) return QIcon();
-  return *icons->insert(path, QIcon(QPixmap::fromImage(image)));
+  return *icons->insert(path, QIcon(new PictureIconEngine(path, image.size())));
 }
 
 WindowHost::~WindowHost() {

@@ -27,8 +27,8 @@ QString picture_path(const QUrl& url);
 QImage read_picture(const QString& path);
 // Its size, read from the header alone; invalid when it cannot be read.
 QSize picture_size(const QString& path);
-// The icon of such a picture, decoded once per path; a null icon when it cannot be read. UI thread
-// only.
+// The icon of such a picture, one per path, which reads the picture again at each request and
+// holds no pixels; a null icon when it cannot be read. UI thread only.
 QIcon picture_icon(const QString& path);
 
 class WindowHost {

@@ -3,12 +3,17 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMutex>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/engine.h"
 #include "ui/navigation.h"
 #include "ui/theme_colors.h"
 #include "ui/windows/account_area.h"
@@ -70,6 +75,57 @@ TEST(MainWindowContent, IsMadeWhenTheWindowFirstShowsAndKeptAfter) {
   w->hide();
   h::polish();
   EXPECT_EQ(find("top_bar"), bar);
+}
+
+// Records the QML files the engine reads (the type loader asks for each one once, on its loader
+// thread) and changes none.
+class ReadFiles : public QQmlAbstractUrlInterceptor {
+ public:
+  QUrl intercept(const QUrl& url, DataType type) override {
+    if (type == QmlFile) {
+      QMutexLocker lock(&mutex_);
+      names_.push_back(url.fileName());
+    }
+    return url;
+  }
+  bool read(const char* file) {
+    QMutexLocker lock(&mutex_);
+    return names_.contains(QString::fromUtf8(file));
+  }
+
+ private:
+  QMutex mutex_;
+  QStringList names_;
+};
+
+// The signed-in main window on the library reads the files of what it shows, and none of the
+// dialogs, menus, notices or library states it does not show: those are read when first shown.
+TEST(MainWindowContent, ReadsTheFilesOfHiddenPartsOnlyWhenTheyShow) {
+  auto& engine = ui::engine();
+  // Types left by earlier tests, which no window holds, are read again.
+  engine.trimComponentCache();
+  ReadFiles files;
+  engine.addUrlInterceptor(&files);
+  {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    w->set_logged_in(true);
+    w->library().set_library_has_games(true);
+    w->show();
+    ASSERT_TRUE(h::show_and_expose(w->window()));
+    h::polish();
+    EXPECT_TRUE(files.read("LibraryPage.qml"));
+    for (auto file :
+         {"MainAccountDialog.qml", "AccountDialog.qml", "MainCheckoutDialog.qml",
+          "CheckoutDialog.qml", "MainActivateProductDialog.qml", "ActivateProductDialog.qml",
+          "NoticeCard.qml", "HeaderMenuItem.qml", "LibraryEmptyState.qml",
+          "LibraryNoGamesNotice.qml", "LibraryGameContextMenu.qml"})
+      EXPECT_FALSE(files.read(file)) << file;
+    w->account().set_account_dialog_visible(true);
+    h::polish();
+    EXPECT_TRUE(files.read("AccountDialog.qml"));
+  }
+  engine.removeUrlInterceptor(&files);
 }
 
 TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {

@@ -627,6 +627,10 @@ TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
       if (open(c.dropdown)) out.push_back(c.dropdown);
     return out;
   };
+  // A closed dropdown holds no panel: it is made when the dropdown opens and dropped when it
+  // closes.
+  h::polish();
+  for (const auto& c : cases) EXPECT_EQ(panel_of(c.dropdown), nullptr) << c.dropdown;
   for (const char* name : {"Alice", "Alice Ramos da Silva Pereira"}) {
     win->set_user_display_name(name);
     h::polish();
@@ -652,6 +656,7 @@ TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
       EXPECT_TRUE(open(c.dropdown)) << "at the tab's right end";
       h::hover_away(win->window(), {600, 500});
       ASSERT_TRUE(h::wait_until([&] { return shown().empty(); }));
+      EXPECT_EQ(panel_of(c.dropdown), nullptr);
     }
   }
 }

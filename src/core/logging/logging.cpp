@@ -34,10 +34,10 @@ namespace {
 constexpr std::string_view kCrashTarget = "crash_handler";
 constexpr std::string_view kLoggingTarget = "halvolauncher::core::logging";
 constexpr std::string_view kUnknownPayload = "Unknown panic payload";
-// The writer's queue is allocated whole when the writer starts (about 400 bytes a line): 512
-// lines hold the start-up burst in 200 KB, and a writer that finds it full waits for room, so a
-// longer burst is slowed, never dropped.
-constexpr size_t kQueueLines = 512;
+// The writer's queue is allocated whole when the writer starts (about 400 bytes a line) and stays
+// resident: 128 lines hold the start-up burst (a dozen lines at debug level) in 52 KB, and a
+// writer that finds it full waits for room, so a longer burst is slowed, never dropped.
+constexpr size_t kQueueLines = 128;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

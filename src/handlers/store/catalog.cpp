@@ -185,7 +185,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
       if (auto it = before.find(row.id); it != before.end()) keep_store_pictures(*it->second, row);
     }
   }
-  models.games->set_rows(rows);
+  models.games->set_rows(std::move(rows));
   models.filtered->refilter();
 
   // Pictures: after this step returns, for the rows as installed, only those the home shows.

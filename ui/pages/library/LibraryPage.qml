@@ -99,15 +99,15 @@ Item {
                         font.weight: 800
                         color: Theme.muted
                     }
-                    HostLoader {
+                    Loader {
                         objectName: "library_no_games_slot"
-                        host: rows_header.library
                         active: !rows_header.library.has_games
                         visible: active
-                        sourceComponent: LibraryNoGamesNotice {
-                            readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
-                            objectName: "library_no_games_notice"
-                            onNavigate: (number) => library.navigate(number)
+                        Component.onCompleted: setSource(QmlFiles.url("LibraryNoGamesNotice"), {
+                            objectName: "library_no_games_notice" })
+                        onLoaded: {
+                            const notice = item
+                            notice.navigate.connect((number) => rows_header.library.navigate(number))
                         }
                     }
                 }
@@ -119,17 +119,18 @@ Item {
             }
         }
 
-        HostLoader {
+        // The empty library, the no-games notice and the context menu are loaded by address, so
+        // that their components are read only once one of them shows.
+        Loader {
             objectName: "library_empty_state_slot"
-            host: lib_page
             active: !lib_page.has_games
             x: 240
             height: lib_page.content_height
-            sourceComponent: LibraryEmptyState {
-                readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
-                objectName: "library_empty_state"
-                height: library.content_height
-                onNavigate: (number) => library.navigate(number)
+            Component.onCompleted: setSource(QmlFiles.url("LibraryEmptyState"), {
+                objectName: "library_empty_state", height: lib_page.content_height })
+            onLoaded: {
+                item.height = Qt.binding(() => lib_page.content_height)
+                item.navigate.connect((number) => lib_page.navigate(number))
             }
         }
 
@@ -152,15 +153,11 @@ Item {
         }
     }
 
-    HostLoader {
+    Loader {
         objectName: "library_context_menu_slot"
-        host: lib_page
         active: lib_page.context_menu_open
-        sourceComponent: LibraryGameContextMenu {
-            readonly property LibraryPage library: (parent as HostLoader).host as LibraryPage
-            objectName: "library_context_menu"
-            page: library
-            folder_count: library.folder_count
-        }
+        Component.onCompleted: setSource(QmlFiles.url("LibraryGameContextMenu"), {
+            objectName: "library_context_menu", page: lib_page, folder_count: lib_page.folder_count })
+        onLoaded: item.folder_count = Qt.binding(() => lib_page.folder_count)
     }
 }

@@ -16,12 +16,14 @@ Item {
     // tab itself (its own hover, so the tab's hover look follows the pointer) and the two bands
     // of the row above and below it; nothing of this layer lies over the tab. The group follows
     // its tab wherever the top bar lays it out (the profile tab grows with the name).
+    // The panel (a DropdownShell with its entries) is made each time the dropdown opens and
+    // dropped when it closes: a closed dropdown keeps only its hotspots.
     component Dropdown: Item {
         id: dd
         property int tab
-        property alias panel_width: shell.panel_width
-        property alias panel_height: shell.panel_height
-        default property alias entries: shell.entries
+        property real panel_width
+        property real panel_height
+        property Component panel
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
@@ -62,8 +64,8 @@ Item {
                 function onHeightChanged() { dd.place() }
             }
         }
-        width: shell.width
-        height: shell.y + shell.height
+        width: panel_width
+        height: shell.y + panel_height
 
         Item {
             id: above
@@ -75,11 +77,17 @@ Item {
             objectName: "tab_hotspot_below"
             HoverHandler { id: belowHover }
         }
-        DropdownShell {
+        // The panel's fixed box; the panel fills it while the dropdown is open. A repeater makes
+        // it: Qt 6.4's Loader refuses a component of a bound file.
+        Item {
             id: shell
             y: 39
-            fade_in: false
-            visible: dd.open
+            width: dd.panel_width
+            height: dd.panel_height
+            Repeater {
+                model: dd.open ? 1 : 0
+                delegate: dd.panel
+            }
         }
         // The whole panel, padding and gaps included, keeps the dropdown open while it shows.
         Item {
@@ -95,44 +103,60 @@ Item {
         panel_width: 210
         panel_height: 110
         tab: 0
-        MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
-            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home; nav.state.store.raise_close_store_game() } }
-        MenuEntry { objectName: "nav_store_featured"; text: "Destaques & Novidades"
-            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home } }
-        MenuSeparator {}
-        MenuEntry { objectName: "nav_store_search"; text: "Buscar na Loja..."; text_color: Theme.idle
-            onTriggered: nav.state.current_page = Page.Store }
+        panel: DropdownShell {
+            anchors.fill: parent
+            fade_in: false
+            MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
+                onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home; nav.state.store.raise_close_store_game() } }
+            MenuEntry { objectName: "nav_store_featured"; text: "Destaques & Novidades"
+                onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home } }
+            MenuSeparator {}
+            MenuEntry { objectName: "nav_store_search"; text: "Buscar na Loja..."; text_color: Theme.idle
+                onTriggered: nav.state.current_page = Page.Store }
+        }
     }
     Dropdown {
         objectName: "library_dropdown"
         panel_width: 220
         panel_height: 110
         tab: 1
-        MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(Page.Library) }
-        MenuSeparator {}
-        MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.library.raise_recheck_selected_game() }
-        MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.library.raise_open_game_folder() }
+        panel: DropdownShell {
+            anchors.fill: parent
+            fade_in: false
+            MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(Page.Library) }
+            MenuSeparator {}
+            MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.library.raise_recheck_selected_game() }
+            MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.library.raise_open_game_folder() }
+        }
     }
     Dropdown {
         objectName: "community_dropdown"
         panel_width: 210
         panel_height: 104
         tab: 2
-        MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(Page.Community) }
-        MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(Page.Community) }
-        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+        panel: DropdownShell {
+            anchors.fill: parent
+            fade_in: false
+            MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(Page.Community) }
+            MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(Page.Community) }
+            MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+        }
     }
     Dropdown {
         objectName: "profile_dropdown"
         panel_width: 230
         panel_height: 140
         tab: 3
-        MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(Page.Profile) }
-        MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(Page.Profile) }
-        MenuEntry { objectName: "nav_profile_wallet"; text: "Carteira (" + nav.state.wallet_text + ")"
-            hover_text_color: Theme.green; onTriggered: nav.state.store.raise_open_redeem_dialog() }
-        MenuSeparator {}
-        MenuEntry { objectName: "nav_profile_account"; text: "Configurações da Conta"; text_color: Theme.idle
-            onTriggered: nav.state.account.raise_open_account_dialog() }
+        panel: DropdownShell {
+            anchors.fill: parent
+            fade_in: false
+            MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+            MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+            MenuEntry { objectName: "nav_profile_wallet"; text: "Carteira (" + nav.state.wallet_text + ")"
+                hover_text_color: Theme.green; onTriggered: nav.state.store.raise_open_redeem_dialog() }
+            MenuSeparator {}
+            MenuEntry { objectName: "nav_profile_account"; text: "Configurações da Conta"; text_color: Theme.idle
+                onTriggered: nav.state.account.raise_open_account_dialog() }
+        }
     }
 }

@@ -98,95 +98,12 @@ Item {
                         objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
                     onLoaded: item.window_width = Qt.binding(() => body.win.width) }
 
-                HostLoader { objectName: "account_dialog"; host: body; anchors.fill: parent; active: body.state.account.account_dialog_visible
-                    sourceComponent: Item {
-                        id: account_dialog_body
-                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
-                        objectName: "account_dialog_body"
-                        AccountDialog {
-                            objectName: "account_dialog_frame"
-                            readonly property MainWindowState window_state: account_dialog_body.window_body.state
-                            readonly property AccountAreaState account_state: account_dialog_body.window_body.state.account
-                            width: parent.width
-                            area_height: account_dialog_body.window_body.page_area_height
-                            mode: account_state.account_dialog_mode
-                            logged_in: window_state.logged_in
-                            busy: account_state.account_dialog_busy
-                            message: account_state.account_dialog_message
-                            invite_code: account_state.signup_invite_code
-                            onInvite_codeChanged: account_state.signup_invite_code = invite_code
-                            user_initial: window_state.user_initial
-                            user_display_name: window_state.user_display_name
-                            user_name: window_state.user_name
-                            user_email: window_state.user_email
-                            user_status: window_state.presence_status
-                            onClose: account_state.raise_close_account_dialog()
-                            onLogin: (login, password) => account_state.raise_login(login, password)
-                            onRegister: (username, email, password) => account_state.raise_register(username, email, password)
-                            onSet_mode: (mode) => account_state.raise_set_account_dialog_mode(mode)
-                            onSwitch_account: account_state.raise_switch_account()
-                            onSign_out: account_state.raise_sign_out()
-                        }
-                    } }
-                HostLoader { objectName: "checkout_dialog"; host: body; anchors.fill: parent; active: body.state.store.checkout_visible
-                    sourceComponent: Item {
-                        id: checkout_dialog_body
-                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
-                        objectName: "checkout_dialog_body"
-                        CheckoutDialog {
-                            objectName: "checkout_dialog_frame"
-                            readonly property MainWindowState window_state: checkout_dialog_body.window_body.state
-                            readonly property StoreAreaState store_state: checkout_dialog_body.window_body.state.store
-                            readonly property LibraryAreaState library_state: checkout_dialog_body.window_body.state.library
-                            width: parent.width
-                            area_height: checkout_dialog_body.window_body.page_area_height
-                            game_id: store_state.checkout_game_id
-                            game_title: store_state.checkout_title
-                            game_tagline: store_state.checkout_tagline
-                            price_text: store_state.checkout_price_text
-                            price_cents: store_state.checkout_price_cents
-                            wallet_text: window_state.wallet_text
-                            wallet_balance_cents: window_state.wallet_balance_cents
-                            busy: store_state.checkout_busy
-                            done: store_state.checkout_done
-                            error_text: store_state.checkout_message
-                            onClose: store_state.raise_close_checkout()
-                            onAcquire_game: (id) => store_state.raise_acquire_game(id)
-                            onAdd_wallet_funds: (id) => store_state.raise_add_wallet_funds(id)
-                            onSelect_game: (id) => library_state.raise_select_game(id)
-                            onNavigate: (page) => window_state.raise_navigate(page)
-                            onOpen_library: (id) => {
-                                const store = store_state
-                                const library = library_state
-                                const state = window_state
-                                store.raise_close_checkout()
-                                library.raise_select_game(id)
-                                state.raise_navigate(Page.Library)
-                            }
-                        }
-                    } }
-                HostLoader { objectName: "activate_product_dialog"; host: body; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
-                    sourceComponent: Item {
-                        id: activate_product_dialog_body
-                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
-                        objectName: "activate_product_dialog_body"
-                        ActivateProductDialog {
-                            objectName: "activate_product_dialog_frame"
-                            readonly property MainWindowState window_state: activate_product_dialog_body.window_body.state
-                            readonly property StoreAreaState store_state: activate_product_dialog_body.window_body.state.store
-                            width: parent.width
-                            area_height: activate_product_dialog_body.window_body.page_area_height
-                            busy: store_state.redeem_busy
-                            code_text: store_state.redeem_code_text
-                            onCode_edited: (text) => store_state.redeem_code_text = text
-                            error_text: store_state.redeem_error
-                            success_text: store_state.redeem_success_text
-                            wallet_text: window_state.wallet_text
-                            onClose: store_state.raise_close_redeem_dialog()
-                            onRedeem: (code) => store_state.raise_redeem_code(code)
-                            onOpen_support: window_state.raise_open_support()
-                        }
-                    } }
+                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account.account_dialog_visible
+                    Component.onCompleted: setSource(QmlFiles.url("MainAccountDialog"), { window_body: body }) }
+                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.store.checkout_visible
+                    Component.onCompleted: setSource(QmlFiles.url("MainCheckoutDialog"), { window_body: body }) }
+                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
+                    Component.onCompleted: setSource(QmlFiles.url("MainActivateProductDialog"), { window_body: body }) }
                 Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.side_panel.friends_panel_visible
                     Component.onCompleted: setSource(QmlFiles.url("SidePanelOverlay"), {
                         objectName: "friends_side_panel_body", win: body.win }) }
@@ -200,17 +117,13 @@ Item {
                         item.request_move.connect((id, path) => body.state.library.raise_move_install(id, path))
                     } }
 
-                HostLoader {
+                Loader {
                     objectName: "notice_card_slot"
-                    host: body
                     active: body.state.notice_visible
                     x: pageClip.width - width - 16
                     y: 16
-                    sourceComponent: NoticeCard {
-                        readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
-                        objectName: "notice_card"
-                        state: window_body.state
-                    }
+                    Component.onCompleted: setSource(QmlFiles.url("NoticeCard"), {
+                        objectName: "notice_card", state: body.state })
                 }
             }
         }
@@ -244,16 +157,14 @@ Item {
         objectName: "overlay_layer"
         anchors.fill: parent
         color: "transparent"
-        HostLoader {
+        // The menus and the dialogs are loaded by address, so that their components are read
+        // only once one of them opens.
+        Loader {
             objectName: "header_menu_item"
-            host: body
             anchors.fill: parent
             active: body.win.open_menu > 0
-            sourceComponent: HeaderMenuItem {
-                readonly property MainWindowContent window_body: (parent as HostLoader).host as MainWindowContent
-                objectName: "menu_layer"
-                win: window_body.win
-            }
+            Component.onCompleted: setSource(QmlFiles.url("HeaderMenuItem"), {
+                objectName: "menu_layer", win: body.win })
         }
         HostLoader {
             objectName: "store_nav_menu"
