@@ -227,6 +227,25 @@ base::Status write_all(int fd, const char* p, std::size_t size, const std::strin
   return {};
 }
 
+// The kind of `name` in the open folder `dir` (links reported, never followed); `shown_path()`
+// names it in an error.
+template <class Shown>
+base::Result<Entry> entry_at(int dir, const char* name, Shown shown_path) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Entry{};
+    return std::unexpected(
+        platform::os_error("Não foi possível examinar " + shown_path().string(), errno));
+  }
+  Entry e;
+  e.kind = S_ISLNK(st.st_mode)   ? EntryKind::link
+           : S_ISDIR(st.st_mode) ? EntryKind::folder
+           : S_ISREG(st.st_mode) ? EntryKind::file
+                                 : EntryKind::other;
+  if (e.kind == EntryKind::file) e.size = static_cast<std::uint64_t>(st.st_size);
+  return e;
+}
+
 }  // namespace
 
 base::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
@@ -243,19 +262,7 @@ base::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
     dir_fd = dir.get();
     name = parts.back();
   }
-  struct stat st {};
-  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return Entry{};
-    return std::unexpected(platform::os_error(
-        "Não foi possível examinar " + shown(root, parts, parts.size()).string(), errno));
-  }
-  Entry e;
-  e.kind = S_ISLNK(st.st_mode)   ? EntryKind::link
-           : S_ISDIR(st.st_mode) ? EntryKind::folder
-           : S_ISREG(st.st_mode) ? EntryKind::file
-                                 : EntryKind::other;
-  if (e.kind == EntryKind::file) e.size = static_cast<std::uint64_t>(st.st_size);
-  return e;
+  return entry_at(dir_fd, name.c_str(), [&] { return shown(root, parts, parts.size()); });
 }
 
 base::Status no_link_at(const path& given_root, const path& rel) {
@@ -363,23 +370,6 @@ base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, c
 
 namespace {
 
-// The kind of `name` in the open folder `dir` (links reported, never followed).
-base::Result<Entry> entry_at(int dir, const char* name, const path& shown_path) {
-  struct stat st {};
-  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return Entry{};
-    return std::unexpected(
-        platform::os_error("Não foi possível examinar " + shown_path.string(), errno));
-  }
-  Entry e;
-  e.kind = S_ISLNK(st.st_mode)   ? EntryKind::link
-           : S_ISDIR(st.st_mode) ? EntryKind::folder
-           : S_ISREG(st.st_mode) ? EntryKind::file
-                                 : EntryKind::other;
-  if (e.kind == EntryKind::file) e.size = static_cast<std::uint64_t>(st.st_size);
-  return e;
-}
-
 bool plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
@@ -441,7 +431,8 @@ base::Result<std::vector<Entry>> entries_beneath(const path& given_root, const p
   if (!opened->valid()) return out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!plain_name(names[i])) return base::fail("Caminho inválido: " + names[i]);
-    auto e = entry_at(opened->get(), names[i].c_str(), shown(root, parts, parts.size()) / names[i]);
+    auto e = entry_at(opened->get(), names[i].c_str(),
+                      [&] { return shown(root, parts, parts.size()) / names[i]; });
     if (!e) return std::unexpected(std::move(e.error()));
     out[i] = *e;
   }
