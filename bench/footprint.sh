@@ -16,8 +16,9 @@
 # (bench/footprint_smaps.py, printed at the end); with the software backend, the sections of the
 # launcher's executable that stay mapped follow (<subject>_<backend>.pages,
 # bench/footprint_pages.py).
-# Prints one ratio line (VmRSS against the reference) per scenario and backend, the launcher's own
-# share over the floor (VmRSS less the floor's) per scenario and backend, the idle thread counts
+# Prints one ratio line (VmRSS against the reference) per scenario and backend (a target for the
+# default backend), the launcher's own share over the floor (VmRSS less the floor's) per scenario
+# and backend (a target for the software backend), the idle thread counts
 # and names, and one line of the time to the mapped window; exits 1 when a target is missed or a
 # run fails.
 set -uo pipefail
@@ -142,8 +143,10 @@ for backend in "${backends[@]}"; do
 done
 for scenario in signed_out signed_in; do
   for backend in "${backends[@]}"; do
-    target=1.3
-    [[ $scenario == signed_in ]] && target=1.6
+    # With the software backend the share over the floor below is the target: the floor alone
+    # is 1.24 of the bare window there, so a ratio to the bare window would mostly measure the
+    # libraries.
+    target=
     if [[ $backend == default ]]; then
       target=1.25
       [[ $scenario == signed_in ]] && target=1.4
@@ -156,7 +159,9 @@ for scenario in signed_out signed_in; do
       continue
     fi
     line=$(awk -v a="${rss[$key]}" -v b="${rss[$ref]}" -v t="$target" 'BEGIN {
-      r = a / b; printf "ratio %.2f (target <= %s)%s", r, t, (r <= t ? "" : " MISSED") }')
+      r = a / b
+      if (t == "") printf "ratio %.2f (no target: the share over the floor has it)", r
+      else printf "ratio %.2f (target <= %s)%s", r, t, (r <= t ? "" : " MISSED") }')
     echo "footprint_${key}: $line"
     [[ $line == *MISSED ]] && status=1
   done
