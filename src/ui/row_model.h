@@ -180,14 +180,7 @@ class RowModel final : public RowModelBase {
     for (std::size_t i = 0; i < common; ++i) set_row(i, std::move(rows[i]));
     if (rows.size() > rows_.size()) {
       beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
-      // The rows stay until the next set: room for exactly these, not a doubling's spare half.
-      if (rows_.empty()) {
-        rows_ = std::move(rows);
-        rows_.shrink_to_fit();
-      } else {
-        rows_.reserve(rows.size());
-        for (std::size_t i = common; i < rows.size(); ++i) rows_.push_back(std::move(rows[i]));
-      }
+      for (std::size_t i = common; i < rows.size(); ++i) rows_.push_back(std::move(rows[i]));
       endInsertRows();
       emit count_changed();
     } else if (rows.size() < rows_.size()) {
