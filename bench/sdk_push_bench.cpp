@@ -115,8 +115,10 @@ int main() {
   ctx.state = state;
   ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
   ctx.endpoint = endpoint;
-  // The games all connect from this one process: let every one of them in.
-  ctx.max_connections_per_process = kConnections;
+  // The games all connect from this one process: let every one of them in, and one more: a
+  // connection's slot is given back when its writer thread ends, which can come after the next
+  // round's stalled game says hello.
+  ctx.max_connections_per_process = kConnections + 1;
   auto server = sdk::spawn_thread(std::move(ctx));
   if (!server->listener) {
     std::fprintf(stderr, "cannot listen on %s\n", endpoint.c_str());
