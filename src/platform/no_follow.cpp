@@ -342,6 +342,36 @@ base::Result<std::FILE*> open_stream_beneath(const path& given_root, const path&
   return f;
 }
 
+namespace {
+
+// Renames the regular file `fp`'s last part in the open folder `from` to `tp`'s last part in the
+// open folder `to` (each path's parts as walked from its root): a link or another kind of entry
+// is refused, and so is a folder in the target's place. False when the two lie on different
+// file systems (nothing done). `what()` opens the error of a failed step.
+template <class What>
+base::Result<bool> rename_file_at(const path& from_root, const std::vector<std::string>& fp,
+                                  int from, const path& to_root, const std::vector<std::string>& tp,
+                                  int to, What what) {
+  const char* from_name = fp.back().c_str();
+  const char* to_name = tp.back().c_str();
+  struct stat st {};
+  if (::fstatat(from, from_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(platform::os_error(what(), errno));
+  if (S_ISLNK(st.st_mode))
+    return std::unexpected(link_refused(from_root, fp, fp.size(), from, from_name));
+  if (!S_ISREG(st.st_mode))
+    return base::fail("Não é um arquivo comum: " + shown(from_root, fp, fp.size()).string());
+  if (::fstatat(to, to_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    return base::fail("Uma pasta ocupa o lugar de " + shown(to_root, tp, tp.size()).string());
+  if (::renameat(from, from_name, to, to_name) != 0) {
+    if (errno == EXDEV) return false;
+    return std::unexpected(platform::os_error(what(), errno));
+  }
+  return true;
+}
+
+}  // namespace
+
 base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
                                   const path& to_rel, const std::string& what) {
   auto fp = components(from_rel), tp = components(to_rel);
@@ -349,23 +379,8 @@ base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, c
   if (!from) return std::unexpected(std::move(from.error()));
   auto to = file_folder(to_root, tp);
   if (!to) return std::unexpected(std::move(to.error()));
-  struct stat st {};
-  if (::fstatat(from->get(), fp.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return std::unexpected(platform::os_error(what, errno));
-  if (S_ISLNK(st.st_mode))
-    return std::unexpected(
-        link_refused(plain_root(from_root), fp, fp.size(), from->get(), fp.back().c_str()));
-  if (!S_ISREG(st.st_mode))
-    return base::fail("Não é um arquivo comum: " +
-                      shown(plain_root(from_root), fp, fp.size()).string());
-  if (::fstatat(to->get(), tp.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-    return base::fail("Uma pasta ocupa o lugar de " +
-                      shown(plain_root(to_root), tp, tp.size()).string());
-  if (::renameat(from->get(), fp.back().c_str(), to->get(), tp.back().c_str()) != 0) {
-    if (errno == EXDEV) return false;
-    return std::unexpected(platform::os_error(what, errno));
-  }
-  return true;
+  return rename_file_at(plain_root(from_root), fp, from->get(), plain_root(to_root), tp, to->get(),
+                        [&] { return what; });
 }
 
 namespace {
@@ -399,24 +414,10 @@ base::Result<std::vector<bool>> rename_all_beneath(
     auto from_parts = fp, to_parts = tp;
     from_parts.push_back(name);
     to_parts.push_back(name);
-    struct stat st {};
-    if (::fstatat(from->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      return std::unexpected(platform::os_error(what(name), errno));
-    if (S_ISLNK(st.st_mode))
-      return std::unexpected(
-          link_refused(from_root, from_parts, from_parts.size(), from->get(), name.c_str()));
-    if (!S_ISREG(st.st_mode))
-      return base::fail("Não é um arquivo comum: " +
-                        shown(from_root, from_parts, from_parts.size()).string());
-    if (::fstatat(to->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-      return base::fail("Uma pasta ocupa o lugar de " +
-                        shown(to_root, to_parts, to_parts.size()).string());
-    if (::renameat(from->get(), name.c_str(), to->get(), name.c_str()) != 0) {
-      if (errno != EXDEV) return std::unexpected(platform::os_error(what(name), errno));
-      done.push_back(false);
-      continue;
-    }
-    done.push_back(true);
+    auto renamed = rename_file_at(from_root, from_parts, from->get(), to_root, to_parts, to->get(),
+                                  [&] { return what(name); });
+    if (!renamed) return std::unexpected(std::move(renamed.error()));
+    done.push_back(*renamed);
   }
   return done;
 }
