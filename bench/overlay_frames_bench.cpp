@@ -52,7 +52,7 @@ constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kGame = "nebula-drift";
 constexpr double kScale = 2.0;
-constexpr int kComments = 40;
+constexpr int kComments = 150;
 constexpr auto kScrollTime = 3s;
 constexpr int kScrollRounds = 3;
 // The profile window's logical size: the reference window has its pixels.

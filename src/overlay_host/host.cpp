@@ -1,6 +1,8 @@
 #include "overlay_host/host.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 #include <variant>
 
@@ -30,6 +32,9 @@ Host::Host(halvo_sdk::SdkClient client, std::shared_ptr<platform::Stream> stream
 
 void Host::start() {
   std::weak_ptr<Host> weak = weak_from_this();
+  surfaces_->on_frame_drawn([weak](WindowId id) {
+    if (auto h = weak.lock()) h->release_wheel(id, true);
+  });
   link_.start_pump([weak] {
     ui::post([weak] {
       if (auto h = weak.lock()) h->end_link(0, std::string(kLinkClosedLog));
@@ -92,7 +97,57 @@ void Host::handle_game(const ov::Pointer& m) {
   if (o == nullptr) return;
   QQuickWindow* w = o->window();
   if (w == nullptr) return;
-  input_.pointer(*w, o->pointer, m);
+  PointerState& p = o->pointer;
+  if (m.kind != "wheel") {
+    // What was held comes first, so that the window sees the input in the game's order.
+    if (p.held_wheel) release_wheel(m.window, false);
+    input_.pointer(*w, p, m);
+    return;
+  }
+  if (!p.wheel_awaits_frame) {
+    hand_wheel(m.window, *w, p, m);
+  } else if (p.held_wheel) {
+    p.held_wheel->delta_y += m.delta_y;
+    p.held_wheel->x = m.x;
+    p.held_wheel->y = m.y;
+  } else {
+    p.held_wheel = m;
+  }
+}
+
+void Host::hand_wheel(WindowId id, QQuickWindow& w, PointerState& p, const ov::Pointer& m) {
+  // Three animation ticks: a wheel that moved nothing draws no frame, and must not hold back
+  // the next one.
+  constexpr auto kFrameWait = std::chrono::milliseconds(50);
+  p.wheel_awaits_frame = true;
+  const std::uint64_t wait = ++p.wheel_wait;
+  std::weak_ptr<Host> weak = weak_from_this();
+  QTimer::singleShot(kFrameWait, &w, [weak, id, wait] {
+    auto h = weak.lock();
+    if (!h) return;
+    OpenWindow* o = h->surfaces_->find(id);
+    if (o != nullptr && o->pointer.wheel_awaits_frame && o->pointer.wheel_wait == wait)
+      h->release_wheel(id, true);
+  });
+  input_.pointer(w, p, m);
+}
+
+// `wait_ended`: a frame was drawn, or none came in time; otherwise the held wheel goes ahead of
+// other input, within the same wait.
+void Host::release_wheel(WindowId id, bool wait_ended) {
+  OpenWindow* o = surfaces_->find(id);
+  if (o == nullptr) return;
+  PointerState& p = o->pointer;
+  if (wait_ended) p.wheel_awaits_frame = false;
+  if (!p.held_wheel) return;
+  const ov::Pointer m = *p.held_wheel;
+  p.held_wheel.reset();
+  if (QQuickWindow* w = o->window()) {
+    if (wait_ended)
+      hand_wheel(id, *w, p, m);
+    else
+      input_.pointer(*w, p, m);
+  }
 }
 
 void Host::handle_game(const ov::Key& m) {

@@ -45,6 +45,10 @@ class Host : public std::enable_shared_from_this<Host> {
   void handle_game(const halvo_sdk::overlay::Resize& m);
   void handle_game(const halvo_sdk::overlay::Pointer& m);
   void handle_game(const halvo_sdk::overlay::Key& m);
+  // Wheel input paced by the window's frames (see PointerState::wheel_awaits_frame).
+  void hand_wheel(WindowId id, QQuickWindow& w, PointerState& p,
+                  const halvo_sdk::overlay::Pointer& m);
+  void release_wheel(WindowId id, bool wait_ended);
 
   // ---- the launcher's side ----
   void on_connected(const halvo_sdk::SdkUser& user);

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QStyleHints>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -57,8 +58,11 @@ void InputTranslator::pointer(QQuickWindow& window, PointerState& o, const ov::P
     return;
   }
   if (m.kind == "wheel") {
-    QWheelEvent wheel(at, at, QPoint(), QPoint(0, static_cast<int>(std::lround(m.delta_y))),
-                      o.buttons, mods, Qt::NoScrollPhase, false);
+    // Summed wheel messages stay within what a Qt event carries.
+    constexpr double kMaxDelta = 1'000'000;
+    const double delta = std::clamp(m.delta_y, -kMaxDelta, kMaxDelta);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, static_cast<int>(std::lround(delta))), o.buttons,
+                      mods, Qt::NoScrollPhase, false);
     wheel.setTimestamp(input_clock_.elapsed());
     QCoreApplication::sendEvent(w, &wheel);
     return;

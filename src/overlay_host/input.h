@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QQuickWindow>
+#include <cstdint>
+#include <optional>
 
 #include "halvo_sdk/overlay_messages.h"
 
@@ -18,6 +20,14 @@ struct PointerState {
   QPointF last_press_at;
   Qt::MouseButton last_press_button = Qt::NoButton;
   bool last_press_was_double = false;
+  // A wheel event was handed to the window and no frame has been drawn since. Each wheel event
+  // restarts a scroll's flick, and one restarted more often than its animation ticks never
+  // moves: the wheel messages that come meanwhile are summed and handed on after the frame.
+  bool wheel_awaits_frame = false;
+  std::optional<halvo_sdk::overlay::Pointer> held_wheel;
+  // Tells the wait for a frame apart from a later one, for the timer that ends a wait no frame
+  // ends (a wheel that moved nothing).
+  std::uint64_t wheel_wait = 0;
 };
 
 class InputTranslator {

@@ -101,6 +101,11 @@ void Surfaces::schedule_capture(WindowId id) {
 }
 
 void Surfaces::capture(WindowId id) {
+  send_picture(id);
+  if (frame_drawn_) frame_drawn_(id);
+}
+
+void Surfaces::send_picture(WindowId id) {
   auto it = open_.find(id);
   if (it == open_.end()) return;
   OpenWindow& o = it->second;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQuickWindow>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,18 +72,22 @@ class Surfaces : public std::enable_shared_from_this<Surfaces> {
   void close_window(WindowId id);
 
   void tell_game(const halvo_sdk::HostMessage& message) { link_.tell_game(message); }
+  // Called on the UI thread after each frame a window draws, once its picture is queued.
+  void on_frame_drawn(std::function<void(WindowId)> f) { frame_drawn_ = std::move(f); }
 
  private:
   // A fresh canvas at the window's physical size becomes its render target.
   void attach_canvas(OpenWindow& o);
   void schedule_capture(WindowId id);
   void capture(WindowId id);
+  void send_picture(WindowId id);
 
   GameLink& link_;
   const halvo_sdk::SdkClient& client_;
   double scale_;
   WindowTable table_;
   std::map<WindowId, OpenWindow> open_;
+  std::function<void(WindowId)> frame_drawn_;
 };
 
 }  // namespace halvolauncher::overlay_host

@@ -790,7 +790,9 @@ TEST_F(OverlayInviteTest, TheInviteReachesTheFriendAndShowsTheSentStatusLine) {
 
 // Carla, the second row, has a profile long enough to scroll; every wheel burst over its comment
 // list moves the list again (the host's input events carry their times, which a wheel scroll's
-// speed is read from).
+// speed is read from). Wheel messages that come while the window's next frame is due are held
+// and summed: a wheel at the top moves nothing and draws no frame, and must not hold back the
+// wheel that follows it.
 TEST_F(OverlayHostTest, WheelInputKeepsScrollingTheProfileWindow) {
   constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
   for (int i = 0; i < 30; ++i)
@@ -818,6 +820,13 @@ TEST_F(OverlayHostTest, WheelInputKeepsScrollingTheProfileWindow) {
   EXPECT_EQ(titled->title, "Perfil - carla");
   ASSERT_TRUE(game.picture_until(profile, [](const QImage& p) { return !p.isNull(); }));
   const QRect list(12, 262, 436, 300);
+  {
+    const QImage top = game.picture(profile).copy();
+    ASSERT_TRUE(game.send(ov::Pointer{profile, "wheel", 230, 400, std::nullopt, 120}));
+    ASSERT_TRUE(game.send(ov::Pointer{profile, "wheel", 230, 400, std::nullopt, -120}));
+    ASSERT_TRUE(game.picture_until(profile, [&](const QImage& p) { return differs(p, top, list); }))
+        << game.error();
+  }
   for (int burst = 0; burst < 4; ++burst) {
     SCOPED_TRACE(burst);
     const QImage before = game.picture(profile).copy();
