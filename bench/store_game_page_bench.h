@@ -103,9 +103,12 @@ inline void frame(QQuickWindow* window) {
   QCoreApplication::sendEvent(window, &request);
 }
 
-// True while a loader in the tree is still making its item.
+// True while a loader in the tree is still making its item, or the store game page has not yet
+// started making its long lists (it does at its first frame).
 inline bool loading(QQuickItem* item) {
   if (item->inherits("QQuickLoader") && item->property("status").toInt() == 2) return true;
+  const QVariant started = item->property("lists_started");
+  if (started.isValid() && !started.toBool()) return true;
   for (QQuickItem* child : item->childItems())
     if (loading(child)) return true;
   return false;

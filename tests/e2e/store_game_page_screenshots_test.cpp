@@ -122,12 +122,15 @@ class StoreGamePage : public ::testing::Test {
     win->store().set_store_game_view_index(0);
     win->store().set_store_subpage(1);
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") != nullptr; }));
-    // The long lists of the lower row are made over the frames after the first one.
+    // The long lists of the lower row start at the page's first frame and are made over the
+    // frames after it.
     ASSERT_TRUE(h::wait_until([&] { return !loading(item("store_game_page_body")); }));
     h::wait_for_animations();
   }
   static bool loading(QQuickItem* node) {
     if (node->inherits("QQuickLoader") && node->property("status").toInt() == 2) return true;
+    const QVariant started = node->property("lists_started");
+    if (started.isValid() && !started.toBool()) return true;
     const auto children = node->childItems();
     return std::any_of(children.begin(), children.end(), [](QQuickItem* c) { return loading(c); });
   }
@@ -344,6 +347,33 @@ TEST_F(StoreGamePage, TheLowerColumnsStackTheirBlocksWithoutOverlap) {
   EXPECT_NEAR(h::scene_rect(item("store_game_reviews")).y() -
                   h::scene_rect(item("store_requirements")).bottom(),
               28, 0.01);
+}
+
+// The long lists are not made before the page's first frame, and are made after it; a page
+// made in a window that is not shown makes them at once, without waiting for a frame.
+TEST_F(StoreGamePage, TheLongListsFollowTheFirstFrameOrStartAtOnceInAHiddenWindow) {
+  const QVariantMap record = record_from("game_page_full.json");
+  const auto blocks = record.value("description_blocks").toList().size();
+  ASSERT_GT(blocks, 0);
+  for (const bool shown_window : {true, false}) {
+    SCOPED_TRACE(shown_window ? "shown window" : "hidden window");
+    if (!shown_window) win->window()->hide();
+    win->store().set_store_subpage(0);
+    ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") == nullptr; }));
+    win->store().set_store_game(record);
+    win->store().set_store_game_id(record.value("id").toString().toStdString());
+    win->store().set_store_subpage(1);
+    QQuickItem* page = item("store_game_page_body");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->property("lists_started").toBool(), !shown_window);
+    EXPECT_EQ(item("store_description")->property("active").toBool(), !shown_window);
+    ASSERT_TRUE(h::wait_until([&] { return !loading(page); }));
+    EXPECT_EQ(h::find_items(item("store_game_about"), "store_description_block").size(), blocks);
+    EXPECT_TRUE(shown("store_requirements"));
+    EXPECT_TRUE(shown("store_languages_card"));
+  }
+  win->show();
+  ASSERT_TRUE(h::show_and_expose(win->window()));
 }
 
 TEST_F(StoreGamePage, PurchaseBarAndButtonsGeometry) {

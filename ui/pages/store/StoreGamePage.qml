@@ -51,6 +51,20 @@ Item {
     readonly property string shown_game_id: state ? state.store.store_game_id : ""
     onShown_game_idChanged: requirements_platform = Qt.binding(() => gamePage.default_platform)
 
+    readonly property bool has_requirements: game.windows_min_requirements.length > 0
+                                             || game.linux_min_requirements.length > 0
+                                             || game.requirements_min !== ""
+    readonly property bool has_languages: game.languages.length > 0
+    // The lower row's long lists (description, requirements, languages) start being made at the
+    // page's first frame and go on over the frames after it, so that frame never waits for them.
+    // In a window that is not shown they start at once.
+    property bool lists_started: false
+    Connections {
+        target: gamePage.lists_started ? null : gamePage.Window.window
+        function onAfterAnimating() { gamePage.lists_started = true }
+    }
+    Component.onCompleted: if (!Window.window || !Window.window.visible) lists_started = true
+
     readonly property string status_text: game.coming_soon ? game.title + " ainda não foi lançado"
         : (state && state.store.store_game_owned) ? game.title + " está na sua biblioteca"
         : game.price_cents !== 0 ? "Comprar " + game.title
@@ -422,13 +436,11 @@ Item {
                             height: 1
                             color: Theme.border
                         }
-                        // The lower row's long lists (description, requirements, languages) are
-                        // made over the frames after the page's first one, so a long record
-                        // does not hold back the first frame of the page.
                         HostLoader {
                             objectName: "store_description"
                             host: gamePage
                             asynchronous: true
+                            active: gamePage.lists_started
                             width: gamePage.main_column_width
                             height: item ? (item as Item).implicitHeight : 0
                             visible: gamePage.game.description_blocks.length > 0
@@ -456,10 +468,8 @@ Item {
                         objectName: "store_requirements"
                         host: gamePage
                         asynchronous: true
-                        active: gamePage.game.windows_min_requirements.length > 0
-                                || gamePage.game.linux_min_requirements.length > 0
-                                || gamePage.game.requirements_min !== ""
-                        visible: active
+                        active: gamePage.lists_started && gamePage.has_requirements
+                        visible: gamePage.has_requirements
                         width: gamePage.main_column_width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreRequirementsSection {
@@ -554,8 +564,8 @@ Item {
                         objectName: "store_languages_card"
                         host: gamePage
                         asynchronous: true
-                        active: gamePage.game.languages.length > 0
-                        visible: active
+                        active: gamePage.lists_started && gamePage.has_languages
+                        visible: gamePage.has_languages
                         width: gamePage.side_column_width
                         height: item ? (item as Item).implicitHeight : 0
                         sourceComponent: StoreLanguagesCard {
