@@ -277,6 +277,25 @@ base::Status no_link_at(const path& given_root, const path& rel) {
   return {};
 }
 
+base::Status no_links_at(const path& given_root, const path& dir_rel,
+                         const std::vector<std::string>& names) {
+  const path root = plain_root(given_root);
+  auto parts = components(dir_rel);
+  auto dir = walk(root, parts, parts.size(), false);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (!dir->valid()) return {};
+  for (const auto& name : names) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      return base::fail("Caminho inválido: " + name);
+    if (is_link_at(dir->get(), name.c_str())) {
+      auto at = parts;
+      at.push_back(name);
+      return std::unexpected(link_refused(root, at, at.size(), dir->get(), name.c_str()));
+    }
+  }
+  return {};
+}
+
 base::Status make_folders_beneath(const path& root, const path& rel) {
   auto parts = components(rel);
   auto dir = walk(root, parts, parts.size(), true);

@@ -63,6 +63,9 @@ base::Result<Entry> entry_beneath(const path& root, const path& rel);
 // missing component ends the check.
 base::Status no_link_at(const path& root, const path& rel);
 
+// no_link_at for names in one folder, root/dir, walked once.
+base::Status no_links_at(const path& root, const path& dir, const std::vector<std::string>& names);
+
 // Creates the folder root/rel with its missing parents (root must exist).
 base::Status make_folders_beneath(const path& root, const path& rel);
 

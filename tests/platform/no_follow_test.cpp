@@ -52,6 +52,10 @@ std::vector<Call> walking_calls() {
        }},
       {"no_link_at",
        [](const fs::path& root, const fs::path& rel) { return nf::no_link_at(root, rel); }},
+      {"no_links_at",
+       [](const fs::path& root, const fs::path& rel) {
+         return nf::no_links_at(root, rel.parent_path(), {"other.bin", rel.filename().string()});
+       }},
       {"make_folders_beneath",
        [](const fs::path& root, const fs::path& rel) {
          return nf::make_folders_beneath(root, rel / "new");
