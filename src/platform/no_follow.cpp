@@ -461,7 +461,7 @@ base::Result<bool> rename_folder_to_new(const path& given_from, const path& give
   // No replacing: whatever appeared at the target since the caller looked stays as it is.
   if (::renameat2(from_dir.get(), from_name.c_str(), to_dir.get(), to_name.c_str(),
                   RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST || errno == EXDEV) return false;
+    if (errno == EEXIST || errno == EXDEV || errno == EINVAL) return false;
     return std::unexpected(platform::os_error(what, errno));
   }
   return true;

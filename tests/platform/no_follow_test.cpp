@@ -269,6 +269,14 @@ TEST(NoFollow, TheFolderRenameTakesOnlyAFreeNameAndRefusesALinkedSource) {
     EXPECT_EQ(tree_snapshot(outside.path()), outside_before);
   }
 
+  {
+    TempDir root;
+    write_file(root / "from/file.bin", "ours");
+    auto inside = nf::rename_folder_to_new(root / "from", root / "from/to", "Mover");
+    ASSERT_TRUE(inside) << inside.error().chain();
+    EXPECT_FALSE(*inside);
+    EXPECT_EQ(read_file(root / "from/file.bin"), "ours");
+  }
   TempDir outside, root;
   write_file(outside / "data/file.bin", "outside");
   fs::create_directory_symlink(outside / "data", root / "from");
