@@ -20,12 +20,15 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "base/encoding.h"
 #include "bench_data.h"
 #include "bench_support.h"
 #include "core/content/manifest.h"
 #include "core/content_api.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/decode.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
@@ -183,6 +186,53 @@ struct Bench {
     return t;
   }
 
+  // The largest file's sequential work on one pinned thread, its CPU time (best of `runs`): its
+  // object decrypted, decompressed and the decoded bytes hashed, one step after the other (read
+  // from the release folder in the page cache, nothing written); and SHA-256 alone over as many
+  // bytes as the file holds. No install of that file can finish before its
+  // decoded bytes are hashed, so the first is the floor of a one-thread file, the second that of
+  // any file whose hash is one stream.
+  struct Floor {
+    std::string file;
+    double sequential = 1e9, hash = 1e9;
+  };
+  Result<Floor> floor(int runs) const {
+    const auto* big = &manifest.files.front();
+    for (const auto& f : manifest.files)
+      if (f.size > big->size) big = &f;
+    const std::string remote = content::remote_object_path(*big);
+    auto thread_cpu = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+      return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    Floor out{big->path};
+    halvobench::PinnedToOneCpu pinned;
+    for (int i = 0; i < runs; ++i) {
+      auto in = byte_io::FileReader::open(halvobench::release_dir() / remote);
+      if (!in) return std::unexpected(in.error());
+      auto length = (*in)->size();
+      if (!length) return std::unexpected(length.error());
+      double start = thread_cpu();
+      auto d = dl::decode_stream(std::move(*in), *length, std::nullopt, key, remote,
+                                 content::ends_with_zst(remote), big->size);
+      if (!d) return std::unexpected(d.error());
+      out.sequential = std::min(out.sequential, thread_cpu() - start);
+      if (d->sha256 != big->sha256) return fail("floor: digest mismatch", big->path);
+      // As many bytes as the file through SHA-256 from one buffer in memory, so that no read
+      // counts: the rate does not depend on the bytes.
+      std::vector<std::uint8_t> buf(16u << 20, 0x5a);
+      start = thread_cpu();
+      content_crypto::Sha256 sha;
+      for (std::uint64_t done = 0; done < big->size; done += buf.size())
+        sha.update(buf.data(),
+                   static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), big->size - done)));
+      (void)sha.finish();
+      out.hash = std::min(out.hash, thread_cpu() - start);
+    }
+    return out;
+  }
+
   // curl --parallel fetching every object through `server`'s presigned URLs to disk.
   Result<double> curl(const halvotest::DevServer& server, const std::string& token,
                       const std::string& name) {
@@ -282,6 +332,17 @@ int run(int rounds) {
   std::printf("install CPU time per installed GiB: median %.2f s of %s\n",
               halvobench::median(b.cpu_per_gib), list(b.cpu_per_gib).c_str());
   std::printf("install peak memory: %.0f MiB (target <= 200)\n", peak_kib / 1024.0);
+  if (auto f = b.floor(2)) {
+    std::printf(
+        "floor: %s's decrypt, decompress and SHA-256 one after the other on one thread "
+        "%.2f s CPU (its SHA-256 alone %.2f s); curl from nginx median %.2f s: %.3f (%.3f "
+        "against the SHA-256 alone)\n",
+        f->file.c_str(), f->sequential, f->hash, nginx_median, nginx_median / f->sequential,
+        nginx_median / f->hash);
+  } else {
+    std::printf("floor: %s\n", f.error().chain().c_str());
+  }
+
   int mem = peak_kib / 1024.0 <= 200 ? 0 : 1;
   // The engine decrypts, decompresses and hashes what curl only writes: on a busy machine those
   // take CPU time that curl does not need, so the target is lower there.

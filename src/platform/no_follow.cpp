@@ -277,6 +277,25 @@ base::Status no_link_at(const path& given_root, const path& rel) {
   return {};
 }
 
+base::Status no_links_at(const path& given_root, const path& dir_rel,
+                         const std::vector<std::string>& names) {
+  const path root = plain_root(given_root);
+  auto parts = components(dir_rel);
+  auto dir = walk(root, parts, parts.size(), false);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (!dir->valid()) return {};
+  for (const auto& name : names) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      return base::fail("Caminho inválido: " + name);
+    if (is_link_at(dir->get(), name.c_str())) {
+      auto at = parts;
+      at.push_back(name);
+      return std::unexpected(link_refused(root, at, at.size(), dir->get(), name.c_str()));
+    }
+  }
+  return {};
+}
+
 base::Status make_folders_beneath(const path& root, const path& rel) {
   auto parts = components(rel);
   auto dir = walk(root, parts, parts.size(), true);
@@ -420,6 +439,32 @@ base::Result<std::vector<bool>> rename_all_beneath(
     done.push_back(*renamed);
   }
   return done;
+}
+
+base::Result<bool> rename_folder_to_new(const path& given_from, const path& given_to,
+                                        const std::string& what) {
+  const path from = plain_root(given_from), to = plain_root(given_to);
+  auto parent = [](const path& p) { return p.has_parent_path() ? p.parent_path() : path("."); };
+  UniqueFd from_dir(::open(parent(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!from_dir.valid()) return std::unexpected(platform::os_error(what, errno));
+  UniqueFd to_dir(::open(parent(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!to_dir.valid()) return std::unexpected(platform::os_error(what, errno));
+  const std::string from_name = from.filename().string(), to_name = to.filename().string();
+  if (!plain_name(from_name) || !plain_name(to_name))
+    return base::fail("Caminho inválido: " + (plain_name(from_name) ? to : from).string());
+  struct stat st {};
+  if (::fstatat(from_dir.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(platform::os_error(what, errno));
+  if (S_ISLNK(st.st_mode))
+    return std::unexpected(link_refused(from, {}, 0, from_dir.get(), from_name.c_str()));
+  if (!S_ISDIR(st.st_mode)) return base::fail("Não é uma pasta: " + from.string());
+  // No replacing: whatever appeared at the target since the caller looked stays as it is.
+  if (::renameat2(from_dir.get(), from_name.c_str(), to_dir.get(), to_name.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST || errno == EXDEV || errno == EINVAL) return false;
+    return std::unexpected(platform::os_error(what, errno));
+  }
+  return true;
 }
 
 base::Result<std::vector<Entry>> entries_beneath(const path& given_root, const path& dir,

@@ -63,6 +63,9 @@ base::Result<Entry> entry_beneath(const path& root, const path& rel);
 // missing component ends the check.
 base::Status no_link_at(const path& root, const path& rel);
 
+// no_link_at for names in one folder, root/dir, walked once.
+base::Status no_links_at(const path& root, const path& dir, const std::vector<std::string>& names);
+
 // Creates the folder root/rel with its missing parents (root must exist).
 base::Status make_folders_beneath(const path& root, const path& rel);
 
@@ -88,6 +91,13 @@ base::Result<std::vector<bool>> rename_all_beneath(
     const path& from_root, const path& from_dir, const path& to_root, const path& to_dir,
     const std::vector<std::string>& names,
     const std::function<std::string(const std::string&)>& what);
+
+// Renames the folder `from` to `to`, which must not exist (nothing there, not even a link):
+// neither final name is followed, the folders above both may be links. False when nothing was
+// done because something is at `to`, `to` lies inside `from` or the two lie on different file
+// systems; a link or a
+// non-folder at `from` is refused. `what` opens the error of a failed rename.
+base::Result<bool> rename_folder_to_new(const path& from, const path& to, const std::string& what);
 
 // entry_beneath for names in one folder, root/dir, walked once; a missing folder on the way gives
 // `missing` for all of them.

@@ -52,6 +52,10 @@ std::vector<Call> walking_calls() {
        }},
       {"no_link_at",
        [](const fs::path& root, const fs::path& rel) { return nf::no_link_at(root, rel); }},
+      {"no_links_at",
+       [](const fs::path& root, const fs::path& rel) {
+         return nf::no_links_at(root, rel.parent_path(), {"other.bin", rel.filename().string()});
+       }},
       {"make_folders_beneath",
        [](const fs::path& root, const fs::path& rel) {
          return nf::make_folders_beneath(root, rel / "new");
@@ -224,3 +228,61 @@ TEST(NoFollow, AFileWithOtherNamesIsNeverWrittenThrough) {
 }
 
 }  // namespace
+
+// The folder rename into a name that must be free: anything already at the target (a folder, a
+// file, a link, dangling or not) is left as it was and nothing moves; a link in the source's
+// place is refused, not moved; a free target takes the whole folder.
+TEST(NoFollow, TheFolderRenameTakesOnlyAFreeNameAndRefusesALinkedSource) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& root, const fs::path& outside)> plant;  // at root/to
+    bool moved;
+  } cases[] = {
+      {"free name", [](const fs::path&, const fs::path&) {}, true},
+      {"empty folder", [](const fs::path& r, const fs::path&) { fs::create_directory(r / "to"); },
+       false},
+      {"file", [](const fs::path& r, const fs::path&) { write_file(r / "to", "theirs"); }, false},
+      {"folder link",
+       [](const fs::path& r, const fs::path& o) { fs::create_directory_symlink(o, r / "to"); },
+       false},
+      {"dangling link",
+       [](const fs::path& r, const fs::path& o) { fs::create_symlink(o / "gone", r / "to"); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir outside, root;
+    write_file(root / "from/sub/file.bin", "ours");
+    fs::create_directory(root / "from/empty");
+    c.plant(root.path(), outside.path());
+    const auto outside_before = tree_snapshot(outside.path());
+    auto r = nf::rename_folder_to_new(root / "from", root / "to", "Mover");
+    ASSERT_TRUE(r) << r.error().chain();
+    EXPECT_EQ(*r, c.moved);
+    EXPECT_EQ(fs::exists(fs::symlink_status(root / "from")), !c.moved);
+    if (c.moved) {
+      EXPECT_EQ(read_file(root / "to/sub/file.bin"), "ours");
+      EXPECT_TRUE(fs::is_directory(root / "to/empty"));
+    } else {
+      EXPECT_EQ(read_file(root / "from/sub/file.bin"), "ours");
+    }
+    EXPECT_EQ(tree_snapshot(outside.path()), outside_before);
+  }
+
+  {
+    TempDir root;
+    write_file(root / "from/file.bin", "ours");
+    auto inside = nf::rename_folder_to_new(root / "from", root / "from/to", "Mover");
+    ASSERT_TRUE(inside) << inside.error().chain();
+    EXPECT_FALSE(*inside);
+    EXPECT_EQ(read_file(root / "from/file.bin"), "ours");
+  }
+  TempDir outside, root;
+  write_file(outside / "data/file.bin", "outside");
+  fs::create_directory_symlink(outside / "data", root / "from");
+  auto refused = nf::rename_folder_to_new(root / "from", root / "to", "Mover");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Link simbólico recusado: " + (root / "from").string());
+  EXPECT_TRUE(fs::is_symlink(root / "from"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to")));
+}

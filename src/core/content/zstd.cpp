@@ -78,7 +78,10 @@ base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64
 }
 
 ZstdReader::ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output)
-    : in_(in), inbuf_(ZSTD_DStreamInSize()), left_(max_output) {}
+    : in_(in),
+      inbuf_(new std::uint8_t[ZSTD_DStreamInSize()]),
+      in_size_(ZSTD_DStreamInSize()),
+      left_(max_output) {}
 
 ZstdReader::~ZstdReader() { ZSTD_freeDCtx(ctx_); }
 
@@ -89,23 +92,23 @@ base::Result<std::unique_ptr<ZstdReader>> ZstdReader::open(byte_io::ByteReader& 
   if (!r->ctx_) return base::fail("out of memory");
   if (auto s = r->refill(); !s) return std::unexpected(s.error());
   if (r->in_end_ == 0) return base::fail("empty input");
-  if (auto why = check_frame_header({r->inbuf_.data(), r->in_end_}); !why.empty())
+  if (auto why = check_frame_header({r->inbuf_.get(), r->in_end_}); !why.empty())
     return base::fail(why);
   return r;
 }
 
 base::Status ZstdReader::refill() {
   if (in_pos_ > 0) {
-    std::copy(inbuf_.begin() + in_pos_, inbuf_.begin() + in_end_, inbuf_.begin());
+    std::copy(inbuf_.get() + in_pos_, inbuf_.get() + in_end_, inbuf_.get());
     in_end_ -= in_pos_;
     in_pos_ = 0;
   }
-  while (!in_eof_ && in_end_ < inbuf_.size()) {
-    auto n = in_.read(inbuf_.data() + in_end_, inbuf_.size() - in_end_);
+  while (!in_eof_ && in_end_ < in_size_) {
+    auto n = in_.read(inbuf_.get() + in_end_, in_size_ - in_end_);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) in_eof_ = true;
     in_end_ += *n;
-    if (in_end_ >= inbuf_.size() / 2) break;
+    if (in_end_ >= in_size_ / 2) break;
   }
   return {};
 }
@@ -123,7 +126,7 @@ base::Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
         return 0;
       }
     }
-    ZSTD_inBuffer in{inbuf_.data(), in_end_, in_pos_};
+    ZSTD_inBuffer in{inbuf_.get(), in_end_, in_pos_};
     ZSTD_outBuffer o{dst, room, 0};
     std::size_t r = ZSTD_decompressStream(ctx_, &o, &in);
     bool progressed = in.pos > in_pos_ || o.pos > 0;

@@ -43,7 +43,8 @@ class ZstdReader final : public byte_io::ByteReader {
   base::Status refill();
   byte_io::ByteReader& in_;
   ZSTD_DCtx* ctx_ = nullptr;
-  Bytes inbuf_;
+  std::unique_ptr<std::uint8_t[]> inbuf_;  // not cleared: only bytes read into it are used
+  std::size_t in_size_;
   std::size_t in_pos_ = 0;
   std::size_t in_end_ = 0;
   bool in_eof_ = false;

@@ -154,12 +154,11 @@ FilePlace planned_place(const PlannedFile& p) {
 
 base::Status refuse_links(const PlannedFile& planned) {
   const FilePlace dest = planned_place(planned);
-  if (auto s = platform::no_follow::no_link_at(dest.root, dest.rel); !s) return s;
-  for (auto suffix : kEngineSuffixes) {
-    const FilePlace temp = dest.with_suffix(suffix);
-    if (auto s = platform::no_follow::no_link_at(temp.root, temp.rel); !s) return s;
-  }
-  return {};
+  // The names share their folder: it is walked once for all of them.
+  const std::string name = dest.rel.filename().string();
+  std::vector<std::string> names{name};
+  for (auto suffix : kEngineSuffixes) names.push_back(name + std::string(suffix));
+  return platform::no_follow::no_links_at(dest.root, dest.rel.parent_path(), names);
 }
 
 base::Status make_parent_folders(const FilePlace& place) {

@@ -102,9 +102,19 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
   // the way is refused with its path, never renamed into place nor written through.
   if (auto s = nf::no_link_at(staging, ""); !s) return s;
   if (auto s = nf::no_link_at(game, ""); !s) return s;
-  fs::create_directories(game, ec);
-  if (ec)
-    return base::fail(platform::os_error("Falha ao criar diretório do jogo " + game.string(), ec));
+  // A first install (nothing at the game folder's name yet) takes the whole staging folder in
+  // one rename when the walk finds nothing in it to leave behind; folders of the game are made
+  // only when the files move one by one.
+  const bool fresh = !nf::exists_no_follow(game);
+  auto make_game = [&]() -> base::Status {
+    fs::create_directories(game, ec);
+    if (ec)
+      return base::fail(
+          platform::os_error("Falha ao criar diretório do jogo " + game.string(), ec));
+    return {};
+  };
+  if (!fresh)
+    if (auto made = make_game(); !made) return made;
 
   auto listed = manifest_paths(manifest);
   const std::string exec = path_key(platform_exec(manifest));
@@ -116,6 +126,9 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
   // The walk checks every entry and collects the finished files by folder; then each folder's
   // files move with its two folders opened once, not once per file.
   std::map<fs::path, std::vector<std::string>> to_move;
+  std::vector<fs::path> folders;          // of a first install, in walk order (parents first)
+  bool left_behind = false;               // an entry that stays in staging
+  std::unordered_set<std::string> found;  // the files of a first install
   fs::recursive_directory_iterator it(staging, fs::directory_options::none, ec), end;
   if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
   for (; it != end; it.increment(ec)) {
@@ -138,57 +151,98 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
           rel.generic_string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
     }
     if (fs::is_directory(st)) {
-      if (auto made = nf::make_folders_beneath(game, rel); !made) return made;
+      if (fresh)
+        folders.push_back(std::move(rel));
+      else if (auto made = nf::make_folders_beneath(game, rel); !made)
+        return made;
       continue;
     }
-    if (!fs::is_regular_file(st)) continue;
+    if (!fs::is_regular_file(st)) {
+      left_behind = true;
+      continue;
+    }
     if (const std::string key = relative_text(rel);
-        temporary.contains(key) || chunk_object(key, listed))
+        temporary.contains(key) || chunk_object(key, listed)) {
+      left_behind = true;
       continue;  // an unfinished download stays in staging
+    }
+    if (fresh) found.insert(relative_text(rel));
     to_move[rel.parent_path()].push_back(rel.filename().string());
   }
   // A failed step of the walk ends it as if it were complete: without this check the staging
   // folder, with the files not yet moved, would be deleted and the commit reported done.
   if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
-  for (const auto& [dir, names] : to_move) {
-    if (auto made = nf::make_folders_beneath(game, dir); !made) return made;
-    auto what = [&, &dir = dir](const std::string& name) {
-      return "Falha ao mover arquivo do staging " + (staging / dir / name).string() + " para " +
-             (game / dir / name).string();
-    };
-    auto renamed = nf::rename_all_beneath(staging, dir, game, dir, names, what);
+  // A listed file missing from staging fails the commit below, which keeps the staging folder.
+  for (const auto& p : listed)
+    if (fresh && !left_behind && !found.contains(p)) left_behind = true;
+  bool moved_whole = false;
+  if (fresh && !left_behind) {
+    if (game.has_parent_path()) fs::create_directories(game.parent_path(), ec);
+    auto renamed = nf::rename_folder_to_new(
+        staging, game, "Falha ao mover " + staging.string() + " para " + game.string());
     if (!renamed) return std::unexpected(renamed.error());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const fs::path rel = dir / names[i];
-      if (!(*renamed)[i]) {
-        // Another file system: copied, then the staged file is dropped.
-        if (auto copied = nf::copy_beneath(staging, rel, game, rel, what(names[i])); !copied)
-          return copied;
-        fs::remove(staging / rel, ec);
+    moved_whole = *renamed;
+  }
+  if (moved_whole) {
+    if (!exec.empty())
+      for (const auto& [dir, names] : to_move)
+        for (const auto& name : names)
+          if (relative_text(dir / name) == exec) make_executable(game / dir / name);
+  } else {
+    if (fresh) {
+      // Something was left behind, something took the game folder's name meanwhile, or the
+      // folders lie on different file systems: the files move one by one.
+      if (auto s = nf::no_link_at(game, ""); !s) return s;
+      if (auto made = make_game(); !made) return made;
+      for (const auto& rel : folders)
+        if (auto made = nf::make_folders_beneath(game, rel); !made) return made;
+    }
+    for (const auto& [dir, names] : to_move) {
+      if (auto made = nf::make_folders_beneath(game, dir); !made) return made;
+      auto what = [&, &dir = dir](const std::string& name) {
+        return "Falha ao mover arquivo do staging " + (staging / dir / name).string() + " para " +
+               (game / dir / name).string();
+      };
+      auto renamed = nf::rename_all_beneath(staging, dir, game, dir, names, what);
+      if (!renamed) return std::unexpected(renamed.error());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path rel = dir / names[i];
+        if (!(*renamed)[i]) {
+          // Another file system: copied, then the staged file is dropped.
+          if (auto copied = nf::copy_beneath(staging, rel, game, rel, what(names[i])); !copied)
+            return copied;
+          fs::remove(staging / rel, ec);
+        }
+        if (!exec.empty() && relative_text(rel) == exec) make_executable(game / rel);
       }
-      if (!exec.empty() && relative_text(rel) == exec) make_executable(game / rel);
     }
   }
   // Every file of the release is now a file in the game folder; one that is not (it never
   // reached it) fails the commit, which keeps the staging folder for the next attempt. Each
-  // folder is walked once for its files.
-  std::map<fs::path, std::vector<std::pair<std::string, fs::path>>> expected;
+  // folder is walked once for its files, without following a link on the way.
+  std::map<fs::path, std::vector<std::string>> expected;
   for (const auto& f : manifest.files) {
-    auto place = content::safe_join(game, f.path);
-    if (!place) return std::unexpected(place.error());
-    const fs::path rel = place->lexically_relative(game);
-    expected[rel.parent_path()].emplace_back(rel.filename().string(), *place);
+    auto norm = content::normalise_relative_path(f.path);
+    if (!norm) return std::unexpected(norm.error());
+    const fs::path rel(*norm);
+    expected[rel.parent_path()].push_back(rel.filename().string());
   }
-  for (const auto& [dir, files] : expected) {
-    std::vector<std::string> names;
-    for (const auto& f : files) names.push_back(f.first);
+  for (const auto& [dir, names] : expected) {
     auto there = nf::entries_beneath(game, dir, names);
     if (!there) return std::unexpected(there.error());
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const fs::path place = game / dir / names[i];
+      if ((*there)[i].kind == nf::EntryKind::link) {
+        auto to = fs::read_symlink(place, ec);
+        return base::fail("Link simbólico recusado: " + place.string(),
+                          (dir / names[i]).generic_string() + " is a symbolic link to " +
+                              (ec ? std::string("?") : to.string()));
+      }
       if ((*there)[i].kind != nf::EntryKind::file)
-        return base::fail(std::string(kNotInGameFolderText) + files[i].second.string());
+        return base::fail(std::string(kNotInGameFolderText) + place.string());
+    }
   }
-  fs::remove_all(staging, ec);
+  if (!moved_whole) fs::remove_all(staging, ec);
   return {};
 }
 

@@ -72,6 +72,38 @@ std::size_t count_path(const HttpServer& s, const std::string& path) {
 
 }  // namespace
 
+// A planned file is refused when a link (to a file outside, or dangling) is at its name or at
+// any of the engine's temporary names beside it; the refusal names that link.
+TEST(DownloadEngine, ALinkAtTheFileOrAnyOfItsTemporaryNamesIsRefused) {
+  std::vector<std::string> suffixes{""};
+  for (auto s : kEngineSuffixes) suffixes.emplace_back(s);
+  for (const auto& suffix : suffixes)
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE("\"" + suffix + "\"" + (dangling ? ", dangling" : ""));
+      TempDir dir;
+      write_file(dir / "outside/victim", "theirs");
+      fs::create_directories(dir / "staging/data");
+      const fs::path at = dir / "staging/data" / ("file.bin" + suffix);
+      fs::create_symlink(dangling ? dir / "outside/gone" : dir / "outside/victim", at);
+      PlannedFile p;
+      p.file.path = "data/file.bin";
+      p.root = dir / "staging";
+      p.dest = dir / "staging/data/file.bin";
+      auto s = refuse_links(p);
+      ASSERT_FALSE(s.has_value());
+      EXPECT_EQ(s.error().message(), "Link simbólico recusado: " + at.string());
+      EXPECT_EQ(read_file(dir / "outside/victim"), "theirs");
+    }
+  TempDir dir;
+  fs::create_directories(dir / "staging/data");
+  write_file(dir / "staging/data/file.bin.part", "a file");
+  PlannedFile p;
+  p.file.path = "data/file.bin";
+  p.root = dir / "staging";
+  p.dest = dir / "staging/data/file.bin";
+  EXPECT_TRUE(refuse_links(p).has_value());
+}
+
 TEST(DownloadEngine, EmptyPlanSendsNothing) {
   halvolauncher::core::runtime::Runtime rt;
   Downloader d(rt);

@@ -1,7 +1,10 @@
 // Staging commit, orphan pruning, the installed marker, on real folders.
 #include "core/installer/staging.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/content/marker.h"
 #include "core/downloader/verify.h"
@@ -92,6 +95,74 @@ TEST(Commit, NoStagingFolderIsSuccessWithoutCreatingTheGame) {
   write_file(dir / "st/x", "1");
   EXPECT_TRUE(installer::remove_staging(dir / "st").has_value());
   EXPECT_FALSE(fs::exists(dir / "st"));
+}
+
+// A first install (no game folder yet) takes the staging folder whole: every file and folder,
+// empty ones too, the executable's mode, missing parents of the game folder made. When staging
+// holds something that must not reach the game folder, the files move one by one instead and
+// that entry goes with the staging folder; a link in staging is refused before anything moves.
+TEST(Commit, AFirstInstallTakesTheStagingFolderWholeUnlessSomethingStaysBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& staging)> plant;
+    bool refused;
+  } cases[] = {
+      {"only finished files", [](const fs::path&) {}, false},
+      {"an unfinished download", [](const fs::path& s) { write_file(s / "x.bin.dl.part", "raw"); },
+       false},
+      {"a chunk object", [](const fs::path& s) { write_file(s / "data/c.bin.c3.part", "chunk"); },
+       false},
+      {"a named pipe",
+       [](const fs::path& s) { ASSERT_EQ(::mkfifo((s / "pipe").c_str(), 0600), 0); }, false},
+      {"a file link",
+       [](const fs::path& s) { fs::create_symlink(s.parent_path() / "outside", s / "data/l.bin"); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvotest::TempDir dir;
+    auto s = dir / "downloading/g", g = dir / "library/games/g";
+    auto m = manifest_of({"bin/game", "data/c.bin", "x.bin", "top.txt"});
+    m.exec_linux = "bin/game";
+    for (const char* p : {"bin/game", "data/c.bin", "x.bin", "top.txt"}) write_file(s / p, p);
+    fs::permissions(s / "bin/game", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(s / "saves/empty");
+    c.plant(s);
+    auto committed = installer::commit_staging(s, g, m);
+    if (c.refused) {
+      ASSERT_FALSE(committed.has_value());
+      EXPECT_EQ(committed.error().message(),
+                "Link simbólico recusado: " + (s / "data/l.bin").string());
+      EXPECT_FALSE(fs::exists(fs::symlink_status(g)));
+      EXPECT_EQ(read_file(s / "x.bin"), "x.bin");
+      continue;
+    }
+    ASSERT_TRUE(committed.has_value()) << committed.error().chain();
+    for (const char* p : {"bin/game", "data/c.bin", "x.bin", "top.txt"})
+      EXPECT_EQ(read_file(g / p), p) << p;
+    EXPECT_TRUE(fs::is_directory(g / "saves/empty"));
+    EXPECT_NE(fs::status(g / "bin/game").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s)));
+    for (const char* p : {"x.bin.dl.part", "data/c.bin.c3.part", "pipe"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(g / p))) << p;
+  }
+}
+
+// A link at a listed file's place in the game folder, where no staged file replaced it, fails
+// the commit naming the link, as a link on the way does.
+TEST(Commit, ALinkAtAListedFileThatStayedOutOfStagingIsRefused) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g";
+  write_file(s / "a.bin", "a");
+  write_file(dir / "outside/b.bin", "theirs");
+  fs::create_directories(g / "sub");
+  fs::create_symlink(dir / "outside/b.bin", g / "sub/b.bin");
+  auto committed = installer::commit_staging(s, g, manifest_of({"a.bin", "sub/b.bin"}));
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_EQ(committed.error().message(), "Link simbólico recusado: " + (g / "sub/b.bin").string());
+  EXPECT_NE(committed.error().chain().find("sub/b.bin is a symbolic link to"), std::string::npos)
+      << committed.error().chain();
+  EXPECT_EQ(read_file(dir / "outside/b.bin"), "theirs");
 }
 
 TEST(Prune, KeepsPlayerDataAndLauncherFiles) {
@@ -213,4 +284,15 @@ TEST(Commit, AListedFileThatNeverReachedTheGameFolderFailsTheCommit) {
             std::string(installer::kNotInGameFolderText) + (g / "b.bin").string());
   EXPECT_EQ(read_file(g / "a.bin"), "a");
   EXPECT_TRUE(fs::exists(s / "b.bin.part"));  // the staging folder stays for the next attempt
+
+  // The same first install with nothing else in staging.
+  fs::remove_all(g);
+  fs::remove(s / "b.bin.part");
+  write_file(s / "a.bin", "a");
+  committed = installer::commit_staging(s, g, manifest_of({"a.bin", "b.bin"}));
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_EQ(committed.error().message(),
+            std::string(installer::kNotInGameFolderText) + (g / "b.bin").string());
+  EXPECT_EQ(read_file(g / "a.bin"), "a");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(s)));
 }
