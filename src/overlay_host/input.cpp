@@ -58,7 +58,8 @@ void InputTranslator::pointer(QQuickWindow& window, PointerState& o, const ov::P
     return;
   }
   if (m.kind == "wheel") {
-    // Summed wheel messages stay within what a Qt event carries.
+    // Summed wheel messages (infinite at worst, never NaN: each one is finite) stay within what a
+    // Qt event carries.
     constexpr double kMaxDelta = 1'000'000;
     const double delta = std::clamp(m.delta_y, -kMaxDelta, kMaxDelta);
     QWheelEvent wheel(at, at, QPoint(), QPoint(0, static_cast<int>(std::lround(delta))), o.buttons,

@@ -95,8 +95,8 @@ base::Result<std::vector<bool>> rename_all_beneath(
 // Renames the folder `from` to `to`, which must not exist (nothing there, not even a link):
 // neither final name is followed, the folders above both may be links. False when nothing was
 // done because something is at `to`, `to` lies inside `from` or the two lie on different file
-// systems; a link or a
-// non-folder at `from` is refused. `what` opens the error of a failed rename.
+// systems; a link or a non-folder at `from` is refused. `what` opens the error of a failed
+// rename.
 base::Result<bool> rename_folder_to_new(const path& from, const path& to, const std::string& what);
 
 // entry_beneath for names in one folder, root/dir, walked once; a missing folder on the way gives

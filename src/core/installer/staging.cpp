@@ -1,5 +1,6 @@
 #include "core/installer/staging.h"
 
+#include <algorithm>
 #include <map>
 #include <system_error>
 #include <unordered_set>
@@ -90,6 +91,15 @@ void make_executable(const fs::path& file) {
               {{"path", file}, {"error", ec.message()}});
 }
 
+// The error for a link where the commit expects a file or a folder, naming what it points to.
+base::Status refused_link(const fs::path& place, const fs::path& rel) {
+  std::error_code ec;
+  auto to = fs::read_symlink(place, ec);
+  return base::fail(
+      "Link simbólico recusado: " + place.string(),
+      rel.generic_string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
+}
+
 }  // namespace
 
 base::Status commit_staging(const fs::path& staging, const fs::path& game,
@@ -143,13 +153,8 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
     if (!joined) return std::unexpected(joined.error());
     auto st = it->symlink_status(ec);
     if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
-    if (fs::is_symlink(st)) {
-      // The engine writes no links: one in staging was put there to be taken for a file.
-      auto to = fs::read_symlink(src, ec);
-      return base::fail(
-          "Link simbólico recusado: " + src.string(),
-          rel.generic_string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
-    }
+    // The engine writes no links: one in staging was put there to be taken for a file.
+    if (fs::is_symlink(st)) return refused_link(src, rel);
     if (fs::is_directory(st)) {
       if (fresh)
         folders.push_back(std::move(rel));
@@ -161,20 +166,21 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
       left_behind = true;
       continue;
     }
-    if (const std::string key = relative_text(rel);
-        temporary.contains(key) || chunk_object(key, listed)) {
+    const std::string key = relative_text(rel);
+    if (temporary.contains(key) || chunk_object(key, listed)) {
       left_behind = true;
       continue;  // an unfinished download stays in staging
     }
-    if (fresh) found.insert(relative_text(rel));
+    if (fresh) found.insert(key);
     to_move[rel.parent_path()].push_back(rel.filename().string());
   }
   // A failed step of the walk ends it as if it were complete: without this check the staging
   // folder, with the files not yet moved, would be deleted and the commit reported done.
   if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
   // A listed file missing from staging fails the commit below, which keeps the staging folder.
-  for (const auto& p : listed)
-    if (fresh && !left_behind && !found.contains(p)) left_behind = true;
+  if (fresh)
+    left_behind = left_behind || std::any_of(listed.begin(), listed.end(),
+                                             [&](const auto& p) { return !found.contains(p); });
   bool moved_whole = false;
   if (fresh && !left_behind) {
     if (game.has_parent_path()) fs::create_directories(game.parent_path(), ec);
@@ -232,12 +238,7 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
     if (!there) return std::unexpected(there.error());
     for (std::size_t i = 0; i < names.size(); ++i) {
       const fs::path place = game / dir / names[i];
-      if ((*there)[i].kind == nf::EntryKind::link) {
-        auto to = fs::read_symlink(place, ec);
-        return base::fail("Link simbólico recusado: " + place.string(),
-                          (dir / names[i]).generic_string() + " is a symbolic link to " +
-                              (ec ? std::string("?") : to.string()));
-      }
+      if ((*there)[i].kind == nf::EntryKind::link) return refused_link(place, dir / names[i]);
       if ((*there)[i].kind != nf::EntryKind::file)
         return base::fail(std::string(kNotInGameFolderText) + place.string());
     }
