@@ -829,10 +829,34 @@ TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
   server.clear_faults();
 }
 
+// The launcher's library service with its view refreshes counted (UI thread).
+struct CountingLibrary final : hl::LibraryService {
+  explicit CountingLibrary(std::shared_ptr<hl::LibraryService> inner) : inner(std::move(inner)) {}
+  void refresh_library_view(const ui::Weak<ui::MainWindow>& main,
+                            const hl::LibraryView& view) override {
+    ++views;
+    inner->refresh_library_view(main, view);
+  }
+  void reload_catalog(const hl::SharedAppState& state, ui::Weak<ui::MainWindow> main) override {
+    inner->reload_catalog(state, std::move(main));
+  }
+  void reload_achievements(const hl::SharedAppState& state,
+                           ui::Weak<ui::MainWindow> main) override {
+    inner->reload_achievements(state, std::move(main));
+  }
+  void refresh_selected_game(const core::http::ClientOptions& http) override {
+    inner->refresh_selected_game(http);
+  }
+  void refresh_main_library_folders() override { inner->refresh_main_library_folders(); }
+  std::shared_ptr<hl::LibraryService> inner;
+  int views = 0;
+};
+
 // A start whose session check gets no verdict keeps the stored session and goes on with it, with
-// the launcher's own services: the account's friends list and its inbox load as after a valid
-// check (the store catalog still waits for its page, as above).
-TEST_F(StoreAtStart, AStartWithoutAVerdictStillLoadsTheFriendsAndTheInbox) {
+// the launcher's own services: once the check has answered, the account is applied to the window
+// a second time with the library's view, and the account's friends list and its inbox load, as
+// after a valid check (the store catalog still waits for its page, as above).
+TEST_F(StoreAtStart, AStartWithoutAVerdictAppliesTheAccountAgainAndLoadsTheFriendsAndTheInbox) {
   const std::string token = server.login("alice", "alice123");
   auto cfg = core::config::default_config();
   cfg.api_url = server.base_url();
@@ -842,7 +866,19 @@ TEST_F(StoreAtStart, AStartWithoutAVerdictStillLoadsTheFriendsAndTheInbox) {
   server.clear_requests();
   make_state(cfg);
   const auto built = hl::main::make_launcher_services(ctx, runtime);
+  auto library = std::make_shared<CountingLibrary>(built.services->library);
+  built.services->library = library;
+  ASSERT_EQ(ctx.services.get(), built.services.get());
   hl::main::spawn_startup_tasks(ctx, cfg);
+  // The start applies the stored account at once; the window is emptied again here, before any
+  // posted work runs, so that only the application after the check can fill it.
+  ASSERT_TRUE(main->state().logged_in());
+  main->set_logged_in(false);
+  main->set_user_name("");
+  EXPECT_EQ(library->views, 0);
+  EXPECT_TRUE(wait_for([&] {
+    return main->state().logged_in() && main->state().user_name() == "alice" && library->views >= 1;
+  })) << main->state().user_name().toStdString();
   auto asked = [&](const char* path) {
     for (const auto& r : server.requests())
       if (r["path"] == path) return true;

@@ -38,6 +38,9 @@ struct Call {
   // root, the path below it to work on (its first component is the link), a source file of the
   // same folder kept outside the link's way.
   std::function<halvolauncher::base::Status(const fs::path&, const fs::path&)> run;
+  // The refusal's sentence when it is not "Link simbólico recusado: <the link>" (the writers
+  // that the cloud saves and the chunk assembler use name only the link's component).
+  const char* refusal = nullptr;
 };
 
 std::string moving(const std::string& name) { return "Mover " + name; }
@@ -118,6 +121,14 @@ std::vector<Call> walking_calls() {
          if (!e) return std::unexpected(e.error());
          return {};
        }},
+      {"write_file",
+       [](const fs::path& root, const fs::path& rel) {
+         return nf::write_file(root, rel, ".file.tmp", "new");
+       },
+       "symbolic link or non-folder refused in path: linked"},
+      {"remove_file",
+       [](const fs::path& root, const fs::path& rel) { return nf::remove_file(root, rel); },
+       "symbolic link or non-folder refused in path: linked"},
   };
 }
 
@@ -155,8 +166,10 @@ TEST(NoFollow, AFolderLinkInTheMiddleOfThePathIsRefusedByEveryCall) {
       const auto before = tree_snapshot(outside.path());
       auto status = call.run(root.path(), fs::path("linked") / "file.bin");
       ASSERT_FALSE(status);
-      EXPECT_EQ(status.error().message(), "Link simbólico recusado: " + (root / "linked").string())
-          << status.error().chain();
+      const std::string refusal = call.refusal != nullptr
+                                      ? std::string(call.refusal)
+                                      : "Link simbólico recusado: " + (root / "linked").string();
+      EXPECT_EQ(status.error().message(), refusal) << status.error().chain();
       EXPECT_EQ(tree_snapshot(outside.path()), before);
       EXPECT_EQ(read_file(root / "source.bin"), "source");
     }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <sys/mount.h>
+
 namespace halvotest {
 
 TempDir::TempDir() {
@@ -83,6 +85,22 @@ ShmDir::ShmDir() {
 ShmDir::~ShmDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+SmallDisk::SmallDisk(std::size_t bytes) : path_(dir_.path() / "disk") {
+  std::filesystem::create_directories(path_);
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("halvo-small", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) (void)::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::clear() const {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(path_, ec))
+    std::filesystem::remove_all(e.path(), ec);
 }
 
 std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& dir) {

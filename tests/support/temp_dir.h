@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,6 +35,27 @@ class ShmDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A tmpfs of `bytes` mounted on a fresh folder for the object's lifetime (for writes that meet a
+// full disk), unmounted after; mounted() is false where no file system can be mounted (mounting
+// needs root), and the folder is then a plain one.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return path_; }
+  // Removes everything on it.
+  void clear() const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path path_;
+  bool mounted_ = false;
 };
 
 // Everything below a folder, by path relative to it: "folder", "link <target>" or, for a file,

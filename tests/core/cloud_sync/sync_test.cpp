@@ -490,3 +490,39 @@ TEST_F(CloudSync, AFileThatChangesOrCannotBeReadAfterTheScanStopsTheUpload) {
       EXPECT_EQ(r["path"].get<std::string>().find("/commit"), std::string::npos) << r.dump();
   }
 }
+
+// A save synced before: changed here and then by a newer cloud copy, the local bytes are kept as
+// one backup before the cloud copy replaces them; changed only in the cloud, it is replaced with
+// no backup. The recorded state decides which.
+TEST_F(CloudSync, ASyncedSaveIsBackedUpOnlyWhenItChangedHereToo) {
+  put_cloud("0/slot.sav", "synced", "2001-01-01T00:00:00Z");
+  auto first = cs::download_saves(client(), user_id, game_id, game_dir);
+  ASSERT_TRUE(first.has_value()) << first.error().chain();
+  ASSERT_EQ(read_file(save("slot.sav")), "synced");
+  ASSERT_EQ(state().size(), 1u);
+  auto backups = [&] {
+    std::vector<std::string> out;
+    const fs::path dir = cs::backup_dir(user_id, game);
+    if (fs::exists(dir))
+      for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.push_back(read_file(e.path()));
+    return out;
+  };
+
+  write_file(save("slot.sav"), "local edit");
+  put_cloud("0/slot.sav", "cloud edit", "2999-01-01T00:00:00Z");
+  auto both = cs::download_saves(client(), user_id, game_id, game_dir);
+  ASSERT_TRUE(both.has_value()) << both.error().chain();
+  ASSERT_EQ((*both)->conflicts.size(), 1u);
+  EXPECT_EQ(read_file((*both)->conflicts[0]), "local edit");
+  EXPECT_EQ(read_file(save("slot.sav")), "cloud edit");
+  EXPECT_EQ(backups(), std::vector<std::string>{"local edit"});
+
+  put_cloud("0/slot.sav", "cloud again", "2999-01-02T00:00:00Z");
+  auto cloud_only = cs::download_saves(client(), user_id, game_id, game_dir);
+  ASSERT_TRUE(cloud_only.has_value()) << cloud_only.error().chain();
+  EXPECT_EQ((*cloud_only)->downloaded, 1u);
+  EXPECT_TRUE((*cloud_only)->conflicts.empty());
+  EXPECT_EQ(read_file(save("slot.sav")), "cloud again");
+  EXPECT_EQ(backups(), std::vector<std::string>{"local edit"});
+}

@@ -204,3 +204,34 @@ TEST(Verify, FullPassPlansFollowManifestOrderWhateverTheCheckingOrder) {
   }
   EXPECT_EQ(paths, (std::vector<std::string>{"f1", "f4", "f9", "f20", "f22", "f23"}));
 }
+
+// A chunked file of the right size with one byte changed: the deep pass sees it through the
+// whole file's digest and fetches exactly the chunk that holds the byte, the others coming from
+// the local copy; the intact file plans nothing.
+TEST(Verify, DeepPassOfAChunkedFileWithOneByteChangedFetchesThatChunkOnly) {
+  Game g;
+  g.manifest.version = "3";
+  g.manifest.chunking = "fastcdc2020-256k-1m-4m";
+  g.add("pak.bin", noise_bytes(6u << 20, 7), true);
+  const auto& chunks = *g.manifest.files[0].chunks;
+  ASSERT_GE(chunks.size(), 3u);
+  auto intact = verify_local_files(g.manifest, g.root, true);
+  EXPECT_TRUE(intact.planned.empty());
+  EXPECT_EQ(intact.up_to_date_count, 1u);
+
+  const FileChunk& changed = chunks[1];
+  auto altered = g.contents[0];
+  altered[changed.offset + changed.size / 2] ^= 0x01;
+  write_bytes(g.root / "pak.bin", altered);
+  auto r = verify_local_files(g.manifest, g.root, true);
+  ASSERT_EQ(r.planned.size(), 1u);
+  auto* a = std::get_if<file_action::Assemble>(&r.planned[0].action);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->local_source, g.root / "pak.bin");
+  std::vector<std::uint64_t> fetched;
+  for (const auto& c : chunks)
+    if (!a->local_chunks->contains(c.sha256)) fetched.push_back(c.offset);
+  EXPECT_EQ(fetched, std::vector<std::uint64_t>{changed.offset});
+  EXPECT_EQ(a->bytes_to_fetch, transfer_size(changed));
+  EXPECT_EQ(r.bytes_to_fetch, transfer_size(changed));
+}

@@ -2,7 +2,6 @@
 // which is skipped where no file system can be mounted): the engine's download (in memory and
 // streamed), the staging commit and the move across file systems, and the cloud saves' writer
 // each fail with the cause in the sentence the user reads and the system's text in the chain.
-#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -26,31 +25,6 @@ namespace {
 constexpr std::string_view kFullDisk = "Espaço insuficiente em disco";
 constexpr std::string_view kSystemText = "No space left on device";
 
-// A 1 MiB tmpfs mounted on a fresh folder for the object's lifetime.
-class SmallDisk {
- public:
-  SmallDisk() {
-    path_ = dir_ / "disk";
-    fs::create_directories(path_);
-    const std::string cmd =
-        "mount -t tmpfs -o size=1m halvo-full '" + path_.string() + "' >/dev/null 2>&1";
-    mounted_ = std::system(cmd.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) (void)std::system(("umount '" + path_.string() + "' >/dev/null 2>&1").c_str());
-  }
-  bool mounted() const { return mounted_; }
-  const fs::path& path() const { return path_; }
-  void clear() const {
-    for (const auto& e : fs::directory_iterator(path_)) fs::remove_all(e.path());
-  }
-
- private:
-  TempDir dir_;
-  fs::path path_;
-  bool mounted_ = false;
-};
-
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 Status download(const HttpServer& server, const std::string& name, const Bytes& data,
@@ -72,7 +46,7 @@ content::GameManifest manifest_of(const std::string& path, const Bytes& data) {
 }  // namespace
 
 TEST(FullDisk, EveryWriterNamesTheCause) {
-  SmallDisk disk;
+  SmallDisk disk(1 << 20);
   if (!disk.mounted())
     GTEST_SKIP() << "no small file system can be mounted here (mounting a tmpfs needs root)";
   TempDir dir;

@@ -236,6 +236,13 @@ TEST(Redaction, CredentialsInsideTexts) {
       {"header authorization: Basic dXNlcjpwYXNz== sent",
        "header authorization: Basic [redacted] sent"},
       {"Authorization: abc123", "Authorization: [redacted]"},
+      // Base64 and URL-safe credentials: '/', '+' and '=' belong to the credential.
+      {"Bearer ab/cd", "Bearer [redacted]"},
+      {"Authorization: Bearer a+b/c=d== next", "Authorization: Bearer [redacted] next"},
+      {"header authorization: Basic +/=abc sent", "header authorization: Basic [redacted] sent"},
+      {"Authorization: a/b+c=", "Authorization: [redacted]"},
+      {"login failed for password=a/b+c=d user=bob",
+       "login failed for password=[redacted] user=bob"},
       {"https://cdn.example/c/1?expires=99&signature=abc%2F&token=t0k#frag",
        "https://cdn.example/c/1?expires=99&signature=[redacted]&token=[redacted]#frag"},
       {"login failed for password=hunter2 user=bob",

@@ -663,3 +663,60 @@ TEST(PresenceStalledServer, DroppingAConnectionBeingSetUpNeverWaitsForTheHandsha
     EXPECT_EQ(server.connections(), 1u);
   }
 }
+
+// A backend that drops every connection at once: messages queued while the task waits to try
+// again (a typing notice and a status change, 50 ms into the wait and twice more) leave the wait
+// as long as it was, so a dropping backend is tried once per reconnect delay whatever the user
+// does. The times are the backend's: the drop, and the next connection's arrival.
+TEST(PresenceReconnect, MessagesQueuedDuringTheWaitNeverShortenIt) {
+  using Clock = std::chrono::steady_clock;
+  auto listener = platform::loopback_tcp::Listener::bind(0).value();
+  std::mutex mu;
+  std::vector<Clock::time_point> arrived, dropped;
+  std::thread backend([&] {
+    for (;;) {
+      {
+        auto connection = listener.accept();
+        if (!connection) return;
+        std::lock_guard lock(mu);
+        arrived.push_back(Clock::now());
+      }  // closed here, before any answer
+      std::lock_guard lock(mu);
+      dropped.push_back(Clock::now());
+    }
+  });
+  struct Stop {
+    platform::loopback_tcp::Listener& listener;
+    std::thread& backend;
+    ~Stop() {
+      listener.shutdown();
+      backend.join();
+    }
+  } stop{listener, backend};
+  auto count = [&](const std::vector<Clock::time_point>& v) {
+    std::lock_guard lock(mu);
+    return v.size();
+  };
+  {
+    runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+    Settings s = fast();
+    s.reconnect_delay = 500ms;
+    auto handle = start(rt, "http://127.0.0.1:" + std::to_string(listener.port()), "token",
+                        "online", nullptr, s);
+    ASSERT_TRUE(eventually([&] { return count(dropped) >= 1; }));
+    const auto drop = [&] {
+      std::lock_guard lock(mu);
+      return dropped[0];
+    }();
+    for (auto at : {50ms, 150ms, 250ms}) {
+      std::this_thread::sleep_until(drop + at);
+      send_typing(handle, kBruno, true);
+      send_set_presence(handle, "away", {}, {}, {});
+    }
+    ASSERT_TRUE(eventually([&] { return count(arrived) >= 2; }, 10s));
+    std::lock_guard lock(mu);
+    EXPECT_GE(arrived[1] - dropped[0], 500ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(arrived[1] - dropped[0]).count()
+        << " ms";
+  }
+}

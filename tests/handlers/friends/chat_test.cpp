@@ -366,4 +366,72 @@ TEST_F(Chat, ReportsAndSignedOutConversations) {
   EXPECT_TRUE(panel_rows().empty());
 }
 
+// Rows shown while a history loads (the echo of a send, a pushed message) stay after the
+// history once it arrives: the conversation reads in the order it happened.
+TEST_F(Chat, RowsShownDuringADelayedHistoryLoadEndAfterTheHistory) {
+  message_from("bruno", "bruno123", "Oi Alice");
+  ready();
+  server.add_fault({{"path", "/api/chat/" + kBruno}, {"method", "GET"}, {"latency_ms", 800}});
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  ASSERT_TRUE(w.get_loading_history());
+  friends::send_window_message(ctx, w, "enviada durante o carregamento");
+  friends::deliver_direct_message(
+      ctx,
+      incoming::DirectMessage{"m20", kBruno, "bruno", "Bruno", "B", kAlice, "recebida antes", ""},
+      "10:00");
+  ASSERT_EQ(window_rows().size(), 2u);
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
+  std::vector<std::string> contents;
+  for (const auto& r : window_rows()) contents.push_back(r.content);
+  EXPECT_EQ(contents, (std::vector<std::string>{"Oi Alice", "enviada durante o carregamento",
+                                                "recebida antes"}));
+}
+
+// The user's own message sent from another session to a friend whose conversation is not open
+// here: it raises no toast (under the user's own name) and counts as unread for no one.
+TEST_F(Chat, TheUsersOwnMessageFromAnotherSessionWithItsConversationClosedRaisesNothing) {
+  ready();
+  auto w = window();
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"chat window on carla", [&] { friends::open_chat_window(ctx, kCarla); }},
+      {"side panel on carla",
+       [&] {
+         w.state().raise_close();
+         friends::open_panel_chat(ctx, kCarla);
+       }},
+      {"neither",
+       [&] {
+         w.state().raise_close();
+         main->side_panel().set_friends_panel_visible(false);
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    ASSERT_TRUE(settle_until(
+        [&] { return !w.get_loading_history() && !main->side_panel().state().chat_loading(); }));
+    const auto window_before = window_rows().size();
+    const auto panel_before = panel_rows().size();
+    const int bruno_before = unread_of(kBruno), carla_before = unread_of(kCarla);
+    main->set_notice_visible(false);
+    main->set_notice_title("");
+    friends::deliver_direct_message(
+        ctx,
+        incoming::DirectMessage{"own" + std::to_string(++n), kAlice, "alice", "Alice Ramos", "A",
+                                kBruno, "de outro PC", ""},
+        "10:00");
+    EXPECT_FALSE(main->get_notice_visible());
+    EXPECT_EQ(main->state().notice_title().toStdString(), "");
+    EXPECT_EQ(unread_of(kBruno), bruno_before);
+    EXPECT_EQ(unread_of(kCarla), carla_before);
+    EXPECT_EQ(window_rows().size(), window_before);
+    EXPECT_EQ(panel_rows().size(), panel_before);
+  }
+}
+
 }  // namespace

@@ -1251,4 +1251,48 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
   }
 }
 
+// "Desinstalar" while the test game runs is refused: no deletion starts and every file of the
+// game stays in place, also once the game has ended.
+TEST_F(LibraryContent, UninstallIsRefusedWhileTheGameRuns) {
+  halvotest::ScopedEnv keeps_running{"TEST_GAME_SLEEP_MS", "600000"};
+  wire(config(), kOpen);
+  install_selected();
+  const fs::path exe = game_dir(kOpen) / "bin/game";
+  // The game's processes, by their executable (this test started them).
+  auto processes = [&] {
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ec;
+      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
+    }
+    return out;
+  };
+  // A failed check leaves no game behind.
+  struct EndGame {
+    std::function<std::vector<pid_t>()> processes;
+    ~EndGame() {
+      for (pid_t pid : processes()) ::kill(pid, SIGKILL);
+    }
+  } end_game{processes};
+  auto running = [&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); });
+  };
+  main.library().invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return running() && !processes().empty(); }, 60000)) << panel();
+  // A refusal starts nothing; an uninstall that goes ahead marks the game at once.
+  main.library().state().raise_uninstall_game();
+  EXPECT_FALSE(removing());
+  EXPECT_EQ(halvotest::read_file(game_dir(kOpen) / "data/fields.dat"), noise_text(300'000, 2));
+  EXPECT_TRUE(fs::exists(exe));
+
+  for (pid_t pid : processes()) ::kill(pid, SIGTERM);
+  ASSERT_TRUE(wait_for([&] { return !running(); }, 60000)) << panel();
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  EXPECT_FALSE(removing());
+  EXPECT_EQ(halvotest::read_file(game_dir(kOpen) / "data/fields.dat"), noise_text(300'000, 2));
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
+}
+
 }  // namespace

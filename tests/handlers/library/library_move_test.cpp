@@ -10,6 +10,7 @@
 
 #include "context/app_state.h"
 #include "context/notices.h"
+#include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
@@ -255,6 +256,40 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   }
   EXPECT_EQ(counted->refreshed, 4);
   EXPECT_EQ(counted->folders_refreshed, 4);
+}
+
+// A copy across volumes that fails half-way: the destination's disk is too small for the game.
+// The move fails with its notice, the game's recorded place stays as it was (in memory and in
+// the saved configuration) and the game is whole where it was, so it is still found there.
+TEST_F(LibraryMove, ACopyThatFailsHalfWayLeavesTheGameWhereItWas) {
+  halvotest::SmallDisk disk(1 << 20);
+  if (!disk.mounted())
+    GTEST_SKIP() << "no small file system can be mounted here (mounting a tmpfs needs root)";
+  wire({{first, "Principal", true}, {disk.path(), "Disco pequeno", false}});
+  make_game(first / "jogo");
+  std::mt19937 rng(7);
+  std::string large(3 << 20, ' ');
+  for (auto& c : large) c = static_cast<char>(rng());
+  halvotest::write_file(first / "jogo/data/large.pak", large);
+  auto moved = library::move_game_install(ctx, "jogo", disk.path());
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(recorded(), fs::path());
+  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
+  const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
+  const auto dir = core::config::game_dir(config, "jogo");
+  ASSERT_TRUE(dir) << dir.error().chain();
+  EXPECT_EQ(*dir, first / "jogo");
+  ctx.config.saves()->flush();
+  EXPECT_FALSE(core::config::load(ctx.config.store()).game_locations.contains("jogo"));
+  expect_game_at(first / "jogo");
+  EXPECT_EQ(halvotest::read_file(first / "jogo/data/large.pak"), large);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(first / "jogo/link-to-game")));
+
+  auto services = std::make_shared<hl::Services>();
+  ctx.services = services;
+  library::show_move_result(ctx, disk.path(), moved.error());
+  EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
+  EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo");
 }
 
 }  // namespace

@@ -592,9 +592,9 @@ TEST_F(Settings, FolderPickersStartInTheShownFolderAndSpeakPortuguese) {
   EXPECT_FALSE(hl::main::install_qt_translations(*QCoreApplication::instance(),
                                                  QString::fromStdString(no_catalog.path())));
   ASSERT_TRUE(hl::main::install_qt_translations(*QCoreApplication::instance()));
-  const QString look_in = QCoreApplication::translate("QFileDialog", "Look in:");
-  const QString choose = QCoreApplication::translate("QFileDialog", "&Choose");
-  ASSERT_NE(look_in, "Look in:");
+  // The dialog's own words, as Qt's Brazilian Portuguese catalog has them.
+  const QString look_in = "Procurar em:";
+  const QString choose = "Es&colher";
 
   settings::show_settings_window(ctx);
   auto w = settings::settings_window(ctx);
@@ -634,8 +634,8 @@ TEST_F(Settings, FolderPickersStartInTheShownFolderAndSpeakPortuguese) {
     ASSERT_NE(buttons, nullptr);
     ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), choose);
-    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(),
-              QCoreApplication::translate("QPlatformTheme", "Cancel"));
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QString("Cancelar"));
     dialog->reject();
     ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() == nullptr; }));
   }
