@@ -4,8 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
+# Parallel build jobs: HALVO_JOBS, else one a core.
+jobs=${HALVO_JOBS:-$(nproc)}
+# Only the programs the demo runs; ./test.sh builds the tests and benchmarks.
+demo_targets=(halvolauncher devserver contentpack halvo-example-game)
+echo "run.sh: building the demo's programs (${demo_targets[*]}) with $jobs jobs;" \
+  "a first build takes several minutes (see README.md)"
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "$jobs" --target "${demo_targets[@]}"
 
 # The demo data with the demo games' content (rebuilt only when its inputs changed).
 demo_data=build/default/demo/data
@@ -54,21 +60,32 @@ if [[ -z $update_url ]]; then
   exit 1
 fi
 build_version=$(sed -n 's/^project(HalvoLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-next_version=$(python3 tools/demo/publish-demo-update.py --next-version "$build_version")
-next_build=build/demo-next
-# The default preset's compiler flags (-Werror too), so that ccache serves every object that
-# does not depend on the version.
-cmake -S . -B "$next_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DHALVO_WERROR=ON \
-  -DHALVO_BUILD_TESTS=OFF -DHALVO_BUILD_BENCH=OFF -DHALVO_VERSION="$next_version" >/dev/null
-cmake --build "$next_build" --target halvolauncher -j "$(nproc)"
-next_package=$PWD/build/default/demo/next/halvolauncher
-mkdir -p "$(dirname "$next_package")"
-cp "$next_build/bin/halvolauncher" "$next_package.tmp"
-mv -f "$next_package.tmp" "$next_package"
-published=$(python3 tools/demo/publish-demo-update.py "$update_url" "$demo_tls/ca.pem" \
-  "$next_package" "$build_version")
-echo "Local update server: $update_url (offers v$published)"
+
+# The next version for the demo's update is built after the launcher opens, in the background at a
+# lower priority (build/demo-next, the launcher alone), and published once it is ready; the
+# launcher then offers it at its next check ("Verificar se há atualizações..." in the account
+# menu). HALVO_DEMO_UPDATE=0 leaves it out.
+publish_next_version() {
+  local next_version next_build next_package published
+  next_version=$(python3 tools/demo/publish-demo-update.py --next-version "$build_version")
+  next_build=build/demo-next
+  # The default preset's compiler flags (-Werror too), so that ccache serves every object that
+  # does not depend on the version.
+  cmake -S . -B "$next_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DHALVO_WERROR=ON -DHALVO_BUILD_TESTS=OFF -DHALVO_BUILD_BENCH=OFF \
+    -DHALVO_VERSION="$next_version" >/dev/null
+  nice -n 10 cmake --build "$next_build" --target halvolauncher -j "$jobs"
+  next_package=$PWD/build/default/demo/next/halvolauncher
+  mkdir -p "$(dirname "$next_package")"
+  cp "$next_build/bin/halvolauncher" "$next_package.tmp"
+  mv -f "$next_package.tmp" "$next_package"
+  published=$(python3 tools/demo/publish-demo-update.py "$update_url" "$demo_tls/ca.pem" \
+    "$next_package" "$build_version")
+  echo "run.sh: the update server offers v$published; choose \"Verificar se há atualizações...\"" \
+    "in the launcher's account menu" >&3
+}
+echo "Local update server: $update_url"
 
 # The demo configuration: kept between runs, pointed at this run's backend (API and content base
 # address) and update server; a new one installs games under build/default/demo/games.
@@ -77,6 +94,19 @@ mkdir -p "$(dirname "$demo_config")"
 python3 tools/demo/write-demo-config.py "$demo_config" "$api_url" "$PWD/build/default/demo/games" \
   "$update_url" "$PWD/$demo_tls/ca.pem"
 export HALVOLAUNCHER_CONFIG_PATH="$PWD/$demo_config"
+
+update_build_pid=
+if [[ ${HALVO_DEMO_UPDATE:-1} != 0 ]]; then
+  update_build_log=build/default/demo/update-build.log
+  echo "run.sh: building the next launcher version for the demo's update in the background" \
+    "(log: $update_build_log)"
+  # In a process group of its own, so that quitting the demo stops the whole build.
+  set -m
+  publish_next_version 3>&2 >"$update_build_log" 2>&1 &
+  update_build_pid=$!
+  set +m
+fi
+trap 'kill -- ${update_build_pid:+-$update_build_pid} "$devserver_pid" "$update_pid" 2>/dev/null || true; wait "$devserver_pid" "$update_pid" 2>/dev/null || true' EXIT
 
 status=0
 "$demo_launcher" "$@" || status=$?

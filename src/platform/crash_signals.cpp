@@ -3,8 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -39,6 +41,11 @@ char g_bodies[kSignals.size()][kBodyMax];
 size_t g_body_len[kSignals.size()];
 std::atomic<bool> g_reported{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The frames written after the line: enough to name the place of a crash inside Qt's event
+// dispatch, few enough to unwind quickly on the signal stack.
+constexpr int kMaxFrames = 64;
+constexpr char kBacktraceHeader[] = "Backtrace:\n";
 
 // A stack of its own, so a stack overflow can still be reported.
 alignas(16) char g_alt_stack[64 * 1024];
@@ -143,6 +150,16 @@ void handler(int sig) {
     line.put(g_bodies[index], g_body_len[index]);
     line.chr('\n');
 
+    // The frames, one a line as "object(symbol+offset) [address]" (for the executable's own
+    // functions "(+offset)", which addr2line resolves against the build). backtrace() was
+    // called once at install time, so that its unwinder is loaded and it allocates nothing here.
+    void* frames[kMaxFrames];
+    const int depth = ::backtrace(frames, kMaxFrames);
+    const auto report = [&](int fd) {
+      write_all(fd, line.data, line.len);
+      write_all(fd, kBacktraceHeader, sizeof kBacktraceHeader - 1);
+      ::backtrace_symbols_fd(frames, depth, fd);
+    };
     if (g_path_prefix_len > 0) {
       char path_buf[kPathMax + 16];
       Buf p{path_buf, sizeof path_buf - 1};
@@ -150,9 +167,9 @@ void handler(int sig) {
       p.put(date.data, date.len);
       path_buf[p.len] = '\0';
       UniqueFd fd(::open(path_buf, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-      if (fd.valid()) write_all(fd.get(), line.data, line.len);
+      if (fd.valid()) report(fd.get());
     }
-    write_all(STDERR_FILENO, line.data, line.len);
+    report(STDERR_FILENO);
   }
   // SA_RESETHAND restored the default action; raising again ends the process with this signal.
   errno = saved_errno;
@@ -169,6 +186,9 @@ void install(const std::filesystem::path& log_dir, std::string_view file_prefix,
   for (size_t i = 0; i < kSignals.size(); ++i)
     g_body_len[i] = copy_into(g_bodies[i], kBodyMax, render_body(kSignals[i].name));
   g_reported.store(false);
+  // Loads the unwinder now: its first use allocates, which a signal handler must not.
+  void* warm[1];
+  (void)::backtrace(warm, 1);
 
   stack_t ss{};
   ss.ss_sp = g_alt_stack;
@@ -190,5 +210,19 @@ void uninstall() {
 }
 
 void mark_reported() { g_reported.store(true); }
+
+std::string backtrace_text() {
+  void* frames[kMaxFrames];
+  const int depth = ::backtrace(frames, kMaxFrames);
+  std::string text;
+  if (char** names = ::backtrace_symbols(frames, depth)) {
+    for (int i = 0; i < depth; ++i) {
+      text += names[i];
+      text += '\n';
+    }
+    std::free(names);
+  }
+  return text;
+}
 
 }  // namespace halvolauncher::platform::crash_signals

@@ -3,7 +3,8 @@
 // Last words on fatal signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL).
 //
 // The handler runs in signal context, so it only does async-signal-safe work: it appends one
-// line to today's (UTC) log file and to standard error with plain write(2) calls, then restores
+// line to today's (UTC) log file and to standard error with plain write(2) calls, followed by
+// "Backtrace:" and the stack's frames one a line (backtrace_symbols_fd), then restores
 // the default action and raises the signal again, so the process still dies of it (core dump,
 // exit status). Everything variable except the timestamp and the thread id is rendered in
 // advance, at install() time.
@@ -30,5 +31,8 @@ void uninstall();
 // Records that the fatal error has already been reported (for example by the terminate hook
 // before it aborts): the handlers then write nothing. Async-signal-safe.
 void mark_reported();
+
+// The calling thread's stack, one frame a line in the handler's form (not for signal context).
+std::string backtrace_text();
 
 }  // namespace halvolauncher::platform::crash_signals

@@ -296,6 +296,40 @@ TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
   EXPECT_EQ(body_of(odd)["error"], "Usuário não encontrado");
 }
 
+// A session ticket puts the game first among the recent ones, with the catalog's title, so a
+// play under a minute (which reports no playtime) still shows on the profile; a playtime report
+// adds its seconds and moves the game first again.
+TEST_F(DevServerTest, ATicketAndAPlaytimeReportMakeTheGameTheMostRecent) {
+  const std::string marina = server.login("marina", "marina123");
+  const auto recent = [&](const std::string& token) {
+    auto me = body_of(server.call("GET", "/api/users/me", "", {auth(token)}))["user"];
+    return body_of(server.call("GET", "/api/users/profile/" + me["id"].get<std::string>(), "",
+                               {auth(token)}))["recent_games"];
+  };
+  EXPECT_TRUE(recent(marina).empty());
+  const json nebula = {{"game_id", "nebula-drift"}};
+  ASSERT_EQ(server.call("POST", "/api/tickets", nebula.dump(), {kJson, auth(marina)}).status, 200);
+  json games = recent(marina);
+  ASSERT_EQ(games.size(), 1u) << games.dump();
+  EXPECT_EQ(games[0]["game_id"], "nebula-drift");
+  EXPECT_EQ(games[0]["title"], "Nebula Drift");
+  EXPECT_EQ(games[0]["playtime_seconds"], 0);
+  EXPECT_FALSE(games[0]["last_played_at"].get<std::string>().empty());
+
+  // Alice played Nebula Drift last; a report for Pixel Harvest puts it first with its sum.
+  const std::string alice = server.login("alice", "alice123");
+  const json report = {{"game_id", "pixel-harvest"}, {"seconds", 120}};
+  ASSERT_EQ(
+      server.call("POST", "/api/users/me/playtime", report.dump(), {kJson, auth(alice)}).status,
+      204);
+  games = recent(alice);
+  ASSERT_EQ(games.size(), 2u) << games.dump();
+  EXPECT_EQ(games[0]["game_id"], "pixel-harvest");
+  EXPECT_EQ(games[0]["playtime_seconds"], 7200 + 120);
+  EXPECT_EQ(games[1]["game_id"], "nebula-drift");
+  EXPECT_EQ(games[1]["playtime_seconds"], 45300);
+}
+
 // The community search and the notification cards ask by "@name" and "#code"; the friend rows by
 // user id. Each form finds its user and nothing else.
 TEST_F(DevServerTest, ProfileLookupTakesEveryIdentifierForm) {

@@ -1,7 +1,9 @@
 // Game session calls.
-//   POST /api/tickets              bearer, {game_id} -> {ticket, game_id, expires_at}
+//   POST /api/tickets              bearer, {game_id} -> {ticket, game_id, expires_at}; the game
+//                                  becomes the user's most recent one (an entry with the
+//                                  catalog's title, created when missing)
 //   POST /api/users/me/playtime    bearer, {game_id, seconds (0..86400)} -> 204; adds the seconds
-//                                  to the user's recent game entry (created when missing)
+//                                  to the user's recent game entry, made the most recent
 //   GET  /__devserver/tickets      the tickets issued: [{ticket, user_id, game_id}]
 //   GET  /__devserver/playtime     the playtime reports received: [{user_id, game_id, seconds}]
 
@@ -21,6 +23,26 @@ struct SessionsArea {
 };
 
 constexpr long long kMaxPlaytimeReport = 86400;
+
+// The user's recent entry for a game, moved to the front (the profile lists the last played
+// first) and created with the catalog's title when missing. Call with the state's mutex held.
+RecentGame& played_now(State& state, User& user, const std::string& game) {
+  auto it = std::find_if(user.recent_games.begin(), user.recent_games.end(),
+                         [&](const RecentGame& g) { return g.game_id == game; });
+  RecentGame entry{game, game, 0, ""};
+  if (it != user.recent_games.end()) {
+    entry = std::move(*it);
+    user.recent_games.erase(it);
+  } else {
+    for (const auto& g : state.store_games)
+      if (g.is_object() && g.value("id", std::string()) == game && g.contains("title") &&
+          g["title"].is_string())
+        entry.title = g["title"].get<std::string>();
+  }
+  entry.last_played_at = now_rfc3339();
+  user.recent_games.insert(user.recent_games.begin(), std::move(entry));
+  return user.recent_games.front();
+}
 
 }  // namespace
 
@@ -43,6 +65,9 @@ void install_sessions(Context& ctx) {
     User* user = &u;
     const std::string* game = &g;
     std::string ticket = "tkt_" + random_hex(24);
+    // A session ticket starts a play: the game is among the recent ones from now on, whatever
+    // the session's length (sessions under a minute report no playtime).
+    played_now(state, *user, *game);
     state.area<SessionsArea>().tickets.push_back(
         json{{"ticket", ticket}, {"user_id", user->id}, {"game_id", *game}});
     return json_response(
@@ -57,14 +82,7 @@ void install_sessions(Context& ctx) {
         seconds->get<unsigned long long>() > static_cast<unsigned long long>(kMaxPlaytimeReport))
       return error_response(400, "seconds inválido");
     long long s = seconds->get<long long>();
-    auto it = std::find_if(user->recent_games.begin(), user->recent_games.end(),
-                           [&](const RecentGame& g) { return g.game_id == *game; });
-    if (it == user->recent_games.end()) {
-      user->recent_games.insert(user->recent_games.begin(), RecentGame{*game, *game, 0, ""});
-      it = user->recent_games.begin();
-    }
-    it->playtime_seconds += s;
-    it->last_played_at = now_rfc3339();
+    played_now(state, *user, *game).playtime_seconds += s;
     state.area<SessionsArea>().playtime.push_back(
         json{{"user_id", user->id}, {"game_id", *game}, {"seconds", s}});
     return empty_response(204);

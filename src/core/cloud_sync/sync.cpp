@@ -36,6 +36,22 @@ fs::path key_as_path(std::string_view key) {
   return out;
 }
 
+// Where a conflict copy of `key` goes: the time-stamped folder, or when a copy of the key already
+// stands there (a second conflict within the same second), the stamp with "-2", "-3", ... so
+// that no earlier copy is replaced.
+constexpr int kMaxBackupsPerSecond = 100;
+base::Result<fs::path> free_backup_path(const fs::path& dir, std::string_view key) {
+  const std::string stamp = backup_stamp();
+  const fs::path rel = key_as_path(key);
+  for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
+    fs::path target = dir / (n == 1 ? stamp : stamp + "-" + std::to_string(n)) / rel;
+    std::error_code ec;
+    const auto kind = fs::symlink_status(target, ec).type();
+    if (kind == fs::file_type::not_found) return target;
+  }
+  return base::fail("no free backup folder for " + std::string(key));
+}
+
 base::Status copy_to_backup(const LocalFile& file, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
@@ -141,7 +157,9 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
     if (local != scan.files.end()) {
       auto recorded = state.find(item.key);
       if (recorded == state.end() || recorded->second != local->second.sha256) {
-        fs::path copy = backup_dir(user_id, game_id) / backup_stamp() / key_as_path(item.key);
+        auto target = free_backup_path(backup_dir(user_id, game_id), item.key);
+        if (!target) return base::fail("cannot keep a copy of " + item.key, target.error());
+        fs::path copy = std::move(*target);
         if (auto c = copy_to_backup(local->second, copy); !c)
           return base::fail("cannot keep a copy of " + item.key, c.error());
         out.conflicts.push_back(copy);

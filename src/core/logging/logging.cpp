@@ -793,9 +793,12 @@ void crash_handler(std::string_view payload, std::string_view location) {
   platform::crash_signals::mark_reported();
   const std::string line = render(kCrashTarget, crash_message(location, payload),
                                   {{"location", location}, {"payload", payload}});
+  // The frames follow the line as the fatal signals' report has them, so that a crash names its
+  // place in the log.
+  const std::string frames = "Backtrace:\n" + platform::crash_signals::backtrace_text();
   std::unique_lock lock(g_mutex, std::try_to_lock);
   if (!lock.owns_lock()) {  // set-up or shut-down is in progress on this very thread
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n%s", line.c_str(), frames.c_str());
     return;
   }
   Writer w = std::move(g_writer);
@@ -811,14 +814,21 @@ void crash_handler(std::string_view payload, std::string_view location) {
     new Writer(std::move(w));
   }
   if (sinks.empty()) {  // logging was never set up
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n%s", line.c_str(), frames.c_str());
     return;
   }
-  spdlog::details::log_msg msg(spdlog::source_loc{}, "halvolauncher", spdlog::level::err,
-                               spdlog::string_view_t(line.data(), line.size()));
+  // The report, then the frames one a line under it.
+  std::vector<std::string_view> texts{line};
+  for (std::string_view rest = frames; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    texts.push_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
   for (auto& s : sinks) {
     try {
-      s->log(msg);
+      for (std::string_view text : texts)
+        s->log(spdlog::details::log_msg(spdlog::source_loc{}, "halvolauncher", spdlog::level::err,
+                                        spdlog::string_view_t(text.data(), text.size())));
       s->flush();
     } catch (...) {
     }

@@ -187,8 +187,8 @@ std::string render(std::string_view target, std::string_view message, Fields fie
 
 // The fatal-error report: logs at error level, target "crash_handler", "CRITICAL FATAL PANIC:
 // Application encountered an unhandled panic at <location>: <payload>" with the fields
-// `location` and `payload`, then writes out the queue. An empty payload counts as
-// "Unknown panic payload".
+// `location` and `payload`, followed by "Backtrace:" and the calling thread's frames one a line,
+// then writes out the queue. An empty payload counts as "Unknown panic payload".
 void crash_handler(std::string_view payload, std::string_view location);
 
 // Ends the process on an unrecoverable error: reports it through crash_handler with the

@@ -236,6 +236,16 @@ TEST_F(CloudSync, ConflictKeepsABackupCopy) {
   EXPECT_EQ(copy.parent_path().parent_path().parent_path(), cs::backup_dir(user_id, game));
   EXPECT_EQ(read_file(save("slot.sav")), "cloud edit");
 
+  // A second conflict at once (within the same second) keeps the first copy and adds another.
+  write_file(save("slot.sav"), "second local edit");
+  put_cloud("0/slot.sav", "second cloud edit", "2999-01-02T00:00:00Z");
+  auto second = cs::download_saves(client(), user_id, game_id, game_dir);
+  ASSERT_TRUE(second.has_value()) << second.error().chain();
+  ASSERT_EQ((*second)->conflicts.size(), 1u);
+  EXPECT_NE((*second)->conflicts[0], copy);
+  EXPECT_EQ(read_file((*second)->conflicts[0]), "second local edit");
+  EXPECT_EQ(read_file(copy), "local edit");
+
   // The local copy is newer: it stays, no backup.
   write_file(save("slot.sav"), "newer local");
   put_cloud("0/slot.sav", "old cloud", "2000-01-01T00:00:00Z");

@@ -523,6 +523,11 @@ TEST_F(Crash, UncaughtExceptionLogsOneFatalLineAfterEverythingQueuedBefore) {
       << text;
   // The abort that follows is not reported a second time.
   EXPECT_EQ(count_of(text, "CRITICAL FATAL PANIC"), 1u);
+  // The frames follow the report, the test program's own among them.
+  const size_t report = text.find("CRITICAL FATAL PANIC");
+  const size_t frames = text.find("Backtrace:", report);
+  ASSERT_NE(frames, std::string::npos) << text;
+  EXPECT_NE(text.find("core_logging_logging_test(", frames), std::string::npos) << text;
 }
 
 TEST_F(Crash, ExceptionWithoutTextGivesUnknownPayload) {
@@ -571,6 +576,10 @@ TEST_F(Crash, FatalSignalsWriteOneLineToFileAndStderrAndStillKill) {
                  "panic at signal SIG"))
         << text;
     EXPECT_TRUE(contains(text, "payload=\"Fatal signal SIG")) << text;
+    // The signal's stack follows the line, one frame a line, down to the test program's frames.
+    const size_t frames = text.find("\nBacktrace:\n", text.find("CRITICAL FATAL PANIC"));
+    ASSERT_NE(frames, std::string::npos) << text;
+    EXPECT_NE(text.find("core_logging_logging_test(", frames), std::string::npos) << text;
   }
 }
 
