@@ -167,6 +167,8 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
       continue;
     }
     const std::string key = relative_text(rel);
+    // The lock of the job that commits: never a game file, and no reason to move file by file.
+    if (key == kStagingLockName && !listed.contains(key)) continue;
     if (temporary.contains(key) || chunk_object(key, listed)) {
       left_behind = true;
       continue;  // an unfinished download stays in staging
@@ -188,6 +190,9 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
         staging, game, "Falha ao mover " + staging.string() + " para " + game.string());
     if (!renamed) return std::unexpected(renamed.error());
     moved_whole = *renamed;
+    // The lock file came along; the lock stays with its holder's open file.
+    if (moved_whole && !listed.contains(std::string(kStagingLockName)))
+      (void)nf::remove_file(game, std::string(kStagingLockName));
   }
   if (moved_whole) {
     if (!exec.empty())
