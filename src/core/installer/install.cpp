@@ -82,7 +82,7 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
       return result;
     case job::JobEnd::cancelled:
       log.info("Game download cancelled by user");
-      (void)remove_staging(r.staging_dir);
+      (void)remove_held_staging(r.staging_dir);
       return result;
     case job::JobEnd::failed:
       log.error("Game download failed: " + (result.error ? result.error->chain() : std::string()));

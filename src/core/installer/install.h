@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/content/records.h"
 #include "core/downloader/plan.h"
 #include "core/http.h"
 #include "core/ids.h"
+#include "core/installer/staging.h"
 #include "core/job.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
@@ -39,11 +39,6 @@ struct InstallRequest {
   std::string token;
   http::ClientOptions http;
 };
-
-// The refusal of an install whose staging folder another process (another launcher on the same
-// library folder) is working in.
-inline constexpr std::string_view kStagingBusyText =
-    "Outro HalvoLauncher já está baixando este jogo";
 
 // Takes the staging folder's lock (kStagingLockName in it) before anything else touches the
 // folder and holds it to the end, commit included: another process's job on the same folder

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/text.h"
 #include "core/content/paths.h"
 #include "core/logging/logging.h"
+#include "platform/file_lock.h"
 #include "platform/keys.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
@@ -253,6 +255,23 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
 }
 
 base::Status remove_staging(const fs::path& staging) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(staging, ec);
+  if (ec) return {};
+  // Held while the folder goes, so that no install starts in it meanwhile; a lock that cannot be
+  // taken for another reason (a link at its name) does not keep the folder.
+  std::optional<platform::file_lock::FileLock> held;
+  if (fs::is_directory(st)) {
+    auto lock = platform::file_lock::try_lock_in(staging, kStagingLockName);
+    if (lock && !*lock)
+      return base::fail(std::string(kStagingBusyText),
+                        "the staging folder " + staging.string() + " is locked by another process");
+    if (lock && *lock) held = std::move(**lock);
+  }
+  return remove_held_staging(staging);
+}
+
+base::Status remove_held_staging(const fs::path& staging) {
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};

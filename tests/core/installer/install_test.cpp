@@ -158,10 +158,11 @@ TEST(InstallJob, PauseAndCancelEndByTheirEnd) {
 }
 
 // Two installs of one game into one staging folder (two launchers on one library folder): while
-// one runs in another process, its objects held by the server, a second one is refused at once
-// with its text and changes nothing in staging, and a link planted at the lock's name is refused
-// without anything written through it. Once the first has ended (a first install, taken whole
-// into the game folder), no lock file is left there and a new install proceeds.
+// one runs in another process, its objects held by the server, a second one (or the removal of
+// the folder) is refused at once with its text and changes nothing in staging, and a link planted
+// at the lock's name is refused without anything written through it. Once the first has ended (a
+// first install, taken whole into the game folder), no lock file is left there and a new install
+// proceeds.
 TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
   using namespace std::chrono_literals;
   Fixture f;
@@ -170,6 +171,11 @@ TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
   const auto request = f.request(*status);
   f.server->add_fault({{"path", "/store/demo/*"}, {"hold", true}});
   f.server->clear_requests();
+  // However the test ends, the held answers go (the server is stopped only once none waits).
+  struct Release {
+    const DevServer& server;
+    ~Release() { server.clear_faults(); }
+  } release{*f.server};
   const pid_t first = fork_child([&] {
     runtime::Runtime rt;
     auto outcome = installer::run_install(rt, request, {}, {}, kLog);
@@ -209,6 +215,11 @@ TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
   EXPECT_EQ(refused.error->message(), installer::kStagingBusyText);
   EXPECT_EQ(tree_snapshot(f.staging), before);
   EXPECT_TRUE(fs::exists(f.staging / std::string(installer::kStagingLockName)));
+  // Nor does a cancelled download's clean-up of that folder delete it meanwhile.
+  auto removed = installer::remove_staging(f.staging);
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error().message(), installer::kStagingBusyText);
+  EXPECT_EQ(tree_snapshot(f.staging), before);
 
   f.server->clear_faults();
   EXPECT_EQ(wait_exit(first, 120s), 0);
