@@ -76,8 +76,11 @@ namespace {
 
 namespace nf = platform::no_follow;
 
-// A chunk object's body that receives nothing for this long is written to its raw file.
-constexpr auto kStalledBody = std::chrono::milliseconds(200);
+// What a chunk object's body received and has not yet written to its raw file is written there
+// once it is this old (counted from the transfer's start or the last write), so that a transfer
+// cut off by the end of the process, slow or stalled, goes on from what arrived up to then. A
+// body that arrives whole within it (nearly every one on a quick link) never touches the disk.
+constexpr auto kUnwrittenBody = std::chrono::milliseconds(200);
 
 // What a chunk worker keeps from one chunk to the next: the received object, its decrypted
 // bytes and a spare buffer for the next chunk's bytes, all reused at their grown size.
@@ -155,9 +158,9 @@ base::Result<FetchedChunk> fetch_chunk_until(
     }
   }
   // One transfer; `offset`: the bytes of the raw file kept, asked for from there on. The body is
-  // received into memory; the raw file gets it only when the transfer stops short or pauses for
-  // a while, so that an object that arrives whole (nearly all of them) never touches the disk,
-  // and one cut short goes on from what it received.
+  // received into memory; the raw file gets it only when the transfer stops short or takes a
+  // while (kUnwrittenBody), so that an object that arrives whole at once (nearly all of them)
+  // never touches the disk, and one cut short goes on from what it received.
   auto transfer = [&](std::uint64_t offset) -> base::Result<ObjectBody> {
     std::string kept = std::move(buf.body);
     kept.clear();
@@ -167,7 +170,7 @@ base::Result<FetchedChunk> fetch_chunk_until(
     std::size_t on_disk = 0;
     std::optional<std::uint64_t> disk_base;
     std::optional<base::Error> write_error;
-    auto last_piece = std::chrono::steady_clock::now();
+    auto last_write = std::chrono::steady_clock::now();
     // `continues`: the answer carries the object from `offset` on (206), else from its start.
     auto persist = [&](bool continues) -> base::Status {
       const std::uint64_t base = continues ? offset : 0;
@@ -183,6 +186,7 @@ base::Result<FetchedChunk> fetch_chunk_until(
           !s)
         return s;
       on_disk = kept.size();
+      last_write = std::chrono::steady_clock::now();
       return (*out)->close();
     };
     auto request = [&](std::string url) {
@@ -192,10 +196,11 @@ base::Result<FetchedChunk> fetch_chunk_until(
       if (offset != 0) req.range = http::Range{offset, std::nullopt};
       req.progress = [&, abandon](const http::Progress& p) {
         if (control.stop_requested() || (abandon && abandon->load())) return false;
-        // A body that stalls is written out, so that even the end of the process keeps it. The
-        // announced length tells a continued answer (206) from a whole one.
+        // A body that arrives slowly or stalls is written out as it goes, so that even the end
+        // of the process keeps it. The announced length tells a continued answer (206) from a
+        // whole one.
         if (raw && kept.size() > on_disk && p.expected &&
-            std::chrono::steady_clock::now() - last_piece >= kStalledBody) {
+            std::chrono::steady_clock::now() - last_write >= kUnwrittenBody) {
           const bool continues = offset != 0 && *p.expected + offset == cost;
           if (continues || *p.expected == cost)
             if (auto s = persist(continues); !s) return (write_error = s.error(), false);
@@ -206,7 +211,6 @@ base::Result<FetchedChunk> fetch_chunk_until(
         // Only a 2xx body comes here (a refused answer is collected apart).
         req.sink = [&](std::string_view piece) {
           kept.append(piece);
-          last_piece = std::chrono::steady_clock::now();
           return true;
         };
       }

@@ -8,6 +8,7 @@
 #include "core/content_api.h"
 #include "core/downloader/engine.h"
 #include "core/installer/staging.h"
+#include "platform/file_lock.h"
 #include "platform/keys.h"
 
 namespace halvolauncher::core::installer {
@@ -52,9 +53,22 @@ job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
 job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
                             const job::JobControl& control, const job::ProgressFn& progress,
                             const logging::Logger& log) {
-  // A failure to create it shows as the fetch's error.
+  // A failure to create it shows as the lock's error.
   std::error_code ec;
   fs::create_directories(r.staging_dir, ec);
+  // One process at a time works in a staging folder: two launchers on one library folder would
+  // otherwise write the same files at once. The lock is held until this function returns.
+  auto lock = platform::file_lock::try_lock_in(r.staging_dir, kStagingLockName);
+  if (!lock) {
+    log.error("Game download failed: " + lock.error().chain());
+    return job::JobOutcome::failed(lock.error());
+  }
+  if (!*lock) {
+    log.warn("Game download refused: another process holds the staging folder's lock",
+             {{"staging_dir", r.staging_dir}});
+    return job::JobOutcome::failed(base::Error(std::string(kStagingBusyText),
+                                               "the staging folder is locked by another process"));
+  }
   job::JobOutcome result = fetch(runtime, r, control, progress);
   // A cancel discards the staging folder once the fetch has stopped writing into it, also when a
   // pause came first or the fetch failed meanwhile: the owner asked for nothing to be kept.
@@ -68,7 +82,7 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
       return result;
     case job::JobEnd::cancelled:
       log.info("Game download cancelled by user");
-      (void)remove_staging(r.staging_dir);
+      (void)remove_held_staging(r.staging_dir);
       return result;
     case job::JobEnd::failed:
       log.error("Game download failed: " + (result.error ? result.error->chain() : std::string()));

@@ -16,6 +16,7 @@
 #include "core/downloader/plan.h"
 #include "core/http.h"
 #include "core/ids.h"
+#include "core/installer/staging.h"
 #include "core/job.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
@@ -39,11 +40,14 @@ struct InstallRequest {
   http::ClientOptions http;
 };
 
-// Ends done after the commit, prune and marker; paused (staging kept) or cancelled (staging
-// deleted, after the fetch stopped writing; a cancel wins over a pause or a failure here) by
-// `control`; failed with why: "Faça login para baixar este jogo" without a token for
-// the content API or an encrypted manifest, the content key's failure, the engine's or the
-// commit's error. `log` names the owner's log target.
+// Takes the staging folder's lock (kStagingLockName in it) before anything else touches the
+// folder and holds it to the end, commit included: another process's job on the same folder
+// ends failed with kStagingBusyText at once, having changed nothing there (a link at the lock's
+// name fails it too, with the link's refusal). Ends done after the commit, prune and marker; paused
+// (staging kept) or cancelled (staging deleted, after the fetch stopped writing; a cancel wins over
+// a pause or a failure here) by `control`; failed with why: "Faça login para baixar este jogo"
+// without a token for the content API or an encrypted manifest, the content key's failure, the
+// engine's or the commit's error. `log` names the owner's log target.
 job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& request,
                             const job::JobControl& control, const job::ProgressFn& progress,
                             const logging::Logger& log);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/text.h"
 #include "core/content/paths.h"
 #include "core/logging/logging.h"
+#include "platform/file_lock.h"
 #include "platform/keys.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
@@ -167,6 +169,8 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
       continue;
     }
     const std::string key = relative_text(rel);
+    // The lock of the job that commits: never a game file, and no reason to move file by file.
+    if (key == kStagingLockName && !listed.contains(key)) continue;
     if (temporary.contains(key) || chunk_object(key, listed)) {
       left_behind = true;
       continue;  // an unfinished download stays in staging
@@ -188,6 +192,9 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
         staging, game, "Falha ao mover " + staging.string() + " para " + game.string());
     if (!renamed) return std::unexpected(renamed.error());
     moved_whole = *renamed;
+    // The lock file came along; the lock stays with its holder's open file.
+    if (moved_whole && !listed.contains(std::string(kStagingLockName)))
+      (void)nf::remove_file(game, std::string(kStagingLockName));
   }
   if (moved_whole) {
     if (!exec.empty())
@@ -248,6 +255,23 @@ base::Status commit_staging(const fs::path& staging, const fs::path& game,
 }
 
 base::Status remove_staging(const fs::path& staging) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(staging, ec);
+  if (ec) return {};
+  // Held while the folder goes, so that no install starts in it meanwhile; a lock that cannot be
+  // taken for another reason (a link at its name) does not keep the folder.
+  std::optional<platform::file_lock::FileLock> held;
+  if (fs::is_directory(st)) {
+    auto lock = platform::file_lock::try_lock_in(staging, kStagingLockName);
+    if (lock && !*lock)
+      return base::fail(std::string(kStagingBusyText),
+                        "the staging folder " + staging.string() + " is locked by another process");
+    if (lock && *lock) held = std::move(**lock);
+  }
+  return remove_held_staging(staging);
+}
+
+base::Status remove_held_staging(const fs::path& staging) {
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};

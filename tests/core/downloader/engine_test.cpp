@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "base/encoding.h"
 #include "core/content/manifest.h"
@@ -247,7 +248,7 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
 // and the body both reach the check, and a wrong body never becomes the file.
 TEST(DownloadEngine, LargeObjectsAreCheckedAsTheyArriveAlsoWhenResumed) {
   TempDir dir;
-  auto data = noise_bytes(6u << 20, 31);
+  auto data = noise_bytes(8u << 20, 77);
   struct Case {
     const char* name;
     bool zstd, key;
@@ -640,6 +641,99 @@ TEST(ChunkAssembly, AChunkObjectCutShortKeepsWhatArrived) {
     for (const auto& e : fs::directory_iterator(dir / "staging"))
       EXPECT_EQ(e.path().filename(), "slow.bin");
   }
+}
+
+// A process killed (SIGKILL: nothing of it runs at the end) while its chunk objects are on their
+// way, each arriving slowly but without a pause that would count as a stall, leaves what had
+// arrived of them in their raw files. The resume asks for each of those objects from its length
+// with a Range request, for the others whole, for the chunks written before the kill not at all,
+// and the file is the packed one.
+TEST(ChunkAssembly, AKilledProcessLeavesWhatArrivedOfTheChunksInFlight) {
+  using namespace std::chrono_literals;
+  auto data = noise_bytes(8u << 20, 77);
+  auto f = manifest_entry("world.pak", data, true, true);
+  ASSERT_GE(f.chunks->size(), 3u);
+  std::map<std::string, std::string> objects;  // request path -> object
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(data.begin() + c.offset, data.begin() + c.offset + c.size);
+    auto obj =
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    c.encrypted_size = obj.size();
+    objects["/" + *c.chunk_url] = str(obj);
+  }
+  HttpServer server;
+  auto serve = [&](bool slow) {
+    for (const auto& [path, obj] : objects)
+      server.route(path, [obj, slow](const ReceivedRequest& q) {
+        Reply r = ranged(q, obj);
+        if (slow) r.chunk_size = 8 << 10, r.chunk_delay = 20ms;
+        return r;
+      });
+  };
+  serve(true);
+  TempDir dir;
+  const fs::path dest = dir / "staging/world.pak";
+  auto raw = [&](std::size_t i) {
+    return fs::path(dest).concat(".c" + std::to_string(i) + ".part");
+  };
+  auto size_of = [](const fs::path& p) {
+    std::error_code ec;
+    auto n = fs::file_size(p, ec);
+    return ec ? std::uintmax_t(0) : n;
+  };
+  std::uint64_t to_fetch = 0;
+  for (const auto& chunk : *f.chunks) to_fetch += transfer_size(chunk);
+  const PlannedFile p{
+      f, dest, file_action::Assemble{std::nullopt, std::make_shared<const ChunkMap>(), to_fetch}};
+  const DownloadSource src{server.base_url(), nullptr, test_key()};
+  const pid_t child = halvotest::fork_child([&] {
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    return download_files(d, {}, src, {p}, to_fetch, {}).end == job::JobEnd::done ? 0 : 1;
+  });
+  ASSERT_GT(child, 0);
+  auto some_kept = [&] {
+    for (std::size_t i = 0; i < f.chunks->size(); ++i)
+      if (size_of(raw(i)) > 0) return true;
+    return false;
+  };
+  const bool kept_in_flight = wait_until(some_kept, 30s);
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(halvotest::wait_exit(child, 30s), -1);
+  ASSERT_TRUE(kept_in_flight) << "no object in flight kept what had arrived of it";
+
+  // What the kill left: the chunks written, and what arrived of objects in flight.
+  const auto written = size_of(fs::path(dest).concat(".asm.part"));
+  std::map<std::string, std::uint64_t> held;  // request path -> bytes kept
+  for (std::size_t i = 0; i < f.chunks->size(); ++i)
+    if (auto n = size_of(raw(i)); n > 0) held["/" + *(*f.chunks)[i].chunk_url] = n;
+  serve(false);
+  const std::size_t before = server.received().size();
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
+  auto again = run(d, src, {p}, to_fetch);
+  ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+  EXPECT_TRUE(read_bytes(dest) == data);
+  std::map<std::string, std::vector<std::string>> ranges;  // request path -> Range headers
+  const auto received = server.received();
+  for (std::size_t i = before; i < received.size(); ++i)
+    ranges[received[i].path].push_back(received[i].header("range"));
+  for (const auto& c : *f.chunks) {
+    const std::string path = "/" + *c.chunk_url;
+    SCOPED_TRACE(path);
+    if (c.offset + c.size <= written) {
+      EXPECT_FALSE(ranges.contains(path));
+    } else if (auto it = held.find(path); it == held.end()) {
+      EXPECT_EQ(ranges[path], std::vector<std::string>{""});
+    } else if (it->second < objects.at(path).size()) {
+      EXPECT_EQ(ranges[path],
+                std::vector<std::string>{"bytes=" + std::to_string(it->second) + "-"});
+    } else {
+      EXPECT_FALSE(ranges.contains(path));
+    }
+  }
+  for (const auto& e : fs::directory_iterator(dir / "staging"))
+    EXPECT_EQ(e.path().filename(), "world.pak");
 }
 
 // The leading chunks an earlier attempt wrote into the assembly file are kept only while each

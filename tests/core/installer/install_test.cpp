@@ -4,15 +4,19 @@
 // their texts, and the actions a check leaves.
 #include "core/installer/install.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/content/marker.h"
 #include "core/content_api.h"
+#include "core/installer/staging.h"
 #include "core/installer/status.h"
 #include "core/runtime.h"
+#include "support/child.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -151,6 +155,95 @@ TEST(InstallJob, PauseAndCancelEndByTheirEnd) {
     ASSERT_EQ(resumed.end, job::JobEnd::done) << (resumed.error ? resumed.error->chain() : "");
     EXPECT_EQ(read_bytes(f.game / "data/big.bin"), f.big);
   }
+}
+
+// Two installs of one game into one staging folder (two launchers on one library folder): while
+// one runs in another process, its objects held by the server, a second one (or the removal of
+// the folder) is refused at once with its text and changes nothing in staging, and a link planted
+// at the lock's name is refused without anything written through it. Once the first has ended (a
+// first install, taken whole into the game folder), no lock file is left there and a new install
+// proceeds.
+TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
+  using namespace std::chrono_literals;
+  Fixture f;
+  auto status = f.check();
+  ASSERT_TRUE(status.has_value()) << status.error().chain();
+  const auto request = f.request(*status);
+  f.server->add_fault({{"path", "/store/demo/*"}, {"hold", true}});
+  f.server->clear_requests();
+  // However the test ends, the held answers go (the server is stopped only once none waits).
+  struct Release {
+    const DevServer& server;
+    ~Release() { server.clear_faults(); }
+  } release{*f.server};
+  const pid_t first = fork_child([&] {
+    runtime::Runtime rt;
+    auto outcome = installer::run_install(rt, request, {}, {}, kLog);
+    return outcome.end == job::JobEnd::done ? 0 : 1;
+  });
+  ASSERT_GT(first, 0);
+  // Both files asked for: nothing more is written in staging until the objects come.
+  auto both_asked = [&] {
+    bool chunk = false, whole = false;
+    for (const auto& q : f.server->requests()) {
+      const auto path = q["path"].get<std::string>();
+      if (!path.starts_with("/store/demo/")) continue;
+      (path.find("/chunks/") != std::string::npos ? chunk : whole) = true;
+    }
+    return chunk && whole;
+  };
+  ASSERT_TRUE(wait_until(both_asked, 60s)) << "the first install did not ask for its objects";
+  const auto before = tree_snapshot(f.staging);
+  // The second install runs beside, so that one that is not refused (it would wait on the held
+  // objects) is stopped and fails the test instead of holding it.
+  job::JobControl second;
+  std::atomic<bool> ended{false};
+  job::JobOutcome refused;
+  std::thread beside([&] {
+    refused = installer::run_install(f.rt, request, second, {}, kLog);
+    ended = true;
+  });
+  const bool at_once = wait_until([&] { return ended.load(); }, 30s);
+  if (!at_once) {
+    second.pause();
+    f.server->clear_faults();
+  }
+  beside.join();
+  ASSERT_TRUE(at_once) << "the second install was not refused";
+  EXPECT_EQ(refused.end, job::JobEnd::failed);
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_EQ(refused.error->message(), installer::kStagingBusyText);
+  EXPECT_EQ(tree_snapshot(f.staging), before);
+  EXPECT_TRUE(fs::exists(f.staging / std::string(installer::kStagingLockName)));
+  // Nor does a cancelled download's clean-up of that folder delete it meanwhile.
+  auto removed = installer::remove_staging(f.staging);
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error().message(), installer::kStagingBusyText);
+  EXPECT_EQ(tree_snapshot(f.staging), before);
+
+  f.server->clear_faults();
+  EXPECT_EQ(wait_exit(first, 120s), 0);
+  EXPECT_EQ(read_bytes(f.game / "data/big.bin"), f.big);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.game / std::string(installer::kStagingLockName))));
+  EXPECT_FALSE(fs::exists(f.staging));
+
+  // A link at the lock's name: refused, nothing made through it.
+  fs::create_directories(f.staging);
+  fs::create_symlink(f.dir / "elsewhere.lock",
+                     f.staging / std::string(installer::kStagingLockName));
+  auto linked = installer::run_install(f.rt, request, {}, {}, kLog);
+  EXPECT_EQ(linked.end, job::JobEnd::failed);
+  ASSERT_TRUE(linked.error.has_value());
+  EXPECT_EQ(linked.error->message(),
+            "Link simbólico recusado: " +
+                (f.staging / std::string(installer::kStagingLockName)).string());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "elsewhere.lock")));
+  fs::remove(f.staging / std::string(installer::kStagingLockName));
+
+  auto again = installer::run_install(f.rt, request, {}, {}, kLog);
+  ASSERT_EQ(again.end, job::JobEnd::done) << (again.error ? again.error->chain() : "");
+  EXPECT_EQ(read_bytes(f.game / "data/big.bin"), f.big);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.game / std::string(installer::kStagingLockName))));
 }
 
 // The content key's failures end the install before any object is fetched, with the user's text.

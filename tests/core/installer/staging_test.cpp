@@ -42,6 +42,7 @@ TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   write_file(s / "notes.part", "listed file named .part");
   write_file(s / "extra/patch.part", "not one of ours");
   write_file(s / ".part", "odd name");
+  write_file(s / ".halvolauncher_staging.lock", "");
   write_file(g / "data/a.bin", "old a");
   // Files already in place from an earlier attempt (every listed file must be there at the end).
   write_file(g / "data/b.bin", "old b");
@@ -58,6 +59,7 @@ TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   EXPECT_EQ(read_file(g / "notes.part"), "listed file named .part");
   EXPECT_EQ(read_file(g / "extra/patch.part"), "not one of ours");
   EXPECT_TRUE(fs::exists(g / ".part"));
+  EXPECT_FALSE(fs::exists(g / ".halvolauncher_staging.lock"));
   EXPECT_FALSE(fs::exists(s));
 }
 
@@ -98,25 +100,30 @@ TEST(Commit, NoStagingFolderIsSuccessWithoutCreatingTheGame) {
 }
 
 // A first install (no game folder yet) takes the staging folder whole: every file and folder,
-// empty ones too, the executable's mode, missing parents of the game folder made. When staging
-// holds something that must not reach the game folder, the files move one by one instead and
-// that entry goes with the staging folder; a link in staging is refused before anything moves.
+// empty ones too, the executable's mode, missing parents of the game folder made; the install
+// job's lock file comes along but does not stay in the game folder. When staging holds something
+// that must not reach the game folder, the files move one by one instead and that entry goes
+// with the staging folder; a link in staging is refused before anything moves.
 TEST(Commit, AFirstInstallTakesTheStagingFolderWholeUnlessSomethingStaysBehind) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& staging)> plant;
     bool refused;
+    bool whole;  // the staging folder became the game folder
   } cases[] = {
-      {"only finished files", [](const fs::path&) {}, false},
+      {"only finished files", [](const fs::path&) {}, false, true},
+      {"the install's lock file",
+       [](const fs::path& s) { write_file(s / std::string(installer::kStagingLockName), ""); },
+       false, true},
       {"an unfinished download", [](const fs::path& s) { write_file(s / "x.bin.dl.part", "raw"); },
-       false},
+       false, false},
       {"a chunk object", [](const fs::path& s) { write_file(s / "data/c.bin.c3.part", "chunk"); },
-       false},
+       false, false},
       {"a named pipe",
-       [](const fs::path& s) { ASSERT_EQ(::mkfifo((s / "pipe").c_str(), 0600), 0); }, false},
+       [](const fs::path& s) { ASSERT_EQ(::mkfifo((s / "pipe").c_str(), 0600), 0); }, false, false},
       {"a file link",
        [](const fs::path& s) { fs::create_symlink(s.parent_path() / "outside", s / "data/l.bin"); },
-       true},
+       true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +135,8 @@ TEST(Commit, AFirstInstallTakesTheStagingFolderWholeUnlessSomethingStaysBehind) 
     fs::permissions(s / "bin/game", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(s / "saves/empty");
     c.plant(s);
+    struct stat staged {};
+    ASSERT_EQ(::stat(s.c_str(), &staged), 0);
     auto committed = installer::commit_staging(s, g, m);
     if (c.refused) {
       ASSERT_FALSE(committed.has_value());
@@ -143,7 +152,11 @@ TEST(Commit, AFirstInstallTakesTheStagingFolderWholeUnlessSomethingStaysBehind) 
     EXPECT_TRUE(fs::is_directory(g / "saves/empty"));
     EXPECT_NE(fs::status(g / "bin/game").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(fs::exists(fs::symlink_status(s)));
-    for (const char* p : {"x.bin.dl.part", "data/c.bin.c3.part", "pipe"})
+    struct stat game {};
+    ASSERT_EQ(::stat(g.c_str(), &game), 0);
+    EXPECT_EQ(game.st_ino == staged.st_ino, c.whole);
+    for (const char* p :
+         {"x.bin.dl.part", "data/c.bin.c3.part", "pipe", ".halvolauncher_staging.lock"})
       EXPECT_FALSE(fs::exists(fs::symlink_status(g / p))) << p;
   }
 }
