@@ -1,14 +1,16 @@
 #pragma once
 
-// The requests of one game connection that run as background jobs (profile, comment, join,
-// stats, invite): at most `max_jobs` jobs run or wait at once and at most `max_waiting` requests
-// wait for their answers. A request equal to one in flight (the same key) joins it instead of
-// starting a job of its own: it is answered with that job's result under its own request id.
-// Once the connection ends the tracker is closed: a job that has not started yet does nothing,
-// and no request is taken any more. Thread-safe.
+// The requests of one game connection that run as background jobs (friends, chat history and
+// sends, profile, comment, join, stats, invite): at most `max_jobs` jobs run or wait at once and at
+// most `max_waiting` requests wait for their answers. A request equal to one in flight (the same
+// key) joins it instead of starting a job of its own: it is answered with that job's result under
+// its own request id. Once the connection ends the tracker is closed: a job that has not started
+// yet does nothing, and no request is taken any more. Thread-safe.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@ namespace halvolauncher::sdk_server {
 
 inline constexpr std::size_t kMaxJobsPerConnection = 8;
 inline constexpr std::size_t kMaxWaitingRequestsPerConnection = 64;
+inline constexpr std::size_t kMaxChatSendsPerSecond = 5;
 
 class RequestTracker {
  public:
@@ -98,6 +101,26 @@ class RequestTracker {
   std::size_t waiting_ = 0;
   std::uint64_t serial_ = 0;
   bool closed_ = false;
+};
+
+// At most `max` takes in any one second (a sliding window): the chat sends of one connection.
+// Used by the connection's reader alone.
+class RateBound {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RateBound(std::size_t max = kMaxChatSendsPerSecond) : max_(max) {}
+
+  // true: taken; false: `max` were taken in the second before `now`.
+  bool take(Clock::time_point now = Clock::now()) {
+    while (!taken_.empty() && now - taken_.front() >= std::chrono::seconds(1)) taken_.pop_front();
+    if (taken_.size() >= max_) return false;
+    taken_.push_back(now);
+    return true;
+  }
+
+ private:
+  const std::size_t max_;
+  std::deque<Clock::time_point> taken_;
 };
 
 }  // namespace halvolauncher::sdk_server
