@@ -1442,6 +1442,8 @@ TEST_F(SdkServerTest, OverlayHostsThatEndEarlyAreStartedAgainOnlyAfterADelayAndA
   ASSERT_TRUE(again);
   EXPECT_TRUE(std::holds_alternative<sm::OverlayUi>(*again));
   EXPECT_EQ(started(), 2);
+  // Reaped at its end, with no request after it.
+  EXPECT_TRUE(halvotest::eventually([] { return zombie_children().empty(); }));
   ASSERT_TRUE(halvotest::eventually([&] {
     std::lock_guard lock(state.overlay_mutex());
     return state.overlay_restarts().delay == 20min;
