@@ -233,7 +233,7 @@ struct Dispatcher {
                    });
   }
 
-  // Every message is sent (never shared), at most ctx.max_chat_sends_per_second a second.
+  // Every message is sent, in order, at most ctx.max_chat_sends_per_second a second.
   bool operator()(const cm::SendChat& m) const {
     const std::string_view text = base::text::trim(m.content);
     if (text.empty() || character_count(text) > kMaxChatCharacters)
@@ -242,14 +242,40 @@ struct Dispatcher {
       server->state->warn_limiter().log(kChatTooFastLog, {{"game_id", session.game_id}});
       return answer(sm::Error{m.request_id, std::string(kChatTooFast)});
     }
-    return run_job(m.request_id, {},
-                   [client = session.backend, token = session.session_token, id = m.request_id,
-                    user_id = m.user_id, text = std::string(text)](Give& give) {
-                     auto sent = core::social::chat::send_message(*client, token, user_id, text,
-                                                                  kChatTimeout);
-                     if (!sent) return give(sm::Error{id, text_of(sent.error())});
-                     give(sm::ChatSent{id, to_sdk_message(*sent)});
-                   });
+    using Push = SendQueue::Push;
+    const Push pushed = session.chat_queue->push({m.request_id, m.user_id, std::string(text)});
+    if (pushed == Push::full) {
+      server->state->warn_limiter().log(kBusyLog, {{"game_id", session.game_id}});
+      return answer(sm::Error{m.request_id, std::string(kBusy)});
+    }
+    if (pushed == Push::queued) return true;
+    auto run = [queue = session.chat_queue, jobs = session.jobs, reply = session.reply,
+                client = session.backend, token = session.session_token](bool shutting_down) {
+      while (auto send = queue->next()) {
+        // Once the game has gone, what it queued is dropped.
+        if (jobs->closed()) continue;
+        if (shutting_down) {
+          reply.send(sm::Error{send->request_id, "HalvoLauncher encerrando"});
+          continue;
+        }
+        try {
+          auto sent = core::social::chat::send_message(*client, token, send->user_id, send->text,
+                                                       kChatTimeout);
+          if (!sent)
+            reply.send(sm::Error{send->request_id, text_of(sent.error())});
+          else
+            reply.send(sm::ChatSent{send->request_id, to_sdk_message(*sent)});
+        } catch (const std::exception& e) {
+          reply.send(sm::Error{send->request_id, e.what()});
+        }
+      }
+    };
+    core::runtime::Runtime* runtime = ctx.runtime;
+    if (runtime == nullptr || runtime->is_shut_down())
+      run(true);
+    else
+      runtime->spawn_blocking([run = std::move(run)] { run(false); });
+    return true;
   }
 
   bool operator()(const cm::SetTyping& m) const {

@@ -34,8 +34,9 @@ struct SdkSession {
   std::shared_ptr<const core::auth::AuthClient> backend;
   // The connection's background jobs; closed when the connection ends.
   std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
-  // The chat sends of the last second (the reader's alone).
+  // The chat sends of the last second (the reader's alone), and those not sent yet.
   std::shared_ptr<RateBound> chat_sends = std::make_shared<RateBound>();
+  std::shared_ptr<SendQueue> chat_queue = std::make_shared<SendQueue>();
   // The game process's welcomed-connection slot, given back when the session ends.
   std::shared_ptr<void> process_slot;
 };

@@ -8,11 +8,12 @@
 // thread, each with a deadline, a bounded number at once and per peer process) and answers it;
 // each welcomed connection (a bounded number per game process) then has its "sdk-conn" thread
 // (reads and dispatches; it never waits for the backend) and one unnamed writer thread, the only
-// writer of the socket after the welcome. Friends, chat history, chat send, profile, comment,
-// join, stats and invite requests run on the runtime's blocking pool, a bounded number per
-// connection (equal reads in flight share one job; chat sends also a bounded number a second),
-// and answer through their own copy of the reply sender, so their answers may come in another
-// order than their requests; what is still pending when the game disconnects is dropped. The
+// writer of the socket after the welcome. Friends, chat history, profile, comment, join, stats
+// and invite requests run on the runtime's blocking pool, a bounded number per connection (equal
+// reads in flight share one job); chat sends, a bounded number a second, go out one at a time in
+// their order from one job of the connection with a bounded queue. Each answers through its own
+// copy of the reply sender, so answers may come in another order than their requests; what is
+// still pending when the game disconnects is dropped. The
 // overlay UI host, one at a time, has an unnamed thread that waits for its end and reaps it.
 // Requests that only show the launcher's window coalesce to the latest, one UI post per frame at
 // most.

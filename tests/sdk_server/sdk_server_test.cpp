@@ -1091,11 +1091,13 @@ TEST_F(SdkServerTest, ChatFloodsSendAFewMessagesASecondAndRefuseTheRestUndeliver
   ASSERT_TRUE(link.send_bytes(flood));
   std::size_t sent = 0;
   std::size_t refused = 0;
+  std::vector<std::string> sent_texts;
   for (std::uint64_t n = 0; n < kFlood; ++n) {
     auto m = link.next();
     ASSERT_TRUE(m);
     if (auto* s = std::get_if<sm::ChatSent>(&*m)) {
       EXPECT_EQ(s->message.content, "oi " + std::to_string(s->request_id));
+      sent_texts.push_back(s->message.content);
       ++sent;
     } else if (auto* e = std::get_if<sm::Error>(&*m)) {
       // Past the messages of a second, or past the jobs in flight if the backend is slow.
@@ -1115,8 +1117,18 @@ TEST_F(SdkServerTest, ChatFloodsSendAFewMessagesASecondAndRefuseTheRestUndeliver
   // Every answer has come: the backend stored exactly the messages answered as sent, and the
   // friend gets exactly those.
   EXPECT_EQ(backend_requests(*server_, "POST", chat_path), static_cast<int>(sent));
-  EXPECT_TRUE(halvotest::eventually(
+  ASSERT_TRUE(halvotest::eventually(
       [&] { return bruno_sink.count<core::presence::incoming::DirectMessage>() == sent; }));
+  // Sent one at a time: stored, answered and delivered in the order the game sent them.
+  EXPECT_TRUE(
+      std::is_sorted(sent_texts.begin(), sent_texts.end(), [](const auto& a, const auto& b) {
+        return std::stoi(a.substr(3)) < std::stoi(b.substr(3));
+      }));
+  for (const auto& text : sent_texts) {
+    auto delivered = bruno_sink.wait_for<core::presence::incoming::DirectMessage>(0ms);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->content, text);
+  }
   EXPECT_LE(log.count(std::string(sdk::kChatTooFastLog)), 2);
   // The bound is a second's: once it has passed, a message is sent again.
   std::uint64_t id = kFlood;
