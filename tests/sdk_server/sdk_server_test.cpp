@@ -1139,6 +1139,43 @@ TEST_F(SdkServerTest, ChatFloodsSendAFewMessagesASecondAndRefuseTheRestUndeliver
   }));
 }
 
+// Behind a message the backend holds, a few wait to go out in their order; the rest are refused
+// at once.
+TEST_F(SdkServerTest, ChatSendsWaitingBehindASlowOneAreBounded) {
+  auto ctx = context();
+  ctx.max_chat_sends_per_second = 1'000;
+  start(std::move(ctx));
+  auto link = welcomed();
+  server_->clear_requests();
+  const std::string chat_path = std::string("/api/chat/") + kBrunoId;
+  server_->add_fault({{"path", chat_path}, {"method", "POST"}, {"hold", true}});
+  ASSERT_TRUE(link.send(cm::SendChat{1, kBrunoId, "oi 1"}));
+  ASSERT_TRUE(
+      halvotest::eventually([&] { return backend_requests(*server_, "POST", chat_path) == 1; }));
+  for (std::uint64_t id = 2; id <= 100; ++id)
+    ASSERT_TRUE(link.send(cm::SendChat{id, kBrunoId, "oi " + std::to_string(id)}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  std::size_t busy = 0;
+  for (;;) {
+    auto m = link.next();
+    ASSERT_TRUE(m);
+    if (std::holds_alternative<sm::Pong>(*m)) break;
+    auto* e = std::get_if<sm::Error>(&*m);
+    ASSERT_TRUE(e) << halvo_sdk::write_server_message(*m).value_or("?");
+    EXPECT_EQ(e->message, sdk::kBusy);
+    ++busy;
+  }
+  EXPECT_EQ(busy, 99 - sdk::kMaxQueuedChatSends);
+  server_->clear_faults();
+  for (std::uint64_t id = 1; id <= 1 + sdk::kMaxQueuedChatSends; ++id) {
+    auto sent = link.next_as<sm::ChatSent>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->request_id, id);
+  }
+  EXPECT_EQ(backend_requests(*server_, "POST", chat_path),
+            static_cast<int>(1 + sdk::kMaxQueuedChatSends));
+}
+
 // Rich presence: the latest text is stored at once and published off the connection's thread,
 // once at a time; what comes while a publish runs is published once more after it.
 TEST_F(SdkServerTest, RichPresenceFloodsPublishTheLatestTextOnceMore) {
