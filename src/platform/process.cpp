@@ -91,6 +91,8 @@ static int status_of(int raw) {
 struct Child::State {
   pid_t pid = -1;
   UniqueFd pidfd;
+  // Guards `exit` and the reaping: a signal is never sent to a pid already reaped.
+  std::mutex mu;
   std::optional<int> exit;
   // Without a pidfd: a thread waits in waitpid and reports here.
   struct Waiter {
@@ -110,7 +112,10 @@ int Child::pid() const { return state_->pid; }
 
 std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
   State& s = *state_;
-  if (s.exit) return s.exit;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.exit) return s.exit;
+  }
   if (s.pidfd.valid()) {
     pollfd p{s.pidfd.get(), POLLIN, 0};
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -122,6 +127,9 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
       if (r == 0) return std::nullopt;
       break;  // readable, or the wait failed: both end the wait
     }
+    std::lock_guard lock(s.mu);
+    // Another thread's wait may have reaped it meanwhile.
+    if (s.exit) return s.exit;
     int raw = 0;
     pid_t got;
     do got = ::waitpid(s.pid, &raw, 0);
@@ -132,17 +140,29 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
   std::unique_lock lock(s.waiter->mu);
   if (!s.waiter->cv.wait_for(lock, limit, [&] { return s.waiter->exit.has_value(); }))
     return std::nullopt;
+  std::lock_guard exit_lock(s.mu);
   s.exit = s.waiter->exit;
   return s.exit;
 }
 
-void Child::kill() {
-  if (!state_->exit) ::kill(state_->pid, SIGKILL);
+namespace {
+
+// Sends `signal` unless the child has been reaped.
+void signal_child(Child::State& s, int signal) {
+  std::lock_guard lock(s.mu);
+  if (s.exit) return;
+  if (s.waiter) {
+    std::lock_guard waiter_lock(s.waiter->mu);
+    if (s.waiter->exit) return;
+  }
+  ::kill(s.pid, signal);
 }
 
-void Child::terminate() {
-  if (!state_->exit) ::kill(state_->pid, SIGTERM);
-}
+}  // namespace
+
+void Child::kill() { signal_child(*state_, SIGKILL); }
+
+void Child::terminate() { signal_child(*state_, SIGTERM); }
 
 base::Result<Child> spawn(const SpawnOptions& options) {
   std::vector<std::string> env_strings;

@@ -8,7 +8,9 @@
 // dispositions and mask back at their defaults. Its end is noticed through a pidfd (poll), or,
 // where the kernel has none, through a thread blocked in waitpid: never by polling in a loop.
 //
-// Thread safety: a Child is used by one thread at a time. Blocking calls; any thread.
+// Thread safety: a Child's wait_for, kill and terminate may run on several threads at once (one
+// waits for the end while another ends the process); moving or destroying it needs them done.
+// Blocking calls; any thread.
 
 #include <chrono>
 #include <cstdint>

@@ -134,6 +134,7 @@ std::optional<SdkSession> handshake(const SharedServer& server, platform::Stream
       nullptr, [state = server->state, pid](void*) { state->release_process_slot(pid); });
   session.jobs =
       std::make_shared<RequestTracker>(ctx.max_jobs_per_connection, ctx.max_waiting_requests);
+  session.chat_sends = std::make_shared<RateBound>(ctx.max_chat_sends_per_second);
   session.ipc_token = captured.running->token;
   session.game_id = captured.running->game_id;
   session.app_id = presence_app_id(captured.app_id);

@@ -181,12 +181,17 @@ struct Dispatcher {
 
   bool operator()(const cm::Hello&) const { return true; }
 
+  // Equal lists in flight share one backend request.
   bool operator()(const cm::GetFriends& m) const {
-    auto list = core::social::friends::fetch_friends(*session.backend, session.session_token);
-    if (!list) return answer(sm::Error{m.request_id, text_of(list.error())});
-    sm::Friends reply{m.request_id, {}};
-    for (const auto& e : *list) reply.friends.push_back(to_sdk_friend(e));
-    return answer(std::move(reply));
+    return run_job(
+        m.request_id, "friends",
+        [client = session.backend, token = session.session_token, id = m.request_id](Give& give) {
+          auto list = core::social::friends::fetch_friends(*client, token);
+          if (!list) return give(sm::Error{id, text_of(list.error())});
+          sm::Friends reply{id, {}};
+          for (const auto& e : *list) reply.friends.push_back(to_sdk_friend(e));
+          give(std::move(reply));
+        });
   }
 
   bool operator()(const cm::GetProfile& m) const {
@@ -217,22 +222,60 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::GetChatHistory& m) const {
-    auto history = core::social::chat::load_history(*session.backend, session.session_token,
-                                                    m.user_id, kChatTimeout);
-    if (!history) return answer(sm::Error{m.request_id, text_of(history.error())});
-    sm::ChatHistory reply{m.request_id, m.user_id, {}};
-    for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
-    return answer(std::move(reply));
+    return run_job(m.request_id, "history\n" + m.user_id,
+                   [client = session.backend, token = session.session_token, m](Give& give) {
+                     auto history =
+                         core::social::chat::load_history(*client, token, m.user_id, kChatTimeout);
+                     if (!history) return give(sm::Error{m.request_id, text_of(history.error())});
+                     sm::ChatHistory reply{m.request_id, m.user_id, {}};
+                     for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
+                     give(std::move(reply));
+                   });
   }
 
+  // Every message is sent, in order, at most ctx.max_chat_sends_per_second a second.
   bool operator()(const cm::SendChat& m) const {
     const std::string_view text = base::text::trim(m.content);
     if (text.empty() || character_count(text) > kMaxChatCharacters)
       return answer(sm::Error{m.request_id, std::string(kChatRefused)});
-    auto sent = core::social::chat::send_message(*session.backend, session.session_token, m.user_id,
-                                                 text, kChatTimeout);
-    if (!sent) return answer(sm::Error{m.request_id, text_of(sent.error())});
-    return answer(sm::ChatSent{m.request_id, to_sdk_message(*sent)});
+    if (!session.chat_sends->take()) {
+      server->state->warn_limiter().log(kChatTooFastLog, {{"game_id", session.game_id}});
+      return answer(sm::Error{m.request_id, std::string(kChatTooFast)});
+    }
+    using Push = SendQueue::Push;
+    const Push pushed = session.chat_queue->push({m.request_id, m.user_id, std::string(text)});
+    if (pushed == Push::full) {
+      server->state->warn_limiter().log(kBusyLog, {{"game_id", session.game_id}});
+      return answer(sm::Error{m.request_id, std::string(kBusy)});
+    }
+    if (pushed == Push::queued) return true;
+    auto run = [queue = session.chat_queue, jobs = session.jobs, reply = session.reply,
+                client = session.backend, token = session.session_token](bool shutting_down) {
+      while (auto send = queue->next()) {
+        // Once the game has gone, what it queued is dropped.
+        if (jobs->closed()) continue;
+        if (shutting_down) {
+          reply.send(sm::Error{send->request_id, "HalvoLauncher encerrando"});
+          continue;
+        }
+        try {
+          auto sent = core::social::chat::send_message(*client, token, send->user_id, send->text,
+                                                       kChatTimeout);
+          if (!sent)
+            reply.send(sm::Error{send->request_id, text_of(sent.error())});
+          else
+            reply.send(sm::ChatSent{send->request_id, to_sdk_message(*sent)});
+        } catch (const std::exception& e) {
+          reply.send(sm::Error{send->request_id, e.what()});
+        }
+      }
+    };
+    core::runtime::Runtime* runtime = ctx.runtime;
+    if (runtime == nullptr || runtime->is_shut_down())
+      run(true);
+    else
+      runtime->spawn_blocking([run = std::move(run)] { run(false); });
+    return true;
   }
 
   bool operator()(const cm::SetTyping& m) const {

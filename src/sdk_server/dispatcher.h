@@ -29,11 +29,14 @@ struct SdkSession {
   std::string session_token;
   halvo_sdk::SdkUser user;
   ReplySender reply;
-  // The backend client on api_url, taken once: the friends calls and the chat calls (each chat
+  // The backend client on api_url, taken once: the friends jobs and the chat jobs (each chat
   // request at most kChatTimeout).
   std::shared_ptr<const core::auth::AuthClient> backend;
   // The connection's background jobs; closed when the connection ends.
   std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();
+  // The chat sends of the last second (the reader's alone), and those not sent yet.
+  std::shared_ptr<RateBound> chat_sends = std::make_shared<RateBound>();
+  std::shared_ptr<SendQueue> chat_queue = std::make_shared<SendQueue>();
   // The game process's welcomed-connection slot, given back when the session ends.
   std::shared_ptr<void> process_slot;
 };

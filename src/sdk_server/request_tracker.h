@@ -1,14 +1,16 @@
 #pragma once
 
-// The requests of one game connection that run as background jobs (profile, comment, join,
-// stats, invite): at most `max_jobs` jobs run or wait at once and at most `max_waiting` requests
-// wait for their answers. A request equal to one in flight (the same key) joins it instead of
-// starting a job of its own: it is answered with that job's result under its own request id.
-// Once the connection ends the tracker is closed: a job that has not started yet does nothing,
-// and no request is taken any more. Thread-safe.
+// The requests of one game connection that run as background jobs (friends, chat history,
+// profile, comment, join, stats, invite): at most `max_jobs` jobs run or wait at once and at
+// most `max_waiting` requests wait for their answers. A request equal to one in flight (the same
+// key) joins it instead of starting a job of its own: it is answered with that job's result under
+// its own request id. Once the connection ends the tracker is closed: a job that has not started
+// yet does nothing, and no request is taken any more. Thread-safe.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,8 @@ namespace halvolauncher::sdk_server {
 
 inline constexpr std::size_t kMaxJobsPerConnection = 8;
 inline constexpr std::size_t kMaxWaitingRequestsPerConnection = 64;
+inline constexpr std::size_t kMaxChatSendsPerSecond = 5;
+inline constexpr std::size_t kMaxQueuedChatSends = 8;
 
 class RequestTracker {
  public:
@@ -98,6 +102,71 @@ class RequestTracker {
   std::size_t waiting_ = 0;
   std::uint64_t serial_ = 0;
   bool closed_ = false;
+};
+
+// At most `max` takes in any one second (a sliding window): the chat sends of one connection.
+// Used by the connection's reader alone.
+class RateBound {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RateBound(std::size_t max = kMaxChatSendsPerSecond) : max_(max) {}
+
+  // true: taken; false: `max` were taken in the second before `now`.
+  bool take(Clock::time_point now = Clock::now()) {
+    while (!taken_.empty() && now - taken_.front() >= std::chrono::seconds(1)) taken_.pop_front();
+    if (taken_.size() >= max_) return false;
+    taken_.push_back(now);
+    return true;
+  }
+
+ private:
+  const std::size_t max_;
+  std::deque<Clock::time_point> taken_;
+};
+
+// The chat sends of one connection: one job sends them one at a time, in the order they came, so
+// the friend gets them in that order; at most `max` wait behind the one being sent. Thread-safe.
+class SendQueue {
+ public:
+  struct Send {
+    std::uint64_t request_id = 0;
+    std::string user_id;
+    std::string text;
+  };
+  enum class Push {
+    start,   // queued, and no job runs: the caller starts the one that sends it
+    queued,  // queued behind the running job's sends
+    full,    // refused
+  };
+
+  explicit SendQueue(std::size_t max = kMaxQueuedChatSends) : max_(max) {}
+
+  Push push(Send send) {
+    std::lock_guard lock(mutex_);
+    if (waiting_.size() >= max_) return Push::full;
+    waiting_.push_back(std::move(send));
+    if (running_) return Push::queued;
+    running_ = true;
+    return Push::start;
+  }
+
+  // The job's next send; none when the queue is empty, and the job ends.
+  std::optional<Send> next() {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      running_ = false;
+      return std::nullopt;
+    }
+    Send send = std::move(waiting_.front());
+    waiting_.pop_front();
+    return send;
+  }
+
+ private:
+  const std::size_t max_;
+  std::mutex mutex_;
+  std::deque<Send> waiting_;
+  bool running_ = false;
 };
 
 }  // namespace halvolauncher::sdk_server

@@ -7,12 +7,16 @@
 // Threads: "sdk-server" accepts, waits for every connection's hello (all of them on that one
 // thread, each with a deadline, a bounded number at once and per peer process) and answers it;
 // each welcomed connection (a bounded number per game process) then has its "sdk-conn" thread
-// (reads, dispatches and runs the blocking friends and chat calls) and one unnamed writer thread,
-// the only writer of the socket after the welcome. Profile, comment, join, stats and invite
-// requests run on the runtime's blocking pool, a bounded number per connection, and answer
-// through their own copy of the reply sender; what is still pending when the game disconnects is
-// dropped. Requests that only show the launcher's window coalesce to the latest, one UI post per
-// frame at most.
+// (reads and dispatches; it never waits for the backend) and one unnamed writer thread, the only
+// writer of the socket after the welcome. Friends, chat history, profile, comment, join, stats
+// and invite requests run on the runtime's blocking pool, a bounded number per connection (equal
+// reads in flight share one job); chat sends, a bounded number a second, go out one at a time in
+// their order from one job of the connection with a bounded queue. Each answers through its own
+// copy of the reply sender, so answers may come in another order than their requests; what is
+// still pending when the game disconnects is dropped. The
+// overlay UI host, one at a time, has an unnamed thread that waits for its end and reaps it.
+// Requests that only show the launcher's window coalesce to the latest, one UI post per frame at
+// most.
 //
 // The transport (transport.cpp: binding, the accept loop and the hellos' deadlines and caps;
 // connection.h: the hello and its Welcome, the reply channel and its writer, the request loop)
@@ -58,6 +62,7 @@ inline constexpr std::string_view kConnectedLog = "Game connected to the SDK ser
 inline constexpr std::string_view kDisconnectedLog = "Game disconnected from the SDK server";
 inline constexpr std::string_view kOverlayStateLog = "In-game overlay state changed";
 inline constexpr std::string_view kOverlayStartedLog = "Overlay UI host started";
+inline constexpr std::string_view kOverlayEndedLog = "Overlay UI host ended";
 inline constexpr std::string_view kInviteSentLog = "Sent game invite via SDK";
 inline constexpr std::string_view kWriterFailedLog =
     "Cannot start the writer of a game SDK connection; closing it";
@@ -66,6 +71,8 @@ inline constexpr std::string_view kRepliesUnreadLog =
 inline constexpr std::string_view kNoHelloLog = "Closed a game SDK connection that sent no hello";
 inline constexpr std::string_view kBusyLog =
     "Refused a game SDK request: too many requests in flight";
+inline constexpr std::string_view kChatTooFastLog =
+    "Refused a game SDK chat message: too many messages in the last second";
 inline constexpr std::string_view kInviteFailedLog =
     "Cannot send a game invite: friend list unavailable";
 inline constexpr std::string_view kInviteNotFriendLog =
@@ -82,6 +89,14 @@ inline constexpr std::string_view kNotAFriend = "este usuário não está na sua
 inline constexpr std::string_view kStatsUnavailable = "estatísticas indisponíveis";
 // A request past the bound of requests in flight on its connection.
 inline constexpr std::string_view kBusy = "muitas solicitações em andamento; tente novamente";
+// A chat message past the bound of messages a second of its connection; it is not sent.
+inline constexpr std::string_view kChatTooFast =
+    "mensagens demais em pouco tempo; aguarde um instante";
+// An overlay request while the host that ended early is not started again yet.
+inline constexpr std::string_view kOverlayRestartWait =
+    "encerrado há pouco; tente novamente em alguns segundos";
+// The overlay host's end cannot be watched (no thread); the host is ended.
+inline constexpr std::string_view kOverlayNoWatcher = "não foi possível acompanhar o processo";
 
 inline constexpr std::size_t kMaxChatCharacters = 2'000;
 inline constexpr std::size_t kMaxRichPresenceCharacters = 128;
@@ -95,6 +110,12 @@ inline constexpr std::size_t kMaxWaitingHellos = 128;
 inline constexpr std::size_t kMaxWaitingHellosPerProcess = 16;
 // Welcomed connections of one game process at once (two threads each).
 inline constexpr std::size_t kMaxConnectionsPerProcess = 4;
+// An overlay host that ends within kOverlayShortRun of its start ended early: the next one starts
+// only kOverlayRestartDelay after that end, the delay doubling with each early end in a row up to
+// kOverlayRestartDelayGrowth times the first; a host that ran longer starts the count afresh.
+inline constexpr std::chrono::milliseconds kOverlayShortRun{30'000};
+inline constexpr std::chrono::milliseconds kOverlayRestartDelay{2'000};
+inline constexpr int kOverlayRestartDelayGrowth = 32;
 
 // A stats request handed to the achievements jobs.
 struct StatsJob {
@@ -182,6 +203,10 @@ struct SdkServerContext {
   // Jobs of one connection running or queued, and its requests waiting for a job's answer.
   std::size_t max_jobs_per_connection = kMaxJobsPerConnection;
   std::size_t max_waiting_requests = kMaxWaitingRequestsPerConnection;
+  // Chat messages one connection sends in any one second; the next is refused (kChatTooFast).
+  std::size_t max_chat_sends_per_second = kMaxChatSendsPerSecond;
+  // The first delay before an overlay host that ended early is started again.
+  std::chrono::milliseconds overlay_restart_delay = kOverlayRestartDelay;
   // The bytes queued for one game; passing it closes that connection.
   std::size_t max_queued_reply_bytes = kMaxQueuedReplyBytes;
 };
@@ -191,6 +216,14 @@ struct OverlayHost {
   std::string endpoint;
   std::string token;
   std::shared_ptr<platform::process::Child> process;
+  std::chrono::steady_clock::time_point started;
+};
+
+// When the next overlay host may start, after hosts that ended early.
+struct OverlayRestarts {
+  // 0: none ended early lately.
+  std::chrono::milliseconds delay{0};
+  std::chrono::steady_clock::time_point not_before;
 };
 
 // The server's process-wide slots, shared by its connections and its other entry points.
@@ -227,9 +260,10 @@ class SdkServerState {
   // true: a change came meanwhile and the run goes on once more.
   bool end_presence_sync();
 
-  // The overlay host's slot; the lock is held across starting one.
+  // The overlay host's slot and its restarts; the lock is held across starting one.
   std::mutex& overlay_mutex() { return overlay_mutex_; }
   std::optional<OverlayHost>& overlay() { return overlay_; }
+  OverlayRestarts& overlay_restarts() { return overlay_restarts_; }
 
  private:
   mutable std::mutex connections_mutex_;
@@ -249,6 +283,7 @@ class SdkServerState {
                                              core::logging::Level::info};
   std::mutex overlay_mutex_;
   std::optional<OverlayHost> overlay_;
+  OverlayRestarts overlay_restarts_;
 };
 using SharedServerState = std::shared_ptr<SdkServerState>;
 
@@ -306,12 +341,14 @@ void invite_friend(const core::auth::AuthClient& client,
                    SdkServerState* server_state = nullptr);
 
 // The overlay UI host's endpoint and token: the running host's again, else a fresh host
-// started with the running game's IPC token and id.
+// started with the running game's IPC token and id, unless the last one ended early and its
+// restart delay has not passed (an error). A thread waits for the host's end and reaps it.
 base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& ipc_token,
                                                 const std::string& game_id);
 
-// The game's session ended: forget the connections, end and reap the overlay host.
+// The game's session ended: forget the connections, end and reap the overlay host, forget its
+// restart delay.
 void end_game_session(const SharedServer& server);
 
 // `n` bytes of the OS random source as 2n lowercase hex digits.

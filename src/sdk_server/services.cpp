@@ -8,6 +8,7 @@
 #include "core/social/friends.h"
 #include "game_session/process.h"
 #include "platform/executable.h"
+#include "sdk_server/connection.h"
 #include "sdk_server/dispatcher.h"
 #include "sdk_server/sdk_server.h"
 
@@ -96,20 +97,69 @@ void invite_friend(const core::auth::AuthClient& client,
 
 base::Result<std::string> random_hex(std::size_t n) { return core::random_token::random_hex(n); }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host in the slot has ended (reaped): empties the slot and sets when the next may start.
+// Under the overlay lock.
+void overlay_ended(SdkServerState& state, std::chrono::milliseconds first_delay, int status) {
+  auto& slot = state.overlay();
+  auto& restarts = state.overlay_restarts();
+  const auto now = Clock::now();
+  if (now - slot->started < kOverlayShortRun)
+    restarts.delay = restarts.delay.count() == 0
+                         ? first_delay
+                         : std::min(restarts.delay * 2, first_delay * kOverlayRestartDelayGrowth);
+  else
+    restarts.delay = std::chrono::milliseconds(0);
+  restarts.not_before = now + restarts.delay;
+  kLogger.info(kOverlayEndedLog, {{"pid", slot->process->pid()},
+                                  {"status", status},
+                                  {"restart_delay_ms", restarts.delay.count()}});
+  slot.reset();
+}
+
+// Waits for the host's end on a thread of its own and reaps it at once, so no ended host is left
+// a zombie; the slot is emptied unless the host has left it already (the session's end).
+bool watch_overlay_host(const SharedServer& server,
+                        const std::shared_ptr<platform::process::Child>& process) {
+  return start_thread([weak = std::weak_ptr<SdkServerState>(server->state), process,
+                       first_delay = server->context.overlay_restart_delay] {
+    std::optional<int> status;
+    while (!(status = process->wait_for(std::chrono::hours(1)))) {
+    }
+    auto state = weak.lock();
+    if (!state) return;
+    std::lock_guard lock(state->overlay_mutex());
+    if (state->overlay() && state->overlay()->process == process)
+      overlay_ended(*state, first_delay, *status);
+  });
+}
+
+}  // namespace
+
 base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& ipc_token,
                                                 const std::string& game_id) {
   auto& state = *server->state;
+  const SdkServerContext& ctx = server->context;
   std::lock_guard lock(state.overlay_mutex());
   auto& slot = state.overlay();
-  if (slot && slot->process && !slot->process->wait_for(std::chrono::milliseconds(0))) return *slot;
+  if (slot && slot->process) {
+    const auto status = slot->process->wait_for(std::chrono::milliseconds(0));
+    if (!status) return *slot;
+    // Ended before its watcher noticed.
+    overlay_ended(state, ctx.overlay_restart_delay, *status);
+  }
   slot.reset();
+  if (Clock::now() < state.overlay_restarts().not_before)
+    return std::unexpected(base::Error(std::string(kOverlayRestartWait)));
 
   auto suffix = random_hex(8);
   if (!suffix) return std::unexpected(suffix.error());
   auto token = random_hex(32);
   if (!token) return std::unexpected(token.error());
-  const SdkServerContext& ctx = server->context;
   platform::process::SpawnOptions options;
   if (ctx.overlay_program.empty()) {
     auto self = platform::executable::running();
@@ -120,7 +170,7 @@ base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
     options.program = ctx.overlay_program.string();
     options.args = ctx.overlay_args;
   }
-  OverlayHost host{"halvolauncher-ui-" + *suffix, *token, nullptr};
+  OverlayHost host{"halvolauncher-ui-" + *suffix, *token, nullptr, Clock::now()};
   const std::string sdk_endpoint =
       ctx.endpoint.empty() ? game_session::sdk_endpoint_name() : ctx.endpoint;
   options.env = {{"HALVO_SDK_ENDPOINT", sdk_endpoint},
@@ -133,6 +183,13 @@ base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
   host.process = std::make_shared<platform::process::Child>(std::move(*child));
   kLogger.info(kOverlayStartedLog, {{"pid", host.process->pid()}});
   slot = host;
+  if (!watch_overlay_host(server, host.process)) {
+    // A host nobody would reap is not kept.
+    slot.reset();
+    host.process->kill();
+    host.process->wait_for(kOverlayTermGrace);
+    return std::unexpected(base::Error(std::string(kOverlayNoWatcher)));
+  }
   return host;
 }
 
@@ -142,6 +199,7 @@ void end_game_session(const SharedServer& server) {
   {
     std::lock_guard lock(server->state->overlay_mutex());
     host = std::exchange(server->state->overlay(), std::nullopt);
+    server->state->overlay_restarts() = {};
   }
   if (!host || !host->process) return;
   host->process->terminate();

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -967,6 +968,214 @@ TEST_F(SdkServerTest, InvitesInFlightAreSharedAndBoundedPerConnection) {
   server_->clear_faults();
 }
 
+// The requests the devserver received with this method and a path that starts with `prefix`.
+int backend_requests(const halvotest::DevServer& server, std::string_view method,
+                     std::string_view prefix) {
+  int n = 0;
+  for (const auto& r : server.requests())
+    n += r.at("method") == method && r.at("path").get<std::string>().starts_with(prefix);
+  return n;
+}
+
+// Friends lists and chat histories run off the connection's reader: while the backend holds
+// them the reader goes on (a ping is answered), and the equal ones in flight share one backend
+// request; past the connection's bound of waiting requests the rest are refused at once.
+TEST_F(SdkServerTest, FriendsAndHistoryFloodsShareOneBackendRequestAndNeverBlockTheReader) {
+  start();
+  auto link = welcomed();
+  server_->clear_requests();
+  const std::string history_path = std::string("/api/chat/") + kBrunoId;
+  server_->add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"hold", true}});
+  server_->add_fault({{"path", history_path}, {"method", "GET"}, {"hold", true}});
+  // A reader that waited for the backend would answer the ping only after the held answers:
+  // they are let go after a while, so that such a reader fails the test instead of hanging it.
+  std::mutex mutex;
+  std::condition_variable ponged;
+  bool pong = false;
+  std::thread release([&] {
+    std::unique_lock lock(mutex);
+    if (!ponged.wait_for(lock, 30s, [&] { return pong; })) server_->clear_faults();
+  });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() { t.join(); }
+  } joiner{release};
+  const std::size_t threads_before = thread_count();
+
+  constexpr std::uint64_t kPairs = 10'000;
+  std::string flood;
+  for (std::uint64_t i = 0; i < kPairs; ++i) {
+    flood += halvo_sdk::write_client_message(cm::GetFriends{2 * i}).value();
+    flood += halvo_sdk::write_client_message(cm::GetChatHistory{2 * i + 1, kBrunoId}).value();
+  }
+  ASSERT_TRUE(link.send_bytes(flood));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  std::vector<bool> answered(2 * kPairs, false);
+  std::size_t busy = 0;
+  const auto take = [&](const halvo_sdk::ServerMessage& m) {
+    std::optional<std::uint64_t> id;
+    if (auto* f = std::get_if<sm::Friends>(&m)) {
+      id = f->request_id;
+      EXPECT_EQ(*id % 2, 0u);
+      EXPECT_FALSE(f->friends.empty());
+    } else if (auto* h = std::get_if<sm::ChatHistory>(&m)) {
+      id = h->request_id;
+      EXPECT_EQ(*id % 2, 1u);
+      EXPECT_EQ(h->user_id, kBrunoId);
+    } else if (auto* e = std::get_if<sm::Error>(&m)) {
+      id = e->request_id;
+      EXPECT_EQ(e->message, sdk::kBusy);
+      ++busy;
+    }
+    if (!id || *id >= answered.size() || answered[*id]) {
+      ADD_FAILURE() << "unexpected: " << halvo_sdk::write_server_message(m).value_or("?");
+      return false;
+    }
+    answered[*id] = true;
+    return true;
+  };
+  // Before the ping's answer only refusals come: nothing has come back from the backend.
+  for (;;) {
+    auto m = link.next();
+    ASSERT_TRUE(m);
+    if (std::holds_alternative<sm::Pong>(*m)) break;
+    ASSERT_TRUE(std::holds_alternative<sm::Error>(*m))
+        << "an answer came before the ping's: the reader waited for the backend";
+    ASSERT_TRUE(take(*m));
+  }
+  {
+    std::lock_guard lock(mutex);
+    pong = true;
+  }
+  ponged.notify_all();
+  const std::size_t threads_during = thread_count();
+  ASSERT_TRUE(halvotest::eventually([&] {
+    return backend_requests(*server_, "GET", "/api/friends") == 1 &&
+           backend_requests(*server_, "GET", history_path) == 1;
+  }));
+  server_->clear_faults();
+  for (std::size_t got = busy; got < answered.size(); ++got) {
+    auto m = link.next();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(take(*m));
+  }
+  EXPECT_EQ(busy, answered.size() - sdk::kMaxWaitingRequestsPerConnection);
+  // Every request was answered: the two held ones went to the backend, and nothing else did.
+  EXPECT_EQ(backend_requests(*server_, "GET", "/api/friends"), 1);
+  EXPECT_EQ(backend_requests(*server_, "GET", history_path), 1);
+  RecordProperty("threads_before", std::to_string(threads_before));
+  RecordProperty("threads_during", std::to_string(threads_during));
+  // The reader and writer, the two jobs and a few the runtime may add.
+  EXPECT_LE(threads_during, threads_before + 2 + 2 + 8);
+}
+
+// A flood of chat messages: a few a second go to the backend and reach the friend; the rest are
+// refused with their own error and sent nowhere.
+TEST_F(SdkServerTest, ChatFloodsSendAFewMessagesASecondAndRefuseTheRestUndelivered) {
+  halvotest::NotificationSink bruno_sink;
+  auto bruno =
+      core::presence::start(runtime_, server_->base_url(), server_->login("bruno", "bruno123"),
+                            "online", bruno_sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+  start();
+  halvotest::LogCapture log;
+  auto link = welcomed();
+  server_->clear_requests();
+  const std::string chat_path = std::string("/api/chat/") + kBrunoId;
+  constexpr std::uint64_t kFlood = 20'000;
+  const auto began = std::chrono::steady_clock::now();
+  std::string flood;
+  for (std::uint64_t id = 1; id <= kFlood; ++id)
+    flood += halvo_sdk::write_client_message(cm::SendChat{id, kBrunoId, "oi " + std::to_string(id)})
+                 .value();
+  ASSERT_TRUE(link.send_bytes(flood));
+  std::size_t sent = 0;
+  std::size_t refused = 0;
+  std::vector<std::string> sent_texts;
+  for (std::uint64_t n = 0; n < kFlood; ++n) {
+    auto m = link.next();
+    ASSERT_TRUE(m);
+    if (auto* s = std::get_if<sm::ChatSent>(&*m)) {
+      EXPECT_EQ(s->message.content, "oi " + std::to_string(s->request_id));
+      sent_texts.push_back(s->message.content);
+      ++sent;
+    } else if (auto* e = std::get_if<sm::Error>(&*m)) {
+      // Past the messages of a second, or past the jobs in flight if the backend is slow.
+      EXPECT_TRUE(e->message == sdk::kChatTooFast || e->message == sdk::kBusy) << e->message;
+      ++refused;
+    } else {
+      FAIL() << halvo_sdk::write_server_message(*m).value_or("?");
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  RecordProperty("sent", std::to_string(sent));
+  RecordProperty("seconds", std::to_string(seconds));
+  EXPECT_GE(sent, 1u);
+  EXPECT_LE(sent, sdk::kMaxChatSendsPerSecond * (static_cast<std::size_t>(seconds) + 1));
+  EXPECT_EQ(sent + refused, kFlood);
+  // Every answer has come: the backend stored exactly the messages answered as sent, and the
+  // friend gets exactly those.
+  EXPECT_EQ(backend_requests(*server_, "POST", chat_path), static_cast<int>(sent));
+  ASSERT_TRUE(halvotest::eventually(
+      [&] { return bruno_sink.count<core::presence::incoming::DirectMessage>() == sent; }));
+  // Sent one at a time: stored, answered and delivered in the order the game sent them.
+  EXPECT_TRUE(
+      std::is_sorted(sent_texts.begin(), sent_texts.end(), [](const auto& a, const auto& b) {
+        return std::stoi(a.substr(3)) < std::stoi(b.substr(3));
+      }));
+  for (const auto& text : sent_texts) {
+    auto delivered = bruno_sink.wait_for<core::presence::incoming::DirectMessage>(0ms);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->content, text);
+  }
+  EXPECT_LE(log.count(std::string(sdk::kChatTooFastLog)), 2);
+  // The bound is a second's: once it has passed, a message is sent again.
+  std::uint64_t id = kFlood;
+  EXPECT_TRUE(halvotest::eventually([&] {
+    if (!link.send(cm::SendChat{++id, kBrunoId, "de novo"})) return false;
+    auto m = link.next();
+    return m && std::holds_alternative<sm::ChatSent>(*m);
+  }));
+}
+
+// Behind a message the backend holds, a few wait to go out in their order; the rest are refused
+// at once.
+TEST_F(SdkServerTest, ChatSendsWaitingBehindASlowOneAreBounded) {
+  auto ctx = context();
+  ctx.max_chat_sends_per_second = 1'000;
+  start(std::move(ctx));
+  auto link = welcomed();
+  server_->clear_requests();
+  const std::string chat_path = std::string("/api/chat/") + kBrunoId;
+  server_->add_fault({{"path", chat_path}, {"method", "POST"}, {"hold", true}});
+  ASSERT_TRUE(link.send(cm::SendChat{1, kBrunoId, "oi 1"}));
+  ASSERT_TRUE(
+      halvotest::eventually([&] { return backend_requests(*server_, "POST", chat_path) == 1; }));
+  for (std::uint64_t id = 2; id <= 100; ++id)
+    ASSERT_TRUE(link.send(cm::SendChat{id, kBrunoId, "oi " + std::to_string(id)}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  std::size_t busy = 0;
+  for (;;) {
+    auto m = link.next();
+    ASSERT_TRUE(m);
+    if (std::holds_alternative<sm::Pong>(*m)) break;
+    auto* e = std::get_if<sm::Error>(&*m);
+    ASSERT_TRUE(e) << halvo_sdk::write_server_message(*m).value_or("?");
+    EXPECT_EQ(e->message, sdk::kBusy);
+    ++busy;
+  }
+  EXPECT_EQ(busy, 99 - sdk::kMaxQueuedChatSends);
+  server_->clear_faults();
+  for (std::uint64_t id = 1; id <= 1 + sdk::kMaxQueuedChatSends; ++id) {
+    auto sent = link.next_as<sm::ChatSent>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->request_id, id);
+  }
+  EXPECT_EQ(backend_requests(*server_, "POST", chat_path),
+            static_cast<int>(1 + sdk::kMaxQueuedChatSends));
+}
+
 // Rich presence: the latest text is stored at once and published off the connection's thread,
 // once at a time; what comes while a publish runs is published once more after it.
 TEST_F(SdkServerTest, RichPresenceFloodsPublishTheLatestTextOnceMore) {
@@ -1190,6 +1399,114 @@ TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheS
   EXPECT_EQ(server_handle_->state->connection_count(), 0u);
   EXPECT_TRUE(host->wait_for(0ms));  // ended and reaped
   EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// The children of this process that have ended and were never reaped.
+std::vector<int> zombie_children() {
+  std::vector<int> zombies;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (state == "Z" && parent == self) zombies.push_back(std::stoi(name));
+  }
+  return zombies;
+}
+
+// Whether the process has ended: gone, or a zombie.
+bool process_ended(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.substr(close + 1, 3) == " Z ";
+}
+
+// A game asks for the overlay again and again, and each host ends at once: after a host that
+// ended early the next one waits out a delay (doubled at each early end, forgotten with the
+// session), and every host that ended is reaped.
+TEST_F(SdkServerTest, OverlayHostsThatEndEarlyAreStartedAgainOnlyAfterADelayAndAreReaped) {
+  halvotest::TempDir dir;
+  const auto starts_file = dir / "starts";
+  auto ctx = context();
+  // Each host notes its start and ends at once.
+  ctx.overlay_program = "/bin/sh";
+  ctx.overlay_args = {"-c", "echo started >> '" + starts_file.string() + "'"};
+  ctx.overlay_restart_delay = 10min;
+  start(std::move(ctx));
+  auto& state = *server_handle_->state;
+  auto link = welcomed();
+  const std::string waiting =
+      std::string(sdk::kOverlayPrefix) + std::string(sdk::kOverlayRestartWait);
+  std::uint64_t id = 0;
+  // One request; a host it started is waited for until it has ended (and noted its start).
+  const auto open = [&]() -> std::optional<halvo_sdk::ServerMessage> {
+    if (!link.send(cm::OpenOverlayUi{++id})) return std::nullopt;
+    auto reply = link.next();
+    if (reply && std::holds_alternative<sm::OverlayUi>(*reply)) {
+      std::optional<int> pid;
+      {
+        std::lock_guard lock(state.overlay_mutex());
+        if (state.overlay()) pid = state.overlay()->process->pid();
+      }
+      if (pid) {
+        EXPECT_TRUE(halvotest::eventually([&] { return process_ended(*pid); }));
+      }
+    }
+    return reply;
+  };
+  const auto started = [&] {
+    std::ifstream in(starts_file);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+
+  // Thirty requests in a row: the first starts a host, the others come within its delay.
+  for (int i = 0; i < 30; ++i) {
+    auto reply = open();
+    ASSERT_TRUE(reply);
+    if (i == 0)
+      EXPECT_TRUE(std::holds_alternative<sm::OverlayUi>(*reply));
+    else
+      EXPECT_EQ(*reply, halvo_sdk::ServerMessage(sm::Error{id, waiting}));
+  }
+  EXPECT_EQ(started(), 1);
+  EXPECT_TRUE(halvotest::eventually([] { return zombie_children().empty(); }));
+
+  // Once the delay has passed the next request starts a host; its early end doubles the delay.
+  {
+    std::lock_guard lock(state.overlay_mutex());
+    ASSERT_EQ(state.overlay_restarts().delay, 10min);
+    state.overlay_restarts().not_before = std::chrono::steady_clock::now();
+  }
+  auto again = open();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(std::holds_alternative<sm::OverlayUi>(*again));
+  EXPECT_EQ(started(), 2);
+  // Reaped at its end, with no request after it.
+  EXPECT_TRUE(halvotest::eventually([] { return zombie_children().empty(); }));
+  ASSERT_TRUE(halvotest::eventually([&] {
+    std::lock_guard lock(state.overlay_mutex());
+    return state.overlay_restarts().delay == 20min;
+  }));
+  auto refused = open();
+  EXPECT_EQ(refused, std::optional<halvo_sdk::ServerMessage>(sm::Error{id, waiting}));
+
+  // The session's end forgets the delay: the next request starts a host at once.
+  sdk::end_game_session(server_handle_);
+  auto fresh = open();
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(std::holds_alternative<sm::OverlayUi>(*fresh));
+  EXPECT_EQ(started(), 3);
+  EXPECT_TRUE(halvotest::eventually([] { return zombie_children().empty(); }));
 }
 
 TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
