@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <variant>
@@ -16,6 +17,8 @@ namespace halvolauncher::overlay_host {
 namespace {
 
 constexpr core::logging::Logger kLogger{kLogTarget};
+// Messages kept per conversation while its history loads.
+constexpr std::size_t kMaxMessagesBeforeHistory = 100;
 namespace ov = halvo_sdk::overlay;
 namespace sm = halvo_sdk::server;
 
@@ -184,12 +187,25 @@ void Host::on_launcher_message(const sm::FriendPresence& m) {
   chat_filler_.fill_chat_windows(m.user_id);
 }
 void Host::on_launcher_message(const sm::ChatHistory& m) {
-  histories_[m.user_id] = m.messages;
+  auto& history = histories_[m.user_id];
+  history = m.messages;
+  if (auto early = before_history_.find(m.user_id); early != before_history_.end()) {
+    for (auto& message : early->second) {
+      const bool listed = std::ranges::any_of(
+          history, [&](const halvo_sdk::SdkChatMessage& h) { return h.id == message.id; });
+      if (!listed) history.push_back(std::move(message));
+    }
+    before_history_.erase(early);
+  }
   chat_filler_.fill_chat_windows(m.user_id);
 }
 void Host::append_message(const std::string& friend_id, const halvo_sdk::SdkChatMessage& message) {
-  auto h = histories_.find(friend_id);
-  if (h != histories_.end()) h->second.push_back(message);
+  if (auto h = histories_.find(friend_id); h != histories_.end()) {
+    h->second.push_back(message);
+  } else if (surfaces_->table().find(WindowKind::chat, friend_id)) {
+    auto& early = before_history_[friend_id];
+    if (early.size() < kMaxMessagesBeforeHistory) early.push_back(message);
+  }
   chat_filler_.fill_chat_windows(friend_id);
 }
 void Host::on_launcher_message(const sm::ChatReceived& m) {

@@ -93,6 +93,9 @@ class Host : public std::enable_shared_from_this<Host> {
   std::optional<halvo_sdk::SdkUser> user_;
   std::vector<halvo_sdk::SdkFriend> friends_;
   std::map<std::string, std::vector<halvo_sdk::SdkChatMessage>> histories_;
+  // Messages sent or received while an open chat window's history is still on its way: the
+  // history may have been read before them, so they follow it when it comes.
+  std::map<std::string, std::vector<halvo_sdk::SdkChatMessage>> before_history_;
   std::map<std::string, bool> typing_;
   std::map<std::string, halvo_sdk::SdkProfile> profiles_;
   // Declared after what they show and after the windows' records, so that they go first.
