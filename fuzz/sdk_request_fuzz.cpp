@@ -24,6 +24,7 @@
 
 #include "app/sdk_wiring.h"
 #include "context/app_state.h"
+#include "core/auth/client.h"
 #include "fuzz_input.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"
@@ -37,6 +38,7 @@ using namespace halvolauncher;
 namespace sdk = halvolauncher::sdk_server;
 
 constexpr const char* kGame = "demo-game";
+constexpr const char* kBackend = "http://127.0.0.1:1";
 const std::string kToken(64, 'a');
 
 void check(bool ok) {
@@ -50,7 +52,7 @@ struct World {
 
   World() {
     core::config::LauncherConfig config;
-    config.api_url = "http://127.0.0.1:1";
+    config.api_url = kBackend;
     config.auth_token = "session-token";
     core::auth::AuthUserInfo user;
     user.id = "user-1";
@@ -68,7 +70,9 @@ struct World {
     ctx.runtime = &runtime;
     ctx.state = state;
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
-    ctx.http.loopback = true;
+    // The run's one backend client, on the closed port.
+    ctx.backend = std::make_shared<core::auth::SharedClient>(
+        std::make_shared<const core::auth::AuthClient>(kBackend));
     ctx.overlay_program = "/nonexistent/overlay-host";
     ctx.max_queued_reply_bytes = reply_bound;
     main::set_sdk_stats_jobs(ctx, runtime, notices);

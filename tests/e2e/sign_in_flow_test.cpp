@@ -76,7 +76,7 @@ class SignInFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-      GTEST_SKIP() << "needs a D-Bus session with a keyring (tests/ctest-session)";
+      GTEST_SKIP() << "needs keyring: no D-Bus session (run ./test.sh)";
     fs::create_directories(tmp / "run");
     fs::permissions(tmp / "run", fs::perms::owner_all);
     keyring.emplace(tmp / "keyring");

@@ -159,7 +159,7 @@ TEST_F(LocalSocket, RuntimeFolderOpenToOthersIsNotUsed) {
 class LocalSocketOtherUser : public LocalSocket {
  protected:
   void SetUp() override {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
     LocalSocket::SetUp();
   }
 };

@@ -40,7 +40,7 @@ TEST(LoopbackTcp, OwnerOfTheConnectingProcess) {
 }
 
 TEST(LoopbackTcp, OwnerOfAnotherUsersProcess) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
   auto l = tcp::Listener::bind(0);
   ASSERT_TRUE(l);
   std::uint16_t port = l->port();

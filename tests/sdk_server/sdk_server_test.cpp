@@ -362,7 +362,7 @@ TEST_F(SdkServerTest, EndedSessionEndsTheConnectionAtItsNextLine) {
 }
 
 TEST_F(SdkServerTest, PeersOfAnotherUserAreNeverServed) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
   start();
   ::chmod(runtime_dir_.path().c_str(), 0711);
   ::chmod(server_handle_->listener->path().c_str(), 0666);

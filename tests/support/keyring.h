@@ -66,10 +66,10 @@ class CountingVault final : public halvolauncher::platform::Vault {
 
 // Skips the current test when no keyring is promised and none answers; fails it when one is
 // promised but does not answer.
-#define HALVO_REQUIRE_KEYRING()                                                          \
-  do {                                                                                   \
-    if (!::halvotest::keyring_answers()) {                                               \
-      if (::halvotest::keyring_expected()) FAIL() << "the test keyring does not answer"; \
-      GTEST_SKIP() << "no Secret Service in this session (run ./test.sh)";               \
-    }                                                                                    \
+#define HALVO_REQUIRE_KEYRING()                                                           \
+  do {                                                                                    \
+    if (!::halvotest::keyring_answers()) {                                                \
+      if (::halvotest::keyring_expected()) FAIL() << "the test keyring does not answer";  \
+      GTEST_SKIP() << "needs keyring: no Secret Service in this session (run ./test.sh)"; \
+    }                                                                                     \
   } while (0)

@@ -1,7 +1,9 @@
 #pragma once
 
-// A home folder of its own for one test: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME point into a
-// temporary folder while the object lives (the folders below it are created).
+// A home folder of its own for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME
+// point into a temporary folder while the object lives (the folders below it are created). Every
+// test process already runs in a home of its own (support/test_runner.cpp); this one is fresh for
+// one test, and its folders are where a program that reads only HOME finds them.
 
 #include <filesystem>
 
@@ -19,6 +21,7 @@ class TempHome {
   TempDir dir_;
   ScopedEnv home_;
   ScopedEnv config_;
+  ScopedEnv cache_;
   ScopedEnv data_;
 };
 

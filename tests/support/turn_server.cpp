@@ -42,7 +42,7 @@ int free_port() {
 bool TurnServer::available() { return std::filesystem::exists(kProgram); }
 
 std::string TurnServer::skip_reason() {
-  return "turnserver is not installed (Debian package coturn)";
+  return "needs coturn: turnserver is not installed (Debian package coturn)";
 }
 
 TurnServer::TurnServer() : port_(free_port()) {

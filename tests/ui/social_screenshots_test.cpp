@@ -414,7 +414,7 @@ TEST_F(SocialScreens, MenusAndPanels) {
 // draw on a real X server only.
 TEST_F(SocialScreens, DropdownShadowIsABlur) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    GTEST_SKIP() << "no X server: shader effects are not drawn";
+    GTEST_SKIP() << "needs Xvfb: shader effects are drawn on an X server only";
   h::click(item("friends_menu_button"));
   auto* menu = item("friends_menu");
   ASSERT_NE(menu, nullptr);

@@ -147,7 +147,7 @@ TEST_F(GamePort, ASilentClientIsDroppedAfterTheReceiveTimeOut) {
 }
 
 TEST_F(GamePort, LineWithoutTokenFromAnotherUserIsRefused) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
   running_ = game_link::RunningGameInfo{"jogo1", "tok"};
   const std::uint16_t port = listener_.port();
   int done[2];
@@ -257,7 +257,7 @@ bool closed_by_server(int fd) {
 // Lines of another user's processes, the right token included, are closed unread and unlogged,
 // however many connect; this user's game is served meanwhile.
 TEST_F(GamePort, AnotherUsersConnectionsAreClosedUnreadAndUnlogged) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
   running_ = game_link::RunningGameInfo{"jogo1", "tok"};
   const std::uint16_t port = listener_.port();
   {

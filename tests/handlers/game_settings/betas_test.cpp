@@ -172,7 +172,7 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
 TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   if (GetParam() == halvotest::VaultKind::secret_service && !halvotest::keyring_answers()) {
     if (halvotest::keyring_expected()) FAIL() << "the session's keyring does not answer";
-    GTEST_SKIP() << "no Secret Service in this session";
+    GTEST_SKIP() << "needs keyring: no Secret Service in this session";
   }
   halvotest::LogCapture log;
   wire();
