@@ -304,6 +304,15 @@ TEST_F(AccountHandlers, SignOutClosesTheFriendsAndChatWindowsOfTheAccount) {
   EXPECT_FALSE(state.chat_window.has_value());
   EXPECT_FALSE(state.active_chat().has_value());
   EXPECT_TRUE(wait([&] { return chat.isNull() || !chat->isVisible(); }));
+  // A send that still reaches the handlers signed out (its composer has let go of the text) is
+  // not dropped silently: the user is told it was not sent, and nothing goes out.
+  server.clear_requests();
+  auto stale = hl::ui::ChatWindow::create_without_ui();
+  stale.set_friend_id(bruno);
+  friends::send_window_message(ctx, stale, "oi");
+  EXPECT_EQ(main.state().notice_title().toStdString(), "ERRO NO ENVIO");
+  EXPECT_EQ(main.state().notice_detail().toStdString(), friends::kSignedOutSendText);
+  EXPECT_TRUE(requests_to("/api/chat/" + bruno).empty());
 
   sign_in("alice", "alice123");
   friends::open_chat_window(ctx, bruno);
