@@ -44,6 +44,7 @@ benches=(
   community_friends_memory_bench
   manifest_status_bench
   resume_requests_bench
+  long_text_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

@@ -51,6 +51,9 @@ class SocialServices final : public PresenceService {
   void hide_friends_windows() override {
     if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);
   }
+  void close_friends_windows() override {
+    if (auto ctx = ctx_.get()) handlers::friends::close_friends_windows(*ctx);
+  }
 
  private:
   WindowContext ctx_;

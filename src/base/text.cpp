@@ -187,6 +187,12 @@ std::string_view first_character(std::string_view s) {
   return s.substr(0, decode_next(s, 0).length);
 }
 
+std::string_view character_prefix(std::string_view s, std::size_t max) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < max && pos < s.size(); ++n) pos += decode_next(s, pos).length;
+  return s.substr(0, pos);
+}
+
 std::string initial(std::string_view name, std::string_view fallback) {
   if (name.empty()) return std::string(fallback);
   Decoded d = decode_next(name, 0);

@@ -62,6 +62,10 @@ void append_utf8(std::string& out, char32_t c);
 // The bytes of the first character (code point) of the text; empty for an empty text.
 std::string_view first_character(std::string_view s);
 
+// The first `max` characters (code points) of the text, cut on a character boundary (an
+// ill-formed subpart counts as one character); reads no further than the cut.
+std::string_view character_prefix(std::string_view s, std::size_t max);
+
 // The initial shown for a name: its first character with ASCII a-z upper-cased and every other
 // character unchanged; `fallback` when the name is empty.
 std::string initial(std::string_view name, std::string_view fallback);

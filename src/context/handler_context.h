@@ -189,6 +189,8 @@ class SocialService {
                              ui::Weak<ui::MainWindow> /*main*/) {}
   // UI thread.
   virtual void hide_friends_windows() {}
+  // UI thread, at sign-out: the friends and chat windows of the signed-out account closed.
+  virtual void close_friends_windows() {}
 };
 
 // The game SDK server and the peer-to-peer bridge: their start and their side of the presence

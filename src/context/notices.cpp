@@ -8,10 +8,29 @@
 
 #include "core/logging/logging.h"
 #include "platform/qt/user_attention.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::notices {
 namespace {
+
+namespace bounds = ui::text_bounds;
+
+// A notice's texts within the card's and the popup's bounds. The texts from outside were cut
+// before they were posted here; this keeps any other caller within the bounds too.
+struct NoticeTexts {
+  std::string_view title, message, detail, icon, accept_label, decline_label;
+
+  NoticeTexts bounded() const {
+    using base::text::character_prefix;
+    return {character_prefix(title, bounds::kNoticeTitle),
+            character_prefix(message, bounds::kNoticeText),
+            character_prefix(detail, bounds::kNoticeText),
+            character_prefix(icon, bounds::kLetter),
+            character_prefix(accept_label, bounds::kKey),
+            character_prefix(decline_label, bounds::kKey)};
+  }
+};
 
 void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
                       std::string_view detail, NoticeKind kind, std::string_view icon,
@@ -226,6 +245,13 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon, bool has_actions, std::string_view accept_label,
                        std::string_view decline_label) {
+  const auto t = NoticeTexts{title, message, detail, icon, accept_label, decline_label}.bounded();
+  title = t.title;
+  message = t.message;
+  detail = t.detail;
+  icon = t.icon;
+  accept_label = t.accept_label;
+  decline_label = t.decline_label;
   fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label,
                    decline_label);
   if (board.sdk_connections() > 0) return;
@@ -265,6 +291,11 @@ void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon) {
+  const auto t = NoticeTexts{title, message, detail, icon, {}, {}}.bounded();
+  title = t.title;
+  message = t.message;
+  detail = t.detail;
+  icon = t.icon;
   main.set_notice_kind(NoticeKind::System);
   main.set_notice_title(title);
   main.set_notice_message(message);

@@ -5,7 +5,9 @@
 // beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s); any
 // notice's expiry forgets a pending game invitation.
 //
-// Texts are shown as plain text. UI thread only, except NoticeBoard::set_sdk_connection_probe.
+// Texts are shown as plain text, each cut to its bound (ui::text_bounds: kNoticeTitle for the
+// title, kNoticeText for the message and the detail). UI thread only, except
+// NoticeBoard::set_sdk_connection_probe.
 
 #include <chrono>
 #include <cstddef>

@@ -66,14 +66,6 @@ halvo_sdk::SdkProfile to_sdk_profile(const core::community::FullProfileData& p) 
 
 // ---- small helpers -------------------------------------------------------------------------
 
-// The first `max` characters (code points) of valid UTF-8 text.
-std::string_view character_prefix(std::string_view s, std::size_t max) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < max && pos < s.size(); ++n)
-    pos += base::text::decode_next(s, pos).length;
-  return s.substr(0, pos);
-}
-
 std::size_t character_count(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t pos = 0; pos < s.size(); ++n) pos += base::text::decode_next(s, pos).length;
@@ -286,7 +278,8 @@ struct Dispatcher {
 
   bool operator()(const cm::SetRichPresence& m) const {
     std::optional<std::string> text;
-    if (m.text) text = std::string(character_prefix(*m.text, kMaxRichPresenceCharacters));
+    if (m.text)
+      text = std::string(base::text::character_prefix(*m.text, kMaxRichPresenceCharacters));
     // The same text again changes nothing and publishes nothing.
     const bool changed = ctx.state->with([&](AppStateData& d) {
       if (!d.running_game || d.running_game->rich_presence == text) return false;

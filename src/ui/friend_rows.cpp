@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::ui {
 namespace {
@@ -27,21 +28,22 @@ bool is_hosting_text(const std::optional<std::string>& rich_presence) {
 
 FriendItem to_friend_item(const core::social::friends::FriendEntry& e, const GameTitles& titles) {
   FriendItem row;
+  namespace bounds = text_bounds;
   row.avatar_letter =
       base::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
-  row.avatar_url = e.avatar_url;
-  row.current_game_id = e.current_game_id.value_or("");
-  row.display_name = e.display_name;
-  row.friendship_id = e.friendship_id;
-  row.friendship_status = e.friendship_status;
-  row.rich_presence = e.rich_presence.value_or("");
-  row.status = e.status;
-  row.user_id = e.user_id;
-  row.username = e.username;
+  row.avatar_url = bounds::cut(e.avatar_url, bounds::kUrl);
+  row.current_game_id = bounds::cut(e.current_game_id.value_or(""), bounds::kKey);
+  row.display_name = bounds::cut(e.display_name, bounds::kName);
+  row.friendship_id = bounds::cut(e.friendship_id, bounds::kKey);
+  row.friendship_status = bounds::cut(e.friendship_status, bounds::kKey);
+  row.rich_presence = bounds::cut(e.rich_presence.value_or(""), bounds::kRichPresence);
+  row.status = bounds::cut(e.status, bounds::kKey);
+  row.user_id = bounds::cut(e.user_id, bounds::kKey);
+  row.username = bounds::cut(e.username, bounds::kName);
   row.account_id = e.account_id.value_or(0);
   row.unread_count = 0;
   row.is_hosting = is_hosting_text(e.rich_presence);
-  row.current_game_title = game_title(titles, row.current_game_id);
+  row.current_game_title = bounds::cut(game_title(titles, row.current_game_id), bounds::kGameName);
   return row;
 }
 
@@ -74,9 +76,11 @@ std::vector<BlockedUserItem> collect_blocked_rows(
   std::vector<BlockedUserItem> out;
   out.reserve(blocked.size());
   for (const auto& b : blocked) {
-    std::string label = (!b.display_name || *b.display_name == b.username)
-                            ? "@" + b.username
-                            : *b.display_name + " (@" + b.username + ")";
+    const auto name = text_bounds::cut(b.username, text_bounds::kName);
+    std::string label =
+        (!b.display_name || *b.display_name == b.username)
+            ? "@" + name
+            : text_bounds::cut(*b.display_name, text_bounds::kName) + " (@" + name + ")";
     out.push_back({std::move(label), b.user_id});
   }
   return out;
@@ -92,11 +96,12 @@ void apply_presence_to_row(FriendItem& row, const std::string& status,
                            const std::optional<std::string>& game_id,
                            const std::optional<std::string>& rich_presence,
                            const GameTitles& titles) {
-  row.status = status;
-  row.current_game_id = game_id.value_or("");
-  row.rich_presence = rich_presence.value_or("");
+  row.status = text_bounds::cut(status, text_bounds::kKey);
+  row.current_game_id = text_bounds::cut(game_id.value_or(""), text_bounds::kKey);
+  row.rich_presence = text_bounds::cut(rich_presence.value_or(""), text_bounds::kRichPresence);
   row.is_hosting = is_hosting_text(rich_presence);
-  row.current_game_title = game_title(titles, row.current_game_id);
+  row.current_game_title =
+      text_bounds::cut(game_title(titles, row.current_game_id), text_bounds::kGameName);
 }
 
 std::shared_ptr<RowFilterModel<FriendItem>> make_search_filter(RowModel<FriendItem>* rows,

@@ -431,3 +431,27 @@ TEST(TextNumbers, DiskSizes) {
   };
   for (const auto& c : cases) EXPECT_EQ(text::format_disk_size(c.bytes), c.out) << c.bytes;
 }
+
+// The prefix of a text by characters: a cut never splits a character, an ill-formed byte counts
+// as one, a text within the bound is kept whole.
+TEST(TextUtf8, CharacterPrefix) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string out;
+  } cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"éçã", 2, "éç"},
+      {"€€€", 1, "€"},
+      {"😀😀", 1, "😀"},
+      {"a\xff"
+       "b",
+       2, "a\xff"},
+      {"a\xe2\x82", 2, "a\xe2\x82"},
+      {"ab", 100, "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::character_prefix(c.text, c.max), c.out) << c.text;
+}

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/text_bounds.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/toast_window.h"
 
 namespace notices = halvolauncher::notices;
 namespace h = halvotest::ui;
@@ -116,6 +119,37 @@ TEST(NoticeGate, NoticesWaitForTheHoldToEndAndThenShowTheirLatest) {
     ASSERT_TRUE(h::wait_until([&] { return shown.size() == expected.size() + 1; }, 60000));
     EXPECT_EQ(shown.back(), "e100");
   }
+}
+
+// Whatever a caller hands it, a notice's texts reach the card and the popup within their bounds,
+// cut on a character boundary (two-byte characters here).
+TEST(Notices, TextsReachTheCardAndThePopupCut) {
+  namespace bounds = halvolauncher::ui::text_bounds;
+  std::string huge;
+  while (huge.size() < (8u << 20)) huge += "ç";
+  const auto prefix = [&](std::size_t chars) {
+    return QString::fromStdString(huge.substr(0, 2 * chars));
+  };
+  auto main = halvolauncher::ui::MainWindow::create_without_ui();
+  auto toast = halvolauncher::ui::ToastWindow::create_without_ui();
+  notices::NoticeBoard board;
+  board.set_toast_window(toast.as_weak());
+  notices::show_notification(board, main, huge, huge, huge, notices::NoticeKind::Chat, huge, true,
+                             huge, huge);
+  EXPECT_EQ(main.state().notice_title(), prefix(bounds::kNoticeTitle));
+  EXPECT_EQ(main.state().notice_message(), prefix(bounds::kNoticeText));
+  EXPECT_EQ(main.state().notice_detail(), prefix(bounds::kNoticeText));
+  EXPECT_EQ(main.state().notice_icon(), prefix(bounds::kLetter));
+  EXPECT_EQ(main.state().notice_accept_label(), prefix(bounds::kKey));
+  EXPECT_EQ(toast.state().title(), prefix(bounds::kNoticeTitle));
+  EXPECT_EQ(toast.state().message(), prefix(bounds::kNoticeText));
+  EXPECT_EQ(toast.state().detail(), prefix(bounds::kNoticeText));
+  EXPECT_EQ(toast.state().decline_label(), prefix(bounds::kKey));
+
+  notices::show_window_notice(main, huge, "curta", huge, "!");
+  EXPECT_EQ(main.state().notice_title(), prefix(bounds::kNoticeTitle));
+  EXPECT_EQ(main.state().notice_message(), QStringLiteral("curta"));
+  EXPECT_EQ(main.state().notice_detail(), prefix(bounds::kNoticeText));
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class Chat : public ::testing::Test {
     win->on_close([this] { calls.push_back("close"); });
     win->on_minimize([this] { calls.push_back("minimize"); });
   }
+  // No flow of the window writes a QML warning.
+  void TearDown() override { EXPECT_EQ(warnings.text(), ""); }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
@@ -55,6 +57,7 @@ class Chat : public ::testing::Test {
   }
   std::string text(const char* name) { return h::text_of(item(name)).toStdString(); }
 
+  h::QmlWarnings warnings;
   std::optional<ui::ChatWindow> win;
   std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> model;
   std::vector<std::string> calls;
@@ -340,6 +343,114 @@ TEST(ChatMessageRow, BubbleWidths) {
       EXPECT_NEAR(h::scene_rect(report).left(), h::scene_rect(bubble).right(), 0.5);
       EXPECT_NEAR(h::scene_rect(report).top(), row.top() + 4, 0.5);
       EXPECT_GE(host.root()->height(), 24);
+    }
+  }
+}
+
+// The conversation's model as the handlers change it (a history replacing the rows, a
+// re-targeted window emptied while it loads, a signed-out window, an echo after it) moves the
+// empty notice in and out without a QML warning: the list header's height follows the model's
+// count, which the view's own count lags behind while it lays out.
+TEST_F(Chat, EmptyNoticeFollowsModelChangesWithoutWarnings) {
+  win->set_friend_name("Bruno");
+  const auto row = [](const char* text, bool me) {
+    return ui::ChatMessageItem{text, me ? "" : "m1", me ? "" : "b", "B", "Bruno", "10:00", me};
+  };
+  for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    win->set_loading_history(true);
+    model->set_rows({row("antiga", false), row("minha", true)});
+    win->set_loading_history(false);
+    h::polish();
+    EXPECT_EQ(item("empty_notice_title"), nullptr);
+    // Opened on a friend while signed out: emptied, no load.
+    win->set_loading_history(true);
+    model->clear();
+    win->set_loading_history(false);
+    h::polish();
+    ASSERT_NE(item("empty_notice_title"), nullptr);
+    // An echo, then a history that replaces the rows, then emptied again.
+    model->append(row("oi", true));
+    h::polish();
+    EXPECT_EQ(item("empty_notice_title"), nullptr);
+    model->set_rows({});
+    h::polish();
+    model->append(row("de novo", true));
+    model->set_rows({row("historico", false)});
+    h::polish();
+    model->clear();
+    model->append(row("eco", true));
+    win->invoke_scroll_to_bottom();
+    h::polish();
+    EXPECT_EQ(item("empty_notice_title"), nullptr);
+    model->clear();
+    h::polish();
+    EXPECT_NE(item("empty_notice_title"), nullptr);
+  }
+}
+
+// A message of the longest kept length without a space, the friend's and the user's own, at the
+// default and the minimum size: its text breaks anywhere inside its bubble, which stays inside
+// the list, and the report button beside the friend's bubble too.
+TEST_F(Chat, LongRunWithoutSpacesWrapsInsideItsBubble) {
+  const std::string run(2000, 'x');
+  std::string accented;
+  for (int i = 0; i < 1000; ++i) accented += "é";
+  model->append({run, "m1", "b", "B", "Bruno", "10:00", false});
+  model->append({accented, "", "", "A", "Alice", "10:01", true});
+  win->set_loading_history(false);
+  for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const QRectF list = h::scene_rect(item("message_list"));
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE(r);
+      // Each row in turn at the view's top, so that its delegate exists.
+      QMetaObject::invokeMethod(item("message_rows"), "positionViewAtIndex", Q_ARG(int, r),
+                                Q_ARG(int, 1 /* ListView.Beginning */));
+      h::polish();
+      QQuickItem* content = nullptr;
+      for (auto* c : all("message_content"))
+        if (h::text_of(c).size() == (r == 0 ? 2000 : 1000)) content = c;
+      ASSERT_NE(content, nullptr);
+      QQuickItem* bubble = content->parentItem()->parentItem();
+      ASSERT_EQ(bubble->objectName(), QStringLiteral("message_bubble"));
+      const QRectF b = h::scene_rect(bubble);
+      EXPECT_GE(b.left(), list.left() + 16 - 0.5);
+      EXPECT_LE(b.right(), list.right() - 16 + 0.5);
+      EXPECT_GT(content->property("lineCount").toInt(), 10);
+      EXPECT_LE(content->property("contentWidth").toReal(), content->width() + 0.5);
+      const QRectF c = h::scene_rect(content);
+      EXPECT_GE(c.left(), b.left());
+      EXPECT_LE(c.right(), b.right());
+      EXPECT_LE(c.top() + content->property("contentHeight").toReal(), b.bottom());
+      if (r == 0) {
+        const auto report = all("message_report_button");
+        ASSERT_FALSE(report.isEmpty());
+        EXPECT_LE(h::scene_rect(report.front()).right(), list.right() + 0.5);
+      }
+    }
+  }
+}
+
+// A name of the longest kept length and a long game in the header end before the window
+// buttons at the default and the minimum size, elided.
+TEST_F(Chat, LongNameAndGameEndBeforeTheWindowButtons) {
+  win->set_friend_name(std::string(128, 'N'));
+  win->set_friend_status("in_game");
+  win->set_friend_game(std::string(128, 'G'));
+  for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const double buttons = h::scene_rect(item("chat_minimize_button")).left();
+    for (const char* name : {"chat_friend_name", "chat_presence_text"}) {
+      SCOPED_TRACE(name);
+      EXPECT_LE(h::scene_rect(item(name)).right(), buttons - 12 + 0.5);
+      EXPECT_TRUE(item(name)->property("truncated").toBool());
     }
   }
 }

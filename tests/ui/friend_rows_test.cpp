@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/chat_rows.h"
+#include "ui/text_bounds.h"
+
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 using halvolauncher::core::social::friends::FriendEntry;
@@ -90,6 +93,43 @@ TEST(FriendRows, BlockedLabels) {
   EXPECT_EQ(rows[0], (ui::BlockedUserItem{"@ana", "1"}));
   EXPECT_EQ(rows[1], (ui::BlockedUserItem{"@bia", "2"}));
   EXPECT_EQ(rows[2], (ui::BlockedUserItem{"Caio Prado (@caio)", "3"}));
+}
+
+// Friend and chat rows built from backend records with texts far beyond what a row shows keep
+// each text within its place's bound, cut on a character boundary.
+TEST(FriendRows, LongTextsAreCutToTheirBounds) {
+  namespace bounds = ui::text_bounds;
+  std::string huge;
+  while (huge.size() < (1u << 20)) huge += "õ";
+  const auto cut = [&](std::size_t chars) { return huge.substr(0, 2 * chars); };
+  auto e = entry("u1", huge, huge, "in_game");
+  e.rich_presence = huge;
+  e.current_game_id = "stonewake";
+  const auto row = ui::to_friend_item(e, {{"stonewake", huge}});
+  EXPECT_EQ(row.display_name, cut(bounds::kName));
+  EXPECT_EQ(row.username, cut(bounds::kName));
+  EXPECT_EQ(row.rich_presence, cut(bounds::kRichPresence));
+  EXPECT_EQ(row.current_game_title, cut(bounds::kGameName));
+  auto moved = row;
+  ui::apply_presence_to_row(moved, "in_game", huge, huge, {});
+  EXPECT_EQ(moved.rich_presence, cut(bounds::kRichPresence));
+  EXPECT_EQ(moved.current_game_id, cut(bounds::kKey));
+  EXPECT_EQ(moved.current_game_title, cut(bounds::kGameName));
+  hl::core::social::friends::BlockedUser blocked;
+  blocked.user_id = "u2";
+  blocked.username = huge;
+  blocked.display_name = "Outro";
+  EXPECT_EQ(ui::collect_blocked_rows({blocked}).at(0).label, "Outro (@" + cut(bounds::kName) + ")");
+
+  hl::core::social::chat::ChatMessageDto message;
+  message.id = "m1";
+  message.content = huge;
+  message.sender_display_name = huge;
+  message.sender_avatar_letter = huge;
+  const auto chat = ui::history_rows({message}).at(0);
+  EXPECT_EQ(chat.content, cut(bounds::kChatMessage));
+  EXPECT_EQ(chat.sender_name, cut(bounds::kName));
+  EXPECT_EQ(chat.sender_initial, cut(bounds::kLetter));
 }
 
 }  // namespace

@@ -809,4 +809,34 @@ TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
   EXPECT_TRUE(h::scene_rect(item("profile_button")).contains(c));
 }
 
+// A notice with texts of the longest kept lengths without a space (a name or a message from
+// outside): at the default and the minimum size the title elides on its line and the message
+// and the detail break anywhere inside the card, above its buttons.
+TEST_F(MainWindowFrame, ANoticeOfLongRunsWithoutSpacesStaysInsideItsCard) {
+  h::QmlWarnings warnings;
+  win->set_notice_title(std::string(200, 'T'));
+  win->set_notice_message(std::string(400, 'm'));
+  win->set_notice_detail(std::string(400, 'd'));
+  win->set_notice_has_actions(true);
+  win->set_notice_visible(true);
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    ASSERT_TRUE(h::wait_until([&] { return win->window()->size() == size; }));
+    h::polish();
+    const QRectF card = h::scene_rect(item("notice_card"));
+    for (const char* name : {"notice_title", "notice_message", "notice_detail"}) {
+      SCOPED_TRACE(name);
+      auto* text = item(name);
+      EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+      EXPECT_LE(h::scene_rect(text).right(), card.right());
+    }
+    EXPECT_GT(item("notice_message")->property("lineCount").toInt(), 3);
+    EXPECT_LE(h::scene_rect(item("notice_detail")).bottom(),
+              h::scene_rect(item("notice_accept")).top());
+    EXPECT_TRUE(card.contains(h::scene_rect(item("notice_accept"))));
+  }
+  EXPECT_EQ(warnings.text(), "");
+}
+
 }  // namespace

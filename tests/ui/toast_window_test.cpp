@@ -237,4 +237,31 @@ TEST_F(Toast, HoverChangesTheCloseButtonAndItsCross) {
   EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor(colors::kIdle));
 }
 
+// Texts of the longest kept lengths without a space (a name, a message, a detail from outside):
+// the title stays on its line before the close button, the message and the detail break
+// anywhere inside the card's column, and everything fits above the track.
+TEST_F(Toast, LongRunsWithoutSpacesStayInsideTheCard) {
+  h::QmlWarnings warnings;
+  win->set_title(std::string(200, 'T'));
+  win->set_message(std::string(400, 'm'));
+  win->set_detail(std::string(400, 'd'));
+  win->set_has_actions(true);
+  h::polish();
+  const QRectF column(12, 12, 300, win->window()->height() - 24);
+  const QRectF title = rect("toast_title");
+  EXPECT_LE(title.right(), rect("toast_close").x());
+  EXPECT_EQ(rect("toast_close"), QRectF(12 + 300 - 20, 12, 20, 20));
+  EXPECT_LE(item("toast_title")->property("contentWidth").toReal(), title.width() + 0.5);
+  for (const char* name : {"toast_message", "toast_detail"}) {
+    SCOPED_TRACE(name);
+    auto* text = item(name);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->property("lineCount").toInt(), 3);
+    EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+    EXPECT_LE(rect(name).right(), column.right());
+  }
+  EXPECT_LE(rect("toast_actions").bottom(), win->window()->height() - 3);
+  EXPECT_EQ(warnings.text(), "");
+}
+
 }  // namespace

@@ -66,6 +66,7 @@ Window {
             spacing: 0
 
             WindowTitleBar {
+                id: header_bar
                 objectName: "chat_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
@@ -110,16 +111,23 @@ Window {
                         }
                     }
                     Column {
+                        id: header_texts
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
+                        // The name and the presence end 12 px before the window buttons.
+                        readonly property real room: Math.max(0, header_bar.buttons_x - 12 - 14 - 38 - 12)
                         PlainText {
                             objectName: "chat_friend_name"
+                            width: Math.min(implicitWidth, header_texts.room)
+                            elide: Text.ElideRight
                             text: root.state.friend_name
                             font.pixelSize: 14
                             font.weight: 800
                         }
                         PlainText {
                             objectName: "chat_presence_text"
+                            width: Math.min(implicitWidth, header_texts.room)
+                            elide: Text.ElideRight
                             text: root.presence_text
                             font.pixelSize: 11
                             font.weight: 700
@@ -149,10 +157,15 @@ Window {
                     bottomMargin: 14
                     spacing: 10
                     model: root.state.messages
+                    // The header's height follows the model's own count, never the view's: the
+                    // view takes a model change into its count while it lays out, which a
+                    // change of this height starts.
                     header: Item {
                         width: ListView.view.width
                         height: notice_loader.active
-                                ? notice_loader.height + (ListView.view.count > 0 ? 10 : 0) : 0
+                                ? notice_loader.height
+                                  + (ConversationRules.showsEmptyNotice(false, ListView.view.model) ? 0 : 10)
+                                : 0
                         Loader {
                             id: notice_loader
                             objectName: "empty_notice_loader"

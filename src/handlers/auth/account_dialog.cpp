@@ -173,6 +173,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
   else
     save_config(ctx, config);
   show_login_window(context);
+  ctx.services->social->close_friends_windows();
   if (auto account = ui::AccountArea::of(ctx.main_window)) {
     clear_inventory(ctx.main_window);
     account->set_account_dialog_visible(false);

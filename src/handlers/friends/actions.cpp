@@ -20,6 +20,7 @@
 #include "ui/friend_rows.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/side_panel_area.h"
@@ -295,9 +296,11 @@ void open_friends_window(const HandlerContext& ctx) {
     w.set_user_initial("U");
     w.set_friend_code(0);
   } else {
-    const std::string shown = user->display_name ? *user->display_name : user->username;
+    namespace bounds = ui::text_bounds;
+    const std::string shown =
+        bounds::cut(user->display_name ? *user->display_name : user->username, bounds::kName);
     w.set_logged_in(true);
-    w.set_username(user->username);
+    w.set_username(bounds::cut(user->username, bounds::kName));
     w.set_display_name(shown);
     w.set_user_initial(base::text::initial(shown, "U"));
     w.set_friend_code(user->account_id.value_or(0));
@@ -324,6 +327,38 @@ void hide_friends_windows(const HandlerContext& ctx) {
   if (s.chat_window) s.chat_window->hide();
   s.set_open_window(std::nullopt);
   s.set_active_chat(std::nullopt);
+}
+
+void close_friends_windows(const HandlerContext& ctx) {
+  auto& s = *ctx.services->social_state->friends.get();
+  s.set_open_window(std::nullopt);
+  s.set_active_chat(std::nullopt);
+  if (s.friends_window) {
+    const auto& w = *s.friends_window;
+    w.hide();
+    if (s.window_rows) s.window_rows->clear();
+    w.set_friend_count(0);
+    w.set_online_friend_count(0);
+    w.set_loading(false);
+    w.set_logged_in(false);
+    w.set_username("");
+    w.set_display_name("");
+    w.set_user_initial("U");
+    w.set_friend_code(0);
+    w.set_hosting_world(false);
+    w.set_status_message("");
+  }
+  if (s.chat_window) {
+    s.chat_window->hide();
+    s.chat_window.reset();
+  }
+  s.chat_messages.reset();
+  s.pending_sends.clear();
+  for (auto* loads : {&s.window_loads, &s.panel_loads}) {
+    ++loads->latest;
+    loads->running = false;
+  }
+  s.reply_friend_id.clear();
 }
 
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx) {

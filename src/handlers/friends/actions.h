@@ -49,6 +49,12 @@ void open_friends_window(const HandlerContext& ctx);
 void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window);
 // Hides both windows (shut-down).
 void hide_friends_windows(const HandlerContext& ctx);
+// Sign-out: nothing of the signed-out account stays on screen or waits to be sent. The friends
+// window is hidden and emptied (its rows, the user, the counts, the status line); the chat
+// window is closed for good, with its conversation and the composer's draft (the next
+// conversation opens a new one); the sends held for a history load are dropped and the loads
+// under way no longer show.
+void close_friends_windows(const HandlerContext& ctx);
 
 // Start-up: the side panel's friend and chat callbacks.
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx);

@@ -16,6 +16,7 @@
 #include "handlers/profile/profile.h"
 #include "ui/chat_rows.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -39,10 +40,14 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   ShownFriend f;
   auto entry = ctx.services->social_state->friends->find(friend_id);
   if (!entry) return f;
-  f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
+  namespace bounds = ui::text_bounds;
+  f.name = bounds::cut(!entry->display_name.empty() ? entry->display_name : entry->username,
+                       bounds::kName);
   f.letter = base::text::initial(f.name, "U");
-  f.status = entry->status;
-  f.game = ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or(""));
+  f.status = bounds::cut(entry->status, bounds::kKey);
+  f.game =
+      bounds::cut(ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or("")),
+                  bounds::kGameName);
   f.account_id = entry->account_id.value_or(0);
   return f;
 }
@@ -190,8 +195,21 @@ void skip_load(const HandlerContext& ctx, const Conversation& c) {
   loads.running = false;
 }
 
+// The composer has let go of a text that was not sent: the user is told.
+void tell_not_sent(const HandlerContext& ctx) {
+  kLogger.warn("Chat message not sent: signed out");
+  show_send_failed_toast(*ctx.notices, ctx.main_window, kSignedOutSendText);
+}
+
 ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
-  return {text, "", "", own.letter, own.name, ui::local_time_now(), true};
+  namespace bounds = ui::text_bounds;
+  return {bounds::cut(text, bounds::kChatMessage),
+          "",
+          "",
+          own.letter,
+          own.name,
+          ui::local_time_now(),
+          true};
 }
 
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
@@ -235,7 +253,8 @@ void add_unread(const HandlerContext& ctx, const std::string& user_id, int count
 OwnIdentity own_identity(const AppStateData& data) {
   const auto& user = data.config.auth_user;
   if (!user) return {"Você", "V"};
-  const std::string& name = user->display_name ? *user->display_name : user->username;
+  const std::string name = ui::text_bounds::cut(
+      user->display_name ? *user->display_name : user->username, ui::text_bounds::kName);
   return {name, base::text::initial(name, "V")};
 }
 
@@ -327,7 +346,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   const std::string trimmed(base::text::trim(text));
   if (trimmed.empty()) return;
   const auto own = signed_in_identity(ctx);
-  if (!own) return;
+  if (!own) return tell_not_sent(ctx);
   auto panel = ui::SidePanelArea::of(ctx.main_window);
   if (panel) {
     ensure_main_models(ctx, *panel);
@@ -343,7 +362,7 @@ void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window
   if (trimmed.empty()) return;
   const std::string friend_id = window.get_friend_id();
   const auto own = signed_in_identity(ctx);
-  if (!own) return;
+  if (!own) return tell_not_sent(ctx);
   window_messages(ctx, window)->append(echo_row(trimmed, *own));
   scroll_now_and_after(window, kScrollAgain);
   send_or_hold(ctx, kWindowConversation, friend_id, trimmed);

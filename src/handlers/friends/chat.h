@@ -26,6 +26,8 @@ inline constexpr std::string_view kPanelHistoryFailed = "Erro ao buscar históri
 inline constexpr std::string_view kWindowSendFailed =
     "Falha ao enviar mensagem de chat da ChatWindow: ";
 inline constexpr std::string_view kPanelSendFailed = "Falha ao enviar mensagem de chat: ";
+// The detail of the send-failed notice for a message sent while signed out.
+inline constexpr std::string_view kSignedOutSendText = "Faça login para enviar mensagens.";
 
 // The name and letter of the user's own echo rows ("Você" and "V" without a user record).
 struct OwnIdentity {

@@ -16,6 +16,7 @@
 #include "ui/frame.h"
 #include "ui/friend_rows.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -315,6 +316,8 @@ void handle(Routing& routing, WsServerNotification n) {
   auto& bridge = *ctx.services->bridge;
   bridge.forward_presence_event(n);
   bridge.net_bridge_handle_signal(n);
+  // Cut here, on the socket task: no long text is posted to the UI thread or stored.
+  bound_texts(n);
   route(ctx, routing, n);
 }
 
@@ -350,6 +353,60 @@ std::optional<std::string> filter_notification(const WsServerNotification& n,
           if (!friends.is_friend(m.from_user_id)) return "p2p signal";
         }
         return std::nullopt;
+      },
+      n);
+}
+
+void bound_texts(WsServerNotification& n) {
+  namespace bounds = ui::text_bounds;
+  using bounds::cut_in_place;
+  std::visit(
+      [](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
+          cut_in_place(m.from_user_id, bounds::kKey);
+          cut_in_place(m.from_username, bounds::kName);
+          cut_in_place(m.game_id, bounds::kKey);
+          cut_in_place(m.game_name, bounds::kGameName);
+          cut_in_place(m.sent_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
+          cut_in_place(m.user_id, bounds::kKey);
+          cut_in_place(m.username, bounds::kName);
+          cut_in_place(m.status, bounds::kKey);
+          cut_in_place(m.current_game_id, bounds::kKey);
+          cut_in_place(m.rich_presence, bounds::kRichPresence);
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
+          cut_in_place(m.friendship_id, bounds::kKey);
+          cut_in_place(m.from_user_id, bounds::kKey);
+          cut_in_place(m.from_username, bounds::kName);
+          cut_in_place(m.from_display_name, bounds::kName);
+          cut_in_place(m.from_avatar_url, bounds::kUrl);
+          cut_in_place(m.sent_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
+          cut_in_place(m.friendship_id, bounds::kKey);
+          cut_in_place(m.by_user_id, bounds::kKey);
+          cut_in_place(m.by_username, bounds::kName);
+          cut_in_place(m.by_display_name, bounds::kName);
+          cut_in_place(m.by_avatar_url, bounds::kUrl);
+          cut_in_place(m.accepted_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
+          cut_in_place(m.id, bounds::kKey);
+          cut_in_place(m.sender_id, bounds::kKey);
+          cut_in_place(m.sender_username, bounds::kName);
+          cut_in_place(m.sender_display_name, bounds::kName);
+          cut_in_place(m.sender_avatar_letter, bounds::kLetter);
+          cut_in_place(m.recipient_id, bounds::kKey);
+          cut_in_place(m.content, bounds::kChatMessage);
+          cut_in_place(m.created_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
+          cut_in_place(m.sender_id, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::Notification>) {
+          inbox::bound_texts(m.notification);
+        } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
+          inbox::bound_texts(m.announcement);
+        } else if constexpr (std::is_same_v<T, incoming::Error>) {
+          cut_in_place(m.message, bounds::kNoticeText);
+        }
       },
       n);
 }

@@ -29,6 +29,11 @@ std::optional<std::string> filter_notification(const core::presence::WsServerNot
                                                const std::string& own_id,
                                                const friends::FriendsState& friends);
 
+// The notification with every text that the launcher shows or keeps cut to its place's bound
+// (ui::text_bounds), so that what the routing posts to the UI thread stays small whatever the
+// frame held. Any thread.
+void bound_texts(core::presence::WsServerNotification& n);
+
 // The handler for the presence connections of this launcher. Its state (the row coalescing)
 // lives as long as the returned function.
 core::presence::Handler make_presence_handler(const HandlerContext& ctx);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "base/text.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/store_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -10,8 +11,13 @@ namespace {
 
 using notices::NoticeKind;
 using notices::show_notification;
+namespace bounds = ui::text_bounds;
 
 std::string initial_of(std::string_view name) { return base::text::initial(name, "H"); }
+// A name, a game or a title inside a notice's text: cut before it is put together, so that the
+// other parts of the text still show.
+std::string name_of(std::string_view name) { return bounds::cut(name, bounds::kName); }
+std::string game_of(std::string_view game) { return bounds::cut(game, bounds::kGameName); }
 
 }  // namespace
 
@@ -22,7 +28,8 @@ std::string account_suffix(const std::optional<std::int32_t>& account_id) {
 void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                             const incoming::GameInvite& invite) {
   show_notification(board, main, "CONVITE DE JOGO",
-                    invite.from_username + " convidou você para jogar " + invite.game_name + "!",
+                    name_of(invite.from_username) + " convidou você para jogar " +
+                        game_of(invite.game_name) + "!",
                     "Clique em Aceitar para entrar na partida.", NoticeKind::Invite,
                     initial_of(invite.from_username), true, "ACEITAR", "RECUSAR");
 }
@@ -30,31 +37,34 @@ void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWin
 void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& username, const std::optional<std::string>& game,
                                const std::optional<std::string>& rich_presence) {
-  show_notification(board, main, "AMIGO JOGANDO",
-                    username + " começou a jogar " + game.value_or("um jogo") + "!",
-                    rich_presence.value_or(""), NoticeKind::Friend, initial_of(username));
+  show_notification(
+      board, main, "AMIGO JOGANDO",
+      name_of(username) + " começou a jogar " + game_of(game.value_or("um jogo")) + "!",
+      rich_presence.value_or(""), NoticeKind::Friend, initial_of(username));
 }
 
 void show_friend_request_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::FriendRequestReceived& r) {
-  show_notification(
-      board, main, "PEDIDO DE AMIZADE",
-      r.from_display_name + " (@" + r.from_username + ")" + account_suffix(r.from_account_id),
-      "Abra a Lista de Amigos no topo para aceitar ou recusar.", NoticeKind::Friend,
-      initial_of(r.from_display_name));
+  show_notification(board, main, "PEDIDO DE AMIZADE",
+                    name_of(r.from_display_name) + " (@" + name_of(r.from_username) + ")" +
+                        account_suffix(r.from_account_id),
+                    "Abra a Lista de Amigos no topo para aceitar ou recusar.", NoticeKind::Friend,
+                    initial_of(r.from_display_name));
 }
 
 void show_friend_accepted_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                 const incoming::FriendRequestAccepted& a) {
-  show_notification(board, main, "AMIZADE ACEITA!",
-                    a.by_display_name + " agora é seu amigo!" + account_suffix(a.by_account_id),
-                    "Conecte-se com @" + a.by_username + " para jogar cooperativo.",
-                    NoticeKind::Friend, initial_of(a.by_display_name));
+  show_notification(
+      board, main, "AMIZADE ACEITA!",
+      name_of(a.by_display_name) + " agora é seu amigo!" + account_suffix(a.by_account_id),
+      "Conecte-se com @" + name_of(a.by_username) + " para jogar cooperativo.", NoticeKind::Friend,
+      initial_of(a.by_display_name));
 }
 
 void show_direct_message_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const incoming::DirectMessage& m) {
-  show_notification(board, main, m.sender_display_name, m.content, "Nova mensagem direta recebida",
+  show_notification(board, main, name_of(m.sender_display_name),
+                    bounds::cut(m.content, bounds::kNoticeText), "Nova mensagem direta recebida",
                     NoticeKind::Chat, m.sender_avatar_letter, true, "RESPONDER", "FECHAR");
 }
 
@@ -71,7 +81,11 @@ void show_notification_toast(const NoticeBoard& board, const ui::Weak<ui::MainWi
   } else if (item.kind == "purchase") {
     auto store = ui::StoreArea::of(main);
     if (!store || store->get_checkout_visible() || store->get_redeem_dialog_visible()) return;
-    show_notification(board, main, QString::fromStdString(item.title).toUpper().toStdString(),
+    // Upper-cased after the cut: only what the title shows is converted.
+    show_notification(board, main,
+                      QString::fromStdString(bounds::cut(item.title, bounds::kNoticeTitle))
+                          .toUpper()
+                          .toStdString(),
                       item.body, "", NoticeKind::System, "$");
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/relative_time.h"
+#include "handlers/inbox/inbox.h"
 
 namespace halvolauncher::handlers::inbox {
 namespace {
@@ -23,9 +24,17 @@ std::vector<Item> merged(std::vector<Item> page, const std::vector<Item>& live) 
   return front;
 }
 
+// The items as the store keeps them: every text within its bound.
+template <class Item>
+std::vector<Item> bounded(std::vector<Item> items) {
+  for (auto& item : items) bound_texts(item);
+  return items;
+}
+
 }  // namespace
 
 void InboxCache::set_notifications(std::vector<NotificationItem> items) {
+  items = bounded(std::move(items));
   std::lock_guard lock(mutex_);
   notifications_ = std::move(items);
 }
@@ -41,6 +50,7 @@ void InboxCache::clear_cached_notifications() {
 }
 
 void InboxCache::set_announcements(std::vector<AnnouncementItem> items, std::int64_t unread) {
+  items = bounded(std::move(items));
   std::lock_guard lock(mutex_);
   announcements_ = std::move(items);
   unread_announcements_ = std::max<std::int64_t>(unread, 0);
@@ -92,6 +102,11 @@ std::uint64_t InboxCache::begin_load() {
 std::optional<std::int64_t> InboxCache::apply_loaded(
     std::uint64_t load, const base::Result<Page<NotificationItem>>* notifications,
     const base::Result<Page<AnnouncementItem>>* announcements) {
+  // The pages' items cut to the store's bounds before the lock.
+  std::optional<std::vector<NotificationItem>> loaded_notifications;
+  if (notifications && *notifications) loaded_notifications = bounded((*notifications)->items);
+  std::optional<std::vector<AnnouncementItem>> loaded_announcements;
+  if (announcements && *announcements) loaded_announcements = bounded((*announcements)->items);
   std::lock_guard lock(mutex_);
   Recording rec{load, {}, {}};
   auto it = std::find_if(recordings_.begin(), recordings_.end(),
@@ -100,19 +115,21 @@ std::optional<std::int64_t> InboxCache::apply_loaded(
     rec = std::move(*it);
     recordings_.erase(it);
   }
-  if (notifications && *notifications)
-    notifications_ = merged((*notifications)->items, rec.notifications);
-  if (!announcements || !*announcements) return std::nullopt;
+  if (loaded_notifications)
+    notifications_ = merged(std::move(*loaded_notifications), rec.notifications);
+  if (!loaded_announcements) return std::nullopt;
   const auto& page = **announcements;
-  auto items = merged(page.items, rec.announcements);
+  const auto page_size = loaded_announcements->size();
+  auto items = merged(std::move(*loaded_announcements), rec.announcements);
   // Live announcements kept in front are unread on top of the page's count.
-  const auto kept = static_cast<std::int64_t>(items.size() - page.items.size());
+  const auto kept = static_cast<std::int64_t>(items.size() - page_size);
   announcements_ = std::move(items);
   unread_announcements_ = std::max<std::int64_t>(page.unread, 0) + kept;
   return unread_announcements_;
 }
 
 void InboxCache::push_notification(NotificationItem item) {
+  bound_texts(item);
   std::lock_guard lock(mutex_);
   if (has_id(notifications_, item.id)) return;
   for (auto& r : recordings_) r.notifications.push_back(item);
@@ -121,6 +138,7 @@ void InboxCache::push_notification(NotificationItem item) {
 }
 
 std::int64_t InboxCache::push_announcement(AnnouncementItem item) {
+  bound_texts(item);
   std::lock_guard lock(mutex_);
   if (has_id(announcements_, item.id)) return unread_announcements_;
   for (auto& r : recordings_) r.announcements.push_back(item);
@@ -144,6 +162,7 @@ void InboxCache::clear_all() {
 }
 
 void InboxCache::restore_notifications(std::vector<NotificationItem> previous) {
+  previous = bounded(std::move(previous));
   std::lock_guard lock(mutex_);
   for (auto& n : previous)
     if (!has_id(notifications_, n.id)) notifications_.push_back(std::move(n));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "context/handler_context.h"
+#include "core/inbox/records.h"
 #include "ui/windows/inbox_area.h"
 
 namespace halvolauncher::handlers::inbox {
@@ -18,6 +19,11 @@ inline constexpr std::string_view kMarkReadFailed = "Inbox: mark-read failed: ";
 inline constexpr std::string_view kAnnouncementsMarkReadFailed =
     "Inbox: announcements mark-read failed: ";
 inline constexpr std::string_view kClearFailed = "Inbox: clear failed: ";
+
+// The item with every text cut to the bound the store and the panels keep (ui::text_bounds):
+// what the store holds of an item from outside. Any thread.
+void bound_texts(core::inbox::NotificationItem& item);
+void bound_texts(core::inbox::AnnouncementItem& item);
 
 // UI thread: the panels' rows from the store, relative to now.
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox);

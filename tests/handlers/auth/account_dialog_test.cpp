@@ -3,14 +3,22 @@
 // out, sign out everywhere, switch account) handing over to the login window.
 #include "handlers/auth/account_dialog.h"
 
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QWindow>
 #include <chrono>
 
 #include <gtest/gtest.h>
 
+#include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "context/notices.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/friends/actions.h"
+#include "handlers/friends/chat.h"
+#include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/inventory/inventory.h"
@@ -250,6 +258,70 @@ TEST_F(AccountHandlers, SigningOutWithoutAUserMakesNoServerCall) {
   finish_work_of([&] { auth::sign_out(context, auth::SignOut::this_device); });
   EXPECT_FALSE(config().auth_token.has_value());
   EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+}
+
+// Signing out takes the account's friends and chat windows with it: shown with the friend list,
+// a conversation and a draft typed in the composer, after "Encerrar sessão" neither is on screen,
+// the friends window holds nothing of the account, and the chat window with its conversation and
+// draft is gone; the next account's conversation starts with an empty composer.
+TEST_F(AccountHandlers, SignOutClosesTheFriendsAndChatWindowsOfTheAccount) {
+  namespace friends = hl::handlers::friends;
+  namespace h = halvotest::ui;
+  const std::string bruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+  use_real_windows();
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  hl::main::register_social_services(*services, context.handlers, *runtime);
+  context.handlers.services = services;
+  const auto& ctx = context.handlers;
+  auto& state = *ctx.services->social_state->friends.get();
+  sign_in("alice", "alice123");
+
+  friends::open_friends_window(ctx);
+  ASSERT_TRUE(state.friends_window.has_value());
+  const auto friends_window = *state.friends_window;
+  ASSERT_TRUE(wait([&] { return friends_window.state().friend_count() > 0; }));
+  ASSERT_TRUE(friends_window.window()->isVisible());
+  friends::open_chat_window(ctx, bruno);
+  ASSERT_TRUE(state.chat_window.has_value());
+  QPointer<QQuickWindow> chat = state.chat_window->window();
+  ASSERT_TRUE(h::show_and_expose(chat));
+  ASSERT_TRUE(wait([&] { return !state.chat_window->get_loading_history(); }));
+  chat->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(chat));
+  auto* composer = h::find_item(chat.data(), QStringLiteral("composer_field"));
+  ASSERT_NE(composer, nullptr);
+  h::click(composer);
+  for (const char c : std::string("rascunho")) QTest::keyClick(chat.data(), c);
+  h::polish(chat);
+  ASSERT_EQ(composer->property("text").toString(), QStringLiteral("rascunho"));
+
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::this_device); });
+  EXPECT_FALSE(friends_window.window()->isVisible());
+  EXPECT_EQ(friends_window.state().friend_count(), 0);
+  EXPECT_EQ(friends_window.state().display_name(), QString());
+  EXPECT_FALSE(friends_window.state().logged_in());
+  EXPECT_TRUE(!state.window_rows || state.window_rows->rows().empty());
+  EXPECT_FALSE(state.chat_window.has_value());
+  EXPECT_FALSE(state.active_chat().has_value());
+  EXPECT_TRUE(wait([&] { return chat.isNull() || !chat->isVisible(); }));
+  // A send that still reaches the handlers signed out (its composer has let go of the text) is
+  // not dropped silently: the user is told it was not sent, and nothing goes out.
+  server.clear_requests();
+  auto stale = hl::ui::ChatWindow::create_without_ui();
+  stale.set_friend_id(bruno);
+  friends::send_window_message(ctx, stale, "oi");
+  EXPECT_EQ(main.state().notice_title().toStdString(), "ERRO NO ENVIO");
+  EXPECT_EQ(main.state().notice_detail().toStdString(), friends::kSignedOutSendText);
+  EXPECT_TRUE(requests_to("/api/chat/" + bruno).empty());
+
+  sign_in("alice", "alice123");
+  friends::open_chat_window(ctx, bruno);
+  ASSERT_TRUE(state.chat_window.has_value());
+  auto* fresh = h::find_item(state.chat_window->window(), QStringLiteral("composer_field"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->property("text").toString(), QString());
+  ASSERT_TRUE(wait([&] { return !state.chat_window->get_loading_history(); }));
+  friends::hide_friends_windows(ctx);
 }
 
 }  // namespace

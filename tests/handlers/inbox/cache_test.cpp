@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/text_bounds.h"
+
 namespace inbox = halvolauncher::handlers::inbox;
 using halvolauncher::base::Error;
 using halvolauncher::base::Result;
@@ -136,6 +138,55 @@ TEST(InboxCache, ClearAllAndRestore) {
   Result<Page<NotificationItem>> page = Page<NotificationItem>{{note("p")}, 0};
   s.apply_loaded(load, &page, nullptr);
   EXPECT_EQ(ids(s.notifications()), (std::vector<std::string>{"p"}));
+}
+
+// Items from outside with texts far beyond what a row shows: the store keeps each cut to its bound
+// on a character boundary, whichever way it came in (a live push, a load, a replacement).
+TEST(InboxCache, StoredTextsKeepTheirBounds) {
+  namespace bounds = halvolauncher::ui::text_bounds;
+  std::string huge;
+  while (huge.size() < (1u << 20)) huge += "ã";
+  const auto cut = [&](std::size_t chars) { return huge.substr(0, 2 * chars); };
+  const NotificationItem long_note{"n-long", "purchase", huge, huge, huge, {}, false};
+  const AnnouncementItem long_notice{"a-long", huge, huge, huge, huge, {}};
+  const auto check = [&](const NotificationItem& n) {
+    EXPECT_EQ(n.title, cut(bounds::kInboxTitle));
+    EXPECT_EQ(n.body, cut(bounds::kInboxBody));
+    EXPECT_EQ(n.actor_username, cut(bounds::kName));
+    EXPECT_EQ(n.kind, "purchase");
+  };
+  const auto check_notice = [&](const AnnouncementItem& a) {
+    EXPECT_EQ(a.title, cut(bounds::kInboxTitle));
+    EXPECT_EQ(a.body, cut(bounds::kInboxBody));
+    EXPECT_EQ(a.level, cut(bounds::kKey));
+    EXPECT_EQ(a.game_id, cut(bounds::kKey));
+  };
+  {
+    SCOPED_TRACE("live");
+    inbox::InboxCache s;
+    s.push_notification(long_note);
+    s.push_announcement(long_notice);
+    check(s.notifications().at(0));
+    check_notice(s.announcements().at(0));
+    EXPECT_EQ(s.notification_rows({}).at(0).title, cut(bounds::kInboxTitle));
+  }
+  {
+    SCOPED_TRACE("loaded");
+    inbox::InboxCache s;
+    const Result<Page<NotificationItem>> notes = Page<NotificationItem>{{long_note}, 1};
+    const Result<Page<AnnouncementItem>> notices = Page<AnnouncementItem>{{long_notice}, 1};
+    s.apply_loaded(s.begin_load(), &notes, &notices);
+    check(s.notifications().at(0));
+    check_notice(s.announcements().at(0));
+  }
+  {
+    SCOPED_TRACE("replaced");
+    inbox::InboxCache s;
+    s.set_notifications({long_note});
+    s.set_announcements({long_notice}, 1);
+    check(s.notifications().at(0));
+    check_notice(s.announcements().at(0));
+  }
 }
 
 }  // namespace

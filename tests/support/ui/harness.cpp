@@ -11,8 +11,11 @@
 #include <QSaveFile>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,12 +75,101 @@ void keep_gl_drivers_loaded() {
 
 }  // namespace
 
+namespace {
+
+// The QML warning collectors alive now; the message handler is installed once, at the first.
+struct WarningLog {
+  std::mutex mutex;
+  std::vector<QStringList*> collectors;
+  QtMessageHandler previous = nullptr;
+  bool installed = false;
+};
+WarningLog& warning_log() {
+  static WarningLog log;
+  return log;
+}
+
+bool is_qml_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return false;
+  const std::string_view category = context.category != nullptr ? context.category : "";
+  return category.starts_with("qml") || category.starts_with("js") ||
+         category.starts_with("qt.qml") || message.contains(QStringLiteral(".qml:"));
+}
+
+void record_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  auto& log = warning_log();
+  QtMessageHandler previous = nullptr;
+  {
+    std::lock_guard lock(log.mutex);
+    if (is_qml_warning(type, context, message))
+      for (auto* lines : log.collectors) lines->push_back(message);
+    previous = log.previous;
+  }
+  if (previous != nullptr) previous(type, context, message);
+}
+
+}  // namespace
+
+QmlWarnings::QmlWarnings() : lines_(std::make_unique<QStringList>()) {
+  auto& log = warning_log();
+  std::lock_guard lock(log.mutex);
+  log.collectors.push_back(lines_.get());
+  if (!log.installed) {
+    log.previous = qInstallMessageHandler(record_warning);
+    log.installed = true;
+  }
+}
+
+QmlWarnings::~QmlWarnings() {
+  auto& log = warning_log();
+  std::lock_guard lock(log.mutex);
+  std::erase(log.collectors, lines_.get());
+}
+
+std::string QmlWarnings::text() const {
+  auto& log = warning_log();
+  std::lock_guard lock(log.mutex);
+  return lines_->join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// With HALVO_FAIL_ON_QML_WARNINGS=1: every test that wrote a QML warning is named with its
+// warnings at the end, and the program fails.
+class QmlWarningListener : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { current_.emplace(); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (!current_) return;
+    const std::string text = current_->text();
+    current_.reset();
+    if (!text.empty())
+      failures_.push_back(std::string(info.test_suite_name()) + "." + info.name() + ":\n" + text);
+  }
+  bool report() const {
+    for (const auto& f : failures_) std::fprintf(stderr, "QML warnings in %s\n", f.c_str());
+    return failures_.empty();
+  }
+
+ private:
+  std::optional<QmlWarnings> current_;
+  std::vector<std::string> failures_;
+};
+
+}  // namespace
+
 int run_ui_tests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  QmlWarningListener* warnings = nullptr;
+  if (qEnvironmentVariable("HALVO_FAIL_ON_QML_WARNINGS") == QStringLiteral("1")) {
+    warnings = new QmlWarningListener;
+    ::testing::UnitTest::GetInstance()->listeners().Append(warnings);
+  }
+  int result = RUN_ALL_TESTS();
+  if (warnings != nullptr && !warnings->report()) result = 1;
   halvolauncher::ui::stop_accepting_posts();
   halvolauncher::ui::drop_waiting_posts();
   keep_gl_drivers_loaded();

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <chrono>
 #include <functional>
@@ -32,6 +33,24 @@ int run_screenshot_tests(int argc, char** argv);
 // programs whose tests also drive animations with an AnimationClock: a threaded render loop,
 // the default on X, installs its own animation driver.
 int run_basic_loop_screenshot_tests(int argc, char** argv);
+
+// Collects the QML warnings (binding loops, type errors, failed lookups: a warning or worse in a
+// "qml" or "js" category or naming a .qml file) while it lives; every message still reaches the
+// handler installed before the first one. Several may live at once; the messages of any thread
+// count. With HALVO_FAIL_ON_QML_WARNINGS=1 run_ui_tests keeps one around every test and fails
+// the program, naming the tests and their warnings.
+class QmlWarnings {
+ public:
+  QmlWarnings();
+  ~QmlWarnings();
+  QmlWarnings(const QmlWarnings&) = delete;
+  QmlWarnings& operator=(const QmlWarnings&) = delete;
+  // The warnings so far, one a line; empty when there were none.
+  std::string text() const;
+
+ private:
+  std::unique_ptr<QStringList> lines_;
+};
 
 // A component of the "Halvo" module ("windows/main/TopBar.qml") in a window of its own.
 class ComponentHost {

@@ -54,7 +54,7 @@ Rectangle {
                 text: card.state.notice_message
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             PlainText {
                 objectName: "notice_detail"
@@ -63,7 +63,7 @@ Rectangle {
                 text: card.state.notice_detail
                 color: Theme.idle
                 font.pixelSize: 11
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             HostLoader {
                 objectName: "notice_actions_slot"

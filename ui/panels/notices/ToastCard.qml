@@ -52,7 +52,7 @@ Rectangle {
             objectName: "toast_header"
             Layout.fillWidth: true
             Layout.preferredHeight: 24
-            Layout.minimumWidth: title_text.implicitWidth + 24 + 8 + 20
+            Layout.minimumWidth: 24 + 8 + 20
 
             Rectangle {
                 objectName: "toast_badge"
@@ -79,6 +79,7 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: Font.Bold
                 verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
             }
             ButtonBase {
                 id: close_button
@@ -104,7 +105,7 @@ Rectangle {
             text: card.message
             font.pixelSize: 12
             font.weight: Font.Bold
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
 
         HostLoader {
@@ -121,7 +122,7 @@ Rectangle {
                 text: toast_card.detail
                 color: Theme.idle
                 font.pixelSize: 10
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
 

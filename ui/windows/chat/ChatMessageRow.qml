@@ -73,7 +73,8 @@ Item {
                 width: parent.width
                 text: row.content
                 font.pixelSize: 13
-                wrapMode: Text.Wrap
+                // A run without spaces wider than the bubble breaks anywhere.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             PlainText {
                 id: time_text
