@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/content/records.h"
@@ -38,6 +39,9 @@ struct InstallRequest {
   std::string token;
   http::ClientOptions http;
 };
+
+// The refusal of a download that needs the backend while signed out.
+inline constexpr std::string_view kSignInToDownload = "Faça login para baixar este jogo";
 
 // Ends done after the commit, prune and marker; paused (staging kept) or cancelled (staging
 // deleted, after the fetch stopped writing; a cancel wins over a pause or a failure here) by
