@@ -6,7 +6,8 @@
 // Two phases: the status check (catalog, manifest fetch and read, the check of the empty game
 // folder, until the panel offers "INSTALAR ("), then the download start through the action button
 // until its task has ended (the objects are not served: the first fetch fails it). Prints each
-// phase's longest UI-thread stall and wall time, then
+// phase's longest UI-thread stall and wall time, the resident memory (VmRSS) before the check,
+// once the check has let go of what it does not keep, and after the download task, then
 //   "library_manifest_stall_bench: ratio <longest stall / 50 ms> (target <= 1)"; exit 0 when met.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include "core/content_crypto/signature.h"
 #include "core/runtime.h"
 #include "manifest_bench_data.h"
+#include "platform/memory.h"
 #include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_home.h"
@@ -79,6 +81,25 @@ class StallProbe {
   qint64 worst_ = 0;
 };
 
+// The resident memory once it has stopped falling: the UI thread's loop runs while work that
+// ended on other threads frees its memory (sampled every 50 ms until 1 s passes without a drop,
+// at most 20 s).
+double settled_rss_mib() {
+  double low = halvobench::rss_mib();
+  auto last_drop = Clock::now();
+  const auto end = Clock::now() + 20s;
+  while (Clock::now() - last_drop < 1s && Clock::now() < end) {
+    const auto next = Clock::now() + 50ms;
+    while (Clock::now() < next) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double now = halvobench::rss_mib();
+    if (now < low - 0.5) {
+      low = now;
+      last_drop = Clock::now();
+    }
+  }
+  return low;
+}
+
 // Runs the UI thread's event loop until `done` holds (false after `limit`).
 bool run_until(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = Clock::now() + limit;
@@ -118,6 +139,8 @@ std::string load_average() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The launcher's allocator settings, as its main sets them.
+  hl::platform::memory::tune_for_large_buffers();
   halvobench::default_to_offscreen();
   const std::size_t n = halvobench::file_count(argc, argv);
   QGuiApplication app(argc, argv);
@@ -148,6 +171,7 @@ int main(int argc, char** argv) {
   auto label = [&] { return str(main.library().state().game_action_label()); };
   auto title = [&] { return str(main.library().state().game_status_title()); };
 
+  const double rss_before = settled_rss_mib();
   StallProbe probe;
   std::printf("%zu files, %.1f MB of manifest text (load %s)\n", n,
               static_cast<double>(text.size()) / 1e6, load_average().c_str());
@@ -162,6 +186,10 @@ int main(int argc, char** argv) {
   const double check_stall = probe.take_ms();
   std::printf("  %-40s %9.1f ms (%.1f s, \"%s\")\n", "status check: longest UI stall", check_stall,
               check_s, title().c_str());
+  const double rss_checked = settled_rss_mib();
+  std::printf("  %-40s %9.1f MiB before, %.1f MiB after (%+.1f MiB)\n",
+              "status check: resident memory", rss_before, rss_checked, rss_checked - rss_before);
+  probe.take_ms();
 
   // The download start, until its task has ended.
   auto task_running = [&] {
@@ -181,6 +209,7 @@ int main(int argc, char** argv) {
   const double start_stall = probe.take_ms();
   std::printf("  %-40s %9.1f ms (the click %.1f ms, %.1f s to the task's end, \"%s\")\n",
               "download start: longest UI stall", start_stall, click_ms, start_s, title().c_str());
+  std::printf("  %-40s %9.1f MiB\n", "after the download task: resident memory", settled_rss_mib());
   runtime.shutdown(20s);
   return halvobench::report_ratio("library_manifest_stall_bench",
                                   std::max(check_stall, start_stall) / 50.0, "<=", 1.0);

@@ -48,7 +48,8 @@ enum class ActionState {
 // The one download of the launcher, kept apart from the selected game's state: its game, its
 // control, and the plan and manifest it works on. It stays after a pause or an interruption (the
 // next start resumes its staging folder) and goes with a finish or a cancel.
-// The plan and the manifest are the shared ones of the status check (never copied).
+// The plan and the manifest are the shared ones of the status check that the start ran (never
+// copied).
 struct ActiveDownload {
   core::GameId game_id;
   core::job::JobControl control;
@@ -65,9 +66,10 @@ struct AppStateData {
   // The session's selected status ("offline" in offline mode); the effective status follows
   // from it, offline mode and the running game.
   std::string persona_status;
-  // The selected game's last status check: its game, verified manifest, where it came from, the
-  // files still to fetch and the action they call for.
-  std::optional<core::installer::GameStatus> game_status;
+  // What the selected game's last status check left for the page: its game, where its manifest
+  // came from, the files and bytes still to fetch, the action they call for and the manifest's
+  // launch texts (never the manifest or the plan).
+  std::optional<core::installer::StatusSummary> game_status;
   std::optional<RunningGame> running_game;
   std::optional<ActiveDownload> active_download;
   std::uint64_t download_serial = 0;

@@ -25,8 +25,8 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
     kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id.str()}});
     return std::nullopt;
   }
-  std::shared_ptr<const core::content::GameManifest> manifest;
-  if (was_selected && data.game_status) manifest = data.game_status->manifest;
+  std::optional<core::installer::LaunchTexts> launch;
+  if (was_selected && data.game_status) launch = data.game_status->launch;
 
   const auto& games = data.catalog.games;
   const auto entry = std::find_if(games.begin(), games.end(),
@@ -34,11 +34,11 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
   std::string title = game_id.str();
   if (entry != games.end())
     title = entry->name;
-  else if (manifest)
-    title = manifest->game_name;
+  else if (launch)
+    title = launch->game_name;
   std::string exec;
-  if (manifest)
-    exec = manifest->exec_linux;
+  if (launch)
+    exec = launch->exec_linux;
   else
     exec = game_id.str() == "stonewake" ? "brackenfold-client" : game_id.str();
   std::uint64_t app_id = 0;

@@ -161,7 +161,7 @@ base::Result<std::uint32_t> peer_owner_uid(const Connection& c) {
   return base::fail("no owner found for the connection from " + to_string(c.peer));
 }
 
-base::Result<Listener> Listener::bind(std::uint16_t port) {
+base::Result<Listener> Listener::bind(std::uint16_t port, int backlog) {
   ignore_sigpipe();
   Listener l;
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
@@ -175,7 +175,7 @@ base::Result<Listener> Listener::bind(std::uint16_t port) {
   addr.sin_port = htons(port);
   if (::bind(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     return base::fail(errno_text(errno));
-  if (::listen(l.fd_.get(), 16) != 0) return base::fail(errno_text(errno));
+  if (::listen(l.fd_.get(), backlog) != 0) return base::fail(errno_text(errno));
   socklen_t len = sizeof addr;
   if (::getsockname(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     return base::fail(errno_text(errno));

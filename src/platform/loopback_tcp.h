@@ -33,8 +33,10 @@ struct Connection {
 
 class Listener {
  public:
-  // Binds 127.0.0.1:`port` (0 picks a free port) and listens.
-  static base::Result<Listener> bind(std::uint16_t port);
+  // Binds 127.0.0.1:`port` (0 picks a free port) and listens, with room for `backlog`
+  // connections waiting to be accepted (the system caps it; past it a connecting peer waits
+  // for its retry).
+  static base::Result<Listener> bind(std::uint16_t port, int backlog = 16);
 
   std::uint16_t port() const { return port_; }
   // The listening socket, for waiting on it with poll().

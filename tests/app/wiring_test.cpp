@@ -267,7 +267,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.game_status.has_value());
-    EXPECT_EQ(d.game_status->manifest->exec_linux, "bin/game");
+    EXPECT_EQ(d.game_status->launch.exec_linux, "bin/game");
     EXPECT_FALSE(d.running_game.has_value());
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
@@ -382,7 +382,7 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.game_status.emplace();
     d.game_status->game_id = hl::core::GameId(kGame);
-    d.game_status->manifest = std::make_shared<const hl::core::content::GameManifest>(manifest);
+    d.game_status->launch = hl::core::installer::launch_texts(manifest);
     d.catalog.games.clear();  // the title falls back to the manifest's name
   });
   server().clear_requests();

@@ -71,7 +71,7 @@ TEST_F(Join, RequestsFollowTheInstalledGameAndWhatTheLauncherKnows) {
       d.selected_game_id = core::GameId(c.selected_with_manifest ? c.game : "pixel-harvest");
       d.game_status.emplace();
       d.game_status->game_id = d.selected_game_id;
-      d.game_status->manifest = std::make_shared<const core::content::GameManifest>(manifest);
+      d.game_status->launch = core::installer::launch_texts(manifest);
     });
     auto request = join(c.game);
     ASSERT_TRUE(request);

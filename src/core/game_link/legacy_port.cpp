@@ -73,13 +73,13 @@ base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port
   // The take-over window first: quick, quiet retries.
   const auto takeover_end = std::chrono::steady_clock::now() + timing.takeover;
   for (;;) {
-    auto listener = platform::loopback_tcp::Listener::bind(port);
+    auto listener = platform::loopback_tcp::Listener::bind(port, kGamePortBacklog);
     if (listener) return listener;
     if (std::chrono::steady_clock::now() >= takeover_end) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (int attempt = 1; attempt <= timing.bind_attempts; ++attempt) {
-    auto listener = platform::loopback_tcp::Listener::bind(port);
+    auto listener = platform::loopback_tcp::Listener::bind(port, kGamePortBacklog);
     if (listener) return listener;
     if (attempt == 1)
       kLog.info("Game notification port busy (" + listener.error().chain() +
@@ -92,13 +92,12 @@ base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port
 
 namespace {
 
-enum class Sender { this_user, other_user, unknown };
-
-// The sender's user, from the kernel's socket table; unknown when its socket is gone already.
-Sender sender_of(const platform::loopback_tcp::Connection& connection) {
+// Whether the kernel's socket table names this user as the owner of the connecting socket. A
+// socket that is gone or closed already keeps no owner: such a sender may be anyone, and is
+// treated as another user's.
+bool from_this_user(const platform::loopback_tcp::Connection& connection) {
   auto owner = platform::loopback_tcp::peer_owner_uid(connection);
-  if (!owner) return Sender::unknown;
-  return *owner == platform::current_uid() ? Sender::this_user : Sender::other_user;
+  return owner && *owner == platform::current_uid();
 }
 
 // The log lines a sender can repeat at will, each through a repeat limiter.
@@ -106,9 +105,9 @@ struct NotificationLog {
   logging::RepeatLimiter warnings{kMainLog, logging::Level::warn};
 };
 
-// Judges the bytes of a connection whose sender is not another user's.
-HostingOutcome judge(std::string_view bytes, Sender sender, const GameNotificationHooks& hooks,
-                     NotificationLog& log, const platform::loopback_tcp::Connection& connection) {
+// Judges the bytes of a connection of this user's.
+HostingOutcome judge(std::string_view bytes, const GameNotificationHooks& hooks,
+                     NotificationLog& log) {
   const std::string decoded = base::text::decode_utf8_lossy(bytes);
   const std::string_view line = base::text::trim(decoded);
   if (line.size() <= 8 || !line.starts_with("HOSTING ")) return HostingOutcome::dropped;
@@ -132,14 +131,7 @@ HostingOutcome judge(std::string_view bytes, Sender sender, const GameNotificati
       return HostingOutcome::bad_token;
     }
   } else {
-    // Without the token anyone on this machine could redirect friends to a world of theirs:
-    // take the line only from a process known to be this user's, and only with a real address.
-    if (sender != Sender::this_user) {
-      log.warnings.log(
-          "Ignoring legacy HOSTING notification without IPC token: sender is not this user",
-          {{"game_id", game_id}, {"peer", platform::loopback_tcp::to_string(connection.peer)}});
-      return HostingOutcome::foreign_sender;
-    }
+    // Without the token the line is taken only with a real address.
     if (!is_host_port(address)) {
       log.warnings.log(
           "Ignoring legacy HOSTING notification without IPC token: address is not host:port",
@@ -156,9 +148,12 @@ HostingOutcome judge(std::string_view bytes, Sender sender, const GameNotificati
 
 struct Waiting {
   platform::loopback_tcp::Connection connection;
-  Sender sender = Sender::unknown;
   std::chrono::steady_clock::time_point deadline;
 };
+
+// Accepts in one turn at most as many connections as the listener's queue holds, so that a
+// flood of connections never keeps the loop from reading the ones waiting.
+constexpr std::size_t kAcceptsPerTurn = kGamePortBacklog;
 
 // The longest a wait lasts, so that a missed wake-up of shutdown() still ends the loop soon.
 constexpr std::chrono::milliseconds kLongestWait{500};
@@ -168,13 +163,12 @@ constexpr std::chrono::milliseconds kLongestWait{500};
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
                                         const GameNotificationHooks& hooks,
                                         const GamePortTiming& timing) {
-  const Sender sender = sender_of(connection);
-  if (sender == Sender::other_user) return HostingOutcome::foreign_sender;
+  if (!from_this_user(connection)) return HostingOutcome::foreign_sender;
   (void)connection.stream.set_receive_timeout(timing.receive_timeout);
   auto bytes = connection.stream.read_some(kNotificationReadLimit);
   if (!bytes) return HostingOutcome::dropped;
   NotificationLog log;
-  return judge(*bytes, sender, hooks, log, connection);
+  return judge(*bytes, hooks, log);
 }
 
 void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotificationHooks& hooks,
@@ -207,7 +201,7 @@ void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotif
       if (ready->streams[i]) {
         auto got = waiting[i].connection.stream.read_available(kNotificationReadLimit);
         if (!got.bytes.empty()) {
-          judge(got.bytes, waiting[i].sender, hooks, log, waiting[i].connection);
+          judge(got.bytes, hooks, log);
           continue;
         }
         if (got.ended) continue;
@@ -217,17 +211,32 @@ void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotif
     }
     waiting = std::move(still);
 
-    if (ready->listener) {
+    // Every connection waiting to be accepted first, so that the kernel's queue empties before
+    // any line is judged; each owner is looked up as it is accepted, and a connection not known
+    // to be this user's is closed before anything of it is read or logged.
+    std::vector<platform::loopback_tcp::Connection> fresh;
+    bool more = ready->listener;
+    for (std::size_t accepted = 0; more && accepted < kAcceptsPerTurn; ++accepted) {
       auto connection = listener.accept();
       if (!connection) {
         if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
+      }
+      if (from_this_user(*connection)) fresh.push_back(std::move(*connection));
+      auto next =
+          platform::wait_readable(listener.native_handle(), {}, std::chrono::milliseconds(0));
+      more = next && next->listener;
+    }
+    // A line that came with the connection is judged at once; the others wait for theirs.
+    for (auto& connection : fresh) {
+      auto got = connection.stream.read_available(kNotificationReadLimit);
+      if (!got.bytes.empty()) {
+        judge(got.bytes, hooks, log);
         continue;
       }
-      // Another user's connection is closed before anything of it is read or logged.
-      const Sender sender = sender_of(*connection);
-      if (sender == Sender::other_user) continue;
+      if (got.ended) continue;
       if (waiting.size() >= max_waiting) waiting.erase(waiting.begin());
-      waiting.push_back({std::move(*connection), sender, clock::now() + timing.receive_timeout});
+      waiting.push_back({std::move(connection), clock::now() + timing.receive_timeout});
     }
   }
 }

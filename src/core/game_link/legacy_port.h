@@ -3,13 +3,15 @@
 // The legacy game-notification port: games made before the SDK channel announce a hosted world
 // by connecting to TCP 127.0.0.1:47829 and sending one line
 //   "HOSTING <game id> <host:port> [<IPC token>]"
-// An accepted line is handed to the peer-to-peer bridge. The line must name the running game;
-// with a token, the token must be the running game's. A line without a token is accepted only
-// from a process of this user and only with a valid host:port address.
+// An accepted line is handed to the peer-to-peer bridge. Only a connection that the kernel's
+// socket table shows to be this user's is read: one of another user, or one whose socket is
+// closed or gone before its owner is looked up (its owner can no longer be told), is closed as
+// it is accepted, before anything is read or logged. The line must name the running game; with
+// a token, the token must be the running game's; without one, the address must be host:port.
 //
-// One plain thread binds and serves every connection without blocking on any of them: a
-// connection of another user is closed as it is accepted, before anything is read or logged;
-// the others wait together, each with its receive time-out, a bounded number at once.
+// One plain thread binds and serves every connection without blocking on any of them: each
+// turn accepts every connection waiting, then reads those that sent their line; the others wait
+// together, each with its receive time-out, a bounded number at once.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +28,9 @@ namespace halvolauncher::core::game_link {
 inline constexpr std::uint16_t kGameNotificationPort = 47829;
 inline constexpr std::size_t kNotificationReadLimit = 256;
 inline constexpr std::size_t kHostedAddressLimit = 64;
+// Connections the port's listener holds for accepting: a burst of short connections waits there
+// instead of having its connection attempts dropped and retried a second later.
+inline constexpr int kGamePortBacklog = 1024;
 
 // The running game's id and IPC token, as copied from the shared state.
 struct RunningGameInfo {
@@ -58,8 +63,9 @@ enum class HostingOutcome {
   dropped,                 // not a HOSTING line, too few words, address too long: no log line
   not_running,             // names no running game
   bad_token,               // a token that is not the running game's
-  foreign_sender,          // the sender is another user's process (closed unread, no log line),
-                           // or, for a line without a token, not known to be this user's
+  foreign_sender,          // the sender is not known to be this user's: another user's process,
+                           // or a socket closed before its owner was read (closed unread, no
+                           // log line)
   bad_address,             // no token, and the address is not host:port
 };
 

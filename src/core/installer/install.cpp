@@ -31,7 +31,7 @@ job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
   std::optional<content_api::ContentApiClient> client;
   if (r.from_content_api || r.manifest->encryption) {
     if (r.token.empty())
-      return job::JobOutcome::failed(base::Error("Faça login para baixar este jogo"));
+      return job::JobOutcome::failed(base::Error(std::string(kSignInToDownload)));
     client.emplace(r.api_url, r.token, r.http);
   }
   if (r.from_content_api)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/content/records.h"
@@ -39,6 +40,9 @@ struct InstallRequest {
   std::string token;
   http::ClientOptions http;
 };
+
+// The refusal of a download that needs the backend while signed out.
+inline constexpr std::string_view kSignInToDownload = "Faça login para baixar este jogo";
 
 // Takes the staging folder's lock (kStagingLockName in it) before anything else touches the
 // folder and holds it to the end, commit included: another process's job on the same folder

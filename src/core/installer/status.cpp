@@ -10,6 +10,16 @@
 #include "platform/memory.h"
 
 namespace halvolauncher::core::installer {
+
+LaunchTexts launch_texts(const content::GameManifest& manifest) {
+  return {manifest.game_name, manifest.version, manifest.exec_linux};
+}
+
+StatusSummary summary_of(const GameStatus& status) {
+  return {status.game_id,      status.source, status.action,
+          status.plan->size(), status.size,   launch_texts(*status.manifest)};
+}
+
 bool has_entries(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);

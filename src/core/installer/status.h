@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -40,6 +41,30 @@ struct GameStatus {
   StatusAction action = StatusAction::play;
   std::uint64_t size = 0;  // bytes still to fetch (what staging holds already not counted)
 };
+
+// The manifest's texts that a launch of the game reads.
+struct LaunchTexts {
+  std::string game_name;
+  std::string version;
+  std::string exec_linux;
+};
+
+// What the launcher keeps of a status check while its game stays selected: what the page shows
+// (the action, the files and bytes still to fetch) and the texts a launch reads, never the
+// manifest or the plan, which go with the check (a large manifest's records take hundreds of
+// megabytes). A download starts from a check of its own.
+struct StatusSummary {
+  GameId game_id;
+  ManifestSource source = ManifestSource::public_manifest;
+  StatusAction action = StatusAction::play;
+  std::size_t files = 0;   // files still to fetch
+  std::uint64_t size = 0;  // bytes still to fetch, as GameStatus::size
+  LaunchTexts launch;
+};
+
+// The summary of a check's result, and the launch texts of a manifest.
+StatusSummary summary_of(const GameStatus& status);
+LaunchTexts launch_texts(const content::GameManifest& manifest);
 
 // The folder lists at least one entry (a missing folder, a file or a listing error: false).
 bool has_entries(const std::filesystem::path& dir);

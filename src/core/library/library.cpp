@@ -50,6 +50,11 @@ std::optional<content::GameCatalog> fetch_and_parse_catalog(const std::string& u
 
 }  // namespace
 
+void release_check(GameStatus status) {
+  status = GameStatus{};
+  platform::memory::return_free_memory();
+}
+
 std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
                                                   const http::ClientOptions& http) {
   auto catalog = fetch_and_parse_catalog(url, http);

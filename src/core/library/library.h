@@ -27,6 +27,7 @@ namespace halvolauncher::core::library {
 
 using InstallRequest = installer::InstallRequest;
 using GameStatus = installer::GameStatus;
+using StatusSummary = installer::StatusSummary;
 using StatusAction = installer::StatusAction;
 using ManifestSource = installer::ManifestSource;
 
@@ -36,6 +37,10 @@ base::Result<GameStatus> check_status(const GameId& game_id, content::GameManife
                                       ManifestSource source, const std::filesystem::path& game_dir,
                                       const std::filesystem::path& staging_dir, bool deep,
                                       const job::ProgressFn& progress = {});
+
+// Lets go of a check's result (its manifest and plan are freed here unless a download shares
+// them) and hands the memory freed back to the system. Blocking: off the UI thread.
+void release_check(GameStatus status);
 
 // The install job (see core/installer/install.h): one JobOutcome, branched on by its end.
 job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,

@@ -599,6 +599,24 @@ RepeatLimiter::~RepeatLimiter() {
   flush();
 }
 
+namespace {
+
+Field::Value stored_value(const Field& f) {
+  Field::Value v = f.value();
+  if (const auto* view = std::get_if<std::string_view>(&v)) v = std::string(*view);
+  return v;
+}
+
+bool same_value(const Field::Value& stored, const Field& f) {
+  if (const auto* view = std::get_if<std::string_view>(&f.value())) {
+    const auto* text = std::get_if<std::string>(&stored);
+    return text && *text == *view;
+  }
+  return stored == f.value();
+}
+
+}  // namespace
+
 void RepeatLimiter::log(std::string_view message, Fields fields) {
   if (!logger_.enabled(level_)) return;
   std::string key = render(logger_.target(), message, fields);
@@ -607,82 +625,149 @@ void RepeatLimiter::log(std::string_view message, Fields fields) {
     // Counted lines are handed to the logger before the lock goes, so that open_count() never
     // misses occurrences that are taken but not written yet.
     std::unique_lock lock(mutex_);
-    if (auto it = entries_.find(key); it != entries_.end()) {
-      Entry& e = it->second;
-      if (now - e.written < interval_) {
+    auto entry = entries_.find(message);
+    if (entry == entries_.end()) {
+      if (entries_.size() >= kMaxKeys) {
+        for (auto& [m, e] : entries_) write_due(e, now, true);
+        entries_.clear();
+      }
+      entry = entries_.emplace(std::string(message), Entry{std::string(message), {}, {}}).first;
+    }
+    Entry& e = entry->second;
+    if (auto it = e.values.find(key); it != e.values.end()) {
+      Values& v = it->second;
+      if (now - v.written < interval_) {
         // The first count of an interval asks for its end to be written.
-        if (++e.counted == 1) {
-          const auto due = e.written + interval_;
+        if (++v.counted == 1) {
+          const auto due = v.written + interval_;
           lock.unlock();
           RepeatSweeper::get().schedule(this, due);
         }
         return;
       }
-      const unsigned long long count = e.counted + 1;
-      e.counted = 0;
-      e.written = now;
+      const unsigned long long count = v.counted + 1;
+      v.counted = 0;
+      v.written = now;
       if (count > 1) {
-        write_counted(e, count);
+        write_counted(e, v, count);
         return;
       }
     } else {
-      if (entries_.size() >= kMaxKeys) {
-        for (auto& [k, e] : entries_)
-          if (e.counted > 0) write_counted(e, e.counted);
-        entries_.clear();
+      if (e.values.size() >= kMaxValues)
+        std::erase_if(e.values, [&](const auto& kv) {
+          return kv.second.counted == 0 && now - kv.second.written >= interval_;
+        });
+      if (e.values.size() >= kMaxValues) {
+        // Values beyond the tracked ones: counted under the message.
+        Others& o = e.others;
+        if (o.counted == 0) {
+          o.fields.clear();
+          for (const auto& f : fields) o.fields.emplace_back(std::string(f.key()), stored_value(f));
+          o.varied.assign(o.fields.size(), false);
+          o.since = now;
+        } else if (fields.size() != o.fields.size()) {
+          o.varied.assign(o.fields.size(), true);
+        } else {
+          std::size_t i = 0;
+          for (const auto& f : fields) {
+            if (o.fields[i].first != f.key() || !same_value(o.fields[i].second, f))
+              o.varied[i] = true;
+            ++i;
+          }
+        }
+        if (++o.counted == 1) {
+          const auto due = o.since + interval_;
+          lock.unlock();
+          RepeatSweeper::get().schedule(this, due);
+        }
+        return;
       }
-      Entry e{std::string(message), {}, now, 0};
-      for (const auto& f : fields) {
-        Field::Value v = f.value();
-        if (const auto* view = std::get_if<std::string_view>(&v)) v = std::string(*view);
-        e.fields.emplace_back(std::string(f.key()), std::move(v));
-      }
-      entries_.emplace(std::move(key), std::move(e));
+      Values v{{}, now, 0};
+      for (const auto& f : fields) v.fields.emplace_back(std::string(f.key()), stored_value(f));
+      e.values.emplace(std::move(key), std::move(v));
     }
   }
   logger_.log(level_, message, fields);
+}
+
+std::optional<std::chrono::steady_clock::time_point> RepeatLimiter::write_due(
+    Entry& e, std::chrono::steady_clock::time_point now, bool all) const {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  const auto later = [&](std::chrono::steady_clock::time_point end) {
+    if (!next || end < *next) next = end;
+  };
+  for (auto& [k, v] : e.values) {
+    if (v.counted == 0) continue;
+    if (all || now - v.written >= interval_) {
+      write_counted(e, v, v.counted);
+      v.counted = 0;
+      v.written = now;
+    } else {
+      later(v.written + interval_);
+    }
+  }
+  if (e.others.counted > 0) {
+    if (all || now - e.others.since >= interval_) {
+      write_others(e);
+      e.others = {};
+    } else {
+      later(e.others.since + interval_);
+    }
+  }
+  return next;
 }
 
 std::optional<std::chrono::steady_clock::time_point> RepeatLimiter::flush_due(
     std::chrono::steady_clock::time_point now) {
   std::optional<std::chrono::steady_clock::time_point> next;
   std::lock_guard lock(mutex_);
-  for (auto& [k, e] : entries_) {
-    if (e.counted == 0) continue;
-    if (now - e.written >= interval_) {
-      write_counted(e, e.counted);
-      e.counted = 0;
-      e.written = now;
-    } else if (!next || e.written + interval_ < *next) {
-      next = e.written + interval_;
-    }
-  }
+  for (auto& [m, e] : entries_)
+    if (auto end = write_due(e, now, false); end && (!next || *end < *next)) next = end;
   return next;
 }
 
 unsigned long long RepeatLimiter::open_count() {
   std::lock_guard lock(mutex_);
   unsigned long long n = 0;
-  for (const auto& [k, e] : entries_) n += e.counted;
+  for (const auto& [m, e] : entries_) {
+    for (const auto& [k, v] : e.values) n += v.counted;
+    n += e.others.counted;
+  }
   return n;
 }
 
 void RepeatLimiter::flush() {
   std::lock_guard lock(mutex_);
-  for (auto& [k, e] : entries_)
-    if (e.counted > 0) {
-      write_counted(e, e.counted);
-      e.counted = 0;
-      e.written = std::chrono::steady_clock::now();
-    }
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [m, e] : entries_) write_due(e, now, true);
 }
 
-void RepeatLimiter::write_counted(const Entry& e, unsigned long long count) const {
+void RepeatLimiter::write_counted(const Entry& e, const Values& v, unsigned long long count) const {
   if (!logger_.enabled(level_)) return;
   std::vector<Field> fields;
-  fields.reserve(e.fields.size() + 1);
-  for (const auto& [k, v] : e.fields) fields.emplace_back(k, v);
+  fields.reserve(v.fields.size() + 1);
+  for (const auto& [k, value] : v.fields) fields.emplace_back(k, value);
   fields.emplace_back("count", count);
+  write_line(level_, render_range(logger_.target(), e.message, fields.data(),
+                                  fields.data() + fields.size()));
+}
+
+void RepeatLimiter::write_others(const Entry& e) const {
+  if (!logger_.enabled(level_)) return;
+  const Others& o = e.others;
+  std::vector<Field> fields;
+  fields.reserve(o.fields.size() + 2);
+  std::string varied;
+  for (std::size_t i = 0; i < o.fields.size(); ++i) {
+    if (!o.varied[i]) {
+      fields.emplace_back(o.fields[i].first, o.fields[i].second);
+    } else {
+      if (!varied.empty()) varied += ",";
+      varied += o.fields[i].first;
+    }
+  }
+  if (!varied.empty()) fields.emplace_back("varied", std::string_view(varied));
+  fields.emplace_back("count", o.counted);
   write_line(level_, render_range(logger_.target(), e.message, fields.data(),
                                   fields.data() + fields.size()));
 }

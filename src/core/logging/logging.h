@@ -221,14 +221,23 @@ class Logger {
 // ones are written as one line with the field `count` (the occurrences it stands for) when the
 // next identical one comes after the interval (itself included in the count) or when the
 // interval ends, whichever comes first: a flood that stops shows its count within one interval.
-// The count still open is also written by flush() and on destruction, so the lines' counts (1
-// where absent) add up to every occurrence. At most kMaxKeys distinct lines are tracked; one more
+//
+// The limiter keys on the message: under it at most kMaxValues sets of field values are tracked
+// as above (a set whose interval ended with nothing counted makes room). An occurrence with
+// other values while that many are tracked is only counted, under the message, and its interval
+// ends with one line: the message, the fields whose value stayed the same, `varied` naming
+// the fields whose value changed, and `count` (a flood that varies a field costs no more
+// lines than one that repeats it).
+//
+// The counts still open are also written by flush() and on destruction, so the lines' counts
+// (1 where absent) add up to every occurrence. At most kMaxKeys messages are tracked; one more
 // flushes and forgets them. Any thread; the interval ends are written by one process-wide thread
 // ("log-repeats"), started by the first count and ended when no count has been open for 2 s.
 class RepeatLimiter {
  public:
   static constexpr std::chrono::seconds kInterval{10};
   static constexpr std::size_t kMaxKeys = 64;
+  static constexpr std::size_t kMaxValues = 8;
 
   RepeatLimiter(Logger logger, Level level,
                 std::chrono::steady_clock::duration interval = kInterval)
@@ -249,19 +258,38 @@ class RepeatLimiter {
   std::optional<std::chrono::steady_clock::time_point> flush_due(
       std::chrono::steady_clock::time_point now);
 
-  struct Entry {
-    std::string message;
-    std::vector<std::pair<std::string, Field::Value>> fields;
+  using StoredFields = std::vector<std::pair<std::string, Field::Value>>;
+  // One tracked set of field values of a message.
+  struct Values {
+    StoredFields fields;
     std::chrono::steady_clock::time_point written;
     unsigned long long counted = 0;
   };
-  void write_counted(const Entry& e, unsigned long long count) const;
+  // The occurrences of a message with values beyond the tracked ones: the fields of the first,
+  // which of them varied since, and when the first came.
+  struct Others {
+    StoredFields fields;
+    std::vector<bool> varied;
+    std::chrono::steady_clock::time_point since;
+    unsigned long long counted = 0;
+  };
+  struct Entry {
+    std::string message;
+    std::map<std::string, Values, std::less<>> values;  // by the rendered line
+    Others others;
+  };
+  // Writes and resets what is counted of the entry; `all` also the counts whose interval is
+  // still open. The end of the next interval still open, when one is.
+  std::optional<std::chrono::steady_clock::time_point> write_due(
+      Entry& e, std::chrono::steady_clock::time_point now, bool all) const;
+  void write_counted(const Entry& e, const Values& v, unsigned long long count) const;
+  void write_others(const Entry& e) const;
 
   Logger logger_;
   Level level_;
   std::chrono::steady_clock::duration interval_;
   std::mutex mutex_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, Entry, std::less<>> entries_;  // by message
 };
 
 namespace detail {

@@ -121,7 +121,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   if (!checked) {
     const std::string chain = checked.error().chain();
     kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
-    std::optional<core::library::GameStatus> dropped;  // freed after the lock
+    std::optional<core::library::StatusSummary> dropped;  // freed after the lock
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
@@ -139,20 +139,18 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string size = base::text::format_size(status.size);
   const PendingAction action = pending_action_of(status.action);
   const bool paused = action == PendingAction::resume;
-  std::shared_ptr<const content::GameManifest> prune_with;
-  if (in.deep && !pending) prune_with = status.manifest;
   bool start_queued = false;
-  // The status it replaces is freed here, after the lock.
-  std::optional<core::library::GameStatus> replaced;
+  // The state keeps the summary alone; the summary it replaces is freed after the lock.
+  std::optional<core::library::StatusSummary> replaced;
   const bool stored = lib->state->with([&](AppStateData& d) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
     if (d.selected_game_id != in.game_id || d.download_tasks.contains(in.game_id)) return false;
-    replaced = std::exchange(d.game_status, std::move(status));
+    replaced = std::exchange(d.game_status, core::installer::summary_of(status));
     if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
-      // A start from the download queue waited for this plan.
+      // A start from the download queue or the action button waited for this plan.
       start_queued = d.queued_start == in.game_id;
     } else {
       d.action_state = ActionState::ready;
@@ -160,17 +158,23 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     if (d.queued_start == in.game_id) d.queued_start = core::GameId();
     return true;
   });
-  if (!stored) return;
-  if (pending) {
+  if (stored && pending) {
     post_to_area(
         *lib, [count, size, label = pending_label(action, size), paused](const ui::LibraryArea& w) {
           show_files_pending(w, count, size, label, paused);
         });
-    if (start_queued) ui::post([lib] { start_download(lib); });
-    return;
+    // The start that waited takes the plan and the manifest: they go with its download.
+    if (start_queued)
+      ui::post([lib, planned = PlannedStart{in.game_id, status.manifest, status.plan,
+                                            status.source}]() mutable {
+        start_download(lib, planned.game_id, std::move(planned));
+      });
+  } else if (stored) {
+    if (in.deep) (void)core::library::prune_orphans(in.game_dir, *status.manifest);
+    post_to_area(*lib, [](const ui::LibraryArea& w) { show_up_to_date(w); });
   }
-  if (prune_with) (void)core::library::prune_orphans(in.game_dir, *prune_with);
-  post_to_area(*lib, [](const ui::LibraryArea& w) { show_up_to_date(w); });
+  // Nothing else keeps the check's manifest and plan: their memory goes back to the system.
+  core::library::release_check(std::move(status));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/config/library.h"
+#include "core/content/catalog.h"
 #include "core/downloader/engine.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
@@ -37,13 +38,50 @@ void remove_cancelled_staging(const core::GameId& game, const fs::path& staging)
                  {{"game_id", game.str()}});
 }
 
+// What the task needs to run the game's status check itself, when the start had no plan: the
+// manifest's path as the check takes it.
+struct CheckFirst {
+  core::config::GameLaunchSettings settings;
+  std::optional<std::string> public_url;
+};
+
 // Everything one download task owns.
 struct Task {
   core::library::InstallRequest request;
+  std::optional<CheckFirst> check_first;
   std::string name;
   job::JobControl control;
   std::uint64_t serial = 0;
 };
+
+// Runs the status check that gives a start without a plan its manifest and plan, and hands them
+// to the launcher's download record while it is still this task's. The check's error, if any.
+std::optional<base::Error> plan_task(const SharedLibrary& lib, Task& t) {
+  core::library::InstallRequest& r = t.request;
+  // The content API's manifest is asked for with the session, which the job needs too.
+  if (r.from_content_api && r.token.empty())
+    return base::Error(std::string(core::installer::kSignInToDownload));
+  auto resolved = core::library::resolve_game_manifest(
+      *lib->config_store.secrets, lib->http, r.api_url, r.token, r.game_id, t.check_first->settings,
+      t.check_first->public_url);
+  if (!resolved) return resolved.error();
+  const auto source = resolved->from_content_api ? core::library::ManifestSource::content_api
+                                                 : core::library::ManifestSource::public_manifest;
+  auto checked = core::library::check_status(r.game_id, std::move(resolved->manifest), source,
+                                             r.game_dir, r.staging_dir, false);
+  if (!checked) return checked.error();
+  r.manifest = checked->manifest;
+  r.plan = checked->plan;
+  r.from_content_api = resolved->from_content_api;
+  lib->state->with([&](AppStateData& d) {
+    if (d.active_download && d.active_download->serial == t.serial) {
+      d.active_download->plan = r.plan;
+      d.active_download->manifest = r.manifest;
+      d.active_download->from_content_api = r.from_content_api;
+    }
+  });
+  return std::nullopt;
+}
 
 // The selected game's action state after an outcome.
 ActionState action_after(Outcome outcome) {
@@ -73,8 +111,17 @@ void run_task(const SharedLibrary& lib, Task t) {
     });
     show_progress(*w, p, peak, panel, figures);
   });
-  const job::JobOutcome result =
-      core::library::install(*lib->runtime, t.request, t.control, progress, kLogger);
+  job::JobOutcome result;
+  std::optional<base::Error> unplanned;
+  if (t.check_first) unplanned = plan_task(lib, t);
+  if (unplanned) {
+    kLogger.warn("Download could not check the game's files: " + unplanned->chain(),
+                 {{"game_id", id.str()}});
+    result.end = job::JobEnd::failed;
+    result.error = std::move(unplanned);
+  } else {
+    result = core::library::install(*lib->runtime, t.request, t.control, progress, kLogger);
+  }
   Outcome outcome = Outcome::interrupted;
   std::string error;
   switch (result.end) {
@@ -92,7 +139,6 @@ void run_task(const SharedLibrary& lib, Task t) {
       break;
   }
   // What the state lets go of is freed on this thread, after the lock.
-  std::shared_ptr<const std::vector<downloader::PlannedFile>> done_plan;
   std::optional<ActiveDownload> ended_download;
   bool discard = false;
   auto [selected, figures] = lib->state->with([&](AppStateData& d) {
@@ -111,9 +157,12 @@ void run_task(const SharedLibrary& lib, Task t) {
     const bool current = d.active_download && d.active_download->serial == serial;
     const bool selected = d.selected_game_id == t.request.game_id;
     if (selected) d.action_state = action_after(outcome);
-    if (selected && outcome == Outcome::finished && d.game_status)
-      done_plan = std::exchange(d.game_status->plan,
-                                std::make_shared<const std::vector<downloader::PlannedFile>>());
+    if (selected && outcome == Outcome::finished && d.game_status &&
+        d.game_status->game_id == t.request.game_id) {
+      d.game_status->action = core::library::StatusAction::play;
+      d.game_status->files = 0;
+      d.game_status->size = 0;
+    }
     if (current && (outcome == Outcome::finished || outcome == Outcome::cancelled))
       ended_download = std::exchange(d.active_download, std::nullopt);
     return std::pair{selected, d.shown_download_serial == serial};
@@ -138,12 +187,27 @@ void run_task(const SharedLibrary& lib, Task t) {
 
 }  // namespace
 
-void start_download(const SharedLibrary& lib, const core::GameId& game) {
+void start_download(const SharedLibrary& lib, const core::GameId& game,
+                    std::optional<PlannedStart> planned) {
   if (lib->runtime == nullptr) return;
   Task t;
+  // A check's plan and manifest that no task takes (this may hold the last of them) are freed
+  // off the UI thread.
+  struct Leftovers {
+    const SharedLibrary& lib;
+    std::optional<PlannedStart>& planned;
+    Task& t;
+    ~Leftovers() {
+      if (planned || t.request.plan || t.request.manifest)
+        (void)lib->runtime->spawn_blocking([planned = std::move(planned),
+                                            plan = std::move(t.request.plan),
+                                            manifest = std::move(t.request.manifest)] {});
+    }
+  } leftovers{lib, planned, t};
   core::library::InstallRequest& r = t.request;
   r.http = lib->http;
   bool panel = false;
+  std::uint64_t to_fetch = 0;
   // The game may start unless a job or a session holds it.
   auto held = [](const AppStateData& d, const core::GameId& id) {
     if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return true;
@@ -160,29 +224,48 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
   // marked under the lock again.
   core::GameId id;
   core::config::LauncherConfig config;
-  const bool planned = lib->state->with([&](AppStateData& d) {
+  const bool ready = lib->state->with([&](AppStateData& d) {
     id = game.empty() ? d.selected_game_id : game;
     if (held(d, id)) return false;
     panel = d.selected_game_id == id;
-    if (panel && d.game_status && d.game_status->game_id == id) {
-      r.manifest = d.game_status->manifest;
-      r.plan = d.game_status->plan;
-      r.from_content_api = d.game_status->source == core::library::ManifestSource::content_api;
+    if (planned && planned->game_id == id) {
+      r.manifest = std::move(planned->manifest);
+      r.plan = std::move(planned->plan);
+      r.from_content_api = planned->source == core::library::ManifestSource::content_api;
+      planned.reset();
     } else if (d.active_download && d.active_download->game_id == id) {
       r.manifest = d.active_download->manifest;
       r.plan = d.active_download->plan;
       r.from_content_api = d.active_download->from_content_api;
+    } else if (panel && d.game_status && d.game_status->game_id == id) {
+      // The panel's check left its summary alone: the task checks the files again for its plan.
+      r.plan.reset();
+      r.manifest.reset();
+      to_fetch = d.game_status->size;
+      r.from_content_api = d.game_status->source == core::library::ManifestSource::content_api;
     } else {
       return false;
+    }
+    if (!r.plan) {
+      // Also a download that ended before its own check had made its plan.
+      auto entry = std::ranges::find(d.catalog.games, id.str(), &content::GameEntry::id);
+      if (entry == d.catalog.games.end()) return false;
+      CheckFirst check;
+      if (auto s = d.config.game_settings.find(id.str()); s != d.config.game_settings.end())
+        check.settings = s->second;
+      check.public_url = content::platform_manifest_url(*entry, d.config.server_url);
+      t.check_first = std::move(check);
     }
     config = d.config;
     r.api_url = d.config.api_url;
     r.token = d.config.auth_token.value_or(std::string());
     auto entry = std::ranges::find(d.catalog.games, id.str(), &content::GameEntry::id);
-    t.name = entry != d.catalog.games.end() ? entry->name : r.manifest->game_name;
+    t.name = entry != d.catalog.games.end() ? entry->name
+             : r.manifest                   ? r.manifest->game_name
+                                            : id.str();
     return true;
   });
-  if (!planned) return;
+  if (!ready) return;
   auto dir = core::config::game_dir(config, id.str());
   auto staging = core::config::staging_dir(config, id.str());
   if (!dir || !staging) return;
@@ -209,8 +292,9 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
   free_off_ui(lib, std::move(replaced));
   if (!started) return;
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
-  std::uint64_t total = 0;
-  for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
+  std::uint64_t total = to_fetch;
+  if (r.plan)
+    for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
   if (auto w = library_area(*lib)) show_start(*w, r.game_id, t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });

@@ -1,24 +1,41 @@
 #pragma once
 
-// The library's download: one at a time, keyed by its own game. The start turns the last status
-// check (the verified manifest and the files still to fetch) into a task on the blocking pool
-// that runs the install job of core (fetch into the game's staging folder, commit into the game
-// folder, prune orphans, write the installed marker). Pause keeps the staging folder for the
-// next start; cancel deletes it. The outcome reaches the library panel only while its game is
-// selected, and the download figures (bottom bar, downloads page) while it is still the
-// launcher's download.
-// UI-thread entry points.
+// The library's download: one at a time, keyed by its own game. A start turns a status check
+// (the verified manifest and the files still to fetch) into a task on the blocking pool; from
+// the selected game's panel, whose last check the launcher keeps only the summary of, the task
+// runs the check again first. The task runs the install job of core (fetch into the game's staging
+// folder, commit into the game folder, prune orphans, write the installed marker). Pause keeps the
+// staging folder for the next start; cancel deletes it. The outcome reaches the library panel only
+// while its game is selected, and the download figures (bottom bar, downloads page) while it is
+// still the launcher's download. UI-thread entry points.
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/content/records.h"
+#include "core/downloader/plan.h"
 #include "core/ids.h"
+#include "core/library/library.h"
 #include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
 
 namespace halvolauncher::handlers::library {
 
-// Starts (or resumes) the download of the selected game from its last status check, or of the
-// launcher's paused download of `game` (empty: the selected game). A running download of another
-// game is paused first; a start while an earlier task of the same game runs is refused.
-void start_download(const SharedLibrary& lib, const core::GameId& game = {});
+// A status check's manifest and plan, handed by the check to the start that waited for it.
+struct PlannedStart {
+  core::GameId game_id;
+  std::shared_ptr<const core::content::GameManifest> manifest;
+  std::shared_ptr<const std::vector<core::downloader::PlannedFile>> plan;
+  core::library::ManifestSource source = core::library::ManifestSource::public_manifest;
+};
+
+// Starts (or resumes) the launcher's paused download of `game` (empty: the selected game), else
+// the download of the selected game: from `planned` when the check it waited for hands it over,
+// else with a check of the task's own. A running download of
+// another game is paused first; a start while an earlier task of the same game runs is refused.
+void start_download(const SharedLibrary& lib, const core::GameId& game = {},
+                    std::optional<PlannedStart> planned = std::nullopt);
 // Pauses the running download, else resumes the paused one (or starts the selected game's).
 void toggle_pause(const SharedLibrary& lib);
 // Stops the launcher's download (else acts on the selected game) and deletes its staging folder

@@ -21,11 +21,12 @@ namespace gs = game_session;
 namespace content = core::content;
 constexpr core::logging::Logger kLogger{kLog};
 
-void launch(const PlayTarget& target, const content::GameManifest& manifest, const gs::Host& host) {
-  const std::string title = target.title.empty() ? manifest.game_name : target.title;
-  gs::launch_game(gs::play_request(target.game_id, title, target.install_dir, manifest.exec_linux,
-                                   target.app_id),
-                  host);
+void launch(const PlayTarget& target, const core::installer::LaunchTexts& texts,
+            const gs::Host& host) {
+  const std::string title = target.title.empty() ? texts.game_name : target.title;
+  gs::launch_game(
+      gs::play_request(target.game_id, title, target.install_dir, texts.exec_linux, target.app_id),
+      host);
 }
 
 void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
@@ -49,8 +50,8 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
     t.public_url = content::platform_manifest_url(*entry, d.config.server_url);
   }
-  // The last status check's manifest, when it was of this game.
-  if (d.game_status && d.game_status->game_id == t.game_id) t.manifest = d.game_status->manifest;
+  // The last status check's launch texts, when it was of this game.
+  if (d.game_status && d.game_status->game_id == t.game_id) t.launch = d.game_status->launch;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
   if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end())
@@ -87,7 +88,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                  {{"game_id", target->game_id.str()}});
     return;
   }
-  if (target->manifest) return launch(*target, *target->manifest, host);
+  if (target->launch) return launch(*target, *target->launch, host);
   if (ctx.runtime == nullptr) return;
 
   // The manifest is fetched off the UI thread; the launch itself starts back on it.
@@ -99,14 +100,16 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
     if (!fetched)
       kLogger.warn("Failed to launch game: " + fetched.error().chain(),
                    {{"game_id", target.game_id.str()}});
-    // The state and the launch share the one manifest made here, off the UI thread.
-    base::Result<std::shared_ptr<const content::GameManifest>> manifest =
-        fetched ? base::Result<std::shared_ptr<const content::GameManifest>>(
-                      std::make_shared<const content::GameManifest>(std::move(*fetched)))
-                : std::unexpected(std::move(fetched.error()));
-    ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
-      if (!manifest) {
-        if (auto w = ui::LibraryArea::of(weak)) show_start_failure(*w, manifest.error().message());
+    // The state and the launch keep the manifest's launch texts; the manifest goes here, off the
+    // UI thread.
+    base::Result<core::installer::LaunchTexts> texts =
+        fetched
+            ? base::Result<core::installer::LaunchTexts>(core::installer::launch_texts(*fetched))
+            : std::unexpected(std::move(fetched.error()));
+    fetched = base::fail("dropped");
+    ui::post([target = std::move(target), texts = std::move(texts), host, state, weak] {
+      if (!texts) {
+        if (auto w = ui::LibraryArea::of(weak)) show_start_failure(*w, texts.error().message());
         return;
       }
       const bool still_selected = state->with([&](AppStateData& d) {
@@ -115,10 +118,10 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
           d.game_status.emplace();
           d.game_status->game_id = target.game_id;
         }
-        d.game_status->manifest = *manifest;
+        d.game_status->launch = *texts;
         return true;
       });
-      if (still_selected) launch(target, **manifest, host);
+      if (still_selected) launch(target, *texts, host);
     });
   });
 }

@@ -2,10 +2,10 @@
 
 // The library's play action ("JOGAR", LibraryArea::on_play_game): starts the selected game when
 // it is installed in its library folder (its installed marker is present). The executable is
-// the `exec_linux` of the selected game's manifest: the one the library's manifest check stored
-// in the AppState, else the game's signed manifest fetched the way that check fetches it (and
-// then stored there). Nothing happens while the game is launching or running, or while its download
-// runs.
+// the `exec_linux` of the selected game's manifest: the launch texts the library's manifest check
+// stored in the AppState, else those of the game's signed manifest fetched the way that check
+// fetches it (and then stored there). Nothing happens while the game is launching or running, or
+// while its download runs.
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "core/content/records.h"
 #include "core/http.h"
 #include "core/ids.h"
+#include "core/installer/status.h"
 #include "core/secrets.h"
 #include "game_session/types.h"
 
@@ -31,7 +32,8 @@ struct PlayTarget {
   std::string title;  // the catalog's name; empty when the catalog has none
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;
-  std::shared_ptr<const core::content::GameManifest> manifest;
+  // The launch texts of the game's manifest, when the last status check or play left them.
+  std::optional<core::installer::LaunchTexts> launch;
   // For fetching the manifest as the status check does: the backend, the session token, the
   // game's settings (its branch) and the catalog's public manifest.
   std::string api_url;

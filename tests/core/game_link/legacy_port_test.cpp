@@ -2,17 +2,21 @@
 // same-user rule for lines without a token, the serving loop and the busy-port retries.
 #include "core/game_link/legacy_port.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -42,10 +46,14 @@ std::string read_logs(const fs::path& dir) {
 class GamePort : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto l = tcp::Listener::bind(0);
+    auto l = tcp::Listener::bind(0, game_link::kGamePortBacklog);
     ASSERT_TRUE(l) << l.error().chain();
     listener_ = std::move(*l);
-    hooks_.running_game = [this] { return running_; };
+    hooks_.running_game = [this] {
+      ++judged_;
+      if (on_judge_) on_judge_();
+      return running_;
+    };
     hooks_.on_hosting = [this](const std::string& id, const std::string& address) {
       std::lock_guard lock(mutex_);
       hosted_.push_back(id + " " + address);
@@ -82,6 +90,9 @@ class GamePort : public ::testing::Test {
       .bind_attempts = 3, .bind_pause = 5ms, .receive_timeout = 100ms};
   std::mutex mutex_;
   std::vector<std::string> hosted_;
+  // Lines judged (the running game read for them), and what runs as each is judged.
+  std::atomic<int> judged_{0};
+  std::function<void()> on_judge_;
 };
 
 TEST_F(GamePort, AcceptRefuseTable) {
@@ -204,12 +215,14 @@ TEST_F(GamePort, LogLinesOfTheChecks) {
 TEST_F(GamePort, ServingLoopHandsAcceptedLinesToTheBridgeUntilShutDown) {
   running_ = game_link::RunningGameInfo{"jogo1", "tok"};
   std::thread server([&] { game_link::serve_game_port(listener_, hooks_, timing_); });
+  std::vector<int> clients;
   for (const char* line : {"junk\n", "HOSTING jogo1 10.1.1.1:5000 tok\n"}) {
     int fd = connect_loopback(listener_.port());
     ASSERT_EQ(write(fd, line, strlen(line)), static_cast<ssize_t>(strlen(line)));
-    close(fd);
+    clients.push_back(fd);
   }
   EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 5s));
+  for (int fd : clients) close(fd);
   listener_.shutdown();
   server.join();
   EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
@@ -254,6 +267,15 @@ bool closed_by_server(int fd) {
   }
 }
 
+// Connections waiting in the listener's queue to be accepted (the kernel's count for a
+// listening socket).
+unsigned accept_queue(const tcp::Listener& listener) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (getsockopt(listener.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return ~0u;
+  return info.tcpi_unacked;
+}
+
 // Lines of another user's processes, the right token included, are closed unread and unlogged,
 // however many connect; this user's game is served meanwhile.
 TEST_F(GamePort, AnotherUsersConnectionsAreClosedUnreadAndUnlogged) {
@@ -267,7 +289,7 @@ TEST_F(GamePort, AnotherUsersConnectionsAreClosedUnreadAndUnlogged) {
       if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
       const char* lines[] = {"HOSTING jogo1 10.9.9.9:7777 tok\n", "HOSTING jogo1 10.9.9.9:7777\n",
                              "HOSTING jogo1 h:1 wrong\n", "HOSTING jogo9 h:1 tok\n"};
-      for (int i = 0; i < 200; ++i) {
+      for (int i = 0; i < 2000; ++i) {
         int fd = connect_loopback(port);
         if (fd < 0) return 3;
         const char* line = lines[i % 4];
@@ -338,6 +360,151 @@ TEST_F(GamePort, IdlePeersDelayNeitherAGamesLineNorShutdown) {
   close(done[1]);
   EXPECT_TRUE(served.stop()) << "serving did not end while idle peers stayed connected";
   EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+}
+
+// Connects, sends `line` and closes at once, before the server has accepted the connection;
+// false when the connection failed.
+bool send_and_close(std::uint16_t port, const std::string& line) {
+  int fd = connect_loopback(port);
+  if (fd < 0) return false;
+  const bool sent = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  return sent;
+}
+
+// A connection whose socket is closed before its owner is looked up has no owner the kernel can
+// name: whatever it sent (the right token, a game that is not running, no token) is closed
+// unread, never judged nor logged, alone or in the serving loop, where a game's line is served
+// after them.
+TEST_F(GamePort, AConnectionWithoutAKnownOwnerIsNeitherJudgedNorLogged) {
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const char* lines[] = {"HOSTING jogo1 10.9.9.9:7777 tok\n", "HOSTING jogo9 h:1\n",
+                         "HOSTING jogo1 10.9.9.9:7777\n", "HOSTING jogo1 h:1 wrong\n"};
+  {
+    auto guard = logging::init();
+    for (const char* line : lines) {
+      SCOPED_TRACE(line);
+      ASSERT_TRUE(send_and_close(listener_.port(), line));
+      auto c = listener_.accept();
+      ASSERT_TRUE(c);
+      EXPECT_EQ(game_link::handle_game_notification(*c, hooks_, timing_), Outcome::foreign_sender);
+    }
+    // Queued before the loop runs, so that each is closed before it is accepted.
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(send_and_close(listener_.port(), lines[i % 4]));
+    ServedPort served(listener_, hooks_, timing_);
+    int game = connect_loopback(listener_.port());
+    const char line[] = "HOSTING jogo1 10.1.1.1:5000 tok\n";
+    ASSERT_EQ(write(game, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    EXPECT_TRUE(halvotest::wait_until(
+        [&] { return std::ranges::count(hosted(), "jogo1 10.1.1.1:5000") == 1; }, 10s));
+    close(game);
+    EXPECT_TRUE(served.stop());
+  }
+  EXPECT_EQ(judged_, 1);  // the game's line only
+  EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+  const std::string text = read_logs(logs_.path());
+  EXPECT_EQ(text.find("HOSTING"), std::string::npos) << text;
+}
+
+// Another user's process that sends its line and closes at once, 2,000 times as fast as it
+// can: none of its lines is judged or logged, every connection is served (none waits for a
+// retry of its connection attempt), and this user's game is served after them.
+TEST_F(GamePort, AnotherUsersShortConnectionsAreNeitherJudgedNorLogged) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const std::uint16_t port = listener_.port();
+  {
+    auto guard = logging::init();
+    ServedPort served(listener_, hooks_, timing_);
+    const pid_t pid = halvotest::fork_child([&] {
+      if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+      for (int i = 0; i < 2000; ++i)
+        if (!send_and_close(port, "HOSTING jogo" + std::to_string(i % 7) + " h:1\n")) return 3;
+      return 0;
+    });
+    EXPECT_EQ(halvotest::wait_exit(pid, 60s), 0);
+    int game = connect_loopback(port);
+    const char line[] = "HOSTING jogo1 10.1.1.1:5000 tok\n";
+    ASSERT_EQ(write(game, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 10s));
+    close(game);
+    EXPECT_TRUE(served.stop());
+  }
+  EXPECT_EQ(judged_, 1);
+  EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+  const std::string text = read_logs(logs_.path());
+  EXPECT_EQ(text.find("HOSTING"), std::string::npos) << text;
+}
+
+// Lines of this user that name a new game each time: every one is judged, and the warnings
+// they cost stay a few per interval of the repeat limiter, whose count line accounts for the
+// rest.
+TEST_F(GamePort, LinesWithANewGameIdEachCostABoundedNumberOfLogLines) {
+  constexpr int kLines = 20'000;
+  constexpr int kBatch = 8;
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    auto guard = logging::init();
+    ServedPort served(listener_, hooks_, timing_);
+    // Each connection stays open until the loop has read it and closed it.
+    for (int i = 0; i < kLines; i += kBatch) {
+      std::vector<int> fds;
+      for (int j = i; j < i + kBatch; ++j) {
+        const std::string line = "HOSTING outro" + std::to_string(j) + " h:1 tok\n";
+        int fd = connect_loopback(listener_.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        fds.push_back(fd);
+      }
+      for (int fd : fds) {
+        EXPECT_TRUE(closed_by_server(fd));
+        close(fd);
+      }
+    }
+    EXPECT_TRUE(served.stop());
+  }
+  const auto intervals =
+      1 + (std::chrono::steady_clock::now() - start) / logging::RepeatLimiter::kInterval;
+  EXPECT_EQ(judged_, kLines);
+  long lines = 0, counted = 0;
+  static const std::regex kCount(" count=([0-9]+)$");
+  std::istringstream text(read_logs(logs_.path()));
+  for (std::string line; std::getline(text, line);) {
+    if (line.find("Ignoring HOSTING notification: that game is not running") == std::string::npos)
+      continue;
+    ++lines;
+    std::smatch m;
+    counted += std::regex_search(line, m, kCount) ? std::stol(m[1]) : 1;
+  }
+  EXPECT_LE(lines, static_cast<long>(intervals * (logging::RepeatLimiter::kMaxValues + 1)));
+  EXPECT_EQ(counted, kLines);
+}
+
+// Connections waiting to be accepted are all accepted in the loop's turn before any line is
+// judged: by the first judgement the listener's queue is empty.
+TEST_F(GamePort, EveryWaitingConnectionIsAcceptedInOneTurn) {
+  constexpr int kWaiting = 12;
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  std::vector<int> fds;
+  for (int i = 0; i < kWaiting; ++i) {
+    const std::string line = "HOSTING jogo1 10.1.1." + std::to_string(i) + ":5000 tok\n";
+    int fd = connect_loopback(listener_.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    fds.push_back(fd);
+  }
+  ASSERT_EQ(accept_queue(listener_), static_cast<unsigned>(kWaiting));
+  std::atomic<unsigned> most_queued{0};
+  on_judge_ = [&] { most_queued = std::max(most_queued.load(), accept_queue(listener_)); };
+  {
+    ServedPort served(listener_, hooks_, timing_);
+    EXPECT_TRUE(halvotest::wait_until([&] { return hosted().size() == kWaiting; }, 10s));
+    EXPECT_TRUE(served.stop());
+  }
+  for (int fd : fds) close(fd);
+  EXPECT_EQ(judged_, kWaiting);
+  EXPECT_EQ(most_queued, 0u) << "lines were judged while connections waited to be accepted";
 }
 
 TEST_F(GamePort, BusyPortIsRetriedThenGivenUp) {

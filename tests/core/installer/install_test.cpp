@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "core/content_api.h"
 #include "core/installer/staging.h"
 #include "core/installer/status.h"
+#include "core/library/library.h"
 #include "core/runtime.h"
 #include "support/child.h"
 #include "support/content_fixture.h"
@@ -294,4 +297,24 @@ TEST(InstallJob, ContentKeyFailuresAndTheirTexts) {
       content_api::fetch_content_key(f.client(), GameId("demo"), *status->manifest->encryption);
   ASSERT_TRUE(key.has_value()) << key.error().chain();
   EXPECT_EQ(*key, demo_content_key(f.client()));
+}
+
+// What the launcher keeps of a check is its summary (the action, the files and bytes still to
+// fetch, the launch texts); once the check itself is let go of, its manifest and plan are freed.
+TEST(InstallJob, TheSummaryOfACheckHoldsNeitherItsManifestNorItsPlan) {
+  Fixture f;
+  auto checked = f.check();
+  ASSERT_TRUE(checked.has_value()) << checked.error().chain();
+  const installer::StatusSummary summary = installer::summary_of(*checked);
+  EXPECT_EQ(summary.game_id, GameId("demo"));
+  EXPECT_EQ(summary.source, installer::ManifestSource::content_api);
+  EXPECT_EQ(summary.action, installer::StatusAction::install);
+  EXPECT_EQ(summary.files, 2u);
+  EXPECT_EQ(summary.size, checked->size);
+  EXPECT_EQ(summary.launch.version, "1.0.0");
+  const std::weak_ptr<const content::GameManifest> manifest = checked->manifest;
+  const std::weak_ptr<const std::vector<downloader::PlannedFile>> plan = checked->plan;
+  library::release_check(std::move(*checked));
+  EXPECT_TRUE(manifest.expired());
+  EXPECT_TRUE(plan.expired());
 }

@@ -641,6 +641,56 @@ TEST_F(LogRun, RepeatedMessagesAreWrittenOncePerIntervalWithTheirCount) {
   EXPECT_EQ(total["Many"], 2 * static_cast<long>(logging::RepeatLimiter::kMaxKeys + 6));
 }
 
+// A field that varies with every occurrence does not defeat the limit: past the sets of values
+// a message tracks, the others are counted under the message, and their line keeps the fields
+// that stayed the same, names the one that varied and carries the count. A zero interval still
+// writes every occurrence, and a message of its own is written apart from the flood.
+TEST_F(LogRun, AFieldThatVariesIsCountedUnderItsMessage) {
+  constexpr logging::Logger kOwn{"halvolauncher::handlers::auth"};
+  constexpr int kFlood = 20'000;
+  const auto count_of = [](const std::string& line) -> long {
+    static const std::regex kCount(" count=([0-9]+)$");
+    std::smatch m;
+    return std::regex_search(line, m, kCount) ? std::stol(m[1]) : 1;
+  };
+  {
+    auto guard = logging::init();
+    {
+      logging::RepeatLimiter limiter(kOwn, Level::warn, std::chrono::hours(1));
+      for (int i = 0; i < kFlood; ++i) {
+        limiter.log("Flooded",
+                    {{"game_id", "jogo" + std::to_string(i)}, {"reason", "not running"}});
+        if (i == kFlood / 2) limiter.log("Apart", {{"game_id", "jogo"}});
+      }
+      EXPECT_EQ(limiter.open_count(), kFlood - logging::RepeatLimiter::kMaxValues);
+    }
+    {
+      logging::RepeatLimiter every(kOwn, Level::warn, std::chrono::seconds(0));
+      for (int i = 0; i < 20; ++i) every.log("Every value", {{"n", i}});
+    }
+  }
+  long flooded = 0;
+  std::vector<std::string> flooded_lines, counted;
+  int apart = 0, every = 0;
+  for (const auto& line : lines_of(log_text())) {
+    if (contains(line, "Flooded")) {
+      flooded_lines.push_back(line);
+      flooded += count_of(line);
+      if (contains(line, " count=")) counted.push_back(line);
+    }
+    if (contains(line, "Apart")) ++apart;
+    if (contains(line, "Every value")) ++every;
+  }
+  EXPECT_EQ(flooded, kFlood);
+  EXPECT_EQ(flooded_lines.size(), logging::RepeatLimiter::kMaxValues + 1);
+  ASSERT_EQ(counted.size(), 1u) << log_text();
+  EXPECT_TRUE(counted[0].ends_with("Flooded reason=\"not running\" varied=\"game_id\" count=" +
+                                   std::to_string(kFlood - logging::RepeatLimiter::kMaxValues)))
+      << counted[0];
+  EXPECT_EQ(apart, 1);
+  EXPECT_EQ(every, 20);
+}
+
 // A flood that stops inside the interval still shows its count: the line is written when the
 // interval ends, with no later occurrence and no flush; one more occurrence after that starts a
 // new count, so the counts still add up.

@@ -196,7 +196,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
       << main.library().state().game_status_message().toStdString();
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.game_status.has_value());
-    EXPECT_EQ(d.game_status->manifest->version, "2.0.0");
+    EXPECT_EQ(d.game_status->launch.version, "2.0.0");
   });
   bool asked = false;
   for (const auto& r : server().requests())

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -26,8 +27,10 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
+#include "core/content/records.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/plan.h"
+#include "core/installer/status.h"
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/maintenance.h"
@@ -348,8 +351,8 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
       one.app_state->with([&](hl::AppStateData& d) {
         ASSERT_TRUE(d.game_status.has_value());
         EXPECT_EQ(d.game_status->source, core::installer::ManifestSource::public_manifest);
-        count = d.game_status->plan->size();
-        for (const auto& f : *d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
+        count = d.game_status->files;
+        bytes = d.game_status->size;
       });
       const std::string size = base::text::format_size(bytes);
       expected = std::to_string(count) +
@@ -422,16 +425,20 @@ TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled)
 TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
   struct Case {
     const char* what;
+    bool paused_first;  // the change is made to a paused download's manifest
     std::function<void(hl::AppStateData&)> change;
     std::string message;
   } cases[] = {
-      {"signed out after the check", [](hl::AppStateData& d) { d.config.auth_token.reset(); },
+      {"signed out after the check", false,
+       [](hl::AppStateData& d) { d.config.auth_token.reset(); },
        "Faça login para baixar este jogo"},
-      {"an encryption scheme the launcher does not know",
+      {"an encryption scheme the launcher does not know", true,
        [](hl::AppStateData& d) {
-         auto changed = *d.game_status->manifest;
+         ASSERT_TRUE(d.active_download && d.active_download->manifest &&
+                     d.active_download->manifest->encryption);
+         auto changed = *d.active_download->manifest;
          changed.encryption->scheme = "rot13-cbc";
-         d.game_status->manifest = std::make_shared<const core::content::GameManifest>(changed);
+         d.active_download->manifest = std::make_shared<const core::content::GameManifest>(changed);
        },
        "Formato de criptografia não suportado: rot13-cbc"},
   };
@@ -439,10 +446,16 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     SCOPED_TRACE(c.what);
     wire(config());
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-    ctx.app_state->with([&](hl::AppStateData& d) {
-      ASSERT_TRUE(d.game_status && d.game_status->manifest->encryption);
-      c.change(d);
-    });
+    if (c.paused_first) {
+      server().add_fault(
+          {{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+      main.library().invoke_play_game();
+      ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
+      main.library().state().raise_toggle_download_pause();
+      ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+      server().clear_faults();
+    }
+    ctx.app_state->with([&](hl::AppStateData& d) { c.change(d); });
     server().clear_requests();
     main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
@@ -553,15 +566,19 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   main.library().invoke_play_game();
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
-  // The download works on the check's own plan and manifest, shared with the state, not copies.
-  auto shares_the_check = [&] {
-    return ctx.app_state->with([](hl::AppStateData& d) {
-      return d.active_download && d.game_status && d.game_status->plan->size() == 2 &&
-             d.active_download->plan == d.game_status->plan &&
-             d.active_download->manifest == d.game_status->manifest;
+  // The state keeps a summary of the panel's check, never its manifest or plan: the download
+  // works on those of a check of its own, which its record shares.
+  static_assert(std::is_same_v<decltype(hl::AppStateData::game_status),
+                               std::optional<core::installer::StatusSummary>>);
+  auto works_on_its_own_check = [&] {
+    return wait_for([&] {
+      return ctx.app_state->with([](hl::AppStateData& d) {
+        return d.active_download && d.active_download->plan && d.active_download->manifest &&
+               d.active_download->plan->size() == 2 && d.game_status && d.game_status->files == 2;
+      });
     });
   };
-  EXPECT_TRUE(shares_the_check());
+  EXPECT_TRUE(works_on_its_own_check());
   ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
 
   // Uninstall and verify are refused while the download runs.
@@ -591,7 +608,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   main.library().state().raise_toggle_download_pause();
   EXPECT_EQ(label(), "PAUSAR");
   ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
-  EXPECT_TRUE(shares_the_check());
+  EXPECT_TRUE(works_on_its_own_check());
   main.library().state().raise_cancel_download();
   EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
   // The running task lets go of the staging folder before it is purged.
@@ -829,7 +846,7 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
     // Nothing of the refused pass is kept, and the file behind the link is untouched.
     ctx.app_state->with(
-        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->plan->empty()); });
+        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->files == 0); });
     EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
     fs::remove(game_dir(kLocked) / "data");
   }
@@ -959,8 +976,15 @@ std::size_t chunks_held(const fs::path& file, const std::vector<core::content::F
 TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   wire(config({kLarge}), kLarge);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  std::vector<core::downloader::PlannedFile> plan;
-  ctx.app_state->with([&](hl::AppStateData& d) { plan = *d.game_status->plan; });
+  // The plan the check made: the served manifest against the empty game folder.
+  auto served = core::content::read_manifest(
+      halvotest::read_file(server_->root() / "releases" / kLarge / "manifest.json"));
+  ASSERT_TRUE(served) << served.error().chain();
+  auto checked = core::installer::check_status(core::GameId(kLarge), std::move(*served),
+                                               core::installer::ManifestSource::content_api,
+                                               game_dir(kLarge), staging(kLarge), false);
+  ASSERT_TRUE(checked) << checked.error().chain();
+  const std::vector<core::downloader::PlannedFile> plan = *checked->plan;
   std::vector<core::content::FileChunk> chunks;
   std::uint64_t to_fetch = 0;
   for (const auto& f : plan) {
@@ -1056,7 +1080,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
 TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   server().add_fault(
       {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
-  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 0}});
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
   wire(config(), kOpen);
   install_selected();
   ASSERT_EQ(str(main.library().state().download_time_left()), "Concluído");
@@ -1065,9 +1089,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   main.library().invoke_select_game(kLocked);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::uint64_t total = 0;
-  ctx.app_state->with([&](hl::AppStateData& d) {
-    for (const auto& f : *d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
-  });
+  ctx.app_state->with([&](hl::AppStateData& d) { total = d.game_status->size; });
   main.library().invoke_play_game();
   const auto& s = main.state();
   EXPECT_EQ(s.library()->download_progress(), 0.0f);
