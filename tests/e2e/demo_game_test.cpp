@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,10 @@ TEST(DemoGame, UnlocksAchievementsHostsAWorldAndItsSaveReachesTheCloud) {
       << game_log() << launcher_log();
   const std::string played = game_log();
   for (const char* line :
-       {"connected marina", "stored stats with first_flight", "stored stats with star_hopper"})
+       {"connected marina", "stored stats with first_flight", "stored stats with dying_sun"})
     EXPECT_NE(played.find(line), std::string::npos) << line << "\n" << played;
   // The launcher answered each store with what it unlocked.
-  for (const char* unlocked : {"first_flight", "star_hopper"})
+  for (const char* unlocked : {"first_flight", "dying_sun"})
     EXPECT_NE(played.find(std::string(R"("api_name":")") + unlocked), std::string::npos)
         << unlocked << "\n"
         << played;
@@ -138,8 +139,10 @@ TEST(DemoGame, UnlocksAchievementsHostsAWorldAndItsSaveReachesTheCloud) {
 
   // The backend holds both achievements and the stats of the second store.
   auto stats = json::parse(server.call("GET", std::string("/api/stats/") + kGame, "", bearer).body);
-  EXPECT_EQ(stats["achievements"], json({"first_flight", "star_hopper"})) << stats.dump();
-  EXPECT_EQ(stats["stats"].value("systems_visited", 0.0), 10.0) << stats.dump();
+  EXPECT_EQ(stats["achievements"].get<std::set<std::string>>(),
+            (std::set<std::string>{"dying_sun", "first_flight"}))
+      << stats.dump();
+  EXPECT_EQ(stats["stats"].value("systems_visited", 0.0), 3.0) << stats.dump();
   EXPECT_GT(stats["stats"].value("flight_hours", 0.0), 0.0) << stats.dump();
 
   ::kill(pid, SIGTERM);

@@ -3,7 +3,7 @@
 // stdout until it is rejected or the run time is over. Once welcomed it sets its rich presence,
 // asks for the friend list and hosts a world: a UDP echo socket on 127.0.0.1 announced with
 // "hosting". A few seconds after the first welcome it stores its stats with the achievement
-// "first_flight" unlocked, a little later "star_hopper". It keeps a save file,
+// "first_flight" unlocked, a little later "dying_sun". It keeps a save file,
 // saves/slot1.sav below its working folder (the launcher starts a game in its install folder),
 // written again every few seconds and when the run ends.
 //   halvo-example-game [--seconds N] [--presence TEXT] [--plain]
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
   Flight flight;
   std::vector<Milestone> milestones = {{kFirstStats, "first_flight", 1},
-                                       {kSecondStats, "star_hopper", 10}};
+                                       {kSecondStats, "dying_sun", 3}};
   std::optional<Clock::time_point> first_welcome;
   std::optional<halvo_examples::Udp> world;
   std::string world_address;
