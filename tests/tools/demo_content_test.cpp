@@ -9,6 +9,8 @@
 
 #include "base/encoding.h"
 #include "core/auth/calls.h"
+#include "core/cloud_sync/local.h"
+#include "core/cloud_sync/records.h"
 #include "core/content/catalog.h"
 #include "core/content/manifest.h"
 #include "core/content/marker.h"
@@ -217,6 +219,34 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   auto played = run("'" + (game / m.exec_linux).string() + "' 0");
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_NE(played.output.find("Pixel Harvest 0.9.3 (demo)"), std::string::npos) << played.output;
+}
+
+// The demo data's cloud-save rule, loaded by the backend at start: Nebula Drift (the SDK example
+// game) keeps the save files of saves/ in its install folder, and the launcher's scan of that
+// rule finds its save file but not the file it writes before renaming it into place. Pixel
+// Harvest keeps no saves in the cloud.
+TEST_F(DemoContent, NebulaDriftHasACloudSaveRuleForItsSaveFolder) {
+  content_api::ContentApiClient client(server_->base_url(), sign_in("marina", "marina123"));
+  auto status = content_api::get_json(client, "/api/cloud/nebula-drift");
+  ASSERT_TRUE(status.has_value());
+  ASSERT_EQ(status->status, 200) << status->body.value_or("");
+  auto cloud = json::read<cloud_sync::CloudStatus>(*status->body);
+  ASSERT_TRUE(cloud.has_value()) << cloud.error().chain();
+  ASSERT_EQ(cloud->rules.size(), 1u);
+  EXPECT_TRUE(cloud_sync::rule_applies(cloud->rules[0]));
+  TempDir install;
+  EXPECT_EQ(cloud_sync::rule_base_dir(cloud->rules, 0, install.path()), install.path() / "saves");
+  write_file(install / "saves/slot1.sav", "Nebula Drift\n");
+  write_file(install / "saves/slot1.sav.part", "half");
+  write_file(install / "data/galaxy.pak", "not a save");
+  auto scanned = cloud_sync::scan_local_files(cloud->rules, install.path());
+  std::vector<std::string> keys;
+  for (const auto& [key, file] : scanned.files) keys.push_back(key);
+  EXPECT_EQ(keys, std::vector<std::string>{"0/slot1.sav"});
+
+  auto none = content_api::get_json(client, "/api/cloud/pixel-harvest");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->status, 404);
 }
 
 // The demo's update server: the CA and certificate made by make-demo-tls.sh serve the backend

@@ -68,6 +68,7 @@
 #include "halvo_sdk/local_socket.h"
 #include "halvo_sdk/overlay_link.h"
 #include "halvo_sdk/overlay_messages.h"
+#include "loopback_udp.h"
 
 namespace {
 
@@ -523,30 +524,7 @@ int run_overlay(const halvo_sdk::SdkClient& client, double scale, const fs::path
 
 // ---- UDP ----
 
-struct Udp {
-  int fd = -1;
-  explicit Udp() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-  ~Udp() {
-    if (fd >= 0) ::close(fd);
-  }
-  Udp(const Udp&) = delete;
-  Udp& operator=(const Udp&) = delete;
-  // Binds 127.0.0.1 on a free port; the port, or 0 on a failure.
-  std::uint16_t bind_loopback() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return 0;
-    return ntohs(a.sin_port);
-  }
-  bool readable(std::chrono::milliseconds within) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, int(within.count())) == 1;
-  }
-};
+using halvo_examples::Udp;
 
 // "127.0.0.1:<port>" as a socket address.
 std::optional<sockaddr_in> loopback_address(const std::string& address) {
@@ -587,12 +565,8 @@ int run_host(const halvo_sdk::SdkClient& client, long echoes, std::chrono::secon
       if (auto* m = std::get_if<halvo_sdk::SdkEvent::Message>(&event->value))
         say("sdk " + describe(m->message));
     if (!udp.readable(std::chrono::milliseconds(100))) continue;
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(udp.fd, buffer.data(), buffer.size(), 0,
-                                 reinterpret_cast<sockaddr*>(&from), &len);
+    const long n = udp.echo_one(buffer.data(), buffer.size());
     if (n < 0) continue;
-    ::sendto(udp.fd, buffer.data(), std::size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
     ++echoed;
     say("echoed " + std::to_string(n) + " bytes");
     if (echoes > 0 && echoed == echoes) end = std::min(deadline, Clock::now() + kLinger);
