@@ -12,6 +12,7 @@
 #include "core/social/chat.h"
 #include "core/social/friends.h"
 #include "ui/post.h"
+#include "ui/profile_bounds.h"
 
 namespace halvolauncher::sdk_server {
 
@@ -192,6 +193,7 @@ struct Dispatcher {
                     token = session.session_token, m](Give& give) {
                      auto profile = core::auth::fetch_profile(*client, token, m.target);
                      if (!profile) return give(sm::Error{m.request_id, text_of(profile.error())});
+                     ui::bound_profile_texts(*profile);
                      give(sm::Profile{m.request_id, to_sdk_profile(*profile)});
                    });
   }

@@ -28,6 +28,8 @@ inline constexpr std::size_t kNoticeText = 400;
 // A chat message: what one bubble lays out within a frame, the backend's own limit on a sent
 // message.
 inline constexpr std::size_t kChatMessage = 2000;
+// A profile's bio and a comment on a profile, which their cards wrap on a few lines.
+inline constexpr std::size_t kProfileText = 1000;
 // An inbox row's title and body, in the store and the panels.
 inline constexpr std::size_t kInboxTitle = 200;
 inline constexpr std::size_t kInboxBody = 1000;

@@ -8,6 +8,7 @@
 #include "handlers/auth/login_window.h"
 #include "ui/frame.h"
 #include "ui/post.h"
+#include "ui/profile_bounds.h"
 
 namespace halvolauncher::handlers::profile {
 namespace {
@@ -29,6 +30,7 @@ std::optional<std::string_view> token_arg(const BackendSession& session) {
 }
 
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
+  ui::bound_profile_texts(profile);
   ui::post_to_area<ui::ProfileArea>(
       ctx.main_window, [fill, profile = std::move(profile)](const ui::ProfileArea& page) {
         if (fill) fill(page, profile);

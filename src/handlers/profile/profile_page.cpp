@@ -7,6 +7,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/profile/profile_fill.h"
 #include "ui/post.h"
+#include "ui/profile_bounds.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -29,6 +30,7 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
       [ctx, config] { auth::apply_account(ctx, ctx.main_window, config, !config.offline_mode); });
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
+    ui::bound_profile_texts(*profile);
     ui::post([services, main = ctx.main_window, profile = std::move(*profile)] {
       if (auto page = ui::ProfileArea::of(main))
         profile::fill_profile_page(*page, main, profile, *services->pictures);

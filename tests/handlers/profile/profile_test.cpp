@@ -14,6 +14,7 @@
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/friends/chat.h"
 #include "support/keyring.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/profile_area.h"
 
 namespace hl = halvolauncher;
@@ -248,3 +249,54 @@ TEST_F(ProfileHandlers, Reports) {
 }
 
 }  // namespace
+
+// A profile answer's texts reach the page cut to their places' bounds, whatever the backend sent:
+// 256 KiB each of bio, names, comment and game title without spaces.
+TEST_F(ProfileHandlers, AProfilesLongTextsReachThePageCut) {
+  const std::string huge(1 << 18, 'x');  // 13 of them stay within the answer cap
+  const nlohmann::json friend_row = {{"user_id", "u-9"},     {"username", huge},
+                                     {"display_name", huge}, {"avatar_url", ""},
+                                     {"status", "online"},   {"rich_presence", huge}};
+  const nlohmann::json profile = {{"id", "u-9"},
+                                  {"username", huge},
+                                  {"display_name", huge},
+                                  {"bio", huge},
+                                  {"country", huge},
+                                  {"status", "online"},
+                                  {"friends_count", 1},
+                                  {"is_own_profile", false},
+                                  {"friends", {friend_row}},
+                                  {"mutual_friends", nlohmann::json::array()},
+                                  {"comments",
+                                   {{{"id", "c-1"},
+                                     {"author_id", "u-9"},
+                                     {"author_username", huge},
+                                     {"author_display_name", huge},
+                                     {"author_avatar_url", ""},
+                                     {"content", huge},
+                                     {"created_at", "2026-01-01T00:00:00Z"},
+                                     {"can_delete", false}}}},
+                                  {"recent_games",
+                                   {{{"game_id", "g"},
+                                     {"title", huge},
+                                     {"playtime_seconds", 60},
+                                     {"last_played_at", "2026-01-01T00:00:00Z"}}}},
+                                  {"total_playtime_seconds", 60}};
+  server.add_fault({{"path", "/api/users/profile/u-9"}, {"status", 200}, {"body", profile.dump()}});
+  hp::open_profile(context.handlers, fill, "u-9");
+  ASSERT_TRUE(wait_filled(1));
+  namespace tb = halvolauncher::ui::text_bounds;
+  const auto& p = filled[0];
+  EXPECT_EQ(p.username.size(), tb::kName);
+  EXPECT_EQ(p.display_name->size(), tb::kName);
+  EXPECT_EQ(p.bio->size(), tb::kProfileText);
+  EXPECT_EQ(p.country->size(), tb::kName);
+  ASSERT_EQ(p.friends.size(), 1u);
+  EXPECT_EQ(p.friends[0].display_name.size(), tb::kName);
+  EXPECT_EQ(p.friends[0].rich_presence->size(), tb::kRichPresence);
+  ASSERT_EQ(p.comments.size(), 1u);
+  EXPECT_EQ(p.comments[0].content.size(), tb::kProfileText);
+  EXPECT_EQ(p.comments[0].author_display_name.size(), tb::kName);
+  ASSERT_EQ(p.recent_games.size(), 1u);
+  EXPECT_EQ(p.recent_games[0].title.size(), tb::kGameName);
+}
