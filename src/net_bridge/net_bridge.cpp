@@ -23,6 +23,15 @@ constexpr core::logging::Logger kLogger{kLogTarget};
 
 base::Error fail(std::string_view text) { return base::Error(std::string(text)); }
 
+// The platform's text as the join's failure: at most kMaxPlatformReasonBytes, cut at a
+// character boundary (the rest of a character cut short goes too).
+std::string cut_reason(std::string_view text) {
+  if (text.size() <= kMaxPlatformReasonBytes) return std::string(text);
+  std::size_t end = kMaxPlatformReasonBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 bool is_ipv4(std::string_view host) {
   int parts = 0;
   while (true) {
@@ -226,6 +235,13 @@ void Bridge::send_reject(const PeerSession& session, std::string_view reason) {
 }
 
 void Bridge::handle_signal(const core::presence::WsServerNotification& notification) {
+  // The platform's answer to a signal it could not deliver ends the join that sent it.
+  if (const auto* error = std::get_if<core::presence::incoming::Error>(&notification)) {
+    if (!error->session_id) return;
+    if (auto running = engine())
+      running->undeliverable(*error->session_id, cut_reason(error->message));
+    return;
+  }
   const auto* signal = std::get_if<core::presence::incoming::P2pSignal>(&notification);
   if (signal == nullptr) return;
   auto running = engine();

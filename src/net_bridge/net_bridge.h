@@ -54,6 +54,8 @@ inline constexpr std::string_view kJoinFailedDetail =
     "Verifique se o amigo ainda está hospedando a partida.";
 
 inline constexpr std::size_t kMaxHostingAddressBytes = 64;
+// The longest platform text that a join's failure carries.
+inline constexpr std::size_t kMaxPlatformReasonBytes = 200;
 
 // The world that the running game hosts (net_bridge::hosted_game).
 struct HostedGame {
@@ -104,7 +106,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // The game session ended: forgets the hosted world and ends the game's sessions.
   void end_game_session();
 
-  // Presence routing hands every notification here; acts on "p2p_signal" only.
+  // Presence routing hands every notification here; acts on "p2p_signal" and on an "error"
+  // that names a session (the platform could not deliver that session's signal).
   void handle_signal(const core::presence::WsServerNotification& notification);
 
   // Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "context/notices.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
@@ -395,6 +396,92 @@ class SerialQueue {
 
 // A join's friend check goes through the run's shared client on the address the configuration
 // holds at that moment: a changed address replaces the shared client, and the check reaches it.
+// The account joined is signed in on two launchers and only one of them hosts the world: the
+// other one refuses the offer, and the join still reaches the host.
+TEST_F(Bridge, AJoinToAnAccountOnTwoLaunchersReachesTheOneThatHosts) {
+  Udp world(true);
+  const std::string token = server_.login("alice", "alice123");
+  sign_in(token);
+  auto alice = core::presence::start(
+      runtime_, server_.base_url(), token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
+  auto idle = peer("alice", "alice123", kAliceId, std::nullopt);
+  auto bruno = peer("bruno", "bruno123", kBrunoId, std::nullopt);
+  ASSERT_TRUE(halvotest::eventually([&] {
+    return alice.connected() && idle->presence->connected() && bruno->presence->connected();
+  }));
+  init(alice);
+  bridge_->on_game_hosting("nebula-drift", world.address());
+  halvotest::LogCapture log;
+
+  auto address = bruno->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  // The launcher that hosts nothing did refuse; its refusal never reached the joiner.
+  EXPECT_TRUE(halvotest::eventually(
+      [&] { return log.text().find(std::string(nb::kRefusingLog)) != std::string::npos; }));
+  EXPECT_EQ(idle->engine->session_count(), 0u);
+  Udp game(false);
+  const Bytes d(600, 0x3c);
+  game.send(d, *address);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
+  EXPECT_EQ(game.received().front(), d);
+  EXPECT_EQ(world.received().front(), d);
+
+  // Neither launcher hosting: both refuse, and the joiner hears the refusal.
+  bridge_->end_game_session();
+  auto refused = bruno->engine->join(kAliceId, "nebula-drift");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), nb::kNotHosting);
+}
+
+// A friend who is not connected: the platform's answer to the join's offer ends the join at
+// once, with the platform's words.
+TEST_F(Bridge, AJoinToAFriendWhoIsNotConnectedEndsWithThePlatformsAnswer) {
+  auto bruno = start_bruno(server_.login("bruno", "bruno123"));
+  auto r = bridge_->join_friend(kAliceId, core::GameId("nebula-drift"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "Usuário não está conectado");
+  EXPECT_EQ(bridge_->session_count(), 0u);
+}
+
+// The platform's answer for a join's session, however long: the join ends with its text cut to
+// the bound at a character boundary.
+TEST_F(Bridge, APlatformAnswerEndsTheJoinWithItsTextCutToTheBound) {
+  auto bruno = start_bruno(server_.login("bruno", "bruno123"));
+  auto& alice_sink = alice_sink_;
+  auto alice =
+      core::presence::start(runtime_, server_.base_url(), server_.login("alice", "alice123"),
+                            "online", alice_sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return alice.connected(); }));
+  auto joined = std::async(std::launch::async, [&] {
+    return bridge_->join_friend(kAliceId, core::GameId("nebula-drift"));
+  });
+  // alice's launcher answers nothing; the platform answers for the join's session.
+  auto offer = alice_sink.wait_for<core::presence::incoming::P2pSignal>(10s);
+  ASSERT_TRUE(offer);
+  std::string text = "Aviso ";
+  while (text.size() < 2 * nb::kMaxPlatformReasonBytes) text += "ção";
+  ASSERT_EQ(
+      server_
+          .call("POST", "/__devserver/presence/flood",
+                nlohmann::json{
+                    {"user_id", kBrunoId},
+                    {"frame",
+                     {{"type", "error"}, {"message", text}, {"session_id", offer->session_id}}},
+                    {"count", 1}}
+                    .dump())
+          .status,
+      204);
+  auto r = joined.get();
+  ASSERT_FALSE(r);
+  const std::string& got = r.error().message();
+  EXPECT_LE(got.size(), nb::kMaxPlatformReasonBytes);
+  EXPECT_GE(got.size(), nb::kMaxPlatformReasonBytes - 3);
+  EXPECT_TRUE(text.starts_with(got)) << got;
+  EXPECT_TRUE(base::text::is_valid_utf8(got)) << got;
+  EXPECT_EQ(bridge_->session_count(), 0u);
+}
+
 TEST_F(Bridge, FriendChecksUseTheSharedClientOnTheConfiguredAddress) {
   const std::string token = server_.login("bruno", "bruno123");
   sign_in(token, kBrunoId);

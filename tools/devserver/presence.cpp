@@ -2,6 +2,13 @@
 //   GET /ws   bearer, "X-Halvo-Presence: <status>", WebSocket upgrade -> presence channel
 //             (401 without a valid session). Client frames: set_presence, send_invite, typing,
 //             p2p_signal (relayed between two connected friends), ping (-> pong).
+//             Presence is kept per socket (one device each): the user shows the latest status
+//             that a socket of theirs published and is offline only once none publishes one.
+//             A session's first signal goes to every socket of the target; the socket that
+//             answers takes the session, and later signals go to it alone. A refusal ("reject")
+//             is held while another socket of the refusing user may still take the session,
+//             and passed on once every one of them has refused (or closed). An undeliverable
+//             signal is answered with an error frame that carries its session_id.
 //             Server frames: presence_update, game_invite, user_typing, p2p_signal, error, pong,
 //             and from the other areas friend_request_received/accepted, direct_message,
 //             notification, announcement.
@@ -11,6 +18,8 @@
 //   POST /__devserver/notify            {user_id, kind, title, body?, actor_username?}
 //   POST /__devserver/presence/flood    {user_id, frame, count} pushes the frame (any object)
 //                                       count times to the user's sockets
+
+#include <algorithm>
 
 #include "credentials.h"
 #include "modules.h"
@@ -34,6 +43,139 @@ struct Connection {
 
 json error_frame(std::string_view message) { return json{{"type", "error"}, {"message", message}}; }
 
+constexpr std::size_t kMaxSignalRoutes = 1024;
+
+bool same_socket(const std::weak_ptr<WebSocketPeer>& a, const std::weak_ptr<WebSocketPeer>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The user's presence from their sockets': the latest status other than "offline", else offline.
+// Friends (and the user's sockets) hear of it when it changed, or when `force`.
+void publish_user_presence(State& state, User& me, bool force) {
+  const DevicePresence* latest = nullptr;
+  auto& so = social(state);
+  auto [first, last] = so.sockets.equal_range(me.id);
+  for (auto it = first; it != last; ++it) {
+    auto d = so.devices.find(it->second);
+    if (d == so.devices.end() || d->second.status == "offline") continue;
+    if (!latest || d->second.set_at > latest->set_at) latest = &d->second;
+  }
+  const std::string status = latest ? latest->status : "offline";
+  auto game = latest ? latest->current_game_id : std::nullopt;
+  auto rich = latest ? latest->rich_presence : std::nullopt;
+  const bool changed =
+      status != me.status || game != me.current_game_id || rich != me.rich_presence;
+  me.status = status;
+  me.current_game_id = std::move(game);
+  me.rich_presence = std::move(rich);
+  if (changed || force) broadcast_presence(state, me);
+}
+
+void set_device(State& state, const std::weak_ptr<WebSocketPeer>& socket, DevicePresence p) {
+  auto& so = social(state);
+  p.set_at = ++so.presence_changes;
+  so.devices[socket] = std::move(p);
+}
+
+// Every live socket of `user_id` has refused the route's session.
+bool all_refused(State& state, const std::string& user_id, const SignalRoute& route) {
+  auto [first, last] = social(state).sockets.equal_range(user_id);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.expired()) continue;
+    const bool refused = std::any_of(route.refused.begin(), route.refused.end(),
+                                     [&](const auto& r) { return same_socket(r, it->second); });
+    if (!refused) return false;
+  }
+  return true;
+}
+
+void send_to(const std::weak_ptr<WebSocketPeer>& socket, const json& frame) {
+  if (auto peer = socket.lock()) peer->send_text(frame.dump());
+}
+
+json signal_frame(const User& from, const std::string& session, const json& payload) {
+  return json{{"type", "p2p_signal"},
+              {"from_user_id", from.id},
+              {"from_username", from.username},
+              {"session_id", session},
+              {"payload", payload}};
+}
+
+// Routes a signal of `me` (on `socket`) to `target` in `session`.
+void route_signal(State& state, User& me, const std::weak_ptr<WebSocketPeer>& socket,
+                  const std::string& target, const std::string& session, const json& payload) {
+  auto& routes = social(state).signal_routes;
+  auto it = routes.find(session);
+  if (it != routes.end() &&
+      !((it->second.from_user_id == me.id && it->second.to_user_id == target) ||
+        (it->second.from_user_id == target && it->second.to_user_id == me.id)))
+    return;  // a session id of two other users: not this pair's to steer
+  if (it == routes.end()) {
+    if (routes.size() >= kMaxSignalRoutes) {
+      auto oldest = std::min_element(
+          routes.begin(), routes.end(),
+          [](const auto& a, const auto& b) { return a.second.opened_at < b.second.opened_at; });
+      routes.erase(oldest);
+    }
+    SignalRoute r;
+    r.from_user_id = me.id;
+    r.to_user_id = target;
+    r.from_socket = socket;
+    r.opened_at = ++social(state).presence_changes;
+    it = routes.emplace(session, std::move(r)).first;
+  }
+  SignalRoute& route = it->second;
+  const bool from_opener = route.from_user_id == me.id;
+  const std::string kind =
+      payload.is_object() && payload.contains("type") && payload["type"].is_string()
+          ? payload["type"].get<std::string>()
+          : std::string();
+  const json frame = signal_frame(me, session, payload);
+  if (from_opener) {
+    // The opener's signals go to the socket that took the session, or to every socket.
+    route.from_socket = socket;
+    if (auto taken = route.to_socket.lock()) {
+      taken->send_text(frame.dump());
+    } else {
+      push_to(state, target, frame);
+    }
+    if (kind == "bye") routes.erase(it);
+    return;
+  }
+  // The target's side. A refusal while no socket took the session waits for the others.
+  if (kind == "reject" && route.to_socket.expired()) {
+    route.refused.push_back(socket);
+    route.held_refusal = frame;
+    if (!all_refused(state, me.id, route)) return;
+    send_to(route.from_socket, frame);
+    routes.erase(it);
+    return;
+  }
+  if (route.to_socket.expired()) route.to_socket = socket;
+  if (!same_socket(route.to_socket, socket)) return;  // another socket took the session
+  send_to(route.from_socket, frame);
+  if (kind == "bye" || kind == "reject") routes.erase(it);
+}
+
+// A closed socket: the routes of the sessions it signalled in go, and a refusal held back while
+// it could still answer passes on when every other socket of its user has refused.
+void forget_routes(State& state, const std::weak_ptr<WebSocketPeer>& socket) {
+  auto& routes = social(state).signal_routes;
+  for (auto it = routes.begin(); it != routes.end();) {
+    SignalRoute& r = it->second;
+    if (same_socket(r.from_socket, socket) || same_socket(r.to_socket, socket)) {
+      it = routes.erase(it);
+      continue;
+    }
+    if (r.held_refusal && all_refused(state, r.to_user_id, r)) {
+      send_to(r.from_socket, *r.held_refusal);
+      it = routes.erase(it);
+      continue;
+    }
+    ++it;
+  }
+}
+
 void on_frame(State& state, Connection& c, const std::string& text) {
   json msg = json::parse(text, nullptr, false);
   std::lock_guard lock(state.mutex);
@@ -49,10 +191,9 @@ void on_frame(State& state, Connection& c, const std::string& text) {
   if (type == "set_presence") {
     auto status = string_member(msg, "status");
     if (!status) return reply(error_frame("Mensagem inválida"));
-    me->status = *status;
-    me->current_game_id = string_member(msg, "game_id");
-    me->rich_presence = string_member(msg, "rich_presence");
-    broadcast_presence(state, *me);
+    set_device(state, c.peer,
+               {*status, string_member(msg, "game_id"), string_member(msg, "rich_presence")});
+    publish_user_presence(state, *me, true);
     return;
   }
   if (type == "send_invite") {
@@ -85,15 +226,15 @@ void on_frame(State& state, Connection& c, const std::string& text) {
     auto session = string_member(msg, "session_id");
     if (!target || !session || !msg.contains("payload"))
       return reply(error_frame("Mensagem inválida"));
-    if (!are_friends(state, me->id, *target)) return reply(error_frame("Usuário não é seu amigo"));
-    if (!social(state).sockets.count(*target))
-      return reply(error_frame("Usuário não está conectado"));
-    push_to(state, *target,
-            json{{"type", "p2p_signal"},
-                 {"from_user_id", me->id},
-                 {"from_username", me->username},
-                 {"session_id", *session},
-                 {"payload", msg["payload"]}});
+    // The answer names the session whose signal could not go.
+    auto undeliverable = [&](std::string_view why) {
+      json frame = error_frame(why);
+      frame["session_id"] = *session;
+      reply(frame);
+    };
+    if (!are_friends(state, me->id, *target)) return undeliverable("Usuário não é seu amigo");
+    if (!social(state).sockets.count(*target)) return undeliverable("Usuário não está conectado");
+    route_signal(state, *me, c.peer, *target, *session, msg["payload"]);
     return;
   }
   reply(error_frame("Mensagem inválida"));
@@ -115,13 +256,9 @@ void forget(State& state, const Connection& c) {
       break;
     }
   }
-  User* me = state.find_user(c.user_id);
-  if (me && !sockets.count(c.user_id)) {
-    me->status = "offline";
-    me->current_game_id.reset();
-    me->rich_presence.reset();
-    broadcast_presence(state, *me);
-  }
+  social(state).devices.erase(c.peer);
+  forget_routes(state, c.peer);
+  if (User* me = state.find_user(c.user_id)) publish_user_presence(state, *me, false);
 }
 
 }  // namespace
@@ -147,10 +284,8 @@ void install_presence(Context& ctx) {
       std::lock_guard lock(state.mutex);
       social(state).sockets.emplace(conn->user_id, peer);
       social(state).session_sockets.emplace(conn->user_id, std::pair{conn->session, peer});
-      if (User* me = state.find_user(conn->user_id)) {
-        me->status = status;
-        broadcast_presence(state, *me);
-      }
+      set_device(state, peer, {status, {}, {}});
+      if (User* me = state.find_user(conn->user_id)) publish_user_presence(state, *me, true);
     };
     session->on_text = [&state, conn](const std::string& text) { on_frame(state, *conn, text); };
     session->on_close = [&state, conn] { forget(state, *conn); };

@@ -4,6 +4,7 @@
 // presence sockets and the records the launcher reads. Everything here is used with
 // State::mutex held.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,12 +78,38 @@ struct StoredAnnouncement {
   }
 };
 
+// What one presence socket (one device of the user) publishes.
+struct DevicePresence {
+  std::string status;
+  std::optional<std::string> current_game_id;
+  std::optional<std::string> rich_presence;
+  std::uint64_t set_at = 0;  // order of the last change among all devices
+};
+
+// A peer-to-peer session's signalling as the server routes it: the socket of each side that
+// signalled in it, and the refusals of the target's sockets while none of them has taken it.
+struct SignalRoute {
+  std::string from_user_id;                           // who opened the session (its first signal)
+  std::string to_user_id;                             // whom it was sent to
+  std::weak_ptr<WebSocketPeer> from_socket;           // the opener's socket
+  std::weak_ptr<WebSocketPeer> to_socket;             // the target's socket that took it, if any
+  std::vector<std::weak_ptr<WebSocketPeer>> refused;  // the target's sockets that refused it
+  std::optional<json> held_refusal;                   // the latest refusal, held back meanwhile
+  std::uint64_t opened_at = 0;
+};
+
 struct Social {
   // User id -> open socket. Weak: the transport owns its connections, which must go before the
   // io_context does, while this state lives until the end of main.
   std::multimap<std::string, std::weak_ptr<WebSocketPeer>> sockets;
   // User id -> (the bearer session that opened it, socket): a user's other sessions.
   std::multimap<std::string, std::pair<std::string, std::weak_ptr<WebSocketPeer>>> session_sockets;
+  // Each socket's own presence: a user is online while any of their sockets publishes a status
+  // other than "offline", and shows the latest one published.
+  std::map<std::weak_ptr<WebSocketPeer>, DevicePresence, std::owner_less<>> devices;
+  std::uint64_t presence_changes = 0;
+  // Session id -> its route; at most kMaxSignalRoutes, the oldest go first.
+  std::map<std::string, SignalRoute> signal_routes;
   std::map<std::pair<std::string, std::string>, std::string> friendship_ids;
   std::vector<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
   std::vector<ChatMessage> chat;

@@ -537,6 +537,16 @@ void Engine::handle_signal(const std::string& from_user_id, const std::string& s
   });
 }
 
+void Engine::undeliverable(const std::string& session_id, std::string_view reason) {
+  if (session_id.empty()) return;
+  platform::ice::post([impl = impl_, session_id, reason = std::string(reason)] {
+    const auto* s = impl->find(session_id);
+    // Only this user's own join, before it connects: a hosted session ends by its own rules.
+    if (s == nullptr || s->hosting || s->connected) return;
+    impl->end(session_id, false, reason);
+  });
+}
+
 base::Result<std::string> Engine::join(const std::string& friend_user_id,
                                        const std::string& game_id) {
   if (impl_->closed) return std::unexpected(base::Error(std::string(kNotInitialised)));

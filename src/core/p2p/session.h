@@ -108,6 +108,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // A received "p2p_signal": its sender (filled by the server), session id and payload.
   void handle_signal(const std::string& from_user_id, const std::string& session_id,
                      const nlohmann::json& payload);
+  // The platform could not deliver a signal of `session_id` (the peer is not connected): a join
+  // of that session still negotiating ends at once with `reason`; anything else is ignored.
+  void undeliverable(const std::string& session_id, std::string_view reason);
   // Joins the friend's hosted world of `game_id`: "127.0.0.1:<port>" for the joining game, or
   // kNotAFriend, the host's reason, kTimedOut or kNegotiationFailed.
   base::Result<std::string> join(const std::string& friend_user_id, const std::string& game_id);

@@ -210,10 +210,14 @@ struct Announcement {
   HALVO_PRESENCE_TAG(Announcement, "Announcement", "announcement",
                      base::json::field("announcement", &Announcement::announcement))
 };
+// An error of the platform; `session_id` is set when it answers a "p2p_signal" of that session
+// (its target could not be reached), which makes it the session's, not a platform notice.
 struct Error {
   std::string message;
+  std::optional<std::string> session_id = std::nullopt;
   bool operator==(const Error&) const = default;
-  HALVO_PRESENCE_TAG(Error, "Error", "error", base::json::field("message", &Error::message))
+  HALVO_PRESENCE_TAG(Error, "Error", "error", base::json::field("message", &Error::message),
+                     base::json::field("session_id", &Error::session_id).omit_none())
 };
 struct Pong {
   bool operator==(const Pong&) const = default;

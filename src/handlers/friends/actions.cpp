@@ -60,12 +60,12 @@ bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_i
   return dir && core::content::read_installed_version(*dir).has_value();
 }
 
-// The join's own notices are held: what the server pushes meanwhile (the platform's answers to
-// the join's signals among them) waits until they have been seen.
-void show_join_failed(const HandlerContext& ctx, const std::string& host, std::string_view error) {
-  ui::post([notices = ctx.notices, main = ctx.main_window, host, error = std::string(error)] {
+// The join's own notices are held: what the server pushes meanwhile waits until they have been
+// seen. The failure names the friend as the start did (`shown`).
+void show_join_failed(const HandlerContext& ctx, const std::string& shown, std::string_view error) {
+  ui::post([notices = ctx.notices, main = ctx.main_window, shown, error = std::string(error)] {
     notices::show_held_notification(*notices, main, "ERRO AO CONECTAR",
-                                    "Não foi possível conectar ao mundo de " + host + ": " + error,
+                                    "Não foi possível conectar ao mundo de " + shown + ": " + error,
                                     "Verifique se o amigo ainda está hospedando a partida.",
                                     NoticeKind::Error, "❌");
   });
@@ -205,7 +205,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   if (!installed_catalog_game(ctx, game_id)) {
     kLogger.error("Falha ao conectar via P2P: " + std::string(kNotInstalledText));
-    show_join_failed(ctx, host, kNotInstalledText);
+    show_join_failed(ctx, shown, kNotInstalledText);
     return;
   }
   kLogger.info("Joining friend's hosted game session via P2P",
@@ -218,12 +218,12 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     ui::navigate(ctx.main_window, ui::Page::Library);
     if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);
   }
-  ctx.spawn([ctx, friend_id, game_id, host] {
+  ctx.spawn([ctx, friend_id, game_id, host, shown] {
     base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {
       kLogger.error("Falha ao conectar via P2P: " + address.error().message());
-      show_join_failed(ctx, host, address.error().message());
+      show_join_failed(ctx, shown, address.error().message());
       return;
     }
     ui::post([ctx, game_id, address = *address, host] {

@@ -281,6 +281,9 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
               });
           inbox::push_announcement(ctx, m.announcement);
         } else if constexpr (std::is_same_v<T, incoming::Error>) {
+          // An error that names a session answers a join's signal: the bridge ends that join,
+          // whose own failure notice tells it.
+          if (m.session_id) return;
           post_toast(ctx, routing, "error",
                      [board = ctx.notices, text = m.message](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_platform_error_toast(*board, main, text);

@@ -379,6 +379,44 @@ TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
   EXPECT_EQ(ws_requests(alice), 2);
 }
 
+// One account signed in on two launchers (two sessions): one of them signing out ("offline"
+// and the close) ends only its own device's presence; friends see the account go offline once
+// the last of its connections has.
+TEST_F(PresenceConnection, SigningOutOnOneOfTwoDevicesLeavesTheAccountOnline) {
+  auto& b = sink_b;
+  auto watcher = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return watcher.connected(); }));
+  auto first = start(rt, server.base_url(), alice, "online", nullptr, fast());
+  auto second =
+      start(rt, server.base_url(), server.login("alice", "alice123"), "online", nullptr, fast());
+  ASSERT_TRUE(eventually([&] { return first.connected() && second.connected(); }));
+  ASSERT_TRUE(eventually([&] { return open_sockets(kAlice) == 2; }));
+  // Whatever the two sign-ins sent: bruno has seen them when he sees the marker.
+  send_set_presence(second, "busy", {}, {}, {});
+  ASSERT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "busy")));
+  while (b.wait_for<incoming::PresenceUpdate>(0ms)) {
+  }
+
+  send_disconnect(first, true);
+  ASSERT_TRUE(eventually([&] { return !first.connected() && open_sockets(kAlice) == 1; }));
+  // The other device's status stands for the account.
+  auto friends = server.call("GET", "/api/friends", "", {"Authorization: Bearer " + bruno});
+  ASSERT_EQ(friends.status, 200) << friends.body;
+  std::string listed;
+  for (const auto& entry : nlohmann::json::parse(friends.body))
+    if (entry.value("user_id", "") == kAlice) listed = entry.value("status", "");
+  EXPECT_EQ(listed, "busy") << friends.body;
+  // The frames of the sign-out reach bruno before the marker that follows it.
+  send_set_presence(second, "away", {}, {}, {});
+  ASSERT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "away")));
+  EXPECT_FALSE(b.wait_for<incoming::PresenceUpdate>(0ms, presence_of(kAlice, "offline")));
+
+  // The last device's sign-out ends the account's presence.
+  send_disconnect(second, true);
+  EXPECT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "offline")));
+  ASSERT_TRUE(eventually([&] { return open_sockets(kAlice) == 0; }));
+}
+
 TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
   auto& old_session = sink_a;
   auto& watcher_sink = sink_b;

@@ -351,12 +351,12 @@ TEST_F(Friends, JoinsNeedAnInstalledCatalogGameAndTheBridge) {
   friends::join_hosted_game(ctx, kBruno, halvolauncher::core::GameId(""));
   EXPECT_TRUE(settle_until([&] {
     return notice() ==
-           "ERRO AO CONECTAR|Não foi possível conectar ao mundo de bruno: Jogo não instalado";
+           "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: Jogo não instalado";
   })) << notice();
   friends::join_hosted_game(ctx, "stranger", halvolauncher::core::GameId("../x"));
   EXPECT_TRUE(settle_until([&] {
     return notice() ==
-           "ERRO AO CONECTAR|Não foi possível conectar ao mundo de : Jogo não instalado";
+           "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Amigo: Jogo não instalado";
   })) << notice();
   EXPECT_EQ(main->state().current_page(), 1);
 }

@@ -372,7 +372,7 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
   EXPECT_TRUE(settle_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }))
       << notice();
   EXPECT_EQ(notice(),
-            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de bruno: não está hospedando "
+            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: não está hospedando "
             "este jogo|Verifique se o amigo ainda está hospedando a partida.|error|❌");
   EXPECT_FALSE(fs::exists(gs::game_log_path("nebula-drift")));
   EXPECT_TRUE(processes_of(executables[0]).empty());
@@ -388,61 +388,52 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
   EXPECT_EQ(text.find("Launching game connecting to friend server"), std::string::npos);
 }
 
-// A friend who is no longer connected: the platform answers every signal of the join with an
-// error notice, up to the bye that ends it at the time-out. The join's own notices are seen all
-// the same: "ENTRANDO NO JOGO" until its hold ends (the platform's notices then show, coalesced
-// into the latest), and "ERRO AO CONECTAR" with its icon after the time-out, which the answer
-// to the bye covers only once its hold has ended.
-TEST_F(Join, AFailedJoinShowsItsFailureOverThePlatformsAnswers) {
+// A friend who is no longer connected: the platform answers the join's offer with an error that
+// names the join's session. That answer belongs to the join: it ends it at once, and the user
+// reads "ENTRANDO NO JOGO" and then "ERRO AO CONECTAR" with the platform's words and the name
+// the start used, and no platform notice between or after them.
+TEST_F(Join, AFailedJoinShowsOnlyItsOwnNotices) {
   start_launcher();
-  constexpr auto kHold = std::chrono::milliseconds(1500);
-  ctx.notices->hold_time = kHold;
-  // The bridge as start-up sets it, with a shorter connection time-out.
+  ctx.notices->hold_time = std::chrono::milliseconds(300);
   nb::BridgeContext b;
   b.runtime = &runtime;
   b.state = ctx.app_state;
   b.presence = ctx.presence_slot;
   b.presence_handle = [p = ctx.presence_slot] { return hl::main::core_presence(p); };
   b.backend = ctx.backend;
-  b.limits.connect_timeout = std::chrono::milliseconds(3000);
   bridge->init(std::move(b));
 
-  // Every notice as it fills the card: its title and when.
-  using Clock = std::chrono::steady_clock;
-  std::vector<std::pair<std::string, Clock::time_point>> shown;
-  const auto seen = QObject::connect(
-      &main->state(), &ui::MainWindowState::notice_message_changed,
-      [&] { shown.emplace_back(main->state().notice_title().toStdString(), Clock::now()); });
+  // Every notice as it fills the card: "title|message".
+  std::vector<std::string> shown;
+  const auto seen =
+      QObject::connect(&main->state(), &ui::MainWindowState::notice_message_changed, [&] {
+        shown.push_back(main->state().notice_title().toStdString() + "|" +
+                        main->state().notice_message().toStdString());
+      });
   main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno),
                                                QString("nebula-drift"));
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.front().first, "ENTRANDO NO JOGO");
-  const auto title_at = [&](std::size_t i) { return i < shown.size() ? shown[i].first : ""; };
   ASSERT_TRUE(
       h::wait_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }, 20000))
       << notice();
-  EXPECT_EQ(notice(), "ERRO AO CONECTAR|Não foi possível conectar ao mundo de bruno: " +
-                          std::string(nb::kTimedOut) +
-                          "|Verifique se o amigo ainda está hospedando a partida.|error|❌");
-  const std::size_t failed = shown.size() - 1;
-  // The answer to the bye, when it comes after the failure (on a loaded machine it can come
-  // before, into the notices waiting behind the join's first hold): never within the hold.
-  h::wait_until([&] { return shown.size() > failed + 1; }, static_cast<int>(4 * kHold.count()));
+  EXPECT_EQ(notice(),
+            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: Usuário não está "
+            "conectado|Verifique se o amigo ainda está hospedando a partida.|error|❌");
+  // An announcement pushed after the join's frames: once it shows, everything before it has
+  // been routed (a notice held back shows before it, in its turn).
+  ASSERT_EQ(api("POST", "/__devserver/announce", token, {{"title", "Aviso de teste"}}).status, 201);
+  ASSERT_TRUE(h::wait_until(
+      [&] { return !shown.empty() && shown.back() == "AVISO DA HALVO|Aviso de teste"; }, 20000))
+      << notice();
   QObject::disconnect(seen);
-  if (shown.size() > failed + 1) {
-    EXPECT_EQ(title_at(failed + 1), "AVISO DA PLATAFORMA");
-    EXPECT_EQ(main->state().notice_message().toStdString(), "Usuário não está conectado");
-    EXPECT_GE(shown[failed + 1].second - shown[failed].second,
-              kHold - std::chrono::milliseconds(50));
-  }
-  // Between the two, the platform's answers to the join's signals, after the first notice's hold.
-  ASSERT_GE(failed, 2u);
-  for (std::size_t i = 1; i < failed; ++i) EXPECT_EQ(title_at(i), "AVISO DA PLATAFORMA") << i;
-  EXPECT_GE(shown[1].second - shown[0].second, kHold - std::chrono::milliseconds(50));
-  const std::string text = log->text();
-  EXPECT_NE(text.find("Falha ao conectar via P2P: " + std::string(nb::kTimedOut)),
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...",
+                       "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: Usuário não "
+                       "está conectado",
+                       "AVISO DA HALVO|Aviso de teste"}));
+  EXPECT_EQ(bridge->session_count(), 0u);
+  EXPECT_NE(log->text().find("Falha ao conectar via P2P: Usuário não está conectado"),
             std::string::npos)
-      << text;
+      << log->text();
 }
 
 }  // namespace
