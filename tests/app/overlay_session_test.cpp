@@ -103,8 +103,9 @@ class OverlaySessions : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), core::GameId(kGame));
     built.emplace(hl::main::make_launcher_services(ctx, runtime));
 
-    // The SDK server as start-up starts it, with a shell standing in for the overlay host: it
-    // lives for $OVERLAY_HOST_SECONDS (until the session ends it when unset).
+    // The SDK server as start-up starts it. The overlay host is the launcher's own in its
+    // overlay mode (it connects back to the SDK server and asks for the friends), or, while
+    // $OVERLAY_HOST_SECONDS is set, a shell that ends by itself after that time.
     hl::sdk_server::SdkServerContext sdk_ctx;
     sdk_ctx.runtime = &runtime;
     sdk_ctx.state = ctx.app_state;
@@ -112,7 +113,11 @@ class OverlaySessions : public ::testing::Test {
     sdk_ctx.main = ctx.main_window;
     sdk_ctx.backend = ctx.backend;
     sdk_ctx.overlay_program = "/bin/sh";
-    sdk_ctx.overlay_args = {"-c", "exec sleep \"${OVERLAY_HOST_SECONDS:-600}\""};
+    sdk_ctx.overlay_args = {
+        "-c",
+        "if [ -n \"${OVERLAY_HOST_SECONDS:-}\" ]; then exec sleep \"$OVERLAY_HOST_SECONDS\"; "
+        "else exec \"$0\" --overlay-ui-host; fi",
+        (fs::path(HALVO_BIN_DIR) / "halvolauncher").string()};
     sdk = hl::sdk_server::spawn_thread(std::move(sdk_ctx));
     built->sdk_server->set(sdk);
   }
