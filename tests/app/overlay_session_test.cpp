@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher_services.h"
+#include "app/social_wiring.h"
 #include "context/app_state.h"
 #include "core/config/store.h"
+#include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "game_session/session.h"
 #include "handlers/friends/actions.h"
@@ -73,6 +75,7 @@ class OverlaySessions : public ::testing::Test {
   hl::sdk_server::SharedServer sdk;
   fs::path install = home.root() / "library" / kGame;
   std::string token;
+  std::optional<core::presence::PresenceHandle> bruno;
 
   void SetUp() override {
     fs::create_directories(install);
@@ -120,10 +123,21 @@ class OverlaySessions : public ::testing::Test {
         (fs::path(HALVO_BIN_DIR) / "halvolauncher").string()};
     sdk = hl::sdk_server::spawn_thread(std::move(sdk_ctx));
     built->sdk_server->set(sdk);
+
+    // The side panel's friend list, and alice's presence channel routed by the launcher's
+    // handler; bruno, a friend, is online on his own channel and changes his game each round.
+    hl::main::register_social_callbacks(*main, ctx);
+    ctx.presence_slot->set(
+        ctx.services->social->presence_start(server.base_url(), token, "online"));
+    bruno.emplace(core::presence::start(runtime, server.base_url(),
+                                        server.login("bruno", "bruno123"), "online",
+                                        [](core::presence::WsServerNotification) {}));
   }
 
   void TearDown() override {
     if (sdk) hl::sdk_server::end_game_session(sdk);
+    bruno.reset();
+    ctx.presence_slot->clear();
     runtime.shutdown(5s);
   }
 
@@ -158,6 +172,8 @@ TEST_F(OverlaySessions, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
     const auto ipc = ctx.app_state->with([](hl::AppStateData& d) {
       return d.running_game ? d.running_game->ipc_token : std::string();
     });
+    core::presence::send_set_presence(*bruno, "in_game", "stonewake", std::nullopt,
+                                      "Rodada " + std::to_string(round));
     auto overlay = hl::sdk_server::spawn_overlay_ui_host(sdk, ipc, kGame);
     ASSERT_TRUE(overlay.has_value()) << overlay.error().chain();
     ASSERT_TRUE(overlay->process);
@@ -166,6 +182,7 @@ TEST_F(OverlaySessions, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
     }
 
     ASSERT_TRUE(h::wait_until([&] { return session_ended(); }, 30000));
+    core::presence::send_set_presence(*bruno, "online", std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(overlay->process->wait_for(10s)) << "the session's end ends the overlay host";
 
     friends::open_friends_window(ctx);
@@ -183,6 +200,14 @@ TEST_F(OverlaySessions, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
     ASSERT_TRUE(h::wait_for_work(runtime));
     ASSERT_TRUE(h::flush_posts());
     h::wait_for_frame(w.window());
+    // A friend's presence reaches the resized window's row.
+    const std::string playing = "Depois da rodada " + std::to_string(round);
+    core::presence::send_set_presence(*bruno, "in_game", "stonewake", std::nullopt, playing);
+    EXPECT_TRUE(h::wait_until([&] {
+      for (const auto& row : friends_state().window_rows->rows())
+        if (row.username == "bruno") return row.rich_presence == playing;
+      return false;
+    }));
     EXPECT_EQ(friends_state().window_rows->size(),
               static_cast<std::size_t>(w.state().friend_count()));
 
