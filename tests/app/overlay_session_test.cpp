@@ -183,7 +183,8 @@ TEST_F(OverlaySessions, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
 
     ASSERT_TRUE(h::wait_until([&] { return session_ended(); }, 30000));
     core::presence::send_set_presence(*bruno, "online", std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_TRUE(overlay->process->wait_for(10s)) << "the session's end ends the overlay host";
+    // The session's end ends the overlay host, which exits cleanly (no sanitizer report).
+    EXPECT_EQ(overlay->process->wait_for(10s), std::optional<int>(0));
 
     friends::open_friends_window(ctx);
     ASSERT_TRUE(friends_state().friends_window.has_value());
