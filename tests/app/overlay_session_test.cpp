@@ -5,6 +5,7 @@
 // after round. Nothing that the sessions' endings post may reach a window or a row model that
 // has gone or changed under it (the sanitizer builds find what a plain run does not).
 #include <QQuickWindow>
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -183,8 +184,11 @@ TEST_F(OverlaySessions, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
 
     ASSERT_TRUE(h::wait_until([&] { return session_ended(); }, 30000));
     core::presence::send_set_presence(*bruno, "online", std::nullopt, std::nullopt, std::nullopt);
-    // The session's end ends the overlay host, which exits cleanly (no sanitizer report).
-    EXPECT_EQ(overlay->process->wait_for(10s), std::optional<int>(0));
+    // The session's end ends the overlay host: it exits cleanly (no crash, no sanitizer
+    // report), or by the termination signal itself when that came before its handler was set.
+    const std::optional<int> status = overlay->process->wait_for(10s);
+    ASSERT_TRUE(status.has_value()) << "the session's end ends the overlay host";
+    EXPECT_TRUE(*status == 0 || *status == 128 + SIGTERM) << "exit status " << *status;
 
     friends::open_friends_window(ctx);
     ASSERT_TRUE(friends_state().friends_window.has_value());
