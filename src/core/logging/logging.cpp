@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 
@@ -256,8 +257,32 @@ struct Writer {
 
 std::mutex g_mutex;  // guards g_writer and set-up/shut-down
 Writer g_writer;
-// The fast path: readers take a reference; null = not logging.
-std::atomic<std::shared_ptr<spdlog::async_logger>> g_logger;
+// The fast path: readers take a reference; null = not logging. A reader-writer lock rather than
+// libstdc++ 12's std::atomic<std::shared_ptr>, whose load() ends with a relaxed store of its lock
+// bit: the pointer it read is not ordered before the next store's swap.
+class LoggerSlot {
+ public:
+  std::shared_ptr<spdlog::async_logger> load() const {
+    if (!set_.load(std::memory_order_acquire)) return nullptr;
+    std::shared_lock lock(mutex_);
+    return logger_;
+  }
+  bool set() const { return set_.load(std::memory_order_acquire); }
+  void store(std::shared_ptr<spdlog::async_logger> logger) {
+    {
+      std::unique_lock lock(mutex_);
+      set_.store(logger != nullptr, std::memory_order_release);
+      logger_.swap(logger);
+    }
+    // The reference replaced (never the last one: the writer record holds another) goes here.
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<spdlog::async_logger> logger_;
+  std::atomic<bool> set_{false};
+};
+LoggerSlot g_logger;
 // Filters are few and immutable once published; replaced ones are kept alive on purpose so
 // concurrent readers never see a freed filter.
 std::atomic<const Filter*> g_filter{nullptr};
@@ -496,7 +521,7 @@ std::string render_range(std::string_view target, std::string_view message, cons
 }
 
 void write_line(Level level, const std::string& line) {
-  auto logger = g_logger.load(std::memory_order_acquire);
+  auto logger = g_logger.load();
   if (!logger) return;
   logger->log(spdlog::source_loc{}, to_spdlog(level),
               spdlog::string_view_t(line.data(), line.size()));
@@ -515,7 +540,7 @@ bool enabled(std::string_view target, Level level) {
 
 void write(std::string_view target, Level level, std::string_view message, Fields fields) {
   if (level == Level::off) return;
-  if (!g_logger.load(std::memory_order_acquire)) return;
+  if (!g_logger.set()) return;
   write_line(level, render(target, message, fields));
 }
 
@@ -755,7 +780,7 @@ Guard init() {
   {
     std::lock_guard lock(g_mutex);
     g_writer = Writer{pool, logger, sinks, released};
-    g_logger.store(logger, std::memory_order_release);
+    g_logger.store(logger);
   }
 
   g_crashing.store(false);
@@ -781,7 +806,7 @@ void shutdown() {
   Writer w;
   {
     std::lock_guard lock(g_mutex);
-    g_logger.store(nullptr, std::memory_order_release);
+    g_logger.store(nullptr);
     w = std::move(g_writer);
     g_writer = Writer{};
   }
@@ -800,7 +825,7 @@ void crash_handler(std::string_view payload, std::string_view location) {
   }
   Writer w = std::move(g_writer);
   g_writer = Writer{};
-  g_logger.store(nullptr, std::memory_order_release);
+  g_logger.store(nullptr);
   auto sinks = w.sinks;
   // Everything queued before the fatal error is written first, unless the error is on the
   // writer thread itself, which cannot wait for itself.
