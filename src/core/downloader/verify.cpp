@@ -11,10 +11,7 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
+#include "base/tsan.h"
 #include "core/content/hashing.h"
 #include "core/content/marker.h"
 #include "core/content/paths.h"
@@ -163,21 +160,17 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     std::atomic<std::size_t> next{0}, done{0};
     const auto threads = std::min<std::size_t>(
         n, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
-#if defined(__SANITIZE_THREAD__)
     // TBB's scheduler orders its tasks with locks ThreadSanitizer does not see: what this
     // thread did before the loop happens before each task, and each task before the loop's end.
-    __tsan_release(&next);
-#endif
+    base::tsan::release(&next);
     tbb::parallel_for(
         std::size_t(0), threads,
         [&](std::size_t) {
-#if defined(__SANITIZE_THREAD__)
-          __tsan_acquire(&next);
+          base::tsan::acquire(&next);
           struct Joined {
-            void* at;
-            ~Joined() { __tsan_release(at); }
+            const void* at;
+            ~Joined() { base::tsan::release(at); }
           } joined{&done};
-#endif
           for (std::size_t k; (k = next.fetch_add(1)) < n;) {
             if (control.stop_requested()) return;
             std::size_t i = order[k];
@@ -186,9 +179,7 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
           }
         },
         tbb::simple_partitioner());
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(&done);
-#endif
+    base::tsan::acquire(&done);
   }
   if (control.stop_requested()) {
     report.end = control.stop_end();
