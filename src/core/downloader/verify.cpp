@@ -30,6 +30,9 @@ std::uint64_t bytes_to_transfer(const PlannedFile& p) {
 
 namespace {
 
+// Where a verify pass's loop hands over to its tasks (ThreadSanitizer builds only).
+[[maybe_unused]] char g_loop_start;
+
 // Length of the file at `p`, or none when it cannot be examined.
 std::optional<std::uint64_t> file_length(const fs::path& p) {
   std::error_code ec;
@@ -162,11 +165,12 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
         n, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
     // TBB's scheduler orders its tasks with locks ThreadSanitizer does not see: what this
     // thread did before the loop happens before each task, and each task before the loop's end.
-    base::tsan::release(&next);
+    // A task acquires at a static address: its captures are the caller's, read only after it.
+    base::tsan::release(&g_loop_start);
     tbb::parallel_for(
         std::size_t(0), threads,
         [&](std::size_t) {
-          base::tsan::acquire(&next);
+          base::tsan::acquire(&g_loop_start);
           struct Joined {
             const void* at;
             ~Joined() { base::tsan::release(at); }

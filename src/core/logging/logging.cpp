@@ -257,28 +257,40 @@ struct Writer {
 
 std::mutex g_mutex;  // guards g_writer and set-up/shut-down
 Writer g_writer;
-// The fast path: readers take a reference; null = not logging. A reader-writer lock rather than
-// libstdc++ 12's std::atomic<std::shared_ptr>, whose load() ends with a relaxed store of its lock
-// bit: the pointer it read is not ordered before the next store's swap.
+// The fast path: a line is handed to the logger under a shared lock; none set = not logging.
+// Threads that log take no reference of their own: the logger's references are only ever ours
+// (the writer record's) and the pool's messages', so stop_writer can drop the last one after the
+// pool's thread has ended (see there). A lock rather than libstdc++ 12's
+// std::atomic<std::shared_ptr>, whose load() ends with a relaxed store of its lock bit: the
+// pointer it read is not ordered before the next store's swap.
 class LoggerSlot {
  public:
-  std::shared_ptr<spdlog::async_logger> load() const {
-    if (!set_.load(std::memory_order_acquire)) return nullptr;
+  template <class Fn>
+  void with(Fn&& fn) const {
+    if (!set_.load(std::memory_order_acquire)) return;
     std::shared_lock lock(mutex_);
-    return logger_;
+    if (logger_) fn(*logger_);
   }
   bool set() const { return set_.load(std::memory_order_acquire); }
+  // Once a line in progress has been handed over. The reference replaced is never the last (the
+  // writer record holds another).
   void store(std::shared_ptr<spdlog::async_logger> logger) {
-    {
-      std::unique_lock lock(mutex_);
-      set_.store(logger != nullptr, std::memory_order_release);
-      logger_.swap(logger);
-    }
-    // The reference replaced (never the last one: the writer record holds another) goes here.
+    std::unique_lock lock(mutex_);
+    set_.store(logger != nullptr, std::memory_order_release);
+    logger_.swap(logger);
+  }
+  // As store(nullptr), unless lines in progress do not end within a second (a fatal error inside
+  // a log call on this very thread): false then.
+  bool clear_for_crash() {
+    std::unique_lock lock(mutex_, std::chrono::seconds(1));
+    if (!lock.owns_lock()) return false;
+    set_.store(false, std::memory_order_release);
+    logger_.reset();
+    return true;
   }
 
  private:
-  mutable std::shared_mutex mutex_;
+  mutable std::shared_timed_mutex mutex_;
   std::shared_ptr<spdlog::async_logger> logger_;
   std::atomic<bool> set_{false};
 };
@@ -309,12 +321,16 @@ std::string crash_message(std::string_view location, std::string_view payload) {
 // `released`) the queue is drained; dropping the pool then joins the writer thread, and the
 // sinks are flushed with no thread left writing to them.
 void stop_writer(Writer w) {
+  // The pool's thread ends first, writing what is queued: each message's reference to the logger
+  // is dropped on it, inside spdlog, before the join, and the last reference is ours, dropped
+  // here after it. (Dropped last inside spdlog, it would free the logger with nothing that
+  // ThreadSanitizer sees ordering the free after the logging threads' use.)
+  w.pool.reset();
   if (w.logger) {
     w.logger.reset();
     std::unique_lock lock(w.released->mutex);
     w.released->cv.wait(lock, [&] { return w.released->done; });
   }
-  w.pool.reset();
   for (auto& s : w.sinks) s->flush();
 }
 
@@ -521,10 +537,10 @@ std::string render_range(std::string_view target, std::string_view message, cons
 }
 
 void write_line(Level level, const std::string& line) {
-  auto logger = g_logger.load();
-  if (!logger) return;
-  logger->log(spdlog::source_loc{}, to_spdlog(level),
-              spdlog::string_view_t(line.data(), line.size()));
+  g_logger.with([&](spdlog::async_logger& logger) {
+    logger.log(spdlog::source_loc{}, to_spdlog(level),
+               spdlog::string_view_t(line.data(), line.size()));
+  });
 }
 
 }  // namespace
@@ -825,11 +841,11 @@ void crash_handler(std::string_view payload, std::string_view location) {
   }
   Writer w = std::move(g_writer);
   g_writer = Writer{};
-  g_logger.store(nullptr);
+  const bool cleared = g_logger.clear_for_crash();
   auto sinks = w.sinks;
   // Everything queued before the fatal error is written first, unless the error is on the
-  // writer thread itself, which cannot wait for itself.
-  if (std::this_thread::get_id() != g_writer_thread.load()) {
+  // writer thread itself, which cannot wait for itself, or inside a log call on this thread.
+  if (cleared && std::this_thread::get_id() != g_writer_thread.load()) {
     stop_writer(std::move(w));
   } else {
     // Leak the writer: the thread cannot join itself, and the process is going down.
