@@ -107,16 +107,15 @@ int race_tbb_body(int, char**) {
 int ordered_tbb_body(int, char**) {
   static char edge;
   write_value(7);
-  tsan::release(&edge);
   std::atomic<int> sum{0};
-  tbb::parallel_for(
-      0, 32,
-      [&](int) {
-        tsan::acquire(&edge);
-        std::this_thread::sleep_for(2ms);
-        sum += read_value();
-      },
-      tbb::simple_partitioner());
+  // Made before the release: the loop's tasks read this closure, which oneTBB does not copy.
+  const auto body = [&](int) {
+    tsan::acquire(&edge);
+    std::this_thread::sleep_for(2ms);
+    sum += read_value();
+  };
+  tsan::release(&edge);
+  tbb::parallel_for(0, 32, body, tbb::simple_partitioner());
   std::printf("sum %d\n", sum.load());
   return 0;
 }
