@@ -3,8 +3,9 @@
 # then the tests of the code that runs on several threads under ThreadSanitizer (preset `tsan`),
 # headless, as ./test.sh runs them. Usage: tools/sanitize.sh [asan] [tsan] (both when none given).
 # The suppressions (each commented) are tests/lsan.supp and tests/tsan.supp; they name only
-# system libraries. Exits non-zero when a build or any test fails. Not part of ./test.sh, which
-# runs a part of the asan run.
+# accesses and allocations made inside system libraries, and tests/programs/tsan_probe.cpp checks
+# that races below those libraries are still reported. Exits non-zero when a build or any test
+# fails. Not part of ./test.sh, which runs a part of the asan run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -61,8 +62,9 @@ tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle ordere
   ordered-tbb-body ordered-ice-timer)
 
 # The ctest numbers of the tests whose program is named or whose label is an area named, less the
-# excluded programs' ones (ctest cannot select by program, a program's tests carry only their area's label,
-# and ctest numbers the tests after an -E filter, so excluding there would shift every -I number).
+# excluded programs' ones (ctest cannot select by program, a program's tests carry only their
+# area's label, and ctest numbers the tests after an -E filter, so excluding there would shift
+# every -I number).
 select_tests() {
   local preset=$1
   ctest --preset "$preset" --show-only=json-v1 |
