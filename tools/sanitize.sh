@@ -36,7 +36,8 @@ export GNOME_KEYRING_CONTROL
 # The programs of the code that runs on several threads of ours (runtime, jobs, http, presence,
 # the instance pipe's serving thread, the ICE thread, the bridge's sessions, wiring, the install
 # engine's fetch workers, assembler, hasher and writer, the verify pass, the configuration's save
-# queue, the log writer, the keyring calls, the picture fetcher and decoder, the self-updater)
+# queue, the log writer, the keyring calls, the picture fetcher and decoder, the self-updater,
+# the posts to the UI thread, the SDK client's reader, the lifecycle's instance pipe)
 # and the areas whose every program does (SDK server, bridge, overlay host, game session,
 # handlers, the context layer, the self-update module).
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
@@ -46,7 +47,8 @@ threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_
   core_installer_full_disk_test core_installer_links_test core_config_save_queue_test
   core_logging_logging_test core_secrets_test platform_vault_test core_media_remote_image_test
   core_self_update_test core_auth_client_test core_cloud_sync_sync_test base_single_flight_test
-  platform_local_socket_test pictures_decode_test)
+  platform_local_socket_test pictures_decode_test ui_post_test ui_harness_frames_test
+  sdk_client_test lifecycle_lifecycle_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
   handlers_side_panel context self_update)
