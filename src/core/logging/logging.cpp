@@ -272,19 +272,21 @@ class LoggerSlot {
     if (logger_) fn(*logger_);
   }
   bool set() const { return set_.load(std::memory_order_acquire); }
-  // Once a line in progress has been handed over. The reference replaced is never the last (the
-  // writer record holds another).
+  // Once the lines in progress have been handed over. New lines stop first, so that threads that
+  // keep logging cannot hold the lock shared for ever. The reference replaced is never the last
+  // (the writer record holds another).
   void store(std::shared_ptr<spdlog::async_logger> logger) {
+    if (!logger) set_.store(false, std::memory_order_release);
     std::unique_lock lock(mutex_);
     set_.store(logger != nullptr, std::memory_order_release);
     logger_.swap(logger);
   }
-  // As store(nullptr), unless lines in progress do not end within a second (a fatal error inside
-  // a log call on this very thread): false then.
+  // As store(nullptr), unless the lines in progress do not end within a second (a fatal error
+  // inside a log call on this very thread): false then.
   bool clear_for_crash() {
+    set_.store(false, std::memory_order_release);
     std::unique_lock lock(mutex_, std::chrono::seconds(1));
     if (!lock.owns_lock()) return false;
-    set_.store(false, std::memory_order_release);
     logger_.reset();
     return true;
   }
