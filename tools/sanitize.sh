@@ -3,8 +3,9 @@
 # then the tests of the code that runs on several threads under ThreadSanitizer (preset `tsan`),
 # headless, as ./test.sh runs them. Usage: tools/sanitize.sh [asan] [tsan] (both when none given).
 # The suppressions (each commented) are tests/lsan.supp and tests/tsan.supp; they name only
-# system libraries. Exits non-zero when a build or any test fails. Not part of ./test.sh, which
-# runs a part of the asan run.
+# accesses and allocations made inside system libraries, and tests/programs/tsan_probe.cpp checks
+# that races below those libraries are still reported. Exits non-zero when a build or any test
+# fails. Not part of ./test.sh, which runs a part of the asan run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,24 +33,40 @@ eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/
   gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL
 
-# The programs of the code that runs on several threads (runtime, jobs, http, presence, the
-# instance pipe's serving thread, the ICE thread, the bridge's sessions, wiring) and the areas
-# whose every program does (SDK server, bridge, overlay host, game session, handlers, the context
-# layer).
+# The programs of the code that runs on several threads of ours (runtime, jobs, http, presence,
+# the instance pipe's serving thread, the ICE thread, the bridge's sessions, wiring, the install
+# engine's fetch workers, assembler, hasher and writer, the verify pass, the configuration's save
+# queue, the log writer, the keyring calls, the picture fetcher and decoder, the self-updater,
+# the posts to the UI thread, the SDK client's reader, the lifecycle's instance pipe)
+# and the areas whose every program does (SDK server, bridge, overlay host, game session,
+# handlers, the context layer, the self-update module).
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
   core_instance_instance_pipe_test platform_ice_test core_p2p_session_test
-  core_p2p_two_processes_test app_wiring_test)
+  core_p2p_two_processes_test app_wiring_test
+  core_downloader_engine_test core_downloader_verify_test core_installer_install_test
+  core_installer_full_disk_test core_installer_links_test core_config_save_queue_test
+  core_logging_logging_test core_secrets_test platform_vault_test core_media_remote_image_test
+  core_self_update_test core_auth_client_test core_cloud_sync_sync_test base_single_flight_test
+  platform_local_socket_test pictures_decode_test ui_post_test ui_harness_frames_test
+  sdk_client_test lifecycle_lifecycle_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
-  handlers_side_panel context)
+  handlers_side_panel context self_update)
 
-# Left out of the tsan run: the SDK server's reply-bound test reads the resident size, which
+# Left out of the tsan run: the SDK server's reply-bound program reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.
-tsan_excluded=(SdkServerTest.GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed)
+tsan_excluded=(sdk_server_reply_bound_test)
+
+# The set-up's own test (tests/programs/tsan_probe.cpp): each race-* case plants a race below Qt,
+# GLib or oneTBB that must still be reported with tests/tsan.supp, each ordered-* case hands over
+# through a hand-off told to ThreadSanitizer and must run clean.
+tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle ordered-ui-post
+  ordered-tbb-body ordered-ice-timer)
 
 # The ctest numbers of the tests whose program is named or whose label is an area named, less the
-# excluded ones (ctest cannot select by program, a program's tests carry only their area's label,
-# and ctest numbers the tests after an -E filter, so excluding there would shift every -I number).
+# excluded programs' ones (ctest cannot select by program, a program's tests carry only their
+# area's label, and ctest numbers the tests after an -E filter, so excluding there would shift
+# every -I number).
 select_tests() {
   local preset=$1
   ctest --preset "$preset" --show-only=json-v1 |
@@ -63,9 +80,10 @@ for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
     for p in t.get("properties", []):
         if p["name"] == "LABELS":
             labels.update(p["value"])
-    if t["name"] in excluded:
+    program = os.path.basename((t.get("command") or [""])[0])
+    if program in excluded:
         continue
-    if os.path.basename((t.get("command") or [""])[0]) in programs or labels & areas:
+    if program in programs or labels & areas:
         numbers.append(str(n))
 print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}" "${tsan_excluded[*]}"
 }
@@ -97,9 +115,22 @@ for r in "${runs[@]}"; do
         ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
     fi
   else
-    targets=("${threaded_programs[@]}")
+    targets=("${threaded_programs[@]}" tsan_probe)
     for a in "${threaded_areas[@]}"; do targets+=("${a}_tests"); done
     cmake --build --preset tsan -j "$jobs" --target "${targets[@]}" || rc=$?
+    if [ "$rc" = 0 ]; then
+      probe_options="suppressions=$root/tests/tsan.supp:exitcode=66:${TSAN_OPTIONS:-}"
+      for c in "${tsan_probe_cases[@]}"; do
+        out=$(TSAN_OPTIONS="$probe_options" build/tsan/bin/tsan_probe "$c" 2>&1) && probe_rc=0 || probe_rc=$?
+        case $c in
+          race-*) [ "$probe_rc" = 66 ] && grep -q 'WARNING: ThreadSanitizer: data race' <<<"$out" ;;
+          *) [ "$probe_rc" = 0 ] && ! grep -q 'WARNING: ThreadSanitizer' <<<"$out" ;;
+        esac || {
+          printf 'tsan_probe %s: exit %s, not as the case requires\n%s\n' "$c" "$probe_rc" "$out" >&2
+          rc=1
+        }
+      done
+    fi
     if [ "$rc" = 0 ]; then
       numbers=$(select_tests tsan)
       [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }

@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/tsan.h"
 #include "platform/thread_name.h"
 
 namespace halvolauncher::platform::ice {
@@ -105,12 +106,19 @@ struct TimerData {
   std::function<void()> fn;
 };
 
+// A timer's closure is made on the arming thread and handed to the "p2p" thread under the main
+// context's lock, which ThreadSanitizer does not see: post_after releases at its data, and both
+// the run and the free acquire there.
 gboolean run_timer(gpointer data) {
+  base::tsan::acquire(data);
   static_cast<TimerData*>(data)->fn();
   return G_SOURCE_REMOVE;
 }
 
-void free_timer(gpointer data) { delete static_cast<TimerData*>(data); }
+void free_timer(gpointer data) {
+  base::tsan::acquire(data);
+  delete static_cast<TimerData*>(data);
+}
 
 void on_glib_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
   auto& sink = log_sink();
@@ -480,9 +488,17 @@ const NiceLibrary& nice() { return **load_nice(); }
 class NiceIceAgent final : public Agent {
  public:
   NiceIceAgent(NiceAgent* agent, guint stream, bool relay_only, Callbacks callbacks)
-      : agent_(agent), stream_(stream), relay_only_(relay_only), callbacks_(std::move(callbacks)) {}
+      : agent_(agent),
+        stream_(stream),
+        relay_only_(relay_only),
+        callbacks_(std::move(callbacks)),
+        outbox_(std::make_shared<Outbox>(agent, stream)) {}
 
   ~NiceIceAgent() override {
+    {
+      std::lock_guard lock(outbox_->mutex);
+      outbox_->agent = nullptr;  // a drain still queued sends nothing
+    }
     if (turn_end_ != nullptr) {
       g_source_destroy(turn_end_);
       g_source_unref(turn_end_);
@@ -599,9 +615,8 @@ class NiceIceAgent final : public Agent {
                         reinterpret_cast<const sockaddr*>(&direct_->to),
                         direct_->to_length) == static_cast<ssize_t>(datagram.size());
     }
-    return nice().nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
-                                  reinterpret_cast<const gchar*>(datagram.data())) ==
-           static_cast<gint>(datagram.size());
+    const std::span<const std::uint8_t> one[] = {datagram};
+    return send_relayed(one) == 1;
   }
 
   std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams) override {
@@ -621,9 +636,7 @@ class NiceIceAgent final : public Agent {
         return sent;
       }
     }
-    std::size_t sent = 0;
-    for (const auto& d : datagrams) sent += send(d) ? 1 : 0;
-    return sent;
+    return send_relayed(datagrams);
   }
 
   base::Result<void> gather() {
@@ -633,6 +646,83 @@ class NiceIceAgent final : public Agent {
   }
 
  private:
+  // Datagrams for libnice (the relayed pairs) from another thread, the game socket's reader, wait
+  // here for the "p2p" thread, which sends them: the agent is only ever used on that thread.
+  // libnice's sends and the thread's own work on the agent (the TURN socket's refreshes, checks
+  // and permissions) share the agent's buffers under its GMutex, which ThreadSanitizer cannot
+  // see; on one thread nothing is left for it to order. Bounded: past kOutboxDatagrams or
+  // kOutboxBytes a datagram is dropped, as a full socket buffer would drop it.
+  static constexpr std::size_t kOutboxDatagrams = 1024;
+  static constexpr std::size_t kOutboxBytes = 4u << 20;
+  struct Outbox {
+    Outbox(NiceAgent* a, guint s) : agent(a), stream(s) {}
+    std::mutex mutex;
+    std::vector<std::uint8_t> bytes;  // the waiting datagrams, back to back
+    std::vector<std::size_t> sizes;
+    bool scheduled = false;  // a drain is posted
+    NiceAgent* agent;        // null once the agent is gone
+    guint stream;
+  };
+
+  // On the "p2p" thread: sends what waits, in order. The batch is taken out first, so that a
+  // send that calls back into this agent finds the box free.
+  static void drain(Outbox& box) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> sizes;
+    {
+      std::lock_guard lock(box.mutex);
+      box.scheduled = false;
+      if (box.agent == nullptr || box.sizes.empty()) return;
+      bytes.swap(box.bytes);
+      sizes.swap(box.sizes);
+    }
+    const std::uint8_t* at = bytes.data();
+    for (const std::size_t size : sizes) {
+      nice().nice_agent_send(box.agent, box.stream, 1, static_cast<guint>(size),
+                             reinterpret_cast<const gchar*>(at));
+      at += size;
+    }
+    // The buffers go back for the next batch when none has started meanwhile.
+    bytes.clear();
+    sizes.clear();
+    std::lock_guard lock(box.mutex);
+    if (box.sizes.empty()) {
+      box.bytes.swap(bytes);
+      box.sizes.swap(sizes);
+    }
+  }
+
+  // How many went out (on the "p2p" thread) or wait for it (from another thread).
+  std::size_t send_relayed(std::span<const std::span<const std::uint8_t>> datagrams) {
+    if (on_loop_thread()) {
+      drain(*outbox_);  // what waits goes first
+      std::size_t sent = 0;
+      for (const auto& d : datagrams)
+        if (nice().nice_agent_send(agent_, stream_, 1, static_cast<guint>(d.size()),
+                                   reinterpret_cast<const gchar*>(d.data())) ==
+            static_cast<gint>(d.size()))
+          ++sent;
+      return sent;
+    }
+    std::size_t queued = 0;
+    bool schedule = false;
+    {
+      auto& box = *outbox_;
+      std::lock_guard lock(box.mutex);
+      for (const auto& d : datagrams) {
+        if (box.sizes.size() >= kOutboxDatagrams || box.bytes.size() + d.size() > kOutboxBytes)
+          break;
+        box.bytes.insert(box.bytes.end(), d.begin(), d.end());
+        box.sizes.push_back(d.size());
+        ++queued;
+      }
+      schedule = queued > 0 && !box.scheduled;
+      if (schedule) box.scheduled = true;
+    }
+    if (schedule) post([box = outbox_] { drain(*box); });
+    return queued;
+  }
+
   void new_candidate(NiceCandidate* candidate) {
     if (candidate->stream_id != stream_ || candidate->component_id != 1) return;
     if (relay_only_ && candidate->type != NICE_CANDIDATE_TYPE_RELAYED) return;
@@ -712,6 +802,7 @@ class NiceIceAgent final : public Agent {
   GSocket* direct_socket_ = nullptr;  // our reference to the pair's socket
   bool received_ = false;             // a datagram came in this turn of the loop
   GSource* turn_end_ = nullptr;       // runs on_batch_end before the loop waits
+  std::shared_ptr<Outbox> outbox_;    // shared with the drains posted
 };
 
 }  // namespace
@@ -740,7 +831,9 @@ void post_if_started(std::function<void()> fn) {
 std::uint64_t post_after(std::chrono::milliseconds delay, std::function<void()> fn) {
   auto& l = loop();
   GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
-  g_source_set_callback(source, run_timer, new TimerData{std::move(fn)}, free_timer);
+  auto* data = new TimerData{std::move(fn)};
+  base::tsan::release(data);
+  g_source_set_callback(source, run_timer, data, free_timer);
   const guint id = g_source_attach(source, l.context);
   g_source_unref(source);
   return id;

@@ -73,10 +73,13 @@ class Agent {
   virtual base::Result<void> set_remote_credentials(const Credentials& remote) = 0;
   // One candidate line as on_candidate gives them.
   virtual base::Result<void> add_remote_candidate(std::string_view line) = 0;
-  // Whether the datagram went out on the selected pair.
+  // Whether the datagram went out on the selected pair. A relayed pair's datagrams sent from
+  // another thread go out on the "p2p" thread, in order: true once queued for it (a bounded
+  // queue, which drops past its bound).
   virtual bool send(std::span<const std::uint8_t> datagram) = 0;
   // Sends the datagrams in order on the selected pair, as many system calls as it takes fewer
-  // than one each; how many went out (a full socket buffer drops the rest).
+  // than one each; how many went out, or were queued as send() queues them (a full socket buffer
+  // drops the rest).
   virtual std::size_t send_all(std::span<const std::span<const std::uint8_t>> datagrams) = 0;
 };
 

@@ -5,58 +5,42 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-// In the runtime, not in GCC 12's header: the calling thread's reads and writes go unrecorded.
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
+#include "base/tsan.h"
 
 namespace halvolauncher::ui {
 namespace {
 std::atomic<bool> g_stopped{false};
 
-#if defined(__SANITIZE_THREAD__)
-// Qt's event queue locks with its own futex-based mutex, which ThreadSanitizer does not see: a
-// release at each post and an acquire where the closure starts (or, for a post the loop drops
-// unrun, where it is destroyed) give it the edge the queue makes: everything the posting thread
-// did before the post happens before the closure.
-char g_queue_edge;
-
+// Qt's event queue locks with its own futex-based mutex, which ThreadSanitizer does not see. Each
+// post releases at its own closure's address, and the closure acquires there where it starts (or,
+// for a post the loop drops unrun, where it is destroyed): everything the posting thread did
+// before the post happens before the closure, and nothing it does after.
 struct EdgedCall {
-  std::function<void()> fn;
-  EdgedCall(std::function<void()> f) : fn(std::move(f)) {}
-  EdgedCall(const EdgedCall&) = default;
-  EdgedCall(EdgedCall&&) = default;
-  // A moved-from copy (left on the posting thread) is empty and takes no edge.
+  std::shared_ptr<std::function<void()>> fn;
   ~EdgedCall() {
-    if (fn) __tsan_acquire(&g_queue_edge);
+    if (fn) base::tsan::acquire(fn.get());
   }
-  void operator()() {
-    __tsan_acquire(&g_queue_edge);
-    fn();
+  void operator()() const {
+    base::tsan::acquire(fn.get());
+    (*fn)();
   }
 };
-#endif
 }  // namespace
 
 void post(std::function<void()> fn) {
   if (!fn || g_stopped.load(std::memory_order_acquire)) return;
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return;
-#if defined(__SANITIZE_THREAD__)
-  // The closure is built before the release; the event and the slot object that invokeMethod
-  // wraps around it are the queue's own, ordered by its lock, and their writes here are not
-  // recorded (the UI thread reads them before the closure's acquire).
-  fn = EdgedCall(std::move(fn));
-  __tsan_release(&g_queue_edge);
-  __tsan_ignore_thread_begin();
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-  __tsan_ignore_thread_end();
-#else
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-#endif
+  auto call = std::make_shared<std::function<void()>>(std::move(fn));
+  base::tsan::release(call.get());
+  // The event and the slot object that invokeMethod wraps around the closure are the queue's
+  // own, ordered by its lock: their writes here go unrecorded (the UI thread reads them before
+  // the closure's acquire).
+  base::tsan::IgnoreAccesses queue_owned;
+  QMetaObject::invokeMethod(app, EdgedCall{std::move(call)}, Qt::QueuedConnection);
 }
 
 void post_after(std::chrono::milliseconds delay, std::function<void()> fn) {

@@ -44,13 +44,6 @@
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The memory bounds below are read from the resident size. AddressSanitizer's quarantine keeps up
-// to 256 MiB of freed blocks mapped, which would count as held by the server; a 4 MiB one still
-// catches a use of a block freed shortly before.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -438,20 +431,6 @@ TEST_F(SdkServerTest, PresenceEventsReachEveryGameAndFinishedConnectionsLeaveThe
 
 // ---- limits --------------------------------------------------------------------------------
 
-// A field of /proc/self/status in bytes (the "kB" figures).
-std::size_t status_bytes(std::string_view field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-      return std::stoull(line.substr(field.size() + 1)) * 1024;
-  ADD_FAILURE() << "no " << field << " in /proc/self/status";
-  return 0;
-}
-
-// The peak resident memory from now on: the kernel's high-water mark, reset.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 std::size_t thread_count() {
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -510,63 +489,6 @@ class RawClient {
   int fd_;
   bool connected_ = false;
 };
-
-TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed) {
-  start();
-  auto& state = *server_handle_->state;
-  halvotest::LogCapture log;
-  auto reading = welcomed();
-  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
-  ::malloc_trim(0);
-  const std::size_t resident_before = status_bytes("VmRSS");
-  reset_peak_memory();
-
-  // Pings as fast as the socket takes them, nothing read: the pongs pile up on the server until
-  // the bound ends the connection, which the next write finds.
-  auto flood = connect();
-  ASSERT_TRUE(flood.hello());
-  std::string batch;
-  while (batch.size() < 64 * 1024) batch += "{\"type\":\"ping\"}\n";
-  bool cut_off = false;
-  for (std::size_t written = 0; written < 64u * 1024 * 1024; written += batch.size())
-    if (!flood.send_bytes(batch)) {
-      cut_off = true;
-      break;
-    }
-  ASSERT_TRUE(cut_off);
-  EXPECT_TRUE(flood.ends());
-  EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
-  const std::size_t peak = status_bytes("VmHWM");
-  ::malloc_trim(0);
-  const std::size_t resident_after = status_bytes("VmRSS");
-  RecordProperty("resident_before_kib", std::to_string(resident_before / 1024));
-  RecordProperty("peak_kib", std::to_string(peak / 1024));
-  RecordProperty("resident_after_kib", std::to_string(resident_after / 1024));
-  // The bound is 4 MiB of queued replies; the rest is slack for sockets and threads.
-  EXPECT_LT(peak, resident_before + 64u * 1024 * 1024);
-  EXPECT_LT(resident_after, resident_before + 32u * 1024 * 1024);
-
-  // A game that reads nothing at all, not even its pushes: only it is dropped, at the push that
-  // passes its bound, and the game that reads gets every push.
-  auto stalled = welcomed();
-  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 2; }));
-  namespace in = core::presence::incoming;
-  const in::PresenceUpdate update{kBrunoId, "bruno", "in_game", "pixel-harvest",
-                                  std::string(128, 'r')};
-  std::size_t pushes = 0;
-  while (state.connection_count() == 2 && pushes < 200'000) {
-    sdk::forward_presence_event(state, update);
-    ++pushes;
-    auto got = reading.next_as<sm::FriendPresence>();
-    ASSERT_TRUE(got);
-    ASSERT_EQ(got->rich_presence, update.rich_presence);
-  }
-  ASSERT_EQ(state.connection_count(), 1u);
-  EXPECT_TRUE(stalled.ends());
-  ASSERT_TRUE(reading.send(cm::Ping{}));
-  EXPECT_TRUE(reading.next_as<sm::Pong>());
-  EXPECT_EQ(log.count(std::string(sdk::kRepliesUnreadLog)), 2);
-}
 
 TEST_F(SdkServerTest, IdleConnectionsHoldNoThreadAndTheGamesHelloStillGoesThrough) {
   raise_descriptor_limit();

@@ -11,10 +11,7 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
+#include "base/tsan.h"
 #include "core/content/hashing.h"
 #include "core/content/marker.h"
 #include "core/content/paths.h"
@@ -32,6 +29,9 @@ std::uint64_t bytes_to_transfer(const PlannedFile& p) {
 }
 
 namespace {
+
+// Where a verify pass's loop hands over to its tasks (ThreadSanitizer builds only).
+[[maybe_unused]] char g_loop_start;
 
 // Length of the file at `p`, or none when it cannot be examined.
 std::optional<std::uint64_t> file_length(const fs::path& p) {
@@ -163,32 +163,27 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     std::atomic<std::size_t> next{0}, done{0};
     const auto threads = std::min<std::size_t>(
         n, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
-#if defined(__SANITIZE_THREAD__)
+    // One task per thread, each taking the next file while there is one. (The loop's tasks hold
+    // a reference to this closure, which is made before the release below.)
+    const auto task = [&](std::size_t) {
+      base::tsan::acquire(&g_loop_start);
+      struct Joined {
+        const void* at;
+        ~Joined() { base::tsan::release(at); }
+      } joined{&done};
+      for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+        if (control.stop_requested()) return;
+        std::size_t i = order[k];
+        results[i] = check_file(m, std::move(places[i]), m.files[i]);
+        report_file(done.fetch_add(1) + 1, m.files[i].path);
+      }
+    };
     // TBB's scheduler orders its tasks with locks ThreadSanitizer does not see: what this
     // thread did before the loop happens before each task, and each task before the loop's end.
-    __tsan_release(&next);
-#endif
-    tbb::parallel_for(
-        std::size_t(0), threads,
-        [&](std::size_t) {
-#if defined(__SANITIZE_THREAD__)
-          __tsan_acquire(&next);
-          struct Joined {
-            void* at;
-            ~Joined() { __tsan_release(at); }
-          } joined{&done};
-#endif
-          for (std::size_t k; (k = next.fetch_add(1)) < n;) {
-            if (control.stop_requested()) return;
-            std::size_t i = order[k];
-            results[i] = check_file(m, std::move(places[i]), m.files[i]);
-            report_file(done.fetch_add(1) + 1, m.files[i].path);
-          }
-        },
-        tbb::simple_partitioner());
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(&done);
-#endif
+    // A task acquires at a static address, before it reads a capture.
+    base::tsan::release(&g_loop_start);
+    tbb::parallel_for(std::size_t(0), threads, task, tbb::simple_partitioner());
+    base::tsan::acquire(&done);
   }
   if (control.stop_requested()) {
     report.end = control.stop_end();

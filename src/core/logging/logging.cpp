@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 
@@ -256,8 +257,46 @@ struct Writer {
 
 std::mutex g_mutex;  // guards g_writer and set-up/shut-down
 Writer g_writer;
-// The fast path: readers take a reference; null = not logging.
-std::atomic<std::shared_ptr<spdlog::async_logger>> g_logger;
+// The fast path: a line is handed to the logger under a shared lock; none set = not logging.
+// Threads that log take no reference of their own: the logger's references are only ever ours
+// (the writer record's) and the pool's messages', so stop_writer can drop the last one after the
+// pool's thread has ended (see there). A lock rather than libstdc++ 12's
+// std::atomic<std::shared_ptr>, whose load() ends with a relaxed store of its lock bit: the
+// pointer it read is not ordered before the next store's swap.
+class LoggerSlot {
+ public:
+  template <class Fn>
+  void with(Fn&& fn) const {
+    if (!set_.load(std::memory_order_acquire)) return;
+    std::shared_lock lock(mutex_);
+    if (logger_) fn(*logger_);
+  }
+  bool set() const { return set_.load(std::memory_order_acquire); }
+  // Once the lines in progress have been handed over. New lines stop first, so that threads that
+  // keep logging cannot hold the lock shared for ever. The reference replaced is never the last
+  // (the writer record holds another).
+  void store(std::shared_ptr<spdlog::async_logger> logger) {
+    if (!logger) set_.store(false, std::memory_order_release);
+    std::unique_lock lock(mutex_);
+    set_.store(logger != nullptr, std::memory_order_release);
+    logger_.swap(logger);
+  }
+  // As store(nullptr), unless the lines in progress do not end within a second (a fatal error
+  // inside a log call on this very thread): false then.
+  bool clear_for_crash() {
+    set_.store(false, std::memory_order_release);
+    std::unique_lock lock(mutex_, std::chrono::seconds(1));
+    if (!lock.owns_lock()) return false;
+    logger_.reset();
+    return true;
+  }
+
+ private:
+  mutable std::shared_timed_mutex mutex_;
+  std::shared_ptr<spdlog::async_logger> logger_;
+  std::atomic<bool> set_{false};
+};
+LoggerSlot g_logger;
 // Filters are few and immutable once published; replaced ones are kept alive on purpose so
 // concurrent readers never see a freed filter.
 std::atomic<const Filter*> g_filter{nullptr};
@@ -284,12 +323,16 @@ std::string crash_message(std::string_view location, std::string_view payload) {
 // `released`) the queue is drained; dropping the pool then joins the writer thread, and the
 // sinks are flushed with no thread left writing to them.
 void stop_writer(Writer w) {
+  // The pool's thread ends first, writing what is queued: each message's reference to the logger
+  // is dropped on it, inside spdlog, before the join, and the last reference is ours, dropped
+  // here after it. (Dropped last inside spdlog, it would free the logger with nothing that
+  // ThreadSanitizer sees ordering the free after the logging threads' use.)
+  w.pool.reset();
   if (w.logger) {
     w.logger.reset();
     std::unique_lock lock(w.released->mutex);
     w.released->cv.wait(lock, [&] { return w.released->done; });
   }
-  w.pool.reset();
   for (auto& s : w.sinks) s->flush();
 }
 
@@ -496,10 +539,10 @@ std::string render_range(std::string_view target, std::string_view message, cons
 }
 
 void write_line(Level level, const std::string& line) {
-  auto logger = g_logger.load(std::memory_order_acquire);
-  if (!logger) return;
-  logger->log(spdlog::source_loc{}, to_spdlog(level),
-              spdlog::string_view_t(line.data(), line.size()));
+  g_logger.with([&](spdlog::async_logger& logger) {
+    logger.log(spdlog::source_loc{}, to_spdlog(level),
+               spdlog::string_view_t(line.data(), line.size()));
+  });
 }
 
 }  // namespace
@@ -515,7 +558,7 @@ bool enabled(std::string_view target, Level level) {
 
 void write(std::string_view target, Level level, std::string_view message, Fields fields) {
   if (level == Level::off) return;
-  if (!g_logger.load(std::memory_order_acquire)) return;
+  if (!g_logger.set()) return;
   write_line(level, render(target, message, fields));
 }
 
@@ -840,7 +883,7 @@ Guard init() {
   {
     std::lock_guard lock(g_mutex);
     g_writer = Writer{pool, logger, sinks, released};
-    g_logger.store(logger, std::memory_order_release);
+    g_logger.store(logger);
   }
 
   g_crashing.store(false);
@@ -866,7 +909,7 @@ void shutdown() {
   Writer w;
   {
     std::lock_guard lock(g_mutex);
-    g_logger.store(nullptr, std::memory_order_release);
+    g_logger.store(nullptr);
     w = std::move(g_writer);
     g_writer = Writer{};
   }
@@ -888,11 +931,11 @@ void crash_handler(std::string_view payload, std::string_view location) {
   }
   Writer w = std::move(g_writer);
   g_writer = Writer{};
-  g_logger.store(nullptr, std::memory_order_release);
+  const bool cleared = g_logger.clear_for_crash();
   auto sinks = w.sinks;
   // Everything queued before the fatal error is written first, unless the error is on the
-  // writer thread itself, which cannot wait for itself.
-  if (std::this_thread::get_id() != g_writer_thread.load()) {
+  // writer thread itself, which cannot wait for itself, or inside a log call on this thread.
+  if (cleared && std::this_thread::get_id() != g_writer_thread.load()) {
     stop_writer(std::move(w));
   } else {
     // Leak the writer: the thread cannot join itself, and the process is going down.

@@ -1,0 +1,173 @@
+// The ThreadSanitizer set-up's own test (tools/sanitize.sh tsan runs it with the project's
+// suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
+// that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
+// callback), so that the race is below that library's frames: ThreadSanitizer must report it
+// (the program then exits non-zero). Each "ordered-*" case hands the int over through one of the
+// hand-offs the project tells ThreadSanitizer about (ui::post, platform::ice::post_after, the
+// release before a oneTBB loop and the acquire in its tasks): it must run clean.
+//
+// Usage: tsan_probe <case>; the cases are listed when none is given.
+
+// oneTBB before Qt, whose `emit` keyword macro would rewrite a oneTBB function's name.
+// clang-format off
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+// clang-format on
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <thread>
+
+#include <glib.h>
+
+#include "base/tsan.h"
+#include "platform/ice.h"
+#include "ui/post.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace ui = halvolauncher::ui;
+namespace ice = halvolauncher::platform::ice;
+namespace tsan = halvolauncher::base::tsan;
+
+// The raced value. Written and read through a volatile access so that the optimiser keeps each
+// access where the case puts it.
+int g_value = 0;
+void write_value(int v) { *static_cast<volatile int*>(&g_value) = v; }
+int read_value() { return *static_cast<volatile int*>(&g_value); }
+
+// A pool thread posts a closure that reads the value, then writes it: nothing orders the write
+// before or after the read on the UI thread.
+int race_ui_post(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::thread pool([] {
+    ui::post([] {
+      std::printf("read %d\n", read_value());
+      QCoreApplication::quit();
+    });
+    write_value(1);
+  });
+  const int rc = QCoreApplication::exec();
+  pool.join();
+  return rc;
+}
+
+// The pool thread writes, then posts: the closure's read comes after the write.
+int ordered_ui_post(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::thread pool([] {
+    write_value(1);
+    ui::post([] {
+      std::printf("read %d\n", read_value());
+      QCoreApplication::quit();
+    });
+  });
+  const int rc = QCoreApplication::exec();
+  pool.join();
+  return rc;
+}
+
+// A thread writes while a timer's slot on the UI thread reads; they meet only when the thread is
+// joined, after the loop.
+int race_qt_timer(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::thread writer([] { write_value(1); });
+  QTimer::singleShot(20ms, &app, [] {
+    std::printf("read %d\n", read_value());
+    QCoreApplication::quit();
+  });
+  const int rc = QCoreApplication::exec();
+  writer.join();
+  return rc;
+}
+
+// Every task of the loop writes the value; each task waits a little so that the loop's threads
+// all take part.
+int race_tbb_body(int, char**) {
+  tbb::parallel_for(
+      0, 32,
+      [](int i) {
+        std::this_thread::sleep_for(2ms);
+        write_value(i);
+      },
+      tbb::simple_partitioner());
+  std::printf("read %d\n", read_value());
+  return 0;
+}
+
+// The value written before the loop and read by its tasks, with the edges the verify pass gives
+// ThreadSanitizer: a release before the loop, an acquire where each task starts.
+int ordered_tbb_body(int, char**) {
+  static char edge;
+  write_value(7);
+  std::atomic<int> sum{0};
+  // Made before the release: the loop's tasks read this closure, which oneTBB does not copy.
+  const auto body = [&](int) {
+    tsan::acquire(&edge);
+    std::this_thread::sleep_for(2ms);
+    sum += read_value();
+  };
+  tsan::release(&edge);
+  tbb::parallel_for(0, 32, body, tbb::simple_partitioner());
+  std::printf("sum %d\n", sum.load());
+  return 0;
+}
+
+// A thread adds an idle callback to the default main context that reads the value, then writes
+// it.
+int race_glib_idle(int, char**) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::thread writer([loop] {
+    g_idle_add(
+        [](gpointer l) -> gboolean {
+          std::printf("read %d\n", read_value());
+          g_main_loop_quit(static_cast<GMainLoop*>(l));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
+    write_value(1);
+  });
+  g_main_loop_run(loop);
+  writer.join();
+  g_main_loop_unref(loop);
+  return 0;
+}
+
+// The value written, then a timer armed on the "p2p" thread's context that reads it.
+int ordered_ice_timer(int, char**) {
+  static std::atomic<int> read{-1};
+  write_value(3);
+  ice::post_after(1ms, [] { read.store(read_value()); });
+  while (read.load() < 0) std::this_thread::sleep_for(1ms);
+  std::printf("read %d\n", read.load());
+  return 0;
+}
+
+struct Case {
+  const char* name;
+  int (*run)(int, char**);
+};
+constexpr Case kCases[] = {
+    {"race-ui-post", race_ui_post},           {"ordered-ui-post", ordered_ui_post},
+    {"race-qt-timer", race_qt_timer},         {"race-tbb-body", race_tbb_body},
+    {"ordered-tbb-body", ordered_tbb_body},   {"race-glib-idle", race_glib_idle},
+    {"ordered-ice-timer", ordered_ice_timer},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2) {
+    for (const auto& c : kCases)
+      if (std::string_view(argv[1]) == c.name) return c.run(1, argv);
+  }
+  for (const auto& c : kCases) std::printf("%s\n", c.name);
+  return 2;
+}

@@ -1,0 +1,266 @@
+// The SDK server's bound on the replies a game leaves unread, read from the resident size: a
+// program of its own, so that only it runs with a small AddressSanitizer quarantine.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include "app/sdk_wiring.h"
+#include "core/auth/client.h"
+#include "core/auth/records.h"
+#include "core/presence/connection.h"
+#include "halvo_sdk/framing.h"
+#include "halvo_sdk/handshake.h"
+#include "halvo_sdk/local_socket.h"
+#include "sdk_server/sdk_server.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/notification_sink.h"
+#include "support/temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The bounds below are read from the resident size. AddressSanitizer's quarantine keeps up to
+// 256 MiB of freed blocks mapped, which would count as held by the server; a 4 MiB one still
+// catches a use of a block freed shortly before.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace halvolauncher;
+namespace sdk = halvolauncher::sdk_server;
+namespace cm = halvo_sdk::client;
+namespace sm = halvo_sdk::server;
+
+constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kGame = "nebula-drift";
+const std::string kToken(64, 'a');
+constexpr const char* kEndpoint = "halvo-test-sdk";
+
+// One game's end of a connection: raw lines out, parsed messages in.
+class GameLink {
+ public:
+  static std::optional<GameLink> open(const std::string& endpoint) {
+    auto path = halvo_sdk::endpoint_name(endpoint);
+    if (!path) return std::nullopt;
+    auto stream = halvo_sdk::LocalStream::connect(*path);
+    if (!stream) return std::nullopt;
+    return GameLink(std::move(*stream));
+  }
+  GameLink(GameLink&& other) noexcept
+      : stream_(std::make_unique<halvo_sdk::LocalStream>(std::move(*other.stream_))),
+        reader_(make_reader()) {}
+
+  bool send_line(const std::string& line) { return stream_->write_all(line + "\n"); }
+  bool send_bytes(std::string_view bytes) { return stream_->write_all(bytes); }
+  bool send(const halvo_sdk::ClientMessage& m) {
+    auto line = halvo_sdk::write_client_message(m);
+    return line && stream_->write_all(*line);
+  }
+  bool hello(std::string token = kToken, std::string game = kGame) {
+    return send(halvo_sdk::make_hello(std::move(token), std::move(game)));
+  }
+  // The next message; none at the end of the stream or on a line that does not read.
+  std::optional<halvo_sdk::ServerMessage> next() {
+    std::string line;
+    if (reader_.next(line) != halvo_sdk::LineStatus::line) return std::nullopt;
+    auto m = halvo_sdk::read_server_message(line);
+    if (!m) return std::nullopt;
+    return *m;
+  }
+  template <class T>
+  std::optional<T> next_as() {
+    auto m = next();
+    if (!m) return std::nullopt;
+    if (auto* t = std::get_if<T>(&*m)) return *t;
+    ADD_FAILURE() << "unexpected message: " << halvo_sdk::write_server_message(*m).value_or("?");
+    return std::nullopt;
+  }
+  // True when the server closed the connection without writing anything more.
+  bool closed() {
+    std::string line;
+    return reader_.next(line) == halvo_sdk::LineStatus::end;
+  }
+  // Reads whatever is left (the last line may be cut short); true when the stream then ends,
+  // or is reset because the server closed it with our lines unread.
+  bool ends() {
+    std::string line;
+    halvo_sdk::LineStatus status;
+    while ((status = reader_.next(line)) == halvo_sdk::LineStatus::line) {
+    }
+    return status == halvo_sdk::LineStatus::end || status == halvo_sdk::LineStatus::read_error;
+  }
+
+ private:
+  explicit GameLink(halvo_sdk::LocalStream stream)
+      : stream_(std::make_unique<halvo_sdk::LocalStream>(std::move(stream))),
+        reader_(make_reader()) {}
+  halvo_sdk::LineReader make_reader() {
+    return halvo_sdk::LineReader(
+        [s = stream_.get()](std::span<char> b) { return s->read_some(b); });
+  }
+  std::unique_ptr<halvo_sdk::LocalStream> stream_;
+  halvo_sdk::LineReader reader_;
+};
+
+class SdkServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::DevServer();
+    alice_token_ = new std::string(server_->login("alice", "alice123"));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete alice_token_;
+  }
+
+  void SetUp() override {
+    ::chmod(runtime_dir_.path().c_str(), 0700);
+    core::config::LauncherConfig config;
+    config.api_url = server_->base_url();
+    config.auth_token = *alice_token_;
+    core::auth::AuthUserInfo user;
+    user.id = kAliceId;
+    user.username = "alice";
+    user.display_name = "Alice Ramos";
+    config.auth_user = user;
+    state_ = make_app_state(config, {}, core::GameId(kGame));
+    start_game(kToken);
+  }
+  void TearDown() override {
+    if (server_handle_) {
+      sdk::end_game_session(server_handle_);
+      if (server_handle_->listener) server_handle_->listener->shutdown();
+    }
+  }
+
+  void start_game(const std::string& token) {
+    state_->with([&](AppStateData& d) {
+      d.running_game = RunningGame{core::GameId(kGame), token, "Nebula Drift", std::nullopt, 0};
+    });
+  }
+  sdk::SdkServerContext context() {
+    sdk::SdkServerContext ctx;
+    ctx.runtime = &runtime_;
+    ctx.state = state_;
+    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.endpoint = kEndpoint;
+    ctx.backend = std::make_shared<core::auth::SharedClient>(
+        std::make_shared<const core::auth::AuthClient>(server_->base_url()));
+    return ctx;
+  }
+  void start() {
+    server_handle_ = sdk::spawn_thread(context());
+    ASSERT_TRUE(server_handle_->listener);
+  }
+
+  GameLink connect() {
+    auto link = GameLink::open(kEndpoint);
+    EXPECT_TRUE(link);
+    return std::move(*link);
+  }
+  // A connection past its welcome.
+  GameLink welcomed() {
+    auto link = connect();
+    EXPECT_TRUE(link.hello());
+    EXPECT_TRUE(link.next_as<sm::Welcome>());
+    return link;
+  }
+
+  static halvotest::DevServer* server_;
+  static std::string* alice_token_;
+  // Presence deliveries land here; it outlives the runtime whose tasks deliver them and the
+  // server thread that may hold the last presence handle after a test's body has ended.
+  halvotest::NotificationSink sink_;
+  halvotest::TempDir runtime_dir_;
+  halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
+  core::runtime::Runtime runtime_;
+  SharedAppState state_;
+  sdk::SharedServer server_handle_;
+};
+
+halvotest::DevServer* SdkServerTest::server_ = nullptr;
+std::string* SdkServerTest::alice_token_ = nullptr;
+
+// A field of /proc/self/status in bytes (the "kB" figures).
+std::size_t status_bytes(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stoull(line.substr(field.size() + 1)) * 1024;
+  ADD_FAILURE() << "no " << field << " in /proc/self/status";
+  return 0;
+}
+
+// The peak resident memory from now on: the kernel's high-water mark, reset.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed) {
+  start();
+  auto& state = *server_handle_->state;
+  halvotest::LogCapture log;
+  auto reading = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  ::malloc_trim(0);
+  const std::size_t resident_before = status_bytes("VmRSS");
+  reset_peak_memory();
+
+  // Pings as fast as the socket takes them, nothing read: the pongs pile up on the server until
+  // the bound ends the connection, which the next write finds.
+  auto flood = connect();
+  ASSERT_TRUE(flood.hello());
+  std::string batch;
+  while (batch.size() < 64 * 1024) batch += "{\"type\":\"ping\"}\n";
+  bool cut_off = false;
+  for (std::size_t written = 0; written < 64u * 1024 * 1024; written += batch.size())
+    if (!flood.send_bytes(batch)) {
+      cut_off = true;
+      break;
+    }
+  ASSERT_TRUE(cut_off);
+  EXPECT_TRUE(flood.ends());
+  EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  const std::size_t peak = status_bytes("VmHWM");
+  ::malloc_trim(0);
+  const std::size_t resident_after = status_bytes("VmRSS");
+  RecordProperty("resident_before_kib", std::to_string(resident_before / 1024));
+  RecordProperty("peak_kib", std::to_string(peak / 1024));
+  RecordProperty("resident_after_kib", std::to_string(resident_after / 1024));
+  // The bound is 4 MiB of queued replies; the rest is slack for sockets and threads.
+  EXPECT_LT(peak, resident_before + 64u * 1024 * 1024);
+  EXPECT_LT(resident_after, resident_before + 32u * 1024 * 1024);
+
+  // A game that reads nothing at all, not even its pushes: only it is dropped, at the push that
+  // passes its bound, and the game that reads gets every push.
+  auto stalled = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 2; }));
+  namespace in = core::presence::incoming;
+  const in::PresenceUpdate update{kBrunoId, "bruno", "in_game", "pixel-harvest",
+                                  std::string(128, 'r')};
+  std::size_t pushes = 0;
+  while (state.connection_count() == 2 && pushes < 200'000) {
+    sdk::forward_presence_event(state, update);
+    ++pushes;
+    auto got = reading.next_as<sm::FriendPresence>();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->rich_presence, update.rich_presence);
+  }
+  ASSERT_EQ(state.connection_count(), 1u);
+  EXPECT_TRUE(stalled.ends());
+  ASSERT_TRUE(reading.send(cm::Ping{}));
+  EXPECT_TRUE(reading.next_as<sm::Pong>());
+  EXPECT_EQ(log.count(std::string(sdk::kRepliesUnreadLog)), 2);
+}
+
+}  // namespace
