@@ -231,6 +231,7 @@ void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ct
     ui::show_page(lib->main, ui::Page::Downloads);
   });
   library.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
+  library.on_retry_library_load([lib] { reload_catalog(lib); });
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
