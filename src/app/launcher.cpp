@@ -280,9 +280,9 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   handlers::game_settings::register_callbacks(main.library(), ctx);
   main.on_check_for_updates([updates = ctx.self_update] { updates->check_now(); });
   auto store_tick = handlers::store::start_refresh_tick(*ctx.runtime, main.as_weak());
-  main.on_open_logs_from_help([] {
+  main.on_open_logs_from_help([ctx] {
     kLogger.info("Opening logs directory from Help menu");
-    handlers::frame::open_logs_folder();
+    handlers::frame::open_logs_folder(ctx);
   });
   return {std::move(timers), std::move(store_tick)};
 }
