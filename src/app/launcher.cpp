@@ -315,6 +315,7 @@ int run(int argc, char** argv) {
     config_saves->save(cfg);
   }
 
+  use_brazilian_locale();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's global pool splits large image conversions and scalings across threads; its idle ones
