@@ -25,6 +25,7 @@
 #include "core/content/catalog.h"
 #include "core/game_link/legacy_port.h"
 #include "core/instance/instance_pipe.h"
+#include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
@@ -180,6 +181,13 @@ std::optional<int> exit_before_start(const std::vector<std::string>& args,
   return std::nullopt;
 }
 
+std::optional<content::GameCatalog> kept_catalog_at_start(const config::LauncherConfig& cfg,
+                                                          const config::Store& store) {
+  auto folder = core::library::kept_folder(cfg.own_save_path, store.test_env);
+  if (!folder) return std::nullopt;
+  return core::library::read_kept_catalog(*folder);
+}
+
 // The system integration of an installed launcher (the autostart entry, the installed games);
 // a side-by-side test profile has none.
 void sync_system_integration(const config::LauncherConfig& cfg,
@@ -272,9 +280,9 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   handlers::game_settings::register_callbacks(main.library(), ctx);
   main.on_check_for_updates([updates = ctx.self_update] { updates->check_now(); });
   auto store_tick = handlers::store::start_refresh_tick(*ctx.runtime, main.as_weak());
-  main.on_open_logs_from_help([] {
+  main.on_open_logs_from_help([ctx] {
     kLogger.info("Opening logs directory from Help menu");
-    handlers::frame::open_logs_folder();
+    handlers::frame::open_logs_folder(ctx);
   });
   return {std::move(timers), std::move(store_tick)};
 }
@@ -307,6 +315,7 @@ int run(int argc, char** argv) {
     config_saves->save(cfg);
   }
 
+  use_brazilian_locale();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's global pool splits large image conversions and scalings across threads; its idle ones
@@ -329,12 +338,16 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  auto catalog = content::builtin_catalog();
+  // The catalog fetched last, until this run's fetch answers; else the built-in one.
+  auto kept_catalog = kept_catalog_at_start(cfg, store);
+  const bool kept = kept_catalog.has_value();
+  auto catalog = kept ? std::move(*kept_catalog) : content::builtin_catalog();
   sync_system_integration(cfg, catalog);
 
   const instance::StartRequest request = instance::read_command_line(args);
   const bool hidden = started_hidden(args);
   auto state = make_app_state(cfg, catalog, initial_selected_game(request.launch_id, cfg, catalog));
+  if (kept) state->with([](AppStateData& d) { d.catalog_load.source = CatalogSource::kept; });
 
   HandlerContext ctx;
   ctx.main_window = main_window->as_weak();

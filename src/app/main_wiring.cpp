@@ -125,7 +125,8 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   main.on_open_subscriber_agreement(weak_handler(weak, [ctx](const ui::MainWindow& w) {
     handlers::frame::open_site_page(w, ctx, handlers::frame::SitePage::subscriber_agreement);
   }));
-  main.on_open_logs_folder(weak_handler(weak, handlers::frame::open_logs_with_notice));
+  main.on_open_logs_folder(weak_handler(
+      weak, [ctx](const ui::MainWindow& w) { handlers::frame::open_logs_with_notice(w, ctx); }));
   return timers;
 }
 

@@ -39,11 +39,11 @@ SharedAppState make_app_state(core::config::LauncherConfig config,
 }
 
 LibraryView library_view(const AppStateData& data) {
-  return LibraryView{data.config, data.catalog, data.selected_game_id};
+  return LibraryView{data.config, data.catalog, data.selected_game_id, data.catalog_load};
 }
 
 LibraryView selection_view(const AppStateData& data) {
-  LibraryView view{data.config, {}, data.selected_game_id};
+  LibraryView view{data.config, {}, data.selected_game_id, data.catalog_load};
   auto entry = std::ranges::find(data.catalog.games, data.selected_game_id.str(),
                                  &core::content::GameEntry::id);
   if (entry != data.catalog.games.end()) view.catalog.games.push_back(*entry);

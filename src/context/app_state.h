@@ -59,9 +59,21 @@ struct ActiveDownload {
   std::uint64_t serial = 0;  // tells a replaced download's task from the current one
 };
 
+// Where the catalog in the state comes from, and how its newest fetch went: the built-in one
+// stands until a fetch succeeds or a kept copy was read at start-up.
+enum class CatalogSource { builtin, kept, fetched };
+enum class CatalogFetch { pending, failed, done };
+struct CatalogLoad {
+  CatalogSource source = CatalogSource::builtin;
+  CatalogFetch fetch = CatalogFetch::pending;
+  bool in_flight = false;  // a fetch runs: another one does not start
+  bool operator==(const CatalogLoad&) const = default;
+};
+
 struct AppStateData {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
+  CatalogLoad catalog_load;
   core::GameId selected_game_id;
   // The session's selected status ("offline" in offline mode); the effective status follows
   // from it, offline mode and the running game.
@@ -96,6 +108,7 @@ struct LibraryView {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
   core::GameId selected_game_id;
+  CatalogLoad catalog_load;
 };
 // The whole view: the configuration, the catalog and the selected game.
 LibraryView library_view(const AppStateData& data);

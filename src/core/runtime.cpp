@@ -156,7 +156,7 @@ void check_growth(const std::weak_ptr<Impl>& weak, const boost::system::error_co
 }  // namespace detail
 
 std::size_t default_worker_threads() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxDefaultWorkers);
+  return std::max<std::size_t>(1, std::thread::hardware_concurrency());
 }
 
 Runtime::Runtime(Options options) : hub_(std::make_shared<detail::WaitHub>()), options_(options) {

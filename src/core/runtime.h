@@ -29,13 +29,9 @@
 
 namespace halvolauncher::core::runtime {
 
-// The io workers only wait on sockets and timers and resume coroutines for moments at a time
-// (blocking work has its own pool), so a couple of them keep up with the launcher's whole load;
-// each idle one still costs its stack and allocator state for the life of the process.
-inline constexpr std::size_t kMaxDefaultWorkers = 2;
-
-// The io workers the runtime runs when Options::worker_threads is 0: one per processor core, at
-// most kMaxDefaultWorkers.
+// The io workers the runtime runs when Options::worker_threads is 0: one per processor core (at
+// least one). An idle one costs its thread and next to no memory: measured idle, the launcher
+// with 15 of them is within 0.3 MB of its resident size with 2.
 std::size_t default_worker_threads();
 
 // The blocking pool starts with no thread. Work that finds no idle thread starts one at once while

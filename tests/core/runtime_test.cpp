@@ -84,12 +84,12 @@ TEST(Runtime, SpawnRunsFunctionsAndCoroutinesOnWorkers) {
   EXPECT_EQ(r.spawn([] { return 7; }).get(), 7);
 }
 
-TEST(Runtime, DefaultWorkerCountIsTheCoresUpToTheBound) {
+TEST(Runtime, DefaultWorkerCountIsOnePerCore) {
   rt::Runtime r;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(r.worker_count(), std::min(cores, rt::kMaxDefaultWorkers));
+  EXPECT_EQ(r.worker_count(), cores);
   EXPECT_EQ(rt::default_worker_threads(), r.worker_count());
-  // The process runs exactly that many io threads, however many cores the machine has.
+  // The process runs exactly that many io threads.
   EXPECT_TRUE(wait_for([&] { return threads_named("runtime-io") == r.worker_count(); }))
       << threads_named("runtime-io");
   // Work spread over more coroutines than workers still all completes on them.

@@ -177,6 +177,25 @@ TEST_F(LoginWindowUi, ExactlyOnePageByTheRule) {
   }
 }
 
+// A name and an e-mail longer than the row end in an ellipsis before the remove button: one line
+// each, never over the cross nor out of the row (the fixed window has one size).
+TEST_F(LoginWindowUi, LongAccountTextsAreElidedBeforeTheRemoveButton) {
+  const std::string long_name(120, 'N');
+  with_accounts({{"N", long_name, std::string(90, 'e') + "@example.com", "u-1", "nome"}});
+  QQuickItem* title = item("saved_account_title");
+  QQuickItem* subtitle = item("saved_account_subtitle");
+  QQuickItem* cross = item("remove_button");
+  ASSERT_TRUE(title && subtitle && cross);
+  for (QQuickItem* text : {title, subtitle}) {
+    SCOPED_TRACE(text->objectName().toStdString());
+    EXPECT_TRUE(text->property("truncated").toBool());
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_LE(h::scene_rect(text).right(), h::scene_rect(cross).left());
+    EXPECT_GE(h::scene_rect(text).top(), h::scene_rect(cross->parentItem()).top());
+    EXPECT_LE(h::scene_rect(text).bottom(), h::scene_rect(cross->parentItem()).bottom());
+  }
+}
+
 TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
   with_accounts(kTwo);
   auto rows = h::find_items(item("account_picker"), QStringLiteral("saved_account_title"));

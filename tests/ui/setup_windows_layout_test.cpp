@@ -214,15 +214,34 @@ TEST(SettingsLayout, FramePageCellsFooterAndTitleBar) {
   EXPECT_DOUBLE_EQ(row1.y() - row0.bottom(), 8);
   EXPECT_DOUBLE_EQ(rect(win, "settings_browse_root").y(), rect(win, "settings_root_folder").y());
   EXPECT_DOUBLE_EQ(rect(win, "settings_add_folder").y(), rect(win, "settings_storage_heading").y());
-  // A folder row: the left column 14 in and 240 wide, the buttons at the row's top and 14 from
-  // its right edge, the texts column vertically centred.
+  // A folder row: the left column 14 in and 240 wide, the buttons 14 from its right edge, the
+  // texts column and the buttons vertically centred (at the top they would cover the border).
   auto* card = item(win, "settings_folder_row_1");
   auto in_card = [&](const char* name) { return h::scene_rect(h::find_item(card, name)); };
   EXPECT_DOUBLE_EQ(in_card("settings_folder_left").x() - row1.x(), 14);
   EXPECT_DOUBLE_EQ(in_card("settings_folder_left").width(), 240);
   EXPECT_NEAR(in_card("settings_folder_left").center().y(), row1.center().y(), 0.5);
   EXPECT_NEAR(in_card("settings_folder_space").center().y(), row1.center().y(), 0.5);
-  EXPECT_DOUBLE_EQ(in_card("settings_folder_buttons").y(), row1.y());
+  EXPECT_NEAR(in_card("settings_folder_buttons").center().y(), row1.center().y(), 0.5);
+  // Every card's border is drawn whole: its top line under the buttons too, in the row's colour
+  // (blue for the default folder).
+  const QImage image = h::grab(win);
+  for (auto [name, colour] : {std::pair{"settings_folder_row_0", colors::kBlue},
+                              std::pair{"settings_folder_row_1", colors::kBorder}}) {
+    SCOPED_TRACE(name);
+    auto* row = item(win, name);
+    const QRectF r = rect(win, name);
+    for (const char* button : {"settings_folder_open", "settings_folder_make_default"}) {
+      QQuickItem* b = h::find_item(row, button);
+      if (b == nullptr || !b->isVisible()) continue;
+      const QRectF br = h::scene_rect(b);
+      for (qreal x = br.left() + 1; x < br.right() - 1; x += 3) {
+        // The image's first and last rows of the card (pixel() rounds the scene point).
+        EXPECT_EQ(h::pixel(image, {x, r.top()}).rgb(), colour) << button << " x " << x;
+        EXPECT_EQ(h::pixel(image, {x, r.bottom() - 1}).rgb(), colour) << button << " x " << x;
+      }
+    }
+  }
   EXPECT_DOUBLE_EQ(in_card("settings_folder_remove").width(), 0 + 28);
   EXPECT_DOUBLE_EQ(row1.right() - in_card("settings_folder_buttons").right(), 14);
   EXPECT_DOUBLE_EQ(in_card("settings_folder_make_default").width(), 90);

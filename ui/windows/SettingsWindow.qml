@@ -291,8 +291,10 @@ FramedWindow {
                                 font.pixelSize: 10
                             }
                         }
+                        // Centred like the texts: at the card's top edge they would cover its border.
                         Row {
                             objectName: "settings_folder_buttons"
+                            anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
                             DialogButton {
                                 objectName: "settings_folder_make_default"

@@ -4,17 +4,26 @@
 #include <system_error>
 #include <vector>
 
+#include "base/json.h"
+#include "core/config/library.h"
+#include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
+#include "core/logging/logging.h"
+#include "platform/atomic_file.h"
 #include "platform/keys.h"
 #include "platform/memory.h"
+#include "platform/no_follow.h"
 
 namespace halvolauncher::core::library {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr auto kCatalogTimeout = std::chrono::seconds(8);
+constexpr logging::Logger kLogger{"halvolauncher::core::library"};
+constexpr std::string_view kKeptCatalogName = "catalog.json";
+constexpr std::string_view kKeptManifestsName = "manifests";
 
 }  // namespace
 
@@ -61,6 +70,84 @@ std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
   // The answer's text and its parsed tree freed many small blocks: they go back to the system.
   platform::memory::return_free_memory();
   return catalog;
+}
+
+namespace {
+
+template <class T>
+base::Status keep(const fs::path& file, const T& record, std::uint64_t max_bytes) {
+  auto text = base::json::write_pretty(record);
+  if (!text) return std::unexpected(text.error());
+  if (text->size() > max_bytes)
+    return base::fail("Cópia local grande demais: " + std::to_string(text->size()) + " bytes");
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec)
+    return base::fail("Não foi possível criar a pasta " + file.parent_path().string(),
+                      ec.message());
+  return platform::atomic_file::write_atomic(file, *text, 0644);
+}
+
+template <class T>
+std::optional<T> read_kept(const fs::path& file, std::uint64_t max_bytes) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(file, ec);
+  if (ec || !fs::exists(status)) return std::nullopt;
+  const auto size = fs::is_regular_file(status) ? fs::file_size(file, ec) : 0;
+  auto refuse = [&](const std::string& why) -> std::optional<T> {
+    kLogger.warn("Ignoring the kept copy: " + why, {{"path", file}});
+    return std::nullopt;
+  };
+  if (!fs::is_regular_file(status)) return refuse("not a regular file");
+  if (ec || size > max_bytes) return refuse("larger than " + std::to_string(max_bytes) + " bytes");
+  auto text = platform::no_follow::read_file(file);
+  if (!text) return refuse(text.error().chain());
+  if (text->size() > max_bytes)
+    return refuse("larger than " + std::to_string(max_bytes) + " bytes");
+  auto record = base::json::read<T>(*text);
+  if (!record) return refuse(record.error().chain());
+  return std::move(*record);
+}
+
+std::optional<fs::path> manifest_file(const fs::path& folder, const GameId& game_id) {
+  if (!config::is_safe_game_id(game_id.str())) return std::nullopt;
+  return folder / kKeptManifestsName / (game_id.str() + ".json");
+}
+
+}  // namespace
+
+std::optional<fs::path> kept_folder(const std::optional<fs::path>& own_save_path, bool test_env) {
+  fs::path file;
+  if (own_save_path)
+    file = *own_save_path;
+  else if (test_env)
+    return std::nullopt;
+  else
+    file = config::config_path();
+  if (!file.has_parent_path()) return std::nullopt;
+  return file.parent_path();
+}
+
+base::Status keep_catalog(const fs::path& folder, const content::GameCatalog& catalog) {
+  return keep(folder / kKeptCatalogName, catalog, kKeptCatalogMaxBytes);
+}
+
+base::Status keep_manifest(const fs::path& folder, const GameId& game_id,
+                           const content::GameManifest& manifest) {
+  auto file = manifest_file(folder, game_id);
+  if (!file) return base::fail("Identificador de jogo inválido: " + game_id.str());
+  return keep(*file, manifest, kKeptManifestMaxBytes);
+}
+
+std::optional<content::GameCatalog> read_kept_catalog(const fs::path& folder) {
+  return read_kept<content::GameCatalog>(folder / kKeptCatalogName, kKeptCatalogMaxBytes);
+}
+
+std::optional<content::GameManifest> read_kept_manifest(const fs::path& folder,
+                                                        const GameId& game_id) {
+  auto file = manifest_file(folder, game_id);
+  if (!file) return std::nullopt;
+  return read_kept<content::GameManifest>(*file, kKeptManifestMaxBytes);
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(

@@ -51,6 +51,29 @@ job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request
 std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
                                                   const http::ClientOptions& http);
 
+// The kept copies: the last fetched catalog ("catalog.json") and each game's last verified
+// manifest ("manifests/<game id>.json"), in the folder of the configuration file, so that the
+// library shows the account's games and starts an installed one while the backend cannot be
+// reached. None where the configuration is not written either (a test run without its own save
+// path) or no folder is known.
+// `own_save_path` is the configuration's own save path. Blocking (the default folder is made).
+std::optional<std::filesystem::path> kept_folder(
+    const std::optional<std::filesystem::path>& own_save_path, bool test_env);
+// The largest copy written or read: a catalog as large as its fetch accepts, a manifest as large
+// as the content API's.
+inline constexpr std::uint64_t kKeptCatalogMaxBytes = http::kDefaultMaxBodyBytes;
+inline constexpr std::uint64_t kKeptManifestMaxBytes = content_api::kManifestMaxBytes;
+// Replace the copy atomically (the folder is made when missing); a record over its bound is
+// refused and the old copy stays. Blocking.
+base::Status keep_catalog(const std::filesystem::path& folder, const content::GameCatalog& catalog);
+base::Status keep_manifest(const std::filesystem::path& folder, const GameId& game_id,
+                           const content::GameManifest& manifest);
+// The copy, read by the strict record reader; none when it is missing, a link, over its bound
+// or damaged (logged). Blocking.
+std::optional<content::GameCatalog> read_kept_catalog(const std::filesystem::path& folder);
+std::optional<content::GameManifest> read_kept_manifest(const std::filesystem::path& folder,
+                                                        const GameId& game_id);
+
 // The branch and access code of the game's manifest request: none for no branch or "default";
 // the code from the vault ("beta:" + id), else the settings' fallback, else none.
 std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(

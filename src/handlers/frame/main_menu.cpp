@@ -2,8 +2,10 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +41,16 @@ SitePageText site_page_text(SitePage page) {
   return {"ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador.", "A"};
 }
 
+// The address as logs and notices show it: without the single sign-on code.
+std::string shown_address(const QUrl& url) {
+  QUrl shown = url;
+  QUrlQuery query(shown);
+  if (!query.hasQueryItem(QStringLiteral("_sso_code"))) return url.toString().toStdString();
+  query.removeAllQueryItems(QStringLiteral("_sso_code"));
+  shown.setQuery(query);
+  return shown.toString().toStdString();
+}
+
 }  // namespace
 
 bool is_openable_url(std::string_view url) {
@@ -53,16 +65,28 @@ bool is_openable_url(std::string_view url) {
   return false;
 }
 
-bool open_url(const std::string& url) {
+bool open_url(const std::string& url, const HandlerContext& ctx) {
   if (!is_openable_url(url)) {
     kLogger.warn("Refused to open an address that is not https, loopback http or a local folder");
     return false;
   }
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-  return true;
+  const QUrl parsed(QString::fromStdString(url));
+  if (QDesktopServices::openUrl(parsed)) return true;
+  // Qt hands the address to xdg-open (or a browser it finds) and says no more than that it could
+  // not; what is missing is told here.
+  const bool opener = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+  const std::string address = shown_address(parsed);
+  kLogger.warn("The desktop could not open the address",
+               {{"url", address},
+                {"reason", opener ? "xdg-open failed or the display offers no opener"
+                                  : "no xdg-open in PATH and no browser found"}});
+  if (ctx.notices)
+    notices::show_notification(*ctx.notices, ctx.main_window, kOpenFailedTitle, kOpenFailedMessage,
+                               address, ui::NoticeKind::Error, "!");
+  return false;
 }
 
-bool open_logs_folder() {
+bool open_logs_folder(const HandlerContext& ctx) {
   const auto dir = core::logging::logs_dir();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -70,8 +94,8 @@ bool open_logs_folder() {
     kLogger.warn("Failed to create the logs folder", {{"path", dir}, {"error", ec.message()}});
     return false;
   }
-  open_url(QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString().toStdString());
-  return true;
+  return open_url(
+      QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString().toStdString(), ctx);
 }
 
 void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status) {
@@ -115,12 +139,13 @@ void open_site_page(const ui::MainWindow& w, const HandlerContext& ctx, SitePage
   const std::string url = ctx.app_state->with([](AppStateData& d) {
     return core::config::public_site_url(d.config);
   }) + "/sobre";
-  open_url(url);
+  // A failure to open says so itself.
+  if (!open_url(url, ctx)) return;
   show_window_notice(w, text.title, text.message, url, text.icon);
 }
 
-void open_logs_with_notice(const ui::MainWindow& w) {
-  if (!open_logs_folder()) return;
+void open_logs_with_notice(const ui::MainWindow& w, const HandlerContext& ctx) {
+  if (!open_logs_folder(ctx)) return;
   show_window_notice(w, "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
                      "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
 }

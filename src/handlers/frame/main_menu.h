@@ -18,12 +18,18 @@ namespace halvolauncher::handlers::frame {
 // Whether open_url opens the address: https; plain http only to a loopback host; a file URL only
 // of a local folder.
 bool is_openable_url(std::string_view url);
-// Opens the address in the default browser when is_openable_url allows it (a refused address is
-// logged); a failure of the browser is ignored. True when it was handed over.
-bool open_url(const std::string& url);
+// The notice of an address that the desktop could not open; its detail is the address.
+inline constexpr std::string_view kOpenFailedTitle = "NÃO FOI POSSÍVEL ABRIR";
+inline constexpr std::string_view kOpenFailedMessage =
+    "Nenhum programa abriu o endereço. Abra-o no navegador ou no gerenciador de arquivos:";
+// Opens the address in the default browser (a folder in the file manager) when is_openable_url
+// allows it (a refused address is logged). When the desktop cannot open it (no program for it,
+// e.g. no xdg-open), logs why and shows ctx's notice with the address (a sign-in code in it is
+// left out of both). True when it was handed over.
+bool open_url(const std::string& url, const HandlerContext& ctx);
 // Creates the logs folder (with its parents) and opens it in the file manager; when it cannot be
 // created, logs why and returns false without opening anything.
-bool open_logs_folder();
+bool open_logs_folder(const HandlerContext& ctx);
 
 // The status menu: "offline" turns offline mode on; "away", "invisible" and "online" are also
 // stored as the configured status (saved). Presence is told to disconnect or reconnect.
@@ -38,7 +44,8 @@ void open_support(const ui::MainWindow& w, const HandlerContext& ctx);
 enum class SitePage { legal_info, privacy_policy, subscriber_agreement };
 void open_site_page(const ui::MainWindow& w, const HandlerContext& ctx, SitePage page);
 
-// Opens the logs folder and says so on the notice card (no notice when it cannot be created).
-void open_logs_with_notice(const ui::MainWindow& w);
+// Opens the logs folder and says so on the notice card (no notice when it cannot be created or
+// opened).
+void open_logs_with_notice(const ui::MainWindow& w, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::frame

@@ -31,17 +31,17 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
   const std::string address = origin + std::string(path);
   kLogger.info("Opening web page", {{"url", address}});
   if (token.empty() || ctx.runtime == nullptr) {
-    open_url(address);
+    open_url(address, ctx);
     return;
   }
-  ctx.spawn([client = backend_client(ctx, api_url), token, origin, address] {
+  ctx.spawn([client = backend_client(ctx, api_url), token, origin, address, ctx] {
     std::string target = address;
     auto code = core::auth::request_sso_code(*client, token, origin);
     if (code)
       target = with_sso_code(address, *code);
     else
       kLogger.warn("SSO para o site falhou (" + code.error().chain() + "); abrindo sem login");
-    ui::post([target] { open_url(target); });
+    ui::post([target, ctx] { open_url(target, ctx); });
   });
 }
 

@@ -197,11 +197,11 @@ void move_install(WindowEntry& e) {
 
 void browse_local_files(const WindowEntry& e) {
   auto config = ctx_of(e).app_state->with([](AppStateData& d) { return d.config; });
-  if (auto dir = core::config::game_dir(config, e.game_id)) open_folder(*dir);
+  if (auto dir = core::config::game_dir(config, e.game_id)) open_folder(*dir, ctx_of(e));
 }
 
 void open_logs_folder(const WindowEntry& e) {
-  open_folder(game_session::game_log_path(e.game_id).parent_path());
+  open_folder(game_session::game_log_path(e.game_id).parent_path(), ctx_of(e));
 }
 
 void apply_betas(WindowEntry& e, std::uint64_t request,
@@ -433,11 +433,11 @@ std::string free_space_text(const fs::path& folder) {
          base::text::format_disk_size(space->total);
 }
 
-void open_folder(const fs::path& folder) {
+void open_folder(const fs::path& folder, const HandlerContext& ctx) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   (void)frame::open_url(
-      QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
+      QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(), ctx);
 }
 
 void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,

@@ -34,7 +34,7 @@ inline constexpr std::string_view kLoadBetasFailedPrefix = "Não foi possível c
 // "<free> livres de <total>" of the volume that holds `folder`; empty when unknown.
 std::string free_space_text(const std::filesystem::path& folder);
 // Creates the folder (with its parents; errors ignored) and opens it in the file manager.
-void open_folder(const std::filesystem::path& folder);
+void open_folder(const std::filesystem::path& folder, const HandlerContext& ctx);
 
 struct WindowEntry;
 // The properties windows of a run (the window state service's `properties`): one per game, kept for

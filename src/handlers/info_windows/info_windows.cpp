@@ -51,10 +51,10 @@ void set_status(const ui::SystemInfoWindow& w, std::string_view text, bool error
 
 void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   set_status(window, "", false);
-  ctx.spawn([text = window.get_report_text(), weak = window.as_weak()] {
+  ctx.spawn([text = window.get_report_text(), weak = window.as_weak(), ctx] {
     const fs::path logs = core::logging::logs_dir();
     auto saved = save_system_report(text, logs);
-    ui::post_to(weak, [saved = std::move(saved), logs](const ui::SystemInfoWindow& w) {
+    ui::post_to(weak, [saved = std::move(saved), logs, ctx](const ui::SystemInfoWindow& w) {
       if (!saved) {
         kLogger.warn("Could not save the system report: " + saved.error().chain());
         set_status(w, std::string(kSaveFailedPrefix) + saved.error().chain(), true);
@@ -62,7 +62,7 @@ void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) 
       }
       set_status(w, std::string(kSavedPrefix) + saved->string(), false);
       frame::open_url(
-          QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString());
+          QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString(), ctx);
     });
   });
 }
@@ -111,12 +111,14 @@ void show_about_window(const HandlerContext& ctx) {
     }
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
-    created->on_open_link([state = ctx.app_state](const std::string& key) {
-      const std::string origin =
-          state->with([](AppStateData& d) { return core::config::public_site_url(d.config); });
-      frame::open_url(about_link(origin, key));
-    });
     const WindowContext c(ctx);
+    created->on_open_link([c](const std::string& key) {
+      auto full = c.get();
+      if (!full) return;
+      const std::string origin = full->app_state->with(
+          [](AppStateData& d) { return core::config::public_site_url(d.config); });
+      frame::open_url(about_link(origin, key), *full);
+    });
     created->on_check_for_updates([weak, c] {
       if (auto w = weak.upgrade()) w->hide();
       if (auto full = c.get(); full && full->self_update) full->self_update->check_now();

@@ -136,7 +136,7 @@ void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_s
   }
 }
 
-void open_game_folder(const SharedLibrary& lib) {
+void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx) {
   auto [config, id] = lib->state->with([](AppStateData& d) {
     return std::pair{d.config, d.selected_game_id.str()};
   });
@@ -145,7 +145,7 @@ void open_game_folder(const SharedLibrary& lib) {
   std::error_code ec;
   fs::create_directories(*dir, ec);
   frame::open_url(
-      QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString());
+      QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString(), ctx);
 }
 
 void uninstall_game(const SharedLibrary& lib) {
@@ -222,7 +222,7 @@ void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ct
   library.on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
   library.on_toggle_download_pause([lib] { toggle_pause(lib); });
   library.on_cancel_download([lib] { cancel_download(lib); });
-  library.on_open_game_folder([lib] { open_game_folder(lib); });
+  library.on_open_game_folder([lib, ctx] { open_game_folder(lib, ctx); });
   library.on_uninstall_game([lib] { uninstall_game(lib); });
   library.on_recheck_selected_game([lib] { verify_selected_game(lib); });
   library.on_open_downloads_page([lib] {
@@ -231,6 +231,7 @@ void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ct
     ui::show_page(lib->main, ui::Page::Downloads);
   });
   library.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
+  library.on_retry_library_load([lib] { reload_catalog(lib); });
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {

@@ -37,7 +37,7 @@ void register_services(Services& services, const HandlerContext& ctx,
 void select_game(const SharedLibrary& lib, const core::GameId& game_id);
 void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_session::Host& host,
                const core::http::ClientOptions& http);
-void open_game_folder(const SharedLibrary& lib);
+void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx);
 void uninstall_game(const SharedLibrary& lib);
 void verify_selected_game(const SharedLibrary& lib);
 void refresh_library(const SharedLibrary& lib,

@@ -68,8 +68,27 @@ struct CheckInput {
   std::optional<std::string> public_url;
   std::string api_url;
   std::string token;
+  std::optional<fs::path> own_save_path;
+  bool catalog_failed = false;  // the newest catalog fetch failed
   bool deep = false;
 };
+
+// Why a check that did not ask the backend has no fetched manifest.
+constexpr std::string_view kCatalogUnavailableText = "Não foi possível carregar o catálogo";
+
+// Keeps the manifest of a folder found up to date, unless this run kept that version already.
+void keep_manifest(const Library& lib, const fs::path& folder, const core::GameId& game_id,
+                   const content::GameManifest& manifest) {
+  {
+    std::lock_guard lock(lib.kept_manifests->mutex);
+    auto [it, added] = lib.kept_manifests->versions.try_emplace(game_id.str(), manifest.version);
+    if (!added && it->second == manifest.version) return;
+    it->second = manifest.version;
+  }
+  if (auto kept = core::library::keep_manifest(folder, game_id, manifest); !kept)
+    kLogger.warn("Failed to keep the game's manifest: " + kept.error().chain(),
+                 {{"game_id", game_id.str()}});
+}
 
 // Runs on the blocking pool: the manifest, the comparison and the stored result.
 void run_check(const SharedLibrary& lib, CheckInput in) {
@@ -79,15 +98,36 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     d.verifying_games.erase(in.game_id);
     game_settings::post_block_reasons(lib->properties_windows, lib->state);
   };
-  auto resolved =
-      core::library::resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url,
-                                           in.token, in.game_id, in.settings, in.public_url);
+  const auto kept_folder = core::library::kept_folder(in.own_save_path, lib->config_store.test_env);
+  // While the newest catalog fetch failed the backend is not asked again: the kept manifest is
+  // checked against at once (a folder it does not find up to date asks the backend after all).
+  std::optional<content::GameManifest> kept;
+  if (in.catalog_failed && kept_folder)
+    kept = core::library::read_kept_manifest(*kept_folder, in.game_id);
+  const bool kept_first = kept.has_value();
+  base::Result<core::content_api::ResolvedManifest> resolved =
+      kept_first
+          ? base::fail(std::string(kCatalogUnavailableText))
+          : core::library::resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url,
+                                                 in.token, in.game_id, in.settings, in.public_url);
+  // Without a fetched manifest the kept one stands in; it counts only for a folder it finds up
+  // to date (below), and the failure is what shows otherwise.
+  std::optional<std::string> unreachable;
   if (!resolved) {
     const std::string chain = resolved.error().chain();
-    kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
-    lib->state->with(done_verifying);
-    ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
-    return;
+    if (!kept_first) {
+      kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
+      if (kept_folder) kept = core::library::read_kept_manifest(*kept_folder, in.game_id);
+    }
+    if (!kept) {
+      lib->state->with(done_verifying);
+      ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
+      return;
+    }
+    kLogger.info("Checking the game folder against its kept manifest",
+                 {{"game_id", id}, {"version", kept->version}});
+    unreachable = chain;
+    resolved = core::content_api::ResolvedManifest{std::move(*kept), false};
   }
   content::GameManifest manifest = std::move(resolved->manifest);
   const std::string name = base::text::is_blank(in.name) ? manifest.game_name : in.name;
@@ -135,6 +175,19 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
 
   core::library::GameStatus& status = *checked;
   const bool pending = !status.plan->empty();
+  // The kept manifest serves only to start the installed version: files to fetch need the
+  // backend, whose failure is what the panel shows.
+  if (unreachable && pending && kept_first) {
+    in.catalog_failed = false;
+    return run_check(lib, std::move(in));
+  }
+  if (unreachable && pending) {
+    lib->state->with(done_verifying);
+    ui::post([lib, game_id = in.game_id, chain = *unreachable] {
+      report_check_failure(lib, game_id, chain);
+    });
+    return;
+  }
   const std::size_t count = status.plan->size();
   const std::string size = base::text::format_size(status.size);
   const PendingAction action = pending_action_of(status.action);
@@ -173,6 +226,9 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     if (in.deep) (void)core::library::prune_orphans(in.game_dir, *status.manifest);
     post_to_area(*lib, [](const ui::LibraryArea& w) { show_up_to_date(w); });
   }
+  // An up-to-date folder's manifest is kept for a start while the backend cannot be reached.
+  if (stored && !pending && !unreachable && kept_folder && status.manifest)
+    keep_manifest(*lib, *kept_folder, in.game_id, *status.manifest);
   // Nothing else keeps the check's manifest and plan: their memory goes back to the system.
   core::library::release_check(std::move(status));
 }
@@ -207,20 +263,44 @@ std::string catalog_url(const std::string& manifest_url) {
 
 void reload_catalog(const SharedLibrary& lib) {
   if (lib->runtime == nullptr) return;
-  const std::string url =
-      catalog_url(lib->state->with([](AppStateData& d) { return d.config.server_url; }));
-  (void)lib->runtime->spawn_blocking([lib, url] {
+  std::string url;
+  std::optional<fs::path> own_save_path;
+  const bool start = lib->state->with([&](AppStateData& d) {
+    if (d.catalog_load.in_flight) return false;
+    d.catalog_load.in_flight = true;
+    url = catalog_url(d.config.server_url);
+    own_save_path = d.config.own_save_path;
+    return true;
+  });
+  if (!start) return;
+  auto refresh_view = [lib] {
+    call_service(*lib, [&](const Services& s) {
+      post_refresh_library_view(lib->main, lib->state, s.library);
+    });
+  };
+  // A page that says the library could not be loaded says that it loads again.
+  refresh_view();
+  (void)lib->runtime->spawn_blocking([lib, url, own_save_path, refresh_view] {
     std::optional<content::GameCatalog> catalog = core::library::fetch_catalog(url, lib->http);
-    if (catalog) {
-      lib->state->with([&](AppStateData& d) { d.catalog = std::move(*catalog); });
-      call_service(*lib, [&](const Services& s) {
-        post_refresh_library_view(lib->main, lib->state, s.library);
-      });
-    }
+    if (!catalog) kLogger.warn("Failed to load the game catalog", {{"url", url}});
+    std::optional<content::GameCatalog> to_keep = catalog;
+    lib->state->with([&](AppStateData& d) {
+      d.catalog_load.in_flight = false;
+      d.catalog_load.fetch = catalog ? CatalogFetch::done : CatalogFetch::failed;
+      if (!catalog) return;
+      d.catalog = std::move(*catalog);
+      d.catalog_load.source = CatalogSource::fetched;
+    });
+    refresh_view();
     ui::post([lib] {
       reload_achievements(*lib);
       refresh_selected_game(lib, false);
     });
+    if (!to_keep) return;
+    auto folder = core::library::kept_folder(own_save_path, lib->config_store.test_env);
+    if (!folder) return;
+    if (auto kept = core::library::keep_catalog(*folder, *to_keep); !kept)
+      kLogger.warn("Failed to keep the game catalog: " + kept.error().chain());
   });
 }
 
@@ -253,6 +333,8 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     in.public_url = content::platform_manifest_url(*entry, d.config.server_url);
     in.api_url = d.config.api_url;
     in.token = d.config.auth_token.value_or(std::string());
+    in.own_save_path = d.config.own_save_path;
+    in.catalog_failed = d.catalog_load.fetch == CatalogFetch::failed;
     return Next::check;
   });
   switch (next) {

@@ -7,7 +7,9 @@
 // in the AppState for the download and the play action. UI-thread entry points; the network and
 // disk work runs on the runtime's blocking pool and posts its outcome.
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +34,13 @@ struct Library {
   core::http::ClientOptions http;
   // The games' properties windows, whose block reasons follow the library's state.
   std::weak_ptr<game_settings::PropertiesWindows> properties_windows;
+  // The manifest version of each game whose kept copy this run wrote (core::library's kept
+  // copies), so that a check of an unchanged game writes none.
+  struct KeptManifests {
+    std::mutex mutex;
+    std::map<std::string, std::string> versions;
+  };
+  std::shared_ptr<KeptManifests> kept_manifests = std::make_shared<KeptManifests>();
 };
 using SharedLibrary = std::shared_ptr<const Library>;
 
@@ -53,14 +62,18 @@ void save_config(const Library& lib, core::config::LauncherConfig config);
 // "catalog.json" under the content base URL (one "/" between).
 std::string catalog_url(const std::string& manifest_url);
 
-// Fetches the catalog on the blocking pool; a fetched catalog replaces the AppState's and the
-// library view follows; in every case the achievements and the status check of the selected
-// game run afterwards. Failures are silent: the catalog keeps what it held.
+// Fetches the catalog on the blocking pool (nothing when a fetch already runs); a fetched catalog
+// replaces the AppState's and is kept on disk for the next start (core::library::keep_catalog);
+// the state's CatalogLoad records the fetch, and the library view follows in every case (a
+// failure leaves the catalog it held: the page says so when no row shows). Then the
+// achievements and the status check of the selected game run.
 void reload_catalog(const SharedLibrary& lib);
 
 // The selected game's status check (deep: every file hashed, orphans pruned when nothing is to
 // fetch). Nothing for a signed-out user, a game not owned or not in the catalog. The check of a
-// game whose download runs only shows that download.
+// game whose download runs only shows that download. A folder found up to date keeps its
+// manifest on disk; when no manifest can be fetched, the kept one is checked against instead,
+// and only a folder it finds up to date counts ("JOGAR" while the backend cannot be reached).
 void refresh_selected_game(const SharedLibrary& lib, bool deep);
 
 // A failed check: CheckFailed and "Falha na conexão com o servidor" with the message.

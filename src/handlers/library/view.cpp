@@ -201,7 +201,37 @@ void show_empty_state(const ui::LibraryArea& library, const ui::Weak<ui::MainWin
   library.set_verify_active(false);
 }
 
+// The page of a library that cannot be shown: no selection, and the state's texts in the panel.
+void show_not_loaded(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                     ui::LibraryLoad load) {
+  library.set_selected_game_id("");
+  ui::set_selected_game_name(main, "");
+  library.set_selected_game_description("");
+  library.set_selected_game_version("");
+  library.set_selected_game_last_played("");
+  const bool failed = load == ui::LibraryLoad::Failed;
+  library.set_game_status_title(std::string(failed ? kLoadFailedTitle : kLoadingTitle));
+  library.set_game_status_message(failed ? std::string(kLoadFailedMessage) : std::string());
+  library.set_game_action_label("TENTAR NOVAMENTE");
+  library.set_game_action_kind(ui::ActionKind::Primary);
+  library.set_game_action_enabled(failed);
+  library.set_verify_active(false);
+}
+
 }  // namespace
+
+ui::LibraryLoad library_load(const LibraryView& view, std::size_t rows) {
+  const auto& config = view.config;
+  if (!config.auth_token || !config.auth_user) return ui::LibraryLoad::Shown;
+  const bool ended =
+      view.catalog_load.fetch != CatalogFetch::pending && !view.catalog_load.in_flight;
+  if (!config.auth_user->owned_game_ids)
+    return ended ? ui::LibraryLoad::Failed : ui::LibraryLoad::Loading;
+  if (rows > 0 || config.auth_user->owned_game_ids->empty()) return ui::LibraryLoad::Shown;
+  if (!ended) return ui::LibraryLoad::Loading;
+  return view.catalog_load.fetch == CatalogFetch::failed ? ui::LibraryLoad::Failed
+                                                         : ui::LibraryLoad::Shown;
+}
 
 bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id) {
   auto dir = core::config::game_dir(config, game_id);
@@ -259,6 +289,8 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
   }
   const bool any = !rows.empty();
   const int count = static_cast<int>(rows.size());
+  const ui::LibraryLoad load = library_load(data, rows.size());
+  library.set_library_load(load);
   library.set_library_has_games(any);
   library.set_library_game_count(count);
   set_rows(library, std::move(rows));
@@ -268,7 +300,9 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
     model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
     mark_selection_check(*model, query.serial, query.selected);
   }
-  if (!any) return show_empty_state(library, main);
+  if (!any)
+    return load == ui::LibraryLoad::Shown ? show_empty_state(library, main)
+                                          : show_not_loaded(library, main, load);
 
   if (entry != data.catalog.games.end()) show_panel(library, main, config, *entry);
   if (runtime == nullptr) return apply_installs(library, check_installs(query));

@@ -28,6 +28,19 @@ inline constexpr std::string_view kInstalledText = "Instalado";
 inline constexpr std::string_view kNotInstalledText = "Não instalado";
 inline constexpr std::string_view kUnavailableText = "Indisponível no OS";
 
+// The page while the rows cannot stand for the account's games (LibraryLoad): the catalog or the
+// owned games could not be loaded, or the catalog's first fetch still runs.
+inline constexpr std::string_view kLoadFailedTitle = "Não foi possível carregar a biblioteca";
+inline constexpr std::string_view kLoadFailedMessage =
+    "Verifique sua conexão com a internet e tente novamente.";
+inline constexpr std::string_view kLoadingTitle = "Carregando biblioteca...";
+
+// Whether the rows stand for the account's games: Failed while the signed-in account's owned
+// games are unknown, or while it owns games of which the catalog shows none and the newest
+// catalog fetch failed; Loading instead while that fetch has not ended; else Shown (the rows, or
+// the empty library of an account that owns no game, or of a catalog that lists none of them).
+ui::LibraryLoad library_load(const LibraryView& view, std::size_t rows);
+
 // The game's install folder lists at least one entry (a missing folder, a file in its place, an
 // empty folder, a listing error or an id that names no folder: not installed).
 bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id);

@@ -414,7 +414,7 @@ void set_default_library_folder(const HandlerContext& ctx, const std::string& pa
 }
 
 void open_folder(const HandlerContext& ctx, const std::string& path) {
-  ctx.spawn([path] {
+  ctx.spawn([path, ctx] {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) {
@@ -422,8 +422,9 @@ void open_folder(const HandlerContext& ctx, const std::string& path) {
                    {{"path", path}, {"error", ec.message()}});
       return;
     }
-    ui::post([path] {
-      frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+    ui::post([path, ctx] {
+      frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString(),
+                      ctx);
     });
   });
 }

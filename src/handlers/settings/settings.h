@@ -85,8 +85,6 @@ struct SettingsWindows {
   bool picker_open = false;
   // The wizard was shown by start-up because setup is not completed.
   bool wizard_first_start = false;
-  // Hides the wizard after the launcher's next window is shown; owned by the application.
-  QPointer<QTimer> wizard_hide_timer;
 };
 
 struct SaveRequest {

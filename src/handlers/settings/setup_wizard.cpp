@@ -92,27 +92,6 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
 
 void hide_wizard(const SettingsWindows& windows) { windows.wizard.close(); }
 
-// One precise single-shot timer: finishing twice restarts it rather than queueing two hides.
-QTimer* hide_timer(const HandlerContext& ctx) {
-  auto& s = *ctx.services->windows->settings.get();
-  if (!s.wizard_hide_timer) {
-    auto* app = QCoreApplication::instance();
-    if (app == nullptr) return nullptr;
-    s.wizard_hide_timer = new QTimer(app);
-    s.wizard_hide_timer->setSingleShot(true);
-    s.wizard_hide_timer->setTimerType(Qt::PreciseTimer);
-    s.wizard_hide_timer->setInterval(kWizardHideDelayMs);
-    QObject::connect(s.wizard_hide_timer, &QTimer::timeout,
-                     [held = std::weak_ptr(ctx.services->windows->settings.get())] {
-                       auto windows = held.lock();
-                       if (!windows) return;
-                       hide_wizard(*windows);
-                       kLogger.info("SetupWizardWindow hidden safely");
-                     });
-  }
-  return s.wizard_hide_timer;
-}
-
 }  // namespace
 
 void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w) {
@@ -182,8 +161,6 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   w.set_launcher_install_dir(
       base::text::decode_utf8_lossy(core::setup::installed_bin_dir().native()));
   w.set_current_step(1);
-  // A hide still pending from the last "Concluir" must not take the wizard shown again.
-  if (s.wizard_hide_timer) s.wizard_hide_timer->stop();
   s.wizard.show_or_raise();
   kLogger.info("SetupWizardWindow shown", {{"first_start", first_start}});
 }
@@ -230,6 +207,12 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
   }
   kLogger.info(std::string("Launching HalvoLauncher window (is_logged_in=") +
                (signed_in ? "true" : "false") + ")...");
+  // The wizard goes first: the UI thread's work of showing the next window (its first frames
+  // included) must not keep both on screen.
+  if (ctx.services->windows->settings->wizard.get()) {
+    hide_wizard(*ctx.services->windows->settings.get());
+    kLogger.info("SetupWizardWindow hidden safely");
+  }
   const Services* services = ctx.services.get();
   const bool login_opened = !signed_in && services && services->account->open_login_window();
   if (login_opened) {
@@ -243,9 +226,6 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
       kLogger.error("Failed to show MainWindow after setup wizard: the window could not be shown");
     else
       kLogger.info("MainWindow shown successfully");
-  }
-  if (ctx.services->windows->settings->wizard.get()) {
-    if (auto* timer = hide_timer(ctx)) timer->start();
   }
   if (services) services->library->reload_catalog(ctx.app_state, ctx.main_window);
 }
@@ -267,10 +247,6 @@ void cancel_setup(const HandlerContext& ctx) {
 
 std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx) {
   return ctx.services->windows->settings->wizard.get();
-}
-
-const QTimer* setup_wizard_hide_timer(const HandlerContext& ctx) {
-  return ctx.services->windows->settings->wizard_hide_timer;
 }
 
 }  // namespace halvolauncher::handlers::settings

@@ -16,8 +16,6 @@
 #include "context/handler_context.h"
 #include "ui/windows/setup_wizard_window.h"
 
-class QTimer;
-
 namespace halvolauncher::handlers::settings {
 
 inline constexpr std::string_view kWizardPickerTitle =
@@ -25,8 +23,6 @@ inline constexpr std::string_view kWizardPickerTitle =
 inline constexpr std::string_view kInstallStartText = "Iniciando instalação...";
 inline constexpr std::string_view kNoLaunchLog =
     "User chose not to launch HalvoLauncher after setup. Exiting cleanly.";
-// The pause between showing the launcher and hiding the wizard.
-inline constexpr int kWizardHideDelayMs = 80;
 
 // Shows the wizard on step 1 with the configuration's values. first_start: shown by start-up
 // because setup is not completed (the wizard may then end the launcher).
@@ -44,7 +40,5 @@ void cancel_setup(const HandlerContext& ctx);
 
 // The wizard in the slot, if created (for tests).
 std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx);
-// The timer that hides the wizard after "Concluir", once created (for tests).
-const QTimer* setup_wizard_hide_timer(const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

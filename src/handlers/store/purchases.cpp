@@ -117,8 +117,8 @@ bool is_store_web_address(std::string_view url) {
   return parsed.isValid() && parsed.scheme() == "https" && !parsed.host().isEmpty();
 }
 
-bool open_store_web_page(const std::string& url) {
-  return is_store_web_address(url) && frame::open_url(url);
+bool open_store_web_page(const std::string& url, const HandlerContext& ctx) {
+  return is_store_web_address(url) && frame::open_url(url, ctx);
 }
 
 void spawn_account_refresh(const HandlerContext& ctx) {
@@ -164,7 +164,8 @@ void register_purchase_callbacks(const ui::StoreArea& store, const HandlerContex
   store.on_close_checkout([weak] {
     if (auto s = weak.upgrade()) close_checkout(*s);
   });
-  store.on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
+  store.on_open_store_web_page(
+      [ctx](const std::string& url) { (void)open_store_web_page(url, ctx); });
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -54,7 +54,7 @@ void close_checkout(const ui::StoreArea& store);
 // the default browser only when it is an https address of at least 8 bytes with a host and no
 // white space; anything else is ignored. True when it was handed to the browser.
 bool is_store_web_address(std::string_view url);
-bool open_store_web_page(const std::string& url);
+bool open_store_web_page(const std::string& url, const HandlerContext& ctx);
 
 // Registers acquire_game, add_wallet_funds, close_checkout and open_store_web_page on the store
 // area.

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -154,6 +155,52 @@ TEST_F(MainMenu, SitePagesOpenThePublicSiteOfTheSettings) {
   EXPECT_NE(page.body.find("Sobre a Halvo"), std::string::npos) << page.body;
 }
 
+// With no program to open an address (no xdg-open in PATH; the offscreen display opens nothing
+// either), the user reads the address on an error notice and the log says why; a sign-in code in
+// the address shows in neither.
+TEST_F(MainMenu, AnAddressTheDesktopCannotOpenIsShownAndLogged) {
+  halvotest::TempDir empty_path;
+  halvotest::ScopedEnv path("PATH", empty_path.path().c_str());
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::string address;
+  } cases[] = {
+      {"a site page", [&] { frame::open_site_page(*main, ctx, frame::SitePage::legal_info); },
+       "https://halvo.games/sobre"},
+      {"a signed-in web page",
+       [&] { frame::open_url("https://loja.halvo.games/support?_sso_code=s3cr3t", ctx); },
+       "https://loja.halvo.games/support"},
+      {"the logs folder", [&] { frame::open_logs_with_notice(*main, ctx); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    main->set_notice_title("");
+    main->set_notice_visible(false);
+    std::string log;
+    {
+      halvotest::LogCapture capture;
+      halvotest::ScopedEnv logs("HALVOLAUNCHER_LOGS_DIR", (dir.path() / "logs").c_str());
+      c.open();
+      log = capture.text();
+    }
+    const std::string address =
+        c.address.empty()
+            ? QUrl::fromLocalFile(QString::fromStdString((dir.path() / "logs").string()))
+                  .toString()
+                  .toStdString()
+            : c.address;
+    EXPECT_TRUE(main->get_notice_visible());
+    EXPECT_EQ(notice(), "error|" + std::string(frame::kOpenFailedTitle) + "|" +
+                            std::string(frame::kOpenFailedMessage) + "|" + address + "|!");
+    EXPECT_NE(log.find("The desktop could not open the address url=\"" + address + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no xdg-open in PATH"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
+  }
+}
+
 TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
   halvotest::write_file(dir.path() / "plain-file", "x");
   const struct {
@@ -174,7 +221,7 @@ TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
     {
       halvotest::LogCapture capture;
       halvotest::ScopedEnv env("HALVOLAUNCHER_LOGS_DIR", c.logs.c_str());
-      frame::open_logs_with_notice(*main);
+      frame::open_logs_with_notice(*main, ctx);
       log = capture.text();
     }
     QDesktopServices::unsetUrlHandler("file");

@@ -85,7 +85,7 @@ TEST_F(WebPages, OnlySafeAddressesAreOpened) {
   for (const auto& c : cases) {
     catcher.urls.clear();
     EXPECT_EQ(frame::is_openable_url(c.url), c.opens) << c.url;
-    EXPECT_EQ(frame::open_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(frame::open_url(c.url, ctx), c.opens) << c.url;
     EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
   }
 }

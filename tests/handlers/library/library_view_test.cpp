@@ -303,13 +303,13 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
     bool token;
     bool user;
     std::optional<std::vector<std::string>> owned;
-  } cases[] = {
-      {"no session token", false, true, std::vector<std::string>{"alpha"}},
-      {"no cached user", true, false, std::vector<std::string>{"alpha"}},
-      {"no owned list", true, true, std::nullopt},
-      {"owned games missing from the catalog", true, true, std::vector<std::string>{"missing"}}};
+  } cases[] = {{"no session token", false, true, std::vector<std::string>{"alpha"}},
+               {"no cached user", true, false, std::vector<std::string>{"alpha"}},
+               {"owned games missing from the fetched catalog", true, true,
+                std::vector<std::string>{"missing"}}};
   for (const auto& c : cases) {
     hl::AppStateData d = data(c.owned, "alpha");
+    d.catalog_load = {hl::CatalogSource::fetched, hl::CatalogFetch::done, false};
     if (!c.token) d.config.auth_token.reset();
     if (!c.user) d.config.auth_user.reset();
     main.set_selected_game_name("Antigo");
@@ -326,6 +326,54 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
     EXPECT_EQ(str(s.library()->game_action_label()), "EXPLORAR LOJA") << c.what;
     EXPECT_EQ(s.library()->game_action_kind(), int(hl::ui::ActionKind::Primary)) << c.what;
     EXPECT_TRUE(s.library()->game_action_enabled()) << c.what;
+  }
+}
+
+// Rows that cannot stand for the account's games are never shown as an empty library: the page
+// says the library loads while the catalog's fetch runs, and that it could not be loaded once
+// the fetch failed or while the owned games are unknown.
+TEST_F(LibraryView, AnUnknownCatalogOrOwnedListIsNotAnEmptyLibrary) {
+  using Load = hl::ui::LibraryLoad;
+  const hl::CatalogLoad pending{hl::CatalogSource::builtin, hl::CatalogFetch::pending, false};
+  const hl::CatalogLoad running{hl::CatalogSource::builtin, hl::CatalogFetch::failed, true};
+  const hl::CatalogLoad failed{hl::CatalogSource::builtin, hl::CatalogFetch::failed, false};
+  const hl::CatalogLoad kept_failed{hl::CatalogSource::kept, hl::CatalogFetch::failed, false};
+  const hl::CatalogLoad fetched{hl::CatalogSource::fetched, hl::CatalogFetch::done, false};
+  struct Case {
+    const char* what;
+    std::optional<std::vector<std::string>> owned;
+    hl::CatalogLoad load;
+    Load expected;
+    std::size_t rows;
+  } cases[] = {
+      {"owned games, first fetch pending", std::vector<std::string>{"missing"}, pending,
+       Load::Loading, 0},
+      {"owned games, a fetch again", std::vector<std::string>{"missing"}, running, Load::Loading,
+       0},
+      {"owned games, fetch failed", std::vector<std::string>{"missing"}, failed, Load::Failed, 0},
+      {"owned games not in the kept catalog, fetch failed", std::vector<std::string>{"missing"},
+       kept_failed, Load::Failed, 0},
+      {"no owned list, fetch ended", std::nullopt, fetched, Load::Failed, 0},
+      {"no owned list, fetch pending", std::nullopt, pending, Load::Loading, 0},
+      {"no games owned, fetch failed", std::vector<std::string>{}, failed, Load::Shown, 0},
+      {"owned games in the kept catalog, fetch failed", std::vector<std::string>{"alpha"},
+       kept_failed, Load::Shown, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hl::AppStateData d = data(c.owned, "alpha");
+    d.catalog_load = c.load;
+    library::refresh_library_view(main.library(), main.as_weak(), hl::library_view(d));
+    auto& s = main.state();
+    EXPECT_EQ(s.library()->library_load(), int(c.expected));
+    EXPECT_EQ(rows().size(), c.rows);
+    if (c.expected == Load::Shown) continue;
+    EXPECT_FALSE(s.library()->library_has_games());
+    EXPECT_EQ(str(s.selected_game_name()), "");
+    EXPECT_NE(str(s.library()->game_status_title()), "Nenhum jogo na biblioteca");
+    EXPECT_EQ(str(s.library()->game_status_title()),
+              std::string(c.expected == Load::Failed ? library::kLoadFailedTitle
+                                                     : library::kLoadingTitle));
   }
 }
 

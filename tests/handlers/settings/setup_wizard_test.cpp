@@ -227,43 +227,34 @@ TEST_F(Wizard, FinishAndCancel) {
   }
 }
 
-// "Concluir" with launch shows the next window first and only then starts one precise 80 ms
-// single-shot timer that hides the wizard; the wizard shown again before it fires stays shown.
-TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
-  std::vector<bool> timer_running_at_show;
+// "Concluir" with launch, clicked in the shown wizard, hides the wizard before the next window
+// is shown (the login window, signed out; the main window, signed in), so that the work of
+// showing it never keeps both on screen.
+TEST_F(Wizard, ConcluirHidesTheWizardBeforeTheNextWindowShows) {
+  std::vector<bool> wizard_hidden_at_login;
   services->account = std::make_shared<LoginOpener>([&] {
     ++login_windows;
-    const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
-    timer_running_at_show.push_back(timer != nullptr && timer->isActive());
+    wizard_hidden_at_login.push_back(wizard().is_hidden());
   });
-  settings::show_setup_wizard(ctx, false);
-  auto w = wizard();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
+  for (bool signed_in : {false, true}) {
+    SCOPED_TRACE(signed_in ? "signed in" : "signed out");
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      d.config.auth_token = signed_in ? std::optional<std::string>("t") : std::nullopt;
+      d.config.auth_user.reset();
+      if (signed_in) d.config.auth_user.emplace().username = "alice";
+    });
     halvotest::LogCapture log;
     settings::show_setup_wizard(ctx, false);
-    settings::finish_setup(ctx, true);
-    const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
-    ASSERT_NE(timer, nullptr);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_TRUE(timer->isSingleShot());
-    EXPECT_EQ(timer->interval(), 80);
-    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
-    EXPECT_FALSE(w.is_hidden());
-    ASSERT_TRUE(h::wait_until([&] { return w.is_hidden(); }));
+    auto w = wizard();
+    ASSERT_TRUE(h::show_and_expose(w.window()));
+    w.set_current_step(4);
+    h::polish();
+    ASSERT_NE(item("wizard_finish"), nullptr);
+    h::click(item("wizard_finish"));
+    EXPECT_TRUE(w.is_hidden());
     EXPECT_EQ(log.count("SetupWizardWindow hidden safely"), 1);
   }
-  EXPECT_EQ(timer_running_at_show, (std::vector<bool>{false, false}));
-
-  settings::show_setup_wizard(ctx, false);
-  settings::finish_setup(ctx, true);
-  settings::show_setup_wizard(ctx, false);
-  const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
-  ASSERT_NE(timer, nullptr);
-  EXPECT_FALSE(timer->isActive());
-  ASSERT_TRUE(h::flush_posts());
-  EXPECT_FALSE(w.is_hidden());
-  EXPECT_EQ(w.get_current_step(), 1);
+  EXPECT_EQ(wizard_hidden_at_login, std::vector<bool>{true});
 }
 
 // The done page on screen: signed out, the login window is made once the page has been drawn

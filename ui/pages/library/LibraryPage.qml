@@ -13,6 +13,10 @@ Item {
     property real content_height: height
 
     readonly property bool has_games: state ? state.library.library_has_games : false
+    // The rows stand for the account's games (else the page says they are loading or could not
+    // be loaded, never that the account has none).
+    readonly property int load: state ? state.library.library_load : LibraryLoad.Shown
+    readonly property bool shown: load === LibraryLoad.Shown
     readonly property int folder_count: state && state.library.library_folders ? state.library.library_folders.count : 0
 
     property bool achievements_expanded: false
@@ -101,7 +105,7 @@ Item {
                     }
                     Loader {
                         objectName: "library_no_games_slot"
-                        active: !rows_header.library.has_games
+                        active: !rows_header.library.has_games && rows_header.library.shown
                         visible: active
                         Component.onCompleted: setSource(QmlFiles.url("LibraryNoGamesNotice"), {
                             objectName: "library_no_games_notice" })
@@ -123,7 +127,7 @@ Item {
         // that their components are read only once one of them shows.
         Loader {
             objectName: "library_empty_state_slot"
-            active: !lib_page.has_games
+            active: !lib_page.has_games && lib_page.shown
             x: 240
             height: lib_page.content_height
             Component.onCompleted: setSource(QmlFiles.url("LibraryEmptyState"), {
@@ -131,6 +135,20 @@ Item {
             onLoaded: {
                 item.height = Qt.binding(() => lib_page.content_height)
                 item.navigate.connect((number) => lib_page.navigate(number))
+            }
+        }
+
+        Loader {
+            objectName: "library_load_state_slot"
+            active: !lib_page.has_games && !lib_page.shown
+            x: 240
+            height: lib_page.content_height
+            Component.onCompleted: setSource(QmlFiles.url("LibraryLoadState"), {
+                objectName: "library_load_state", height: lib_page.content_height })
+            onLoaded: {
+                item.height = Qt.binding(() => lib_page.content_height)
+                item.failed = Qt.binding(() => lib_page.load === LibraryLoad.Failed)
+                item.retry.connect(() => { if (lib_page.state) lib_page.state.library.raise_retry_library_load() })
             }
         }
 
