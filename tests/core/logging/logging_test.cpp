@@ -555,6 +555,22 @@ TEST_F(Crash, PanicNamesFileLineAndColumnOfTheCaller) {
   EXPECT_EQ(count_of(text, "CRITICAL FATAL PANIC"), 1u);
 }
 
+// The allocator's own abort on a damaged heap (its lock held, its arenas unusable) still ends
+// the process with the report and the frames: the handler allocates nothing.
+TEST_F(Crash, AnAbortFromInsideTheAllocatorStillEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        auto guard = logging::init();
+        HLOG_INFO("halvolauncher", "before the damage");
+        alignas(16) static char not_from_malloc[64];
+        void* volatile bad = not_from_malloc + 16;
+        std::free(bad);
+      },
+      testing::KilledBySignal(SIGABRT), "CRITICAL FATAL PANIC");
+  const std::string text = log_text();
+  EXPECT_TRUE(contains(text, "\nBacktrace:\n")) << text;
+}
+
 TEST_F(Crash, FatalSignalsWriteOneLineToFileAndStderrAndStillKill) {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     SCOPED_TRACE(sig);
