@@ -861,7 +861,13 @@ TEST_F(SdkServerTest, FriendsAndHistoryFloodsShareOneBackendRequestAndNeverBlock
   } joiner{release};
   const std::size_t threads_before = thread_count();
 
+#if defined(__SANITIZE_ADDRESS__)
+  // Read ten times slower there: the held answers would meet the chat client's time-out before
+  // the reader reached the ping. A thousand pairs are still far past the bound of waiting jobs.
+  constexpr std::uint64_t kPairs = 1'000;
+#else
   constexpr std::uint64_t kPairs = 10'000;
+#endif
   std::string flood;
   for (std::uint64_t i = 0; i < kPairs; ++i) {
     flood += halvo_sdk::write_client_message(cm::GetFriends{2 * i}).value();

@@ -167,6 +167,11 @@ TEST(InstallJob, PauseAndCancelEndByTheirEnd) {
 // first install, taken whole into the game folder), no lock file is left there and a new install
 // proceeds.
 TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The child is forked from a process whose threads run (the fixture's runtime); under the
+  // sanitizer its allocator's locks may stay taken in the child, which then never starts.
+  GTEST_SKIP() << "a forked child of a threaded process under the sanitizer";
+#endif
   using namespace std::chrono_literals;
   Fixture f;
   auto status = f.check();

@@ -318,10 +318,12 @@ TEST_F(LoginWindowHandlers, RemovingASavedAccountRevokesItsToken) {
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].username, "alice");
   EXPECT_EQ(config().saved_accounts.size(), 1u);
-  // The revoked token no longer opens a session.
-  EXPECT_EQ(
-      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).status,
-      401);
+  // The revoked token no longer opens a session (once the server has handled the logout it
+  // recorded on arrival).
+  EXPECT_TRUE(wait([&] {
+    return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token})
+               .status == 401;
+  }));
 
   // The active account's removal ends the session; the last removal shows the login form.
   const std::string alice_id = config().auth_user->id;
