@@ -284,13 +284,19 @@ void reload_catalog(const SharedLibrary& lib) {
     std::optional<content::GameCatalog> catalog = core::library::fetch_catalog(url, lib->http);
     if (!catalog) kLogger.warn("Failed to load the game catalog", {{"url", url}});
     std::optional<content::GameCatalog> to_keep = catalog;
+    // The catalog it replaces, freed after the lock and compared there with the new one: an
+    // unchanged catalog is not written again.
+    std::optional<content::GameCatalog> replaced;
     lib->state->with([&](AppStateData& d) {
       d.catalog_load.in_flight = false;
       d.catalog_load.fetch = catalog ? CatalogFetch::done : CatalogFetch::failed;
       if (!catalog) return;
+      // The built-in catalog was never kept: the first fetched one is, whatever it holds.
+      if (d.catalog_load.source != CatalogSource::builtin) replaced = std::move(d.catalog);
       d.catalog = std::move(*catalog);
       d.catalog_load.source = CatalogSource::fetched;
     });
+    if (replaced && to_keep && *replaced == *to_keep) to_keep.reset();
     refresh_view();
     ui::post([lib] {
       reload_achievements(*lib);
