@@ -81,6 +81,12 @@ base::Status keep(const fs::path& file, const T& record, std::uint64_t max_bytes
   if (text->size() > max_bytes)
     return base::fail("Cópia local grande demais: " + std::to_string(text->size()) + " bytes");
   std::error_code ec;
+  // An unchanged copy is not written again: every check of an up-to-date game keeps its
+  // manifest, and reading a file back costs less than writing and syncing it.
+  if (fs::is_regular_file(fs::symlink_status(file, ec)) &&
+      fs::file_size(file, ec) == text->size() && !ec) {
+    if (auto old = platform::no_follow::read_file(file); old && *old == *text) return {};
+  }
   fs::create_directories(file.parent_path(), ec);
   if (ec)
     return base::fail("Não foi possível criar a pasta " + file.parent_path().string(),
