@@ -71,20 +71,36 @@ class Bridge : public ::testing::Test {
       d.config.auth_user = user;
     });
   }
-  // The other user of a session: an engine of its own on its own presence connection.
+  // The other user of a session: an engine of its own on its own presence connection. Its
+  // signals reach the engine through a slot the connection shares, which outlives the peer (the
+  // connection may still deliver while the test ends) and is emptied when the peer goes, so the
+  // engine's hold on the connection does not keep either alive.
+  struct EngineSlot {
+    std::mutex mutex;
+    std::shared_ptr<core::p2p::Engine> engine;
+    std::shared_ptr<core::p2p::Engine> get() {
+      std::lock_guard lock(mutex);
+      return engine;
+    }
+  };
   struct Peer {
     std::optional<core::presence::PresenceHandle> presence;
     std::shared_ptr<core::p2p::Engine> engine;
+    std::shared_ptr<EngineSlot> slot = std::make_shared<EngineSlot>();
+    ~Peer() {
+      std::lock_guard lock(slot->mutex);
+      slot->engine.reset();
+    }
   };
   std::unique_ptr<Peer> peer(const char* name, const char* password, const char* id,
                              std::optional<core::p2p::HostedWorld> world) {
     auto p = std::make_unique<Peer>();
-    auto* raw = p.get();
     p->presence = core::presence::start(
         runtime_, server_.base_url(), server_.login(name, password), "online",
-        [raw](core::presence::WsServerNotification n) {
+        [slot = p->slot](core::presence::WsServerNotification n) {
           if (auto* s = std::get_if<core::presence::incoming::P2pSignal>(&n))
-            if (raw->engine) raw->engine->handle_signal(s->from_user_id, s->session_id, s->payload);
+            if (auto engine = slot->get())
+              engine->handle_signal(s->from_user_id, s->session_id, s->payload);
         });
     core::p2p::EngineOptions o;
     o.self_user_id = id;
@@ -95,6 +111,10 @@ class Bridge : public ::testing::Test {
     o.hosted_world = [world] { return world; };
     o.is_friend = [](const std::string&) { return true; };
     p->engine = core::p2p::Engine::create(std::move(o));
+    {
+      std::lock_guard lock(p->slot->mutex);
+      p->slot->engine = p->engine;
+    }
     return p;
   }
 

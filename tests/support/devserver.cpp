@@ -70,6 +70,8 @@ DevServer::DevServer(DevServerOptions options) {
                              (dir_ / "server-key.pem").string()});
   }
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
+  // The server ends with this process even when it dies without running this object's destructor.
+  args.insert(args.end(), {"--parent", std::to_string(::getpid())});
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");

@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+#include <signal.h>
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -40,6 +42,29 @@ TEST(DevServerProcess, ReportsItsAddressAndExitsCleanlyOnSigterm) {
   EXPECT_TRUE(server.base_url().starts_with("http://127.0.0.1:")) << server.base_url();
   EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
   EXPECT_EQ(server.stop(), 0);
+}
+
+// A server started for a process ends when that process ends, even when it ends without its
+// destructors (a crash, a sanitizer's exit): nothing is left holding the test's output open.
+TEST(DevServerProcess, EndsWithTheProcessItWasStartedFor) {
+  halvotest::TempDir dir;
+  const pid_t owner = halvotest::start_program("/bin/sleep", {"600"}, {}, dir / "sleep.out");
+  const pid_t server = halvotest::start_program(
+      std::filesystem::path(HALVO_BIN_DIR) / "devserver",
+      {"--data", halvotest::demo_data_dir().string(), "--parent", std::to_string(owner)}, {},
+      dir / "server.out");
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return halvotest::read_file(dir / "server.out").find("listening on ") == 0; },
+      std::chrono::seconds(30)));
+  ::kill(owner, SIGKILL);
+  EXPECT_EQ(halvotest::wait_exit(owner, std::chrono::seconds(10)), -1);
+  EXPECT_EQ(halvotest::wait_exit(server, std::chrono::seconds(10)), 0);
+  // An owner already gone: the server does not start.
+  auto gone = halvotest::run_program(
+      std::filesystem::path(HALVO_BIN_DIR) / "devserver",
+      {"--data", halvotest::demo_data_dir().string(), "--parent", std::to_string(owner)}, {},
+      std::chrono::seconds(30));
+  EXPECT_EQ(gone.status, 1) << gone.output;
 }
 
 TEST(DevServerProcess, MissingDataFolderIsAStartFailure) {

@@ -1,7 +1,7 @@
 // devserver: the local backend for tests and the demo run.
 //   devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]
 //             [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]
-//             [--ice-server ICE_SERVER_JSON]... [--store-games N]
+//             [--ice-server ICE_SERVER_JSON]... [--store-games N] [--parent PID]
 //   devserver --hash-password        reads a password line on stdin, prints its stored form
 // Prints "listening on <base URL>" once it accepts connections; serves until SIGTERM.
 // --content-base points presigned object URLs at a static file server that serves the release
@@ -9,9 +9,14 @@
 // --store-games replaces the data folder's catalog with N generated games whose pictures the
 // server generates at start (generated_store.h).
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "credentials.h"
 #include "generated_store.h"
@@ -26,7 +31,7 @@ int usage(const std::string& why) {
   std::cerr << "devserver: " << why << "\n"
             << "usage: devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]"
                " [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]"
-               " [--ice-server ICE_SERVER_JSON]... [--store-games N]\n"
+               " [--ice-server ICE_SERVER_JSON]... [--store-games N] [--parent PID]\n"
             << "       devserver --hash-password < password\n";
   return 2;
 }
@@ -62,6 +67,20 @@ bool is_ice_server(const json& v) {
   return true;
 }
 
+// Ends this server when the process `pid` ends, however it ends: a test that dies without its
+// destructors would otherwise leave the server running, holding the test's output open.
+bool exit_with(long pid) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (fd < 0) return false;
+  std::thread([fd] {
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0) {
+    }
+    ::kill(::getpid(), SIGTERM);
+  }).detach();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +89,7 @@ int main(int argc, char** argv) {
   std::string content_base;
   json ice_servers = json::array();
   std::optional<long> store_games;
+  std::optional<long> parent;
   Faults faults;
   RequestLog requests;
   for (int i = 1; i < argc; ++i) {
@@ -115,11 +135,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--store-games") {
       if (!parse_count(*v, 100000, n)) return usage("bad store game count: " + *v);
       store_games = n;
+    } else if (arg == "--parent") {
+      if (!parse_count(*v, 4194304, n) || n < 1) return usage("bad parent: " + *v);
+      parent = n;
     } else {
       return usage("unknown option " + arg);
     }
   }
   if (!data) return usage("--data is required");
+  if (parent && !exit_with(*parent)) {
+    std::cerr << "devserver: parent " << *parent << " is gone" << std::endl;
+    return 1;
+  }
 
   try {
     State state;
