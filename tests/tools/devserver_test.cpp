@@ -8,10 +8,9 @@
 #include <set>
 #include <thread>
 
-#include <signal.h>
-
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "support/child.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
