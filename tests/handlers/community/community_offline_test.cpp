@@ -267,4 +267,21 @@ TEST_F(CommunityOffline, TheRetryLoadsTheFriendsAndTheGamesOnceTheBackendAnswers
   EXPECT_FALSE(h::find_items(games, QStringLiteral("community_game_row")).isEmpty());
 }
 
+// Signed out, the retry asks only for the store catalog, whose games then show.
+TEST_F(CommunityOffline, SignedOutTheRetryLoadsTheStoreCatalogAlone) {
+  halvotest::DevServer backend;
+  backend.add_fault({{"path", "/api/*"}, {"status", 503}});
+  start(backend.base_url(), std::nullopt);
+  ASSERT_TRUE(h::wait_until([&] { return loads_failed(false); }, 30000));
+  h::polish();
+  backend.clear_faults();
+  backend.clear_requests();
+  h::click(item("community_load_retry"));
+  ASSERT_TRUE(h::wait_until([&] { return section("community_games_slot") != nullptr; }, 30000));
+  ASSERT_TRUE(h::wait_until([&] { return section("community_load_state_slot") == nullptr; }));
+  EXPECT_NE(section("community_sign_in_slot"), nullptr);
+  EXPECT_EQ(requests_to(backend, "/api/store/catalog"), 1);
+  EXPECT_EQ(requests_to(backend, "/api/friends"), 0);
+}
+
 }  // namespace
