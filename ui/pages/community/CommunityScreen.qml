@@ -4,10 +4,10 @@ import QtQuick.Layouts
 import Halvo
 
 // The community page (page 2): the header, then the sign-in prompt while signed out, the search
-// and friends cards while signed in, and the store's games while the catalog has any; the card
-// of loads that failed stands in for the friends card and the games. The
-// content column is at most 1232 wide and centred; the page fades in when it is created and
-// relays every action of its cards to the main window.
+// and friends cards while signed in, and the store's games while the catalog has any; while
+// their loads failed, one card says so in place of the friends card. The content column is at
+// most 1232 wide and centred; the page fades in when it is created and relays every action of
+// its cards to the main window.
 Item {
     id: screen
     required property var win
