@@ -50,8 +50,8 @@ threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_
   platform_local_socket_test pictures_decode_test ui_post_test ui_harness_frames_test
   sdk_client_test lifecycle_lifecycle_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
-  handlers_downloads handlers_showcase handlers_community_search handlers_friends_join
-  handlers_side_panel context self_update)
+  handlers_downloads handlers_showcase handlers_community_search handlers_community
+  handlers_friends_join handlers_side_panel context self_update)
 
 # Left out of the tsan run: the SDK server's reply-bound program reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.

@@ -36,6 +36,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/avatar/avatar.h"
+#include "handlers/community/community.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/images/images.h"
@@ -271,6 +272,7 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   });
   handlers::library::register_callbacks(main.library(), ctx, built.session_host);
   handlers::store::register_callbacks(main.store(), ctx);
+  handlers::community::register_callbacks(main.community(), ctx);
   main.on_open_settings([ctx] { handlers::settings::show_settings_window(ctx); });
   main.on_open_setup_wizard([ctx] { handlers::settings::show_setup_wizard(ctx); });
   handlers::settings::register_callbacks(main.library(), ctx);

@@ -65,7 +65,12 @@ void sync(const HandlerContext& ctx, const std::string& token,
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
     ui::post([ctx, window] {
-      if (auto panel = ui::SidePanelArea::of(ctx.main_window)) panel->set_friends_loading(false);
+      if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
+        panel->set_friends_loading(false);
+        // Rows of an earlier sync still stand for the friends; without one, for no one's.
+        if (!ctx.services->social_state->friends->snapshot_loaded())
+          panel->set_friends_load_failed(true);
+      }
       if (window)
         if (auto w = window->upgrade()) w->set_loading(false);
     });
@@ -89,6 +94,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
       panel->set_friends_count(accepted);
       panel->set_pending_requests_count(incoming);
       panel->set_friends_loading(false);
+      panel->set_friends_load_failed(false);
     }
     if (!window) return;
     if (auto w = window->upgrade()) {

@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Halvo
 
 // The community page (page 2): the header, then the sign-in prompt while signed out, the search
-// and friends cards while signed in, and the store's games while the catalog has any. The
-// content column is at most 1232 wide and centred; the page fades in when it is created and
-// relays every action of its cards to the main window.
+// and friends cards while signed in, and the store's games while the catalog has any; while
+// their loads failed, one card says so in place of the friends card. The content column is at
+// most 1232 wide and centred; the page fades in when it is created and relays every action of
+// its cards to the main window.
 Item {
     id: screen
     required property var win
@@ -16,6 +17,12 @@ Item {
     readonly property bool logged_in: st ? st.logged_in : false
     readonly property int game_count: st && st.store.store_games && st.store.store_games.count !== undefined
         ? st.store.store_games.count : 0
+    // What the sections would show could not be loaded: the friends list (no sync succeeded) or
+    // the store catalog (none installed, its load failed). One card says so in their place, and
+    // says that they load while its retry runs; a load that succeeds takes it away.
+    readonly property bool friends_failed: logged_in && st ? st.side_panel.friends_load_failed : false
+    readonly property bool games_failed: st ? !st.store.store_catalog_loaded && st.store.store_catalog_error !== "" : false
+    readonly property bool reloading: st ? st.community.community_reloading : false
 
     // The typed text goes out as it is ("@name", "#code", a user id, even blanks).
     function submit_search() {
@@ -32,6 +39,7 @@ Item {
     }
     function open_account_dialog() { if (st) st.account.raise_open_account_dialog() }
     function open_friends_window() { if (st) st.side_panel.raise_open_friends_window() }
+    function retry_load() { if (st) st.community.raise_retry_community_load() }
 
     // Fades in from 0 once made.
     NumberAnimation on opacity {
@@ -94,11 +102,24 @@ Item {
                 }
             }
             HostLoader {
+                objectName: "community_load_state_slot"
+                host: screen
+                Layout.fillWidth: true
+                active: screen.reloading || screen.friends_failed || screen.games_failed
+                visible: active
+                sourceComponent: CommunityLoadState {
+                    readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
+                    objectName: "community_load_state"
+                    loading: community.reloading
+                    onRetry: community.retry_load()
+                }
+            }
+            HostLoader {
                 id: friendsSlot
                 objectName: "community_friends_slot"
                 host: screen
                 Layout.fillWidth: true
-                active: screen.logged_in
+                active: screen.logged_in && !screen.friends_failed
                 visible: active
                 // The card makes only the friend rows this scroll view shows.
                 Binding {

@@ -1,0 +1,287 @@
+// The community page while the backend cannot be reached, in the shown main window with the
+// launcher's friends sync, store catalog load and community handlers against the local backend
+// and its fault rules: with the friends list and the store catalog unloaded the page says that
+// it could not load them (never an empty friends list), at the default and the minimum window
+// size, and its retry loads them again once the backend answers.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/social_wiring.h"
+#include "context/app_state.h"
+#include "context/backend.h"
+#include "context/handler_context.h"
+#include "core/auth/client.h"
+#include "core/config/file.h"
+#include "core/content/catalog.h"
+#include "core/http.h"
+#include "core/runtime.h"
+#include "handlers/community/community.h"
+#include "handlers/store/catalog.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/community_area.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
+
+namespace hl = halvolauncher;
+namespace core = halvolauncher::core;
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+constexpr const char* kFailedTitle = "Não foi possível carregar a comunidade";
+constexpr const char* kLoadingTitle = "Carregando comunidade...";
+
+class CommunityOffline : public ::testing::Test {
+ protected:
+  void TearDown() override { close(); }
+
+  // Start-up of a launcher on `url`, signed in with `token` or signed out: the shown main window
+  // on the community page, the social and store services with the community handlers, then the
+  // friends sync and the store catalog load that start-up runs. The backend client gives up on
+  // a silent request after one second without a byte.
+  void start(const std::string& url, std::optional<std::string> token) {
+    const bool signed_in = token.has_value();
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    main.emplace(std::move(*w));
+    main->set_logged_in(signed_in);
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    h::hover_away(main->window(), {1000, 20});
+    main->set_current_page(2);
+    ASSERT_TRUE(h::wait_until([&] { return item("community_page_body") != nullptr; }));
+
+    runtime.emplace(core::runtime::Options{.worker_threads = 2});
+    services = std::make_shared<hl::Services>();
+    auto cfg = core::config::default_config();
+    cfg.api_url = url;
+    cfg.own_save_path = dir.path() / "config.json";
+    if (signed_in) {
+      cfg.auth_token = token;
+      cfg.auth_user.emplace();
+      cfg.auth_user->username = "alice";
+      cfg.auth_user->owned_game_ids = std::vector<std::string>{};
+    }
+    ctx = hl::HandlerContext();
+    ctx.app_state = hl::make_app_state(cfg, core::content::builtin_catalog(), core::GameId());
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &*runtime;
+    core::http::ClientOptions options;
+    options.base_url = url;
+    options.loopback = true;
+    options.stall_time = 1s;
+    ctx.backend = hl::make_shared_backend(
+        std::make_shared<const core::auth::AuthClient>(url, core::http::Client(options)));
+    ctx.services = services;
+    hl::main::register_social_services(*services, ctx, *runtime);
+    services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
+    hl::handlers::community::register_callbacks(main->community(), ctx);
+
+    ctx.spawn([c = ctx] {
+      c.services->store->load_store_catalog(*hl::backend_client(c), {}, c.main_window);
+    });
+    if (signed_in)
+      ctx.spawn(
+          [c = ctx, url = cfg.api_url] { c.services->social->friends_sync(url, c.main_window); });
+  }
+  void close() {
+    if (runtime) runtime->shutdown(20s);
+    main.reset();
+    h::flush_posts();
+    runtime.reset();
+  }
+
+  QQuickItem* item(const std::string& name) const {
+    return h::find_item(main->window(), QString::fromStdString(name));
+  }
+  // The item of a Loader slot of the page, or null while it is inactive.
+  QQuickItem* section(const char* slot) const {
+    auto* l = item(slot);
+    return l ? l->property("item").value<QQuickItem*>() : nullptr;
+  }
+  // Both loads of start-up (or of a retry) have ended in failure.
+  bool loads_failed(bool signed_in = true) const {
+    const bool friends = !signed_in || main->side_panel().state().friends_load_failed();
+    return friends && !main->store().state().store_catalog_error().isEmpty() &&
+           !main->community().state().community_reloading();
+  }
+  QString card_title() const {
+    auto* t = item("community_load_state_title");
+    return t ? h::text_of(t) : QString();
+  }
+  int requests_to(const halvotest::DevServer& backend, const std::string& path) const {
+    int n = 0;
+    for (const auto& r : backend.requests()) n += r["path"] == path;
+    return n;
+  }
+
+  // The failure's card at the default and the minimum window size: below the header (and the
+  // search card or the sign-in prompt), in the page, its texts whole on one line each with every
+  // glyph in their font, the hint beside the button; no friends card, no empty friends list.
+  void expect_failure_card(bool signed_in = true) {
+    EXPECT_EQ(section("community_friends_slot"), nullptr);
+    EXPECT_EQ(item("community_friends_empty_message"), nullptr);
+    EXPECT_EQ(section("community_games_slot"), nullptr);
+    for (QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+      SCOPED_TRACE(size.width());
+      main->window()->resize(size);
+      h::wait_for_size(main->window(), size);
+      h::polish();
+      QQuickItem* card = section("community_load_state_slot");
+      ASSERT_NE(card, nullptr);
+      EXPECT_EQ(card_title(), QString::fromUtf8(kFailedTitle));
+      QQuickItem* title = item("community_load_state_title");
+      QQuickItem* hint = item("community_load_description");
+      QQuickItem* button = item("community_load_retry");
+      QQuickItem* label = item("community_load_retry_label");
+      ASSERT_TRUE(title && hint && button && label);
+      EXPECT_TRUE(button->isVisible());
+      EXPECT_EQ(h::text_of(hint),
+                QString::fromUtf8("Verifique sua conexão com a internet e tente novamente."));
+      EXPECT_EQ(h::text_of(label), QStringLiteral("TENTAR NOVAMENTE"));
+      const QRectF page = h::scene_rect(item("community_scroll"));
+      const QRectF box = h::scene_rect(card);
+      EXPECT_GE(box.left(), page.left());
+      EXPECT_LE(box.right(), page.right());
+      EXPECT_LE(box.bottom(), page.bottom());
+      const char* above = signed_in ? "find_players_slot" : "community_sign_in_slot";
+      ASSERT_NE(section(above), nullptr);
+      EXPECT_LE(h::scene_rect(item("community_header")).bottom(),
+                h::scene_rect(section(above)).top());
+      EXPECT_LE(h::scene_rect(section(above)).bottom(), box.top());
+      for (QQuickItem* text : {title, hint, label}) {
+        SCOPED_TRACE(h::text_of(text).toStdString());
+        const QRectF r = h::scene_rect(text);
+        EXPECT_TRUE(box.contains(r));
+        EXPECT_LE(text->implicitWidth(), text->width() + 0.5);
+        EXPECT_LE(text->implicitHeight(), text->height() + 0.5);
+        const QFontMetricsF metrics(text->property("font").value<QFont>());
+        for (const QChar ch : h::text_of(text))
+          EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
+      }
+      const QRectF b = h::scene_rect(button);
+      EXPECT_TRUE(box.contains(b));
+      EXPECT_LE(h::scene_rect(title).bottom(), std::min(h::scene_rect(hint).top(), b.top()));
+      EXPECT_LE(h::scene_rect(hint).right(), b.left());
+      EXPECT_TRUE(b.contains(h::scene_rect(label)));
+    }
+  }
+
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::TempDir dir;
+  std::optional<core::runtime::Runtime> runtime;
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services;
+};
+
+// Each way of not answering, signed in and signed out: the card, never an empty page.
+TEST_F(CommunityOffline, AnUnreachableBackendShowsThatTheCommunityCouldNotLoad) {
+  struct Case {
+    const char* name;
+    json rule;  // none: the backend is stopped, its port refuses connections
+    bool signed_in = true;
+  };
+  const Case cases[] = {
+      {"connections refused", nullptr},
+      {"connections closed unanswered", {{"path", "/api/*"}, {"drop", true}}},
+      {"accepted, never answered", {{"path", "/api/*"}, {"hold", true}}},
+      {"every call answered 503", {{"path", "/api/*"}, {"status", 503}}},
+      {"signed out, never answered", {{"path", "/api/*"}, {"hold", true}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvotest::DevServer backend;
+    std::optional<std::string> token;
+    if (c.signed_in) token = backend.login("alice", "alice123");
+    if (c.rule.is_null())
+      backend.stop();
+    else
+      backend.add_fault(c.rule);
+    start(backend.base_url(), token);
+    ASSERT_TRUE(h::wait_until([&] { return loads_failed(c.signed_in); }, 30000));
+    expect_failure_card(c.signed_in);
+    close();
+  }
+}
+
+// The retry says that it loads while it runs, fails again while the backend stays silent, and
+// brings the friends and the games once it answers; the card goes.
+TEST_F(CommunityOffline, TheRetryLoadsTheFriendsAndTheGamesOnceTheBackendAnswers) {
+  halvotest::DevServer backend;
+  const std::string token = backend.login("alice", "alice123");
+  backend.add_fault({{"path", "/api/*"}, {"hold", true}});
+  start(backend.base_url(), token);
+  ASSERT_TRUE(h::wait_until([&] { return loads_failed(); }, 30000));
+  h::polish();
+  ASSERT_NE(item("community_load_retry"), nullptr);
+  const int friends_before = requests_to(backend, "/api/friends");
+
+  // Still silent: the card says it loads, and a second retry meanwhile asks for nothing more.
+  h::click(item("community_load_retry"));
+  ASSERT_TRUE(main->community().state().community_reloading());
+  h::polish();
+  EXPECT_EQ(card_title(), QString::fromUtf8(kLoadingTitle));
+  EXPECT_FALSE(item("community_load_retry")->isVisible());
+  EXPECT_EQ(section("community_friends_slot"), nullptr);
+  main->community().state().raise_retry_community_load();
+  ASSERT_TRUE(h::wait_until([&] { return loads_failed(); }, 30000));
+  h::polish();
+  EXPECT_EQ(card_title(), QString::fromUtf8(kFailedTitle));
+  EXPECT_EQ(requests_to(backend, "/api/friends"), friends_before + 1);
+
+  // The backend answers again: the click brings alice's two friends and the store's games.
+  backend.clear_faults();
+  h::click(item("community_load_retry"));
+  ASSERT_TRUE(
+      h::wait_until([&] { return section("community_load_state_slot") == nullptr; }, 30000));
+  EXPECT_FALSE(main->community().state().community_reloading());
+  h::polish();
+  QQuickItem* friends = section("community_friends_slot");
+  ASSERT_NE(friends, nullptr);
+  auto rows = h::find_items(friends, QStringLiteral("community_friend_row"));
+  rows.removeIf([](QQuickItem* r) { return !r->isVisible(); });
+  EXPECT_EQ(rows.size(), 2);
+  EXPECT_EQ(item("community_friends_empty_message"), nullptr);
+  QQuickItem* games = section("community_games_slot");
+  ASSERT_NE(games, nullptr);
+  EXPECT_FALSE(h::find_items(games, QStringLiteral("community_game_row")).isEmpty());
+}
+
+// Signed out, the retry asks only for the store catalog, whose games then show.
+TEST_F(CommunityOffline, SignedOutTheRetryLoadsTheStoreCatalogAlone) {
+  halvotest::DevServer backend;
+  backend.add_fault({{"path", "/api/*"}, {"status", 503}});
+  start(backend.base_url(), std::nullopt);
+  ASSERT_TRUE(h::wait_until([&] { return loads_failed(false); }, 30000));
+  h::polish();
+  backend.clear_faults();
+  backend.clear_requests();
+  h::click(item("community_load_retry"));
+  ASSERT_TRUE(h::wait_until([&] { return section("community_games_slot") != nullptr; }, 30000));
+  ASSERT_TRUE(h::wait_until([&] { return section("community_load_state_slot") == nullptr; }));
+  EXPECT_NE(section("community_sign_in_slot"), nullptr);
+  EXPECT_EQ(requests_to(backend, "/api/store/catalog"), 1);
+  EXPECT_EQ(requests_to(backend, "/api/friends"), 0);
+}
+
+}  // namespace
