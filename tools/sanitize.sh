@@ -80,7 +80,11 @@ for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
     for p in t.get("properties", []):
         if p["name"] == "LABELS":
             labels.update(p["value"])
-    program = os.path.basename((t.get("command") or [""])[0])
+    command = t.get("command") or [""]
+    # Every test runs through halvo_test_run, which takes the program as its first argument.
+    if os.path.basename(command[0]) == "halvo_test_run" and len(command) > 1:
+        command = command[1:]
+    program = os.path.basename(command[0])
     if program in excluded:
         continue
     if program in programs or labels & areas:
