@@ -327,7 +327,8 @@ void reject(platform::Stream& stream, std::string_view reason);
 // The writer thread's body: writes every queued line until the channel or the stream ends.
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver);
 
-// Presence routing: turns one presence notification into a push to every connected game.
+// Presence routing: turns one presence notification into a push to every connected game, its
+// texts cut to their bounds (record_bounds.h).
 void forward_presence_event(SdkServerState& state,
                             const core::presence::WsServerNotification& notification);
 
