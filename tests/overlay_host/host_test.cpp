@@ -152,9 +152,11 @@ class OverlayHostInProcess : public ::testing::Test {
     host_->start();
   }
   void TearDown() override {
-    if (host_) host_->stop();
-    host_.reset();
-    if (game_) game_->shutdown();
+    // The host's end shut down ends the game end's reads too.
+    if (host_) {
+      host_->stop();
+      host_.reset();
+    }
     if (drain_.joinable()) drain_.join();
     client_.reset();
     if (server_) {
