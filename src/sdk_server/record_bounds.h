@@ -70,8 +70,9 @@ inline void bound_texts(halvo_sdk::SdkProfile& p) {
   for (auto& c : p.comments) bound_texts(c);
 }
 
-// Every text of a reply or a push that comes from the backend or from another user; what the
-// launcher makes itself (the overlay's endpoint and token, a join address, stats) is kept.
+// Every text of a reply or a push that comes from the backend or from another user. What the
+// launcher makes itself (the overlay's endpoint and token, a join address) is kept, and so are
+// the stats answers, which the achievements jobs make from the running game's own records.
 inline void bound_texts(halvo_sdk::ServerMessage& message) {
   namespace sm = halvo_sdk::server;
   using namespace ui::text_bounds;
