@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/logging/logging.h"
 #include "overlay_host/overlay_host.h"
+#include "sdk_server/record_bounds.h"
 #include "ui/post.h"
 
 namespace halvolauncher::overlay_host {
@@ -45,16 +46,25 @@ void Host::start() {
   });
   friends_filler_.open_friends_window(drain_later());
   start_reader();
-  if (auto user = client_.player()) on_connected(*user);
+  if (auto user = client_.player()) {
+    sdk_server::bound_texts(*user);
+    on_connected(*user);
+  }
 }
 
 void Host::stop() { link_.stop(); }
 
+// What the SDK endpoint sends is cut on arrival to the bounds the launcher's windows keep, so
+// that no row or title of the overlay lays out, or keeps, a longer text.
 void Host::on_sdk_event(const halvo_sdk::SdkEvent& event) {
   if (const auto* c = std::get_if<halvo_sdk::SdkEvent::Connected>(&event.value)) {
-    on_connected(c->user);
+    halvo_sdk::SdkUser user = c->user;
+    sdk_server::bound_texts(user);
+    on_connected(user);
   } else if (const auto* m = std::get_if<halvo_sdk::SdkEvent::Message>(&event.value)) {
-    std::visit([this](const auto& msg) { on_launcher_message(msg); }, m->message);
+    halvo_sdk::ServerMessage message = m->message;
+    sdk_server::bound_texts(message);
+    std::visit([this](const auto& msg) { on_launcher_message(msg); }, message);
   } else if (std::holds_alternative<halvo_sdk::SdkEvent::Disconnected>(event.value)) {
     kLogger.warn("Overlay UI host lost its launcher connection; reconnecting");
   }

@@ -11,6 +11,7 @@
 #include "core/logging/logging.h"
 #include "core/social/chat.h"
 #include "core/social/friends.h"
+#include "sdk_server/record_bounds.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
 
@@ -25,10 +26,15 @@ namespace presence = core::presence;
 
 // ---- conversions ---------------------------------------------------------------------------
 
+// Each record is cut to the bounds of the places that show it (record_bounds.h) as it is made,
+// so no text from the backend or another user reaches a game longer than the launcher shows it.
+
 halvo_sdk::SdkFriend to_sdk_friend(const core::community::FullProfileFriend& f,
                                    std::string friendship) {
-  return {f.user_id,         f.username,      f.display_name,       f.status,
-          f.current_game_id, f.rich_presence, std::move(friendship)};
+  halvo_sdk::SdkFriend out{f.user_id,         f.username,      f.display_name,       f.status,
+                           f.current_game_id, f.rich_presence, std::move(friendship)};
+  bound_texts(out);
+  return out;
 }
 
 halvo_sdk::SdkFriend to_sdk_friend(const core::social::friends::FriendEntry& e) {
@@ -36,13 +42,18 @@ halvo_sdk::SdkFriend to_sdk_friend(const core::social::friends::FriendEntry& e) 
 }
 
 halvo_sdk::SdkChatMessage to_sdk_message(const core::social::chat::ChatMessageDto& m) {
-  return {m.id,      m.sender_id, m.sender_display_name, m.recipient_id,
-          m.content, m.is_me,     m.created_at};
+  halvo_sdk::SdkChatMessage out{m.id,      m.sender_id, m.sender_display_name, m.recipient_id,
+                                m.content, m.is_me,     m.created_at};
+  bound_texts(out);
+  return out;
 }
 
 halvo_sdk::SdkProfileComment to_sdk_comment(const core::community::FullProfileComment& c) {
-  return {c.id,      c.author_id,  c.author_username, c.author_display_name,
-          c.content, c.created_at, c.can_delete};
+  halvo_sdk::SdkProfileComment out{
+      c.id,      c.author_id,  c.author_username, c.author_display_name,
+      c.content, c.created_at, c.can_delete};
+  bound_texts(out);
+  return out;
 }
 
 halvo_sdk::SdkProfile to_sdk_profile(const core::community::FullProfileData& p) {
@@ -163,7 +174,10 @@ struct Dispatcher {
   bool answer(M message) const {
     return session.reply.send(std::move(message));
   }
-  static std::string text_of(const base::Error& e) { return e.message(); }
+  // A failure's text may carry the backend's own words: cut like a notice's text.
+  static std::string text_of(const base::Error& e) {
+    return ui::text_bounds::cut(e.message(), ui::text_bounds::kNoticeText);
+  }
 
   using Give = Answers;
 

@@ -49,6 +49,7 @@
 #include "sdk_server/reply_channel.h"
 #include "sdk_server/request_tracker.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::sdk_server {
 
@@ -98,8 +99,9 @@ inline constexpr std::string_view kOverlayRestartWait =
 // The overlay host's end cannot be watched (no thread); the host is ended.
 inline constexpr std::string_view kOverlayNoWatcher = "não foi possível acompanhar o processo";
 
-inline constexpr std::size_t kMaxChatCharacters = 2'000;
-inline constexpr std::size_t kMaxRichPresenceCharacters = 128;
+// A game's chat message past the chat bound is refused; its rich presence is cut to that bound.
+inline constexpr std::size_t kMaxChatCharacters = ui::text_bounds::kChatMessage;
+inline constexpr std::size_t kMaxRichPresenceCharacters = ui::text_bounds::kRichPresence;
 inline constexpr std::size_t kMaxHostingAddressBytes = 64;
 
 // How long a new connection has for its first line, and how many may wait for theirs at once:
@@ -327,7 +329,8 @@ void reject(platform::Stream& stream, std::string_view reason);
 // The writer thread's body: writes every queued line until the channel or the stream ends.
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver);
 
-// Presence routing: turns one presence notification into a push to every connected game.
+// Presence routing: turns one presence notification into a push to every connected game, its
+// texts cut to their bounds (record_bounds.h).
 void forward_presence_event(SdkServerState& state,
                             const core::presence::WsServerNotification& notification);
 

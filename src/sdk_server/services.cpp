@@ -10,6 +10,7 @@
 #include "platform/executable.h"
 #include "sdk_server/connection.h"
 #include "sdk_server/dispatcher.h"
+#include "sdk_server/record_bounds.h"
 #include "sdk_server/sdk_server.h"
 
 namespace halvolauncher::sdk_server {
@@ -51,7 +52,10 @@ void forward_presence_event(SdkServerState& state,
         }
       },
       notification);
-  if (push) state.push(*push);
+  if (!push) return;
+  // Another user's texts, cut before the one line every game shares is written.
+  bound_texts(*push);
+  state.push(*push);
 }
 
 void invite_friend(const core::auth::AuthClient& client,

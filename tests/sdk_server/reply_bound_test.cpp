@@ -22,6 +22,7 @@
 #include "halvo_sdk/local_socket.h"
 #include "sdk_server/game_link.h"
 #include "sdk_server/sdk_server.h"
+#include "sdk_server/server_fixture.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
@@ -42,92 +43,9 @@ namespace sdk = halvolauncher::sdk_server;
 namespace cm = halvo_sdk::client;
 namespace sm = halvo_sdk::server;
 
-constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
-constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
-using sdktest::kGame;
-using sdktest::kToken;
-constexpr const char* kEndpoint = "halvo-test-sdk";
+using sdktest::kBrunoId;
 
-using sdktest::GameLink;
-
-class SdkServerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new halvotest::DevServer();
-    alice_token_ = new std::string(server_->login("alice", "alice123"));
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete alice_token_;
-  }
-
-  void SetUp() override {
-    ::chmod(runtime_dir_.path().c_str(), 0700);
-    core::config::LauncherConfig config;
-    config.api_url = server_->base_url();
-    config.auth_token = *alice_token_;
-    core::auth::AuthUserInfo user;
-    user.id = kAliceId;
-    user.username = "alice";
-    user.display_name = "Alice Ramos";
-    config.auth_user = user;
-    state_ = make_app_state(config, {}, core::GameId(kGame));
-    start_game(kToken);
-  }
-  void TearDown() override {
-    if (server_handle_) {
-      sdk::end_game_session(server_handle_);
-      if (server_handle_->listener) server_handle_->listener->shutdown();
-    }
-  }
-
-  void start_game(const std::string& token) {
-    state_->with([&](AppStateData& d) {
-      d.running_game = RunningGame{core::GameId(kGame), token, "Nebula Drift", std::nullopt, 0};
-    });
-  }
-  sdk::SdkServerContext context() {
-    sdk::SdkServerContext ctx;
-    ctx.runtime = &runtime_;
-    ctx.state = state_;
-    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
-    ctx.endpoint = kEndpoint;
-    ctx.backend = std::make_shared<core::auth::SharedClient>(
-        std::make_shared<const core::auth::AuthClient>(server_->base_url()));
-    return ctx;
-  }
-  void start() {
-    server_handle_ = sdk::spawn_thread(context());
-    ASSERT_TRUE(server_handle_->listener);
-  }
-
-  GameLink connect() {
-    auto link = GameLink::open(kEndpoint);
-    EXPECT_TRUE(link);
-    return std::move(*link);
-  }
-  // A connection past its welcome.
-  GameLink welcomed() {
-    auto link = connect();
-    EXPECT_TRUE(link.hello());
-    EXPECT_TRUE(link.next_as<sm::Welcome>());
-    return link;
-  }
-
-  static halvotest::DevServer* server_;
-  static std::string* alice_token_;
-  // Presence deliveries land here; it outlives the runtime whose tasks deliver them and the
-  // server thread that may hold the last presence handle after a test's body has ended.
-  halvotest::NotificationSink sink_;
-  halvotest::TempDir runtime_dir_;
-  halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
-  core::runtime::Runtime runtime_;
-  SharedAppState state_;
-  sdk::SharedServer server_handle_;
-};
-
-halvotest::DevServer* SdkServerTest::server_ = nullptr;
-std::string* SdkServerTest::alice_token_ = nullptr;
+using SdkServerTest = sdktest::ServerFixture;
 
 // A field of /proc/self/status in bytes (the "kB" figures).
 std::size_t status_bytes(std::string_view field) {

@@ -39,11 +39,13 @@
 #include "halvo_sdk/local_socket.h"
 #include "net_bridge/net_bridge.h"
 #include "sdk_server/game_link.h"
+#include "sdk_server/server_fixture.h"
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
+#include "ui/text_bounds.h"
 
 namespace {
 
@@ -53,11 +55,11 @@ namespace sdk = halvolauncher::sdk_server;
 namespace cm = halvo_sdk::client;
 namespace sm = halvo_sdk::server;
 
-constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
-constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+using sdktest::kAliceId;
+using sdktest::kBrunoId;
+using sdktest::kEndpoint;
 using sdktest::kGame;
 using sdktest::kToken;
-constexpr const char* kEndpoint = "halvo-test-sdk";
 
 using sdktest::GameLink;
 
@@ -84,73 +86,10 @@ struct TestHost final : sdk::SdkServerHost {
   }
 };
 
-class SdkServerTest : public ::testing::Test {
+class SdkServerTest : public sdktest::ServerFixture {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new halvotest::DevServer();
-    alice_token_ = new std::string(server_->login("alice", "alice123"));
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete alice_token_;
-  }
-
-  void SetUp() override {
-    ::chmod(runtime_dir_.path().c_str(), 0700);
-    core::config::LauncherConfig config;
-    config.api_url = server_->base_url();
-    config.auth_token = *alice_token_;
-    core::auth::AuthUserInfo user;
-    user.id = kAliceId;
-    user.username = "alice";
-    user.display_name = "Alice Ramos";
-    config.auth_user = user;
-    state_ = make_app_state(config, {}, core::GameId(kGame));
-    start_game(kToken);
-  }
-  void TearDown() override {
-    if (server_handle_) {
-      sdk::end_game_session(server_handle_);
-      if (server_handle_->listener) server_handle_->listener->shutdown();
-    }
-  }
-
-  void start_game(const std::string& token) {
-    state_->with([&](AppStateData& d) {
-      d.running_game = RunningGame{core::GameId(kGame), token, "Nebula Drift", std::nullopt, 0};
-    });
-  }
   void stop_game() {
     state_->with([](AppStateData& d) { d.running_game.reset(); });
-  }
-
-  sdk::SdkServerContext context() {
-    sdk::SdkServerContext ctx;
-    ctx.runtime = &runtime_;
-    ctx.state = state_;
-    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
-    ctx.endpoint = kEndpoint;
-    ctx.backend = std::make_shared<core::auth::SharedClient>(
-        std::make_shared<const core::auth::AuthClient>(server_->base_url()));
-    return ctx;
-  }
-  void start(sdk::SdkServerContext ctx) {
-    server_handle_ = sdk::spawn_thread(std::move(ctx));
-    ASSERT_TRUE(server_handle_->listener);
-  }
-  void start() { start(context()); }
-
-  GameLink connect() {
-    auto link = GameLink::open(kEndpoint);
-    EXPECT_TRUE(link);
-    return std::move(*link);
-  }
-  // A connection past its welcome.
-  GameLink welcomed() {
-    auto link = connect();
-    EXPECT_TRUE(link.hello());
-    EXPECT_TRUE(link.next_as<sm::Welcome>());
-    return link;
   }
 
   // A presence connection of alice to the devserver, in the server's lookup.
@@ -160,21 +99,7 @@ class SdkServerTest : public ::testing::Test {
     EXPECT_TRUE(halvotest::eventually([&] { return handle.connected(); }));
     return handle;
   }
-
-  static halvotest::DevServer* server_;
-  static std::string* alice_token_;
-  // Presence deliveries land here; it outlives the runtime whose tasks deliver them and the
-  // server thread that may hold the last presence handle after a test's body has ended.
-  halvotest::NotificationSink sink_;
-  halvotest::TempDir runtime_dir_;
-  halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
-  core::runtime::Runtime runtime_;
-  SharedAppState state_;
-  sdk::SharedServer server_handle_;
 };
-
-halvotest::DevServer* SdkServerTest::server_ = nullptr;
-std::string* SdkServerTest::alice_token_ = nullptr;
 
 std::string hello_line(std::uint32_t protocol, const std::string& token, const std::string& game) {
   cm::Hello h{protocol, token, game, "test"};
@@ -1139,6 +1064,131 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingWithTheTextLimits) {
   ASSERT_FALSE(history->messages.empty());
   EXPECT_EQ(history->messages.back().content, "até logo");
   EXPECT_TRUE(history->messages.back().is_me);
+}
+
+// ---- texts from the backend and from other users -------------------------------------------
+
+// 1 MiB without spaces, of two-byte characters: a cut between a character's bytes shows.
+const std::string& huge_text() {
+  static const std::string text = [] {
+    std::string t;
+    t.reserve(1u << 20);
+    while (t.size() < (1u << 20)) t += "é";
+    return t;
+  }();
+  return text;
+}
+// The first `characters` characters of huge_text().
+std::string huge_prefix(std::size_t characters) { return huge_text().substr(0, 2 * characters); }
+
+// Bruno's display name and rich presence in the devserver's data are huge_text().
+class SdkServerLongTextsTest : public SdkServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new halvotest::TempDir();
+    const std::filesystem::path data = data_->path() / "data";
+    std::filesystem::copy(halvotest::demo_data_dir(), data,
+                          std::filesystem::copy_options::recursive);
+    auto users = nlohmann::json::parse(halvotest::read_file(data / "users.json"));
+    for (auto& user : users)
+      if (user["id"] == kBrunoId) {
+        user["display_name"] = huge_text();
+        user["rich_presence"] = huge_text();
+      }
+    halvotest::write_file(data / "users.json", users.dump());
+    halvotest::DevServerOptions options;
+    options.data_dir = data;
+    start_devserver(std::move(options));
+  }
+  static void TearDownTestSuite() {
+    SdkServerTest::TearDownTestSuite();
+    delete data_;
+    data_ = nullptr;
+  }
+  inline static halvotest::TempDir* data_ = nullptr;
+};
+
+// What the game gets from the backend and from other users is cut to the bound the launcher's
+// own windows keep for it: the friends list, a chat history and a sent message as the backend
+// answers them, and the pushes of another user's message, presence and invitation.
+TEST_F(SdkServerLongTextsTest, TextsFromTheBackendAndOtherUsersReachTheGameCut) {
+  namespace bounds = ui::text_bounds;
+  using nlohmann::json;
+  const std::string& huge = huge_text();
+  start();
+  auto link = welcomed();
+
+  ASSERT_TRUE(link.send(cm::GetFriends{1}));
+  auto friends = link.next_as<sm::Friends>();
+  ASSERT_TRUE(friends);
+  auto bruno = std::find_if(friends->friends.begin(), friends->friends.end(),
+                            [](const auto& f) { return f.user_id == kBrunoId; });
+  ASSERT_NE(bruno, friends->friends.end());
+  EXPECT_EQ(bruno->username, "bruno");
+  EXPECT_EQ(bruno->display_name, huge_prefix(bounds::kName));
+  EXPECT_EQ(bruno->rich_presence, huge_prefix(bounds::kRichPresence));
+
+  const std::string chat_path = std::string("/api/chat/") + kBrunoId;
+  const json from_bruno = {{"id", "m-long"},
+                           {"sender_id", kBrunoId},
+                           {"sender_username", "bruno"},
+                           {"sender_display_name", huge},
+                           {"sender_avatar_letter", "B"},
+                           {"recipient_id", kAliceId},
+                           {"content", huge},
+                           {"is_me", false},
+                           {"created_at", "2026-01-01T10:00:00Z"}};
+  server_->add_fault({{"path", chat_path},
+                      {"method", "GET"},
+                      {"times", 1},
+                      {"body", json::array({from_bruno}).dump()}});
+  ASSERT_TRUE(link.send(cm::GetChatHistory{2, kBrunoId}));
+  auto history = link.next_as<sm::ChatHistory>();
+  ASSERT_TRUE(history);
+  ASSERT_EQ(history->messages.size(), 1u);
+  EXPECT_EQ(history->messages[0],
+            (halvo_sdk::SdkChatMessage{"m-long", kBrunoId, huge_prefix(bounds::kName), kAliceId,
+                                       huge_prefix(bounds::kChatMessage), false,
+                                       "2026-01-01T10:00:00Z"}));
+
+  // The stored message as the backend answers a send, within that answer's cap.
+  json stored = from_bruno;
+  stored["id"] = "m-sent";
+  stored["sender_id"] = kAliceId;
+  stored["sender_display_name"] = "Alice Ramos";
+  stored["recipient_id"] = kBrunoId;
+  stored["content"] = huge.substr(0, 200u << 10);
+  stored["is_me"] = true;
+  server_->add_fault({{"path", chat_path},
+                      {"method", "POST"},
+                      {"times", 1},
+                      {"status", 201},
+                      {"body", stored.dump()}});
+  ASSERT_TRUE(link.send(cm::SendChat{3, kBrunoId, "oi"}));
+  auto sent = link.next_as<sm::ChatSent>();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->message.content, huge_prefix(bounds::kChatMessage));
+
+  namespace in = core::presence::incoming;
+  auto& state = *server_handle_->state;
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  sdk::forward_presence_event(
+      state, in::DirectMessage{"m-push", kBrunoId, "bruno", huge, "B", kAliceId, huge, "t1"});
+  sdk::forward_presence_event(
+      state, in::PresenceUpdate{kBrunoId, "bruno", "in_game", "pixel-harvest", huge});
+  sdk::forward_presence_event(state,
+                              in::GameInvite{kBrunoId, huge, "pixel-harvest", huge, "p2p:x", "t2"});
+  const std::vector<halvo_sdk::ServerMessage> expected = {
+      sm::ChatReceived{{"m-push", kBrunoId, huge_prefix(bounds::kName), kAliceId,
+                        huge_prefix(bounds::kChatMessage), false, "t1"}},
+      sm::FriendPresence{kBrunoId, "in_game", "pixel-harvest", huge_prefix(bounds::kRichPresence)},
+      sm::GameInvite{huge_prefix(bounds::kName), "pixel-harvest", huge_prefix(bounds::kGameName),
+                     "p2p:x"}};
+  for (const auto& want : expected) {
+    auto got = link.next();
+    ASSERT_TRUE(got) << "a line the game cannot read";
+    EXPECT_EQ(*got, want);
+  }
 }
 
 TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
