@@ -649,6 +649,10 @@ TEST(ChunkAssembly, AChunkObjectCutShortKeepsWhatArrived) {
 // with a Range request, for the others whole, for the chunks written before the kill not at all,
 // and the file is the packed one.
 TEST(ChunkAssembly, AKilledProcessLeavesWhatArrivedOfTheChunksInFlight) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP()
+      << "a forked child of a threaded process starts threads, which the sanitizer refuses";
+#endif
   using namespace std::chrono_literals;
   auto data = noise_bytes(8u << 20, 77);
   auto f = manifest_entry("world.pak", data, true, true);

@@ -167,7 +167,7 @@ TEST(InstallJob, PauseAndCancelEndByTheirEnd) {
 // first install, taken whole into the game folder), no lock file is left there and a new install
 // proceeds.
 TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The child is forked from a process whose threads run (the fixture's runtime); under the
   // sanitizer its allocator's locks may stay taken in the child, which then never starts.
   GTEST_SKIP() << "a forked child of a threaded process under the sanitizer";

@@ -558,7 +558,7 @@ TEST_F(Crash, PanicNamesFileLineAndColumnOfTheCaller) {
 // The allocator's own abort on a damaged heap (its lock held, its arenas unusable) still ends
 // the process with the report and the frames: the handler allocates nothing.
 TEST_F(Crash, AnAbortFromInsideTheAllocatorStillEndsTheProcess) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer replaces the allocator and reports the bad free itself";
 #endif
   EXPECT_EXIT(
