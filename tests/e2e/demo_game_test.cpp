@@ -8,9 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,14 @@
 #include <signal.h>
 
 #include "core/content/marker.h"
+#include "halvo_sdk/client_message.h"
+#include "halvo_sdk/framing.h"
+#include "halvo_sdk/handshake.h"
+#include "halvo_sdk/overlay_link.h"
+#include "halvo_sdk/overlay_messages.h"
+#include "halvo_sdk/server_message.h"
+#include "platform/local_socket.h"
+#include "platform/socket_stream.h"
 #include "support/child.h"
 #include "support/game_server.h"
 #include "support/temp_dir.h"
@@ -27,6 +39,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+namespace platform = halvolauncher::platform;
 
 namespace {
 
@@ -316,6 +329,159 @@ TEST(DemoGame, ItsOverlayKeyOpensTheLauncherOverlayOverItsScene) {
         fs::path(HALVO_ARTIFACTS_DIR) / ("demo_game_overlay_" + std::string(name) + ".png"),
         fs::copy_options::overwrite_existing);
   play.stop();
+}
+
+// Stands in for the launcher's two ends for a game started on its own: the SDK endpoint (the
+// hello welcomed, "open_overlay_ui" answered with the link's endpoint) and an overlay host that,
+// after the game's link hello, sends what `host` writes.
+class StandInLauncher {
+ public:
+  explicit StandInLauncher(std::function<void(platform::Stream&)> host) {
+    const std::string suffix = std::to_string(::getpid());
+    auto sdk = platform::local_socket::Listener::create("demo-sdk-" + suffix);
+    auto link = platform::local_socket::Listener::create("demo-link-" + suffix);
+    EXPECT_TRUE(sdk && link);
+    if (!sdk || !link) return;
+    sdk_ = std::move(*sdk);
+    link_ = std::move(*link);
+    sdk_thread_ = std::thread([this] { serve_sdk(); });
+    link_thread_ = std::thread([this, host = std::move(host)] { serve_link(host); });
+  }
+  ~StandInLauncher() {
+    sdk_.shutdown();
+    link_.shutdown();
+    {
+      std::lock_guard lock(mutex_);
+      for (auto* s : open_) s->shutdown();
+    }
+    if (sdk_thread_.joinable()) sdk_thread_.join();
+    if (link_thread_.joinable()) link_thread_.join();
+  }
+  std::vector<std::string> game_env() const {
+    return {"HALVO_SDK_ENDPOINT=" + sdk_.path().string(), "HALVO_LAUNCHER_IPC_TOKEN=ipc-token",
+            "HALVO_GAME_ID=" + std::string(kGame)};
+  }
+  bool hello_seen() const { return hello_seen_; }
+
+ private:
+  static constexpr const char* kLinkToken = "link-token";
+
+  // Keeps the stream where the destructor can wake its reader.
+  void track(platform::Stream* s) {
+    std::lock_guard lock(mutex_);
+    open_.push_back(s);
+  }
+  void serve_sdk() {
+    auto stream = sdk_.accept();
+    if (!stream) return;
+    track(&*stream);
+    auto hello = stream->read_line(halvo_sdk::kMaxLineBytes);
+    if (!hello || !*hello) return;
+    halvo_sdk::SdkUser user{"5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01", "marina", "Marina Costa"};
+    auto welcome = halvo_sdk::write_server_message(
+        halvo_sdk::server::Welcome{halvo_sdk::kProtocolVersion, user});
+    if (!welcome || !stream->write_all(*welcome)) return;
+    for (;;) {
+      auto line = stream->read_line(halvo_sdk::kMaxLineBytes);
+      if (!line || !*line) return;
+      auto message = halvo_sdk::read_client_message(**line);
+      if (!message) continue;
+      if (auto* open = std::get_if<halvo_sdk::client::OpenOverlayUi>(&*message)) {
+        auto answer = halvo_sdk::write_server_message(
+            halvo_sdk::server::OverlayUi{open->request_id, link_.path().string(), kLinkToken});
+        if (!answer || !stream->write_all(*answer)) return;
+      }
+    }
+  }
+  void serve_link(const std::function<void(platform::Stream&)>& host) {
+    auto stream = link_.accept();
+    if (!stream) return;
+    track(&*stream);
+    halvo_sdk::LinkReader reader([&](std::span<char> b) -> std::optional<std::size_t> {
+      auto got = stream->read_some(b.size());
+      if (!got) return std::nullopt;
+      std::copy(got->begin(), got->end(), b.begin());
+      return got->size();
+    });
+    auto hello = reader.next();
+    if (!hello || !*hello || !std::holds_alternative<halvo_sdk::LinkJson>(**hello)) return;
+    auto read = halvo_sdk::read_game_message(std::get<halvo_sdk::LinkJson>(**hello).text);
+    if (!read || !std::holds_alternative<halvo_sdk::overlay::Hello>(*read) ||
+        std::get<halvo_sdk::overlay::Hello>(*read).token != kLinkToken)
+      return;
+    hello_seen_ = true;
+    host(*stream);
+    // The game's input until it ends the link.
+    for (auto m = reader.next(); m && *m; m = reader.next()) {
+    }
+  }
+
+  platform::local_socket::Listener sdk_;
+  platform::local_socket::Listener link_;
+  std::mutex mutex_;
+  std::vector<platform::Stream*> open_;
+  std::atomic<bool> hello_seen_{false};
+  std::thread sdk_thread_;
+  std::thread link_thread_;
+};
+
+void send_host(platform::Stream& s, const halvo_sdk::HostMessage& m) {
+  auto bytes = halvo_sdk::encode_host_message(m);
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(s.write_all(*bytes));
+}
+void send_frame(platform::Stream& s, halvo_sdk::FrameHeader h) {
+  auto bytes = halvo_sdk::encode_link_frame(
+      h, std::string(std::size_t(h.rect_width) * h.rect_height * 4, '\xff'));
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(s.write_all(*bytes));
+}
+
+int count_of(const std::string& text, const std::regex& pattern) {
+  return int(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                           std::sregex_iterator()));
+}
+
+// An overlay host that claims a picture past the game's bound and opens more windows than the
+// game keeps: the game keeps the picture it had, at most 16 windows and their pictures, and
+// plays on.
+TEST(DemoGame, AnOverlayHostPastTheGamesBoundsIsKeptWithinThem) {
+  StandInLauncher launcher([](platform::Stream& s) {
+    namespace ov = halvo_sdk::overlay;
+    send_host(s, ov::WindowOpened{1, "Amigos", 8, 8, 8, 8, 4, 4});
+    send_frame(s, {1, 8, 8, 0, 0, 8, 8});
+    // 128 MiB of picture for one changed pixel.
+    send_frame(s, {1, 8192, 4096, 0, 0, 1, 1});
+    for (std::uint32_t w = 2; w <= 30; ++w) {
+      send_host(s, ov::WindowOpened{w, "Chat", 2, 2, 2, 2, 1, 1});
+      send_frame(s, {w, 2, 2, 0, 0, 2, 2});
+    }
+    // The last word, after which the game's state is what the host's messages left.
+    send_host(s, ov::WindowClosed{2});
+  });
+  halvotest::TempDir dir;
+  const fs::path script = dir / "script.txt", out = dir / "pictures";
+  halvotest::write_file(script,
+                        "overlay_key\nwait_overlay open\nwait_window_closed 2\nsave flood\nquit\n");
+  std::vector<std::string> env = launcher.game_env();
+  env.insert(env.end(), {"QT_QPA_PLATFORM=offscreen", "HALVO_DEMO_SCRIPT=" + script.string(),
+                         "HALVO_DEMO_OUT=" + out.string()});
+  fs::create_directories(dir / "game");
+  const pid_t pid = halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvo-example-game",
+                                             {"--plain", "--seconds", "120"}, env, dir / "out.txt");
+  EXPECT_EQ(halvotest::wait_exit(pid, kLong), 0) << halvotest::read_file(dir / "out.txt");
+  const std::string log = halvotest::read_file(dir / "out.txt");
+  EXPECT_TRUE(launcher.hello_seen());
+  EXPECT_NE(log.find("script done"), std::string::npos) << log;
+
+  const QImage first(QString::fromStdString((out / "flood-window-1.png").string()));
+  EXPECT_EQ(first.size(), QSize(8, 8)) << log;
+  EXPECT_EQ(count_of(log, std::regex("overlay window [0-9]+ opened")), 16) << log;
+  int pictures = 0;
+  for (const auto& e : fs::directory_iterator(out))
+    pictures += e.path().filename().string().starts_with("flood-window-");
+  // Window 2 was closed.
+  EXPECT_EQ(pictures, 15);
 }
 
 }  // namespace
