@@ -484,4 +484,18 @@ TEST(DemoGame, AnOverlayHostPastTheGamesBoundsIsKeptWithinThem) {
   EXPECT_EQ(pictures, 15);
 }
 
+// Without a display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) the game plays in the
+// console as it always did: it opens no window (which would fail there) and ends after its run
+// time.
+TEST(DemoGame, PlaysInTheConsoleWithoutADisplay) {
+  StandInLauncher launcher([](platform::Stream&) {});
+  halvotest::TempDir dir;
+  std::vector<std::string> env = launcher.game_env();
+  env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+  auto run = halvotest::run_program(fs::path(HALVO_BIN_DIR) / "halvo-example-game",
+                                    {"--plain", "--seconds", "2"}, env, kLong);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("connected marina"), std::string::npos) << run.output;
+}
+
 }  // namespace
