@@ -163,7 +163,10 @@ class Play {
       std::visit(Overload{
                      [&](const halvo_sdk::SdkEvent::Connected& c) {
                        std::cout << "connected " << c.user.username << std::endl;
-                       player_ = c.user;
+                       // Kept cut to what the window shows of it.
+                       player_ =
+                           halvo_sdk::SdkUser{c.user.id, cut(c.user.username, kMaxNameCharacters),
+                                              cut(c.user.display_name, kMaxNameCharacters)};
                        halvo_sdk::send(client_, halvo_sdk::client::SetRichPresence{presence_});
                        halvo_sdk::get_friends(client_);
                        if (!first_welcome_) first_welcome_ = Clock::now();
@@ -467,6 +470,7 @@ constexpr const char* kCloseKeyText = "Shift+Tab: fechar o overlay";
 constexpr const char* kOpeningText = "Abrindo o overlay...";
 constexpr const char* kOverlayFailedPrefix = "O overlay não abriu: ";
 constexpr const char* kNoAnswerText = "o HalvoLauncher não respondeu";
+constexpr const char* kNotConnectedText = "sem conexão com o HalvoLauncher";
 
 constexpr auto kAnswerTime = std::chrono::seconds(15);
 constexpr auto kScriptStepTime = std::chrono::seconds(60);
@@ -553,7 +557,6 @@ class GameWindow : public QRasterWindow {
     script_ = std::move(steps);
     script_out_ = std::move(out);
   }
-  int exit_code() const { return exit_code_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -694,8 +697,7 @@ class GameWindow : public QRasterWindow {
       y += fm.height() + 6;
     };
     if (const auto& user = play_.player())
-      line(kPlayerPrefix + cut(user->display_name, kMaxNameCharacters) + " (" +
-           cut(user->username, kMaxNameCharacters) + ")");
+      line(kPlayerPrefix + user->display_name + " (" + user->username + ")");
     else
       line(kConnectingText);
     if (!play_.plain()) {
@@ -754,7 +756,7 @@ class GameWindow : public QRasterWindow {
   void ask_for_overlay() {
     const std::uint64_t id = halvo_sdk::next_request_id(play_.client());
     if (!halvo_sdk::send(play_.client(), halvo_sdk::client::OpenOverlayUi{id})) {
-      status_ = std::string(kOverlayFailedPrefix) + kConnectingText;
+      status_ = std::string(kOverlayFailedPrefix) + kNotConnectedText;
       return;
     }
     std::cout << "overlay requested" << std::endl;
@@ -966,7 +968,6 @@ class GameWindow : public QRasterWindow {
 
   void on_tick() {
     if (!play_.step(std::chrono::milliseconds(0))) {
-      exit_code_ = 3;
       QCoreApplication::exit(3);
       return;
     }
@@ -1127,7 +1128,6 @@ class GameWindow : public QRasterWindow {
   QTimer tick_;
   Clock::time_point started_ = Clock::now();
   unsigned rounds_ = 0;
-  int exit_code_ = 0;
   std::string status_;
 
   OverlayState state_ = OverlayState::Closed;
