@@ -332,12 +332,15 @@ TEST(DemoGame, ItsOverlayKeyOpensTheLauncherOverlayOverItsScene) {
 }
 
 // Stands in for the launcher's two ends for a game started on its own: the SDK endpoint (the
-// hello welcomed, "open_overlay_ui" answered with the link's endpoint) and an overlay host that,
-// after the game's link hello, sends what `host` writes.
+// hello welcomed, "open_overlay_ui" answered with the link's endpoint, "overlay_state" noted)
+// and an overlay host that, after the game's link hello, sends what `host` writes; when `host`
+// returns false the host ends the link, else the game does.
 class StandInLauncher {
  public:
-  explicit StandInLauncher(std::function<void(platform::Stream&)> host) {
-    const std::string suffix = std::to_string(::getpid());
+  using Host = std::function<bool(platform::Stream&)>;
+  explicit StandInLauncher(Host host) {
+    static int made = 0;
+    const std::string suffix = std::to_string(::getpid()) + "-" + std::to_string(++made);
     auto sdk = platform::local_socket::Listener::create("demo-sdk-" + suffix);
     auto link = platform::local_socket::Listener::create("demo-link-" + suffix);
     EXPECT_TRUE(sdk && link);
@@ -362,6 +365,11 @@ class StandInLauncher {
             "HALVO_GAME_ID=" + std::string(kGame)};
   }
   bool hello_seen() const { return hello_seen_; }
+  // The "open" of each "overlay_state" the game sent, in order.
+  std::vector<bool> overlay_states() {
+    std::lock_guard lock(mutex_);
+    return overlay_states_;
+  }
 
  private:
   static constexpr const char* kLinkToken = "link-token";
@@ -386,6 +394,10 @@ class StandInLauncher {
       if (!line || !*line) return;
       auto message = halvo_sdk::read_client_message(**line);
       if (!message) continue;
+      if (auto* state = std::get_if<halvo_sdk::client::OverlayState>(&*message)) {
+        std::lock_guard lock(mutex_);
+        overlay_states_.push_back(state->open);
+      }
       if (auto* open = std::get_if<halvo_sdk::client::OpenOverlayUi>(&*message)) {
         auto answer = halvo_sdk::write_server_message(
             halvo_sdk::server::OverlayUi{open->request_id, link_.path().string(), kLinkToken});
@@ -393,7 +405,7 @@ class StandInLauncher {
       }
     }
   }
-  void serve_link(const std::function<void(platform::Stream&)>& host) {
+  void serve_link(const Host& host) {
     auto stream = link_.accept();
     if (!stream) return;
     track(&*stream);
@@ -410,7 +422,7 @@ class StandInLauncher {
         std::get<halvo_sdk::overlay::Hello>(*read).token != kLinkToken)
       return;
     hello_seen_ = true;
-    host(*stream);
+    if (!host(*stream)) return stream->shutdown();
     // The game's input until it ends the link.
     for (auto m = reader.next(); m && *m; m = reader.next()) {
     }
@@ -420,6 +432,7 @@ class StandInLauncher {
   platform::local_socket::Listener link_;
   std::mutex mutex_;
   std::vector<platform::Stream*> open_;
+  std::vector<bool> overlay_states_;
   std::atomic<bool> hello_seen_{false};
   std::thread sdk_thread_;
   std::thread link_thread_;
@@ -458,6 +471,7 @@ TEST(DemoGame, AnOverlayHostPastTheGamesBoundsIsKeptWithinThem) {
     }
     // The last word, after which the game's state is what the host's messages left.
     send_host(s, ov::WindowClosed{2});
+    return true;
   });
   halvotest::TempDir dir;
   const fs::path script = dir / "script.txt", out = dir / "pictures";
@@ -488,7 +502,7 @@ TEST(DemoGame, AnOverlayHostPastTheGamesBoundsIsKeptWithinThem) {
 // console as it always did: it opens no window (which would fail there) and ends after its run
 // time.
 TEST(DemoGame, PlaysInTheConsoleWithoutADisplay) {
-  StandInLauncher launcher([](platform::Stream&) {});
+  StandInLauncher launcher([](platform::Stream&) { return true; });
   halvotest::TempDir dir;
   std::vector<std::string> env = launcher.game_env();
   env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
@@ -496,6 +510,57 @@ TEST(DemoGame, PlaysInTheConsoleWithoutADisplay) {
                                     {"--plain", "--seconds", "2"}, env, kLong);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("connected marina"), std::string::npos) << run.output;
+}
+
+// The overlay closes as the link says: every window minimised or a hand-over to the launcher
+// hides it (the key shows it again, minimised windows too); the host's end of the link closes
+// it. The launcher hears each change ("overlay_state").
+TEST(DemoGame, ItsOverlayClosesAsTheLinkSays) {
+  namespace ov = halvo_sdk::overlay;
+  struct Case {
+    const char* name;
+    std::vector<halvo_sdk::HostMessage> after_first_frame;
+    bool host_ends_link;
+    const char* script;  // after the first frame of window 1
+    std::vector<bool> states;
+  };
+  const std::vector<Case> cases = {
+      {"every window minimised",
+       {ov::WindowMinimized{1}},
+       false,
+       "wait_overlay hidden\noverlay_key\nwait_overlay open\n",
+       {true, false, true}},
+      {"a hand-over to the launcher",
+       {ov::OpenLauncher{}},
+       false,
+       "wait_overlay hidden\noverlay_key\nwait_overlay open\n",
+       {true, false, true}},
+      {"the host ends the link", {}, true, "wait_overlay closed\n", {true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandInLauncher launcher([&c](platform::Stream& s) {
+      send_host(s, ov::WindowOpened{1, "Amigos", 40, 30, 40, 30, 10, 10});
+      send_frame(s, {1, 40, 30, 0, 0, 40, 30});
+      for (const auto& m : c.after_first_frame) send_host(s, m);
+      return !c.host_ends_link;
+    });
+    halvotest::TempDir dir;
+    const fs::path script = dir / "script.txt";
+    halvotest::write_file(script, std::string("overlay_key\nwait_frame 1\n") + c.script + "quit\n");
+    std::vector<std::string> env = launcher.game_env();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=offscreen", "HALVO_DEMO_SCRIPT=" + script.string()});
+    auto run = halvotest::run_program(fs::path(HALVO_BIN_DIR) / "halvo-example-game",
+                                      {"--plain", "--seconds", "120"}, env, kLong);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("script done"), std::string::npos) << run.output;
+    if (c.host_ends_link) {
+      EXPECT_NE(run.output.find("overlay link ended"), std::string::npos) << run.output;
+    }
+    // The last "overlay_state" may still be on its way when the game ends.
+    EXPECT_TRUE(halvotest::wait_until([&] { return launcher.overlay_states() == c.states; }, 10s))
+        << run.output;
+  }
 }
 
 }  // namespace

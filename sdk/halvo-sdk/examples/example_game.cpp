@@ -23,13 +23,14 @@
 // For tests, HALVO_DEMO_SCRIPT names a file of steps that the windowed game plays on itself once
 // its window shows and the launcher welcomed it, one a line, positions in the window's logical
 // pixels; each step is printed ("script step N ...") and has 60 s, then "script done" or
-// "script failed: step N ...":
+// "script failed: step N ...", which ends the run with exit status 5:
 //   overlay_key                 a press and release of Shift+Tab sent to the window
 //   click X Y | move X Y        a left click (press and release) or a pointer move there
 //   wheel X Y DELTA             a wheel turn (DELTA in eighths of a degree, 120 a notch)
 //   type TEXT                   a key press and release for every character of TEXT
 //   wait_overlay open|hidden|closed    the overlay is in that state (closed: no link)
-//   wait_frame W                a frame of the overlay's window W has been composed
+//   wait_frame W                a frame of the overlay's window W has been composed (since the
+//                               game started)
 //   wait_window_closed W        the link said that window W closed
 //   save NAME                   writes the window's picture as NAME.png into HALVO_DEMO_OUT
 //                               and each overlay window's composed picture as NAME-window-W.png
@@ -474,6 +475,7 @@ constexpr const char* kNotConnectedText = "sem conexão com o HalvoLauncher";
 
 constexpr auto kAnswerTime = std::chrono::seconds(15);
 constexpr auto kScriptStepTime = std::chrono::seconds(60);
+constexpr int kScriptFailed = 5;
 constexpr double kFirstWindowMargin = 24;
 constexpr double kCascade = 32;
 constexpr double kKeepVisible = 60;
@@ -806,6 +808,7 @@ class GameWindow : public QRasterWindow {
       if (auto* w = find(id); w != nullptr && !w->drawn) {
         w->drawn = true;
         std::cout << "overlay window " << id << " drawn" << std::endl;
+        remember(drawn_windows_, id);
       }
     // Each window's size follows its composed picture (a resize by the host).
     link_->with_pictures([this](std::uint32_t id, const Picture& picture) {
@@ -857,8 +860,7 @@ class GameWindow : public QRasterWindow {
     if (it == windows_.end()) return;
     windows_.erase(it);
     std::cout << "overlay window " << m.window << " closed" << std::endl;
-    closed_windows_.push_back(m.window);
-    if (closed_windows_.size() > 64) closed_windows_.erase(closed_windows_.begin());
+    remember(closed_windows_, m.window);
     for (auto* id : {&focus_, &capture_, &hover_})
       if (*id == m.window) id->reset();
     if (drag_ && drag_->window == m.window) drag_.reset();
@@ -920,6 +922,10 @@ class GameWindow : public QRasterWindow {
     capture_.reset();
     hover_.reset();
     drag_.reset();
+  }
+  static void remember(std::vector<std::uint32_t>& ids, std::uint32_t id) {
+    ids.push_back(id);
+    if (ids.size() > 64) ids.erase(ids.begin());
   }
   void set_state(OverlayState s) {
     if (s == state_) return;
@@ -1060,8 +1066,9 @@ class GameWindow : public QRasterWindow {
     std::uint32_t id = 0;
     if (cmd == "wait_frame") {
       if (!(in >> id)) return false;
-      const OverlayWindow* w = find(id);
-      return w != nullptr && w->drawn ? std::optional(true) : still_waiting();
+      const bool drawn =
+          std::find(drawn_windows_.begin(), drawn_windows_.end(), id) != drawn_windows_.end();
+      return drawn ? std::optional(true) : still_waiting();
     }
     if (cmd == "wait_window_closed") {
       if (!(in >> id)) return false;
@@ -1111,6 +1118,7 @@ class GameWindow : public QRasterWindow {
       if (!*done) {
         std::cout << "script failed: step " << next_step_ + 1 << " " << line << std::endl;
         script_failed_ = true;
+        QCoreApplication::exit(kScriptFailed);
         return;
       }
       ++next_step_;
@@ -1139,7 +1147,9 @@ class GameWindow : public QRasterWindow {
   std::atomic<bool> post_pending_{false};
   std::vector<OverlayWindow> windows_;  // bottom to top
   bool had_window_ = false;
-  std::vector<std::uint32_t> closed_windows_;  // the latest, for the script
+  // The latest windows drawn and closed, for the script.
+  std::vector<std::uint32_t> drawn_windows_;
+  std::vector<std::uint32_t> closed_windows_;
   std::optional<std::uint32_t> focus_;
   std::optional<std::uint32_t> capture_;
   std::optional<std::uint32_t> hover_;
@@ -1187,7 +1197,7 @@ int run_window(Play& play, long seconds, int argc, char** argv) {
                        [] { QCoreApplication::exit(0); });
     code = app.exec();
   }
-  if (code == 3) return 3;
+  if (code == 3 || code == kScriptFailed) return code;
   play.finish();
   return 0;
 }
