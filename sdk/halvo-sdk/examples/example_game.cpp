@@ -276,7 +276,7 @@ class Play {
 // Bounds of what the host may make the game keep: windows, one picture's bytes, host messages
 // not yet handled, input messages not yet written.
 constexpr std::size_t kMaxOverlayWindows = 16;
-constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;
+constexpr std::uint64_t kMaxPictureBytes = 16ull << 20;  // 2048 x 2048
 constexpr std::size_t kMaxPendingHostMessages = 1024;
 constexpr std::size_t kMaxPendingInput = 256;
 constexpr auto kConnectTime = std::chrono::seconds(10);
