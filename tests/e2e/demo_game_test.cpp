@@ -258,7 +258,7 @@ TEST(DemoGame, ItsOverlayKeyOpensTheLauncherOverlayOverItsScene) {
   halvotest::TempDir scratch;
   const fs::path script = scratch / "script.txt", out = scratch / "pictures";
   halvotest::write_file(script, kOverlayScript);
-  DemoPlay play(served, "--seconds 600",
+  DemoPlay play(served, "--seconds 240",
                 {"HALVO_DEMO_SCRIPT=" + script.string(), "HALVO_DEMO_OUT=" + out.string()});
   play.start();
 

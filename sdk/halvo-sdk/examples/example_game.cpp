@@ -645,7 +645,8 @@ class GameWindow : public QRasterWindow {
 
   // ---- the scene ----
 
-  void draw(QPainter& p) {
+  // `pictures`: the overlay's pictures to draw instead of the link's current ones.
+  void draw(QPainter& p, const std::map<std::uint32_t, Picture>* pictures = nullptr) {
     const QRectF all(QPointF(0, 0), QSizeF(size()));
     QLinearGradient sky(all.topLeft(), all.bottomLeft());
     sky.setColorAt(0, QColor(0x0a, 0x0e, 0x27));
@@ -719,15 +720,20 @@ class GameWindow : public QRasterWindow {
     if (state_ != OverlayState::Open || !link_) return;
     // The overlay: the scene dimmed, the host's windows over it, bottom one first.
     p.fillRect(all, QColor(0, 0, 0, 110));
+    auto draw_picture = [&](const OverlayWindow& w, const Picture& picture) {
+      // The picture's own bytes, read while the link's lock (or the copy) holds them.
+      QImage image(picture.pixels.data(), int(picture.width), int(picture.height),
+                   int(picture.width) * 4, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale_);
+      p.drawImage(w.pos, image);
+    };
     for (const auto& w : windows_) {
       if (w.minimized) continue;
-      link_->with_picture(w.id, [&](const Picture& picture) {
-        // The picture's own bytes, read while the link's lock is held.
-        QImage image(picture.pixels.data(), int(picture.width), int(picture.height),
-                     int(picture.width) * 4, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale_);
-        p.drawImage(w.pos, image);
-      });
+      if (pictures == nullptr) {
+        link_->with_picture(w.id, [&](const Picture& picture) { draw_picture(w, picture); });
+      } else if (auto it = pictures->find(w.id); it != pictures->end()) {
+        draw_picture(w, it->second);
+      }
     }
   }
 
@@ -998,23 +1004,28 @@ class GameWindow : public QRasterWindow {
     QCoreApplication::postEvent(
         this, new QMouseEvent(type, at, mapToGlobal(at), button, held, Qt::NoModifier));
   }
+  // The window's picture and the overlay's pictures it shows, from one copy of them: frames
+  // that arrive meanwhile change neither.
   bool save(const std::string& name) {
+    std::map<std::uint32_t, Picture> pictures;
+    if (link_)
+      link_->with_pictures(
+          [&](std::uint32_t id, const Picture& picture) { pictures.emplace(id, picture); });
     QImage picture(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio());
     {
       QPainter p(&picture);
-      draw(p);
+      draw(p, &pictures);
     }
     std::error_code ec;
     fs::create_directories(script_out_, ec);
     bool saved = save_png(picture, script_out_ / (name + ".png"));
-    if (link_)
-      link_->with_pictures([&](std::uint32_t id, const Picture& pic) {
-        const QImage image(pic.pixels.data(), int(pic.width), int(pic.height), int(pic.width) * 4,
-                           QImage::Format_ARGB32_Premultiplied);
-        saved = save_png(image, script_out_ / (name + "-window-" + std::to_string(id) + ".png")) &&
-                saved;
-      });
+    for (const auto& [id, pic] : pictures) {
+      const QImage image(pic.pixels.data(), int(pic.width), int(pic.height), int(pic.width) * 4,
+                         QImage::Format_ARGB32_Premultiplied);
+      saved =
+          save_png(image, script_out_ / (name + "-window-" + std::to_string(id) + ".png")) && saved;
+    }
     return saved;
   }
 
