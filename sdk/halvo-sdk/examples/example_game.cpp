@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/tsan.h"
 #include "halvo_sdk/client.h"
 #include "loopback_udp.h"
 #include "overlay_link_client.h"
@@ -780,10 +781,17 @@ class GameWindow : public QRasterWindow {
       asked_.reset();
       scale_ = std::clamp(devicePixelRatio(), ov::kMinScale, ov::kMaxScale);
       link_ = std::make_unique<OverlayLink>(ui->endpoint, ui->token, scale_, [this] {
+        // One post at a time: what the link brought meanwhile is taken by the pending one.
         if (post_pending_.exchange(true)) return;
+        // Qt's event queue orders the post with a lock ThreadSanitizer does not see: the hand-off
+        // is told to it here, and the queue's own slot object is left unrecorded.
+        namespace tsan = halvolauncher::base::tsan;
+        tsan::release(&post_pending_);
+        tsan::IgnoreAccesses queue_owned;
         QMetaObject::invokeMethod(
             this,
             [this] {
+              tsan::acquire(&post_pending_);
               post_pending_ = false;
               on_link_news();
             },
