@@ -213,7 +213,8 @@ TEST(DemoGame, UnlocksAchievementsHostsAWorldAndItsSaveReachesTheCloud) {
 
 // The game's own steps (HALVO_DEMO_SCRIPT): positions are the game window's logical pixels. The
 // game places the host's first window, the friends window (340 x 600), at 24, 24; its close
-// button is 21 px in from the window's right edge, 18 px down.
+// button is 21 px in from the window's right edge, 18 px down; its search field spans 34 to 328
+// across and 119 to 149 down, its clear button near its right end.
 constexpr int kFriendsX = 24, kFriendsY = 24, kFriendsWidth = 340, kFriendsHeight = 600;
 constexpr const char* kOverlayScript =
     R"(# Shift+Tab opens the overlay: the friends window composed over the scene
@@ -225,11 +226,16 @@ save open
 overlay_key
 wait_overlay hidden
 save hidden
-# and shows it again at once; wheel and keys go to the window under the pointer and in focus
+# and shows it again at once; a click in its search field and keys typed there: the field's
+# clear button, shown only while it holds text, appears
 overlay_key
 wait_overlay open
 wheel 194 324 -120
-type ola
+mark 1
+click 214 158
+type zz
+wait_change 1 298 122 26 24
+save typed
 # the friends window's close button: the host closes it, the link says so, the overlay closes
 click 343 42
 wait_window_closed 1
@@ -323,7 +329,7 @@ TEST(DemoGame, ItsOverlayKeyOpensTheLauncherOverlayOverItsScene) {
   EXPECT_EQ(pixels_of(closed, bar), 0);
 
   fs::create_directories(HALVO_ARTIFACTS_DIR);
-  for (const char* name : {"open", "hidden", "closed"})
+  for (const char* name : {"open", "hidden", "typed", "closed"})
     fs::copy_file(
         out / (std::string(name) + ".png"),
         fs::path(HALVO_ARTIFACTS_DIR) / ("demo_game_overlay_" + std::string(name) + ".png"),

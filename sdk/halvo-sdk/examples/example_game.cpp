@@ -32,6 +32,9 @@
 //   wait_frame W                a frame of the overlay's window W has been composed (since the
 //                               game started)
 //   wait_window_closed W        the link said that window W closed
+//   mark W                      remembers the overlay's window W's picture as it is now
+//   wait_change W X Y WIDTH HEIGHT   that rectangle of window W (its logical pixels) differs
+//                               from the remembered picture
 //   save NAME                   writes the window's picture as NAME.png into HALVO_DEMO_OUT
 //                               and each overlay window's composed picture as NAME-window-W.png
 //   wait_file NAME              a file NAME has appeared in HALVO_DEMO_OUT (the test's turn)
@@ -57,6 +60,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -1089,6 +1093,27 @@ class GameWindow : public QRasterWindow {
           std::find(drawn_windows_.begin(), drawn_windows_.end(), id) != drawn_windows_.end();
       return drawn ? std::optional(true) : still_waiting();
     }
+    if (cmd == "mark") {
+      if (!(in >> id) || !link_) return false;
+      marks_.erase(id);
+      link_->with_picture(id, [&](const Picture& picture) { marks_.emplace(id, picture); });
+      return marks_.contains(id);
+    }
+    if (cmd == "wait_change") {
+      double x = 0, y = 0, w = 0, h = 0;
+      if (!(in >> id >> x >> y >> w >> h) || !marks_.contains(id)) return false;
+      bool changed = false;
+      if (link_)
+        link_->with_picture(id, [&](const Picture& now) {
+          const Picture& then = marks_[id];
+          if (now.width != then.width || now.height != then.height) return void(changed = true);
+          const auto px = [this](double logical) { return std::uint32_t(logical * scale_ + 0.5); };
+          for (std::uint32_t yy = px(y); yy < px(y + h) && yy < now.height && !changed; ++yy)
+            for (std::uint32_t xx = px(x); xx < px(x + w) && xx < now.width && !changed; ++xx)
+              changed = std::memcmp(now.at(xx, yy), then.at(xx, yy), 4) != 0;
+        });
+      return changed ? std::optional(true) : still_waiting();
+    }
     if (cmd == "wait_window_closed") {
       if (!(in >> id)) return false;
       const bool closed =
@@ -1175,6 +1200,7 @@ class GameWindow : public QRasterWindow {
   std::optional<Drag> drag_;
 
   std::vector<std::string> script_;
+  std::map<std::uint32_t, Picture> marks_;
   fs::path script_out_;
   std::size_t next_step_ = 0;
   bool step_announced_ = false;
