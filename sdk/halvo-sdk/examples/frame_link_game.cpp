@@ -69,31 +69,25 @@
 #include "halvo_sdk/overlay_link.h"
 #include "halvo_sdk/overlay_messages.h"
 #include "loopback_udp.h"
+#include "overlay_link_client.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace ov = halvo_sdk::overlay;
 using Clock = std::chrono::steady_clock;
+using halvo_examples::compose;
+using halvo_examples::describe;
+using halvo_examples::Overload;
+using halvo_examples::Picture;
+using halvo_examples::type_and_window;
 
 enum Exit { kOk = 0, kNoLauncher = 2, kRejected = 3, kRequestFailed = 4, kFailed = 5, kLink = 6 };
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 std::mutex out_mutex;
 void say(const std::string& line) {
   std::lock_guard lock(out_mutex);
   std::cout << line << std::endl;
-}
-
-std::string describe(const halvo_sdk::ServerMessage& message) {
-  auto line = halvo_sdk::write_server_message(message);
-  if (!line) return "?";
-  line->pop_back();  // the line feed
-  return *line;
 }
 
 // ---- PNG ----
@@ -110,17 +104,6 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
   put_u32_be(out, static_cast<std::uint32_t>(
                       crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
-
-// A picture of one window: premultiplied B, G, R, A bytes, rows top to bottom.
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
-    return pixels.data() + (std::size_t(y) * width + x) * 4;
-  }
-  bool contains(std::uint32_t x, std::uint32_t y) const { return x < width && y < height; }
-};
 
 // Writes the picture as an 8-bit RGBA PNG (alpha no longer premultiplied); the file appears
 // whole or not at all.
@@ -228,49 +211,6 @@ struct LinkState {
   bool broken = false;
 };
 
-std::pair<std::string, std::optional<std::uint32_t>> type_and_window(
-    const halvo_sdk::HostMessage& m) {
-  return std::visit(
-      Overload{
-          [](const ov::WindowOpened& v) {
-            return std::pair{std::string("window_opened"), std::optional(v.window)};
-          },
-          [](const ov::WindowTitle& v) {
-            return std::pair{std::string("window_title"), std::optional(v.window)};
-          },
-          [](const ov::WindowClosed& v) {
-            return std::pair{std::string("window_closed"), std::optional(v.window)};
-          },
-          [](const ov::WindowMinimized& v) {
-            return std::pair{std::string("window_minimized"), std::optional(v.window)};
-          },
-          [](const ov::WindowRaise& v) {
-            return std::pair{std::string("window_raise"), std::optional(v.window)};
-          },
-          [](const ov::OpenLauncher&) {
-            return std::pair{std::string("open_launcher"), std::optional<std::uint32_t>()};
-          },
-      },
-      m);
-}
-
-// Copies a frame's rectangle into its window's picture; a frame of another buffer size starts
-// the picture again (transparent).
-void compose(Picture& picture, const halvo_sdk::LinkFrame& frame) {
-  const auto& h = frame.header;
-  if (picture.width != h.width || picture.height != h.height) {
-    picture.width = h.width;
-    picture.height = h.height;
-    picture.pixels.assign(std::size_t(h.width) * h.height * 4, 0);
-  }
-  if (h.x + std::uint64_t(h.rect_width) > h.width || h.y + std::uint64_t(h.rect_height) > h.height)
-    return;
-  for (std::uint32_t row = 0; row < h.rect_height; ++row)
-    std::memcpy(picture.pixels.data() + (std::size_t(h.y + row) * h.width + h.x) * 4,
-                frame.pixels.data() + std::size_t(row) * h.rect_width * 4,
-                std::size_t(h.rect_width) * 4);
-}
-
 void read_link(halvo_sdk::LocalStream& stream, LinkState& state) {
   halvo_sdk::LinkReader reader([&stream](std::span<char> b) { return stream.read_some(b); });
   for (;;) {
@@ -323,8 +263,7 @@ struct Script {
     return static_cast<std::uint32_t>(logical * scale + 0.5);
   }
   bool send(const halvo_sdk::GameMessage& m) {
-    auto bytes = halvo_sdk::encode_game_message(m);
-    return bytes && stream.write_all(*bytes);
+    return halvo_examples::send_link_message(stream, m);
   }
   bool pointer(std::uint32_t w, const std::string& kind, double x, double y,
                std::optional<std::string> button, double delta = 0) {
@@ -464,31 +403,20 @@ int run_overlay(const halvo_sdk::SdkClient& client, double scale, const fs::path
   const auto& ui = std::get<halvo_sdk::server::OverlayUi>(reply);
 
   // The host starts listening shortly after the answer: try until it does.
-  std::optional<halvo_sdk::LocalStream> stream;
-  auto path = halvo_sdk::endpoint_name(ui.endpoint);
-  if (!path) {
-    say("failed: " + path.error().chain());
+  auto connected = halvo_examples::connect_overlay_link(ui.endpoint, Clock::now() + wait_limit);
+  if (!connected.stream) {
+    say("failed: " + connected.error);
     return kFailed;
   }
-  const auto connect_deadline = Clock::now() + wait_limit;
-  while (!stream && Clock::now() < connect_deadline) {
-    if (auto s = halvo_sdk::LocalStream::connect(*path))
-      stream.emplace(std::move(*s));
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!stream) {
-    say("failed: the overlay host never listened");
-    return kFailed;
-  }
+  halvo_sdk::LocalStream& link = *connected.stream;
   say("link connected");
   LinkState state;
-  Script script{*stream, state, scale, out, wait_limit};
+  Script script{link, state, scale, out, wait_limit};
   if (!script.send(ov::Hello{ui.token, scale})) {
     say("failed: the link hello could not be sent");
     return kLink;
   }
-  std::thread reader([&] { read_link(*stream, state); });
+  std::thread reader([&] { read_link(link, state); });
   // SDK events keep being logged while the script runs.
   std::atomic<bool> done{false};
   std::thread sdk_log([&] {
@@ -511,7 +439,7 @@ int run_overlay(const halvo_sdk::SdkClient& client, double scale, const fs::path
       break;
     }
   }
-  stream->shutdown();
+  link.shutdown();
   reader.join();
   done = true;
   sdk_log.join();
