@@ -83,7 +83,7 @@ run_launcher() {
     exit 1
   fi
   # The launcher itself: the program (valgrind runs it in its own process), or the child gdb
-  # started. The launcher's own children (the keyring helper) are not it.
+  # started. The launcher's own children (a helper it forks at start) are not it.
   if [[ $1 == gdb ]]; then
     local children
     children=$(cat /proc/"$launcher_pid"/task/*/children 2>/dev/null || true)
