@@ -33,8 +33,8 @@ settle_ms=${SETTLE_MS:-6000}
 # The Qt Quick backends measured (default: both).
 read -r -a backends <<<"${BACKENDS:-default software}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 8 --target halvolauncher devserver minimal_window footprint_probe ||
-  exit 1
+cmake --build --preset "$preset" -j "${JOBS:-4}" \
+  --target halvolauncher devserver minimal_window footprint_probe || exit 1
 bin=$PWD/build/$preset/bin
 
 work=$(mktemp -d /tmp/halvo-footprint.XXXXXX)

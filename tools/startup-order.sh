@@ -82,10 +82,13 @@ run_launcher() {
     cat "$home/stderr" >&2
     exit 1
   fi
-  # The launcher itself: the program, or the child it started (gdb).
-  local children
-  children=$(cat /proc/"$launcher_pid"/task/*/children 2>/dev/null || true)
-  launcher_child=${children%% *}
+  # The launcher itself: the program (valgrind runs it in its own process), or the child gdb
+  # started. The launcher's own children (a helper it forks at start) are not it.
+  if [[ $1 == gdb ]]; then
+    local children
+    children=$(cat /proc/"$launcher_pid"/task/*/children 2>/dev/null || true)
+    launcher_child=${children%% *}
+  fi
   local launcher=${launcher_child:-$launcher_pid} quiet=0
   # Three quiet turns in a row: the work that start-up defers (the configuration's save, the
   # caches' prune) has run by then.

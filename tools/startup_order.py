@@ -21,10 +21,13 @@ from pathlib import Path
 
 NAME = re.compile(r"^(c?(?:ob|fn))=(?:\((\d+)\))?\s*(.*)$")
 SYMBOL = re.compile(r"^[A-Za-z0-9_.$]+$")
+# callgrind's name for the object of code that no loaded file's ".text" section holds.
+UNKNOWN = "???"
 
 
-def executed(profile, executable):
-    """The names of the functions of EXECUTABLE that PROFILE ran."""
+def executed(profile, executable, defined):
+    """The names of the functions of EXECUTABLE that PROFILE ran. DEFINED holds the names of the
+    functions EXECUTABLE defines."""
     target = Path(executable).resolve()
     names = {"ob": {}, "fn": {}}
     current_ob = None
@@ -41,8 +44,16 @@ def executed(profile, executable):
             value = text if ident is None else names[kind].get(ident, text)
             if key == "ob":
                 current_ob = value
-            elif key == "fn" and current_ob is not None and Path(current_ob).resolve() == target:
-                found.add(re.sub(r"'\d+$", "", value))
+            elif key == "fn" and current_ob is not None:
+                name = re.sub(r"'\d+$", "", value)
+                if current_ob == UNKNOWN:
+                    # Valgrind names the object of an address only inside a file's ".text"
+                    # section: the functions an earlier order laid out ahead of it (in
+                    # ".text.ordered") come under "???", with their own names.
+                    if name in defined:
+                        found.add(name)
+                elif Path(current_ob).resolve() == target:
+                    found.add(name)
     # Leaves out what has no symbol ("0x..."), valgrind's own labels ("(below main)").
     return {n for n in found if SYMBOL.match(n) and not n.startswith("0x")}
 
@@ -93,7 +104,7 @@ def main():
     seen = set()
     order = []
     for profile in args.functions:
-        fresh = executed(profile, args.executable) - seen
+        fresh = executed(profile, args.executable, where) - seen
         if not fresh:
             print(f"startup_order: {profile} ran no function of {args.executable}",
                   file=sys.stderr)

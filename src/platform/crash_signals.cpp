@@ -186,9 +186,11 @@ void install(const std::filesystem::path& log_dir, std::string_view file_prefix,
   for (size_t i = 0; i < kSignals.size(); ++i)
     g_body_len[i] = copy_into(g_bodies[i], kBodyMax, render_body(kSignals[i].name));
   g_reported.store(false);
-  // Loads the unwinder now: its first use allocates, which a signal handler must not.
+  // Loads the unwinder now: glibc opens it at the first call, which allocates, and a signal
+  // handler must not. A size of 0 stops there, before the first frame: unwinding one would read
+  // the executable's unwind tables, whose pages would then stay resident for the whole run.
   void* warm[1];
-  (void)::backtrace(warm, 1);
+  (void)::backtrace(warm, 0);
 
   stack_t ss{};
   ss.ss_sp = g_alt_stack;
