@@ -11,6 +11,7 @@
 #include "core/logging/logging.h"
 #include "core/social/chat.h"
 #include "core/social/friends.h"
+#include "halvo_sdk/framing.h"
 #include "sdk_server/record_bounds.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
@@ -46,6 +47,33 @@ halvo_sdk::SdkChatMessage to_sdk_message(const core::social::chat::ChatMessageDt
                                 m.content, m.is_me,     m.created_at};
   bound_texts(out);
   return out;
+}
+
+// A game reads lines of at most halvo_sdk::kMaxLineBytes and drops a connection that sends a
+// longer one, so a history that does not fit one line keeps its newest messages (the end a chat
+// window shows) and leaves out the oldest.
+sm::ChatHistory newest_that_fit(sm::ChatHistory reply) {
+  const auto fits = [&](std::size_t first) {
+    sm::ChatHistory part{
+        reply.request_id,
+        reply.user_id,
+        {reply.messages.begin() + static_cast<std::ptrdiff_t>(first), reply.messages.end()}};
+    auto line = halvo_sdk::write_server_message(part);
+    return !line || line->size() <= halvo_sdk::kMaxLineBytes;
+  };
+  if (fits(0)) return reply;
+  // The fewest oldest messages to leave out: fits() holds from some index on.
+  std::size_t low = 1, high = reply.messages.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (fits(mid))
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  reply.messages.erase(reply.messages.begin(),
+                       reply.messages.begin() + static_cast<std::ptrdiff_t>(low));
+  return reply;
 }
 
 halvo_sdk::SdkProfileComment to_sdk_comment(const core::community::FullProfileComment& c) {
@@ -237,7 +265,7 @@ struct Dispatcher {
                      if (!history) return give(sm::Error{m.request_id, text_of(history.error())});
                      sm::ChatHistory reply{m.request_id, m.user_id, {}};
                      for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
-                     give(std::move(reply));
+                     give(newest_that_fit(std::move(reply)));
                    });
   }
 

@@ -1191,6 +1191,46 @@ TEST_F(SdkServerLongTextsTest, TextsFromTheBackendAndOtherUsersReachTheGameCut) 
   }
 }
 
+// A history longer than one line can carry keeps its newest messages in order, and the game's
+// connection stays served.
+TEST_F(SdkServerTest, AHistoryPastOneLineKeepsItsNewestMessages) {
+  using nlohmann::json;
+  start();
+  auto link = welcomed();
+  json messages = json::array();
+  for (int i = 0; i < 60; ++i)
+    messages.push_back({{"id", "m" + std::to_string(i)},
+                        {"sender_id", kBrunoId},
+                        {"sender_username", "bruno"},
+                        {"sender_display_name", "Bruno"},
+                        {"sender_avatar_letter", "B"},
+                        {"recipient_id", kAliceId},
+                        {"content", huge_prefix(ui::text_bounds::kChatMessage)},
+                        {"is_me", false},
+                        {"created_at", "2026-01-01T10:00:00Z"}});
+  server_->add_fault({{"path", std::string("/api/chat/") + kBrunoId},
+                      {"method", "GET"},
+                      {"times", 1},
+                      {"body", messages.dump()}});
+  ASSERT_TRUE(link.send(cm::GetChatHistory{7, kBrunoId}));
+  auto history = link.next_as<sm::ChatHistory>();
+  ASSERT_TRUE(history) << "a line the game cannot read";
+  ASSERT_FALSE(history->messages.empty());
+  ASSERT_LT(history->messages.size(), 60u);
+  // The newest ones, in order, as many as one line holds.
+  const std::size_t first = 60 - history->messages.size();
+  for (std::size_t i = 0; i < history->messages.size(); ++i)
+    EXPECT_EQ(history->messages[i].id, "m" + std::to_string(first + i));
+  auto line = halvo_sdk::write_server_message(*history);
+  ASSERT_TRUE(line);
+  EXPECT_LE(line->size(), halvo_sdk::kMaxLineBytes);
+  sm::ChatHistory one_more = *history;
+  one_more.messages.insert(one_more.messages.begin(), one_more.messages.front());
+  EXPECT_GT(halvo_sdk::write_server_message(one_more)->size(), halvo_sdk::kMaxLineBytes);
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+}
+
 TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
   auto& sink = sink_;
   auto handle = alice_presence(sink);
