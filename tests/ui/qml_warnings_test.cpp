@@ -97,7 +97,10 @@ TEST(QmlWarnings, FailTheTest) {
               std::string::npos)
         << run.output;
     const auto named = run.output.find("QML warnings written during the test:");
-    ASSERT_NE(named, std::string::npos) << run.output;
+    if (named == std::string::npos) {
+      ADD_FAILURE() << "no warnings named in:\n" << run.output;
+      continue;
+    }
     EXPECT_NE(run.output.find(plant.warning, named), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Planted.qml", named), std::string::npos) << run.output;
     // Only QML's own messages are named.
