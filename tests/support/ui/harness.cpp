@@ -77,23 +77,38 @@ void keep_gl_drivers_loaded() {
 
 namespace {
 
-// The QML warning collectors alive now; the message handler is installed once, at the first.
+// One collector of QML warnings. A test's own collector takes every warning; the one run_ui_tests
+// keeps around each test leaves out those written while a QmlWarningsExpected lives; the one for
+// the time outside the tests leaves out those written while a test runs.
+struct WarningCollector {
+  enum class Scope { kAll, kTest, kOutsideTests };
+  explicit WarningCollector(Scope s) : scope(s) {}
+  Scope scope;
+  QStringList lines;
+};
+
+// The collectors alive now; the message handler is installed once, at the first. Never
+// destroyed: messages written while the process exits still find it.
 struct WarningLog {
   std::mutex mutex;
-  std::vector<QStringList*> collectors;
+  std::vector<WarningCollector*> collectors;
+  int expected = 0;  // QmlWarningsExpected alive
+  bool test_running = false;
   QtMessageHandler previous = nullptr;
   bool installed = false;
 };
 WarningLog& warning_log() {
-  static WarningLog log;
-  return log;
+  static auto* log = new WarningLog;
+  return *log;
 }
 
 bool is_qml_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg) return false;
   const std::string_view category = context.category != nullptr ? context.category : "";
+  const std::string_view file = context.file != nullptr ? context.file : "";
   return category.starts_with("qml") || category.starts_with("js") ||
-         category.starts_with("qt.qml") || message.contains(QStringLiteral(".qml:"));
+         category.starts_with("qt.qml") || file.ends_with(".qml") ||
+         message.contains(QStringLiteral(".qml:"));
 }
 
 void record_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -101,86 +116,136 @@ void record_warning(QtMsgType type, const QMessageLogContext& context, const QSt
   QtMessageHandler previous = nullptr;
   {
     std::lock_guard lock(log.mutex);
-    if (is_qml_warning(type, context, message))
-      for (auto* lines : log.collectors) lines->push_back(message);
+    if (is_qml_warning(type, context, message)) {
+      // A console.warn's text names no file: its source is put before it.
+      const bool named = context.file == nullptr || message.contains(QLatin1String(context.file));
+      const QString line = named ? message
+                                 : QStringLiteral("%1:%2: %3")
+                                       .arg(QString::fromUtf8(context.file))
+                                       .arg(context.line)
+                                       .arg(message);
+      for (auto* c : log.collectors) {
+        using Scope = WarningCollector::Scope;
+        if (c->scope == Scope::kTest && log.expected > 0) continue;
+        if (c->scope == Scope::kOutsideTests && log.test_running) continue;
+        c->lines.push_back(line);
+      }
+    }
     previous = log.previous;
   }
   if (previous != nullptr) previous(type, context, message);
 }
 
-}  // namespace
-
-QmlWarnings::QmlWarnings() : lines_(std::make_unique<QStringList>()) {
+void attach(WarningCollector* collector) {
   auto& log = warning_log();
   std::lock_guard lock(log.mutex);
-  log.collectors.push_back(lines_.get());
+  log.collectors.push_back(collector);
   if (!log.installed) {
     log.previous = qInstallMessageHandler(record_warning);
     log.installed = true;
   }
 }
 
-QmlWarnings::~QmlWarnings() {
+void detach(WarningCollector* collector) {
   auto& log = warning_log();
   std::lock_guard lock(log.mutex);
-  std::erase(log.collectors, lines_.get());
+  std::erase(log.collectors, collector);
 }
 
-std::string QmlWarnings::text() const {
+std::string text_of(const WarningCollector& collector) {
   auto& log = warning_log();
   std::lock_guard lock(log.mutex);
-  return lines_->join(QLatin1Char('\n')).toStdString();
+  return collector.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+struct QmlWarnings::Collector : WarningCollector {
+  Collector() : WarningCollector(Scope::kAll) {}
+};
+
+QmlWarnings::QmlWarnings() : collector_(std::make_unique<Collector>()) { attach(collector_.get()); }
+
+QmlWarnings::~QmlWarnings() { detach(collector_.get()); }
+
+std::string QmlWarnings::text() const { return text_of(*collector_); }
+
+QmlWarningsExpected::QmlWarningsExpected() {
+  auto& log = warning_log();
+  std::lock_guard lock(log.mutex);
+  ++log.expected;
+}
+
+QmlWarningsExpected::~QmlWarningsExpected() {
+  auto& log = warning_log();
+  std::lock_guard lock(log.mutex);
+  --log.expected;
 }
 
 namespace {
 
-// With HALVO_FAIL_ON_QML_WARNINGS=1: every test that wrote a QML warning is named with its
-// warnings at the end, and the program fails.
+// Fails every test that wrote a QML warning, naming its warnings. The failure is added before the
+// result printer's end of the test (listeners hear the end of a test in reverse order), so the
+// test reads as failed everywhere.
 class QmlWarningListener : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo&) override { current_.emplace(); }
-  void OnTestEnd(const ::testing::TestInfo& info) override {
-    if (!current_) return;
-    const std::string text = current_->text();
-    current_.reset();
-    if (!text.empty())
-      failures_.push_back(std::string(info.test_suite_name()) + "." + info.name() + ":\n" + text);
+  void OnTestStart(const ::testing::TestInfo&) override {
+    current_.emplace(WarningCollector::Scope::kTest);
+    attach(&*current_);
+    set_test_running(true);
   }
-  bool report() const {
-    for (const auto& f : failures_) std::fprintf(stderr, "QML warnings in %s\n", f.c_str());
-    return failures_.empty();
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (!current_) return;
+    set_test_running(false);
+    detach(&*current_);
+    const std::string text = text_of(*current_);
+    current_.reset();
+    if (!text.empty()) ADD_FAILURE() << "QML warnings written during the test:\n" << text;
   }
 
  private:
-  std::optional<QmlWarnings> current_;
-  std::vector<std::string> failures_;
+  static void set_test_running(bool running) {
+    auto& log = warning_log();
+    std::lock_guard lock(log.mutex);
+    log.test_running = running;
+  }
+  std::optional<WarningCollector> current_;
 };
 
 }  // namespace
 
 int run_ui_tests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  ::testing::InitGoogleTest(&argc, argv);
-  QmlWarningListener* warnings = nullptr;
-  if (qEnvironmentVariable("HALVO_FAIL_ON_QML_WARNINGS") == QStringLiteral("1")) {
-    warnings = new QmlWarningListener;
-    ::testing::UnitTest::GetInstance()->listeners().Append(warnings);
+  // The QML warnings written outside the tests: set-up before the first, the engine's
+  // destruction with the application object after the last.
+  WarningCollector outside(WarningCollector::Scope::kOutsideTests);
+  attach(&outside);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new QmlWarningListener);
+    result = RUN_ALL_TESTS();
+    halvolauncher::ui::stop_accepting_posts();
+    halvolauncher::ui::drop_waiting_posts();
+    keep_gl_drivers_loaded();
   }
-  int result = RUN_ALL_TESTS();
-  if (warnings != nullptr && !warnings->report()) result = 1;
-  halvolauncher::ui::stop_accepting_posts();
-  halvolauncher::ui::drop_waiting_posts();
-  keep_gl_drivers_loaded();
+  detach(&outside);
+  if (const std::string text = text_of(outside); !text.empty()) {
+    std::fprintf(stderr, "QML warnings written outside the tests:\n%s\n", text.c_str());
+    result = 1;
+  }
   return result;
 }
 
 ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSizeF size)
     : window_(std::make_unique<QQuickWindow>()) {
   auto& engine = halvolauncher::ui::engine();
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Halvo/") + file),
-                          QQmlComponent::PreferSynchronous);
+  const QUrl url = file.contains(QLatin1Char(':'))
+                       ? QUrl(file)
+                       : QUrl(QStringLiteral("qrc:/qt/qml/Halvo/") + file);
+  QQmlComponent component(&engine, url, QQmlComponent::PreferSynchronous);
   if (component.isError()) {
     ADD_FAILURE() << component.errorString().toStdString();
     return;

@@ -34,11 +34,16 @@ int run_screenshot_tests(int argc, char** argv);
 // the default on X, installs its own animation driver.
 int run_basic_loop_screenshot_tests(int argc, char** argv);
 
-// Collects the QML warnings (binding loops, type errors, failed lookups: a warning or worse in a
-// "qml" or "js" category or naming a .qml file) while it lives; every message still reaches the
-// handler installed before the first one. Several may live at once; the messages of any thread
-// count. With HALVO_FAIL_ON_QML_WARNINGS=1 run_ui_tests keeps one around every test and fails
-// the program, naming the tests and their warnings.
+// Collects the QML warnings while it lives: a warning, critical or fatal message in a "qml",
+// "js" or "qt.qml" category or whose text or source names a .qml file (binding loops, type
+// errors, failed lookups, console.warn). Debug and info messages and Qt's other categories
+// (the platform plugins' notes, the scene graph, the fonts) are not collected. Every message
+// still reaches the handler installed before the first one. Several may live at once; the
+// messages of any thread count.
+//
+// run_ui_tests keeps one around every test and fails the test that wrote a QML warning, naming
+// each; a warning written outside a test (loading before the first, the engine's destruction
+// after the last) fails the program.
 class QmlWarnings {
  public:
   QmlWarnings();
@@ -49,10 +54,22 @@ class QmlWarnings {
   std::string text() const;
 
  private:
-  std::unique_ptr<QStringList> lines_;
+  struct Collector;
+  std::unique_ptr<Collector> collector_;
 };
 
-// A component of the "Halvo" module ("windows/main/TopBar.qml") in a window of its own.
+// For a test that loads broken QML on purpose: while one lives, the QML warnings do not fail the
+// running test (a QmlWarnings made by the test still collects them, to check the expected ones).
+class QmlWarningsExpected {
+ public:
+  QmlWarningsExpected();
+  ~QmlWarningsExpected();
+  QmlWarningsExpected(const QmlWarningsExpected&) = delete;
+  QmlWarningsExpected& operator=(const QmlWarningsExpected&) = delete;
+};
+
+// A component of the "Halvo" module ("windows/main/TopBar.qml"), or one at a URL
+// ("file:///tmp/x/Probe.qml"), in a window of its own.
 class ComponentHost {
  public:
   // Loads the component with its initial (required) properties and gives it the size, at (0, 0)
