@@ -148,15 +148,18 @@ TEST(LauncherEndpoints, AfterASelfUpdateTheRestartedLauncherAnswersAGamesHello) 
       if (message) answer = *message;
     }
   }
-  const std::string text = halvotest::launcher_log_text(logs);
+  int new_launcher_exit = 0;
   if (new_launcher > 0) {
     kill(new_launcher, SIGTERM);
-    EXPECT_EQ(halvotest::wait_exit(new_launcher, 30s), 0) << text;
+    new_launcher_exit = halvotest::wait_exit(new_launcher, 30s);
   }
   for (pid_t pid : processes_of(launcher)) {
     kill(pid, SIGKILL);
     halvotest::wait_exit(pid, 10s);
   }
+  // Read once the launchers have ended: their log writer has written every line by then.
+  const std::string text = halvotest::launcher_log_text(logs);
+  EXPECT_EQ(new_launcher_exit, 0) << text;
 
   EXPECT_TRUE(went_on) << text;
   ASSERT_TRUE(game) << "nothing serves the game SDK endpoint after the restart\n" << text;
