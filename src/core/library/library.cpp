@@ -61,6 +61,7 @@ std::optional<content::GameCatalog> fetch_and_parse_catalog(const std::string& u
 
 void release_check(GameStatus status) {
   status = GameStatus{};
+  platform::memory::settle_freed_blocks();
   platform::memory::return_free_memory();
 }
 

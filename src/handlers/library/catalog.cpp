@@ -179,9 +179,11 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   // backend, whose failure is what the panel shows.
   if (unreachable && pending && kept_first) {
     in.catalog_failed = false;
+    core::library::release_check(std::move(status));
     return run_check(lib, std::move(in));
   }
   if (unreachable && pending) {
+    core::library::release_check(std::move(status));
     lib->state->with(done_verifying);
     ui::post([lib, game_id = in.game_id, chain = *unreachable] {
       report_check_failure(lib, game_id, chain);
