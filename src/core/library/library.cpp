@@ -65,6 +65,18 @@ void release_check(GameStatus status) {
   platform::memory::return_free_memory();
 }
 
+void release_plan(std::shared_ptr<const content::GameManifest> manifest,
+                  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan) {
+  // Another holder letting go at the same time may leave both sides seeing a second one: the
+  // memory then goes back with the next release or check.
+  const bool last = manifest.use_count() == 1 || plan.use_count() == 1;
+  manifest.reset();
+  plan.reset();
+  if (!last) return;
+  platform::memory::settle_freed_blocks();
+  platform::memory::return_free_memory();
+}
+
 std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
                                                   const http::ClientOptions& http) {
   auto catalog = fetch_and_parse_catalog(url, http);
