@@ -37,7 +37,7 @@ void return_free_memory() { ::malloc_trim(0); }
 void settle_freed_blocks() {
   // Each round's block is held until its batch of 32 ends: address space only, of which just the
   // pages of the block headers are touched. The sizes grow every round, so no block freed by an
-  // earlier batch fits a later round exactly.
+  // earlier batch fits a later round exactly. Two quick allocations in a row end the settling.
   constexpr std::size_t kBatch = 32;
   std::array<void*, kBatch> held{};
   int quick = 0;
