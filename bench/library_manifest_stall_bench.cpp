@@ -5,7 +5,8 @@
 //   library_manifest_stall_bench [FILES]
 // Two phases: the status check (catalog, manifest fetch and read, the check of the empty game
 // folder, until the panel offers "INSTALAR ("), then the download start through the action button
-// until its task has ended (the objects are not served: the first fetch fails it). Prints each
+// until its task has ended and the panel shows its outcome (the objects are not served: the first
+// fetch fails it, "Download interrompido"). Prints each
 // phase's longest UI-thread stall and wall time, the resident memory (VmRSS) before the check,
 // once the check has let go of what it does not keep, and after the download task, then
 //   "library_manifest_stall_bench: ratio <longest stall / 50 ms> (target <= 1)"; exit 0 when met.
@@ -198,12 +199,10 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   main.library().invoke_play_game();
   const double click_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  if (!run_until([&] { return !task_running(); }, 300s)) {
+  if (!run_until([&] { return !task_running() && title() == "Download interrompido"; }, 300s)) {
     std::fprintf(stderr, "the download task did not end: %s\n", title().c_str());
     return 1;
   }
-  // The task's last post.
-  run_until([&] { return false; }, 0s);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   const double start_s = std::chrono::duration<double>(Clock::now() - t0).count();
   const double start_stall = probe.take_ms();

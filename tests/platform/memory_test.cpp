@@ -1,6 +1,8 @@
 // The allocator settings of the launcher's process: many threads share at most the capped number
-// of arenas, and freed small blocks pinned below a live one leave the resident set once the free
-// memory is handed back.
+// of arenas, freed small blocks are merged by the thread that frees them (none waits in a
+// fastbin for another thread's allocation to merge it), the blocks a thread freed are sorted on
+// that thread when it settles them, and freed small blocks pinned below a live one leave the
+// resident set once the free memory is handed back.
 #include "platform/memory.h"
 
 #include <barrier>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +47,42 @@ int arena_count() {
   return count;
 }
 
+// The freed blocks glibc has not yet sorted into its bins, summed over the arenas.
+long unsorted_blocks() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (out == nullptr) return -1;
+  ::malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(text, size);
+  std::free(text);
+  long count = 0;
+  constexpr std::string_view kCount = "count=\"";
+  for (auto at = xml.find("<unsorted "); at != std::string::npos;
+       at = xml.find("<unsorted ", at + 1)) {
+    const auto value = xml.find(kCount, at);
+    if (value == std::string::npos) return -1;
+    count += std::strtol(xml.c_str() + value + kCount.size(), nullptr, 10);
+  }
+  return count;
+}
+
+// Frees every other one of `pairs` pairs of small blocks on this thread: the freed ones have a
+// live neighbour on each side, so none merges with another. The live ones are returned.
+std::vector<void*> free_every_other(std::size_t pairs, std::size_t bytes) {
+  std::vector<void*> freed;
+  std::vector<void*> live;
+  freed.reserve(pairs);
+  live.reserve(pairs);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    freed.push_back(std::malloc(bytes));
+    live.push_back(std::malloc(bytes));
+  }
+  for (void* block : freed) std::free(block);
+  return live;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kOwnAllocator = false;
 #else
@@ -74,6 +113,36 @@ TEST(Memory, ManyAllocatingThreadsShareTheCappedArenas) {
   threads.clear();
   EXPECT_GE(arenas, 1);
   EXPECT_LE(arenas, pm::kMaxArenas);
+}
+
+TEST(Memory, FreedSmallBlocksWaitInNoFastbin) {
+  if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer replaces the allocator";
+  pm::tune_for_large_buffers();
+  std::vector<void*> live;
+  std::jthread([&] { live = free_every_other(4096, 48); }).join();
+  const std::size_t in_fastbins = ::mallinfo2().fsmblks;
+  for (void* block : live) std::free(block);
+  EXPECT_EQ(in_fastbins, 0u);
+}
+
+TEST(Memory, SettlingSortsTheBlocksTheThreadFreed) {
+  if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer replaces the allocator";
+  pm::tune_for_large_buffers();
+  constexpr std::size_t kPairs = 200'000;
+  std::vector<void*> live;
+  long before = 0;
+  long after = 0;
+  std::jthread([&] {
+    live = free_every_other(kPairs, 48);
+    before = unsorted_blocks();
+    pm::settle_freed_blocks();
+    after = unsorted_blocks();
+  }).join();
+  for (void* block : live) std::free(block);
+  // Reading the figures allocates too, which sorts up to 10,000 blocks per allocation.
+  EXPECT_GE(before, static_cast<long>(kPairs / 2));
+  EXPECT_GE(after, 0);
+  EXPECT_LE(after, 1000) << "before " << before;
 }
 
 TEST(Memory, FreedBlocksBelowALiveOneLeaveTheResidentSet) {

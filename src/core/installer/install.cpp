@@ -10,6 +10,7 @@
 #include "core/installer/staging.h"
 #include "platform/file_lock.h"
 #include "platform/keys.h"
+#include "platform/memory.h"
 
 namespace halvolauncher::core::installer {
 namespace {
@@ -70,6 +71,10 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
                                                "the staging folder is locked by another process"));
   }
   job::JobOutcome result = fetch(runtime, r, control, progress);
+  // The staging's copy of the plan was made and dropped on this thread: its freed blocks are
+  // sorted here rather than by the next allocations in this thread's arena, which may be the UI
+  // thread's.
+  platform::memory::settle_freed_blocks();
   // A cancel discards the staging folder once the fetch has stopped writing into it, also when a
   // pause came first or the fetch failed meanwhile: the owner asked for nothing to be kept.
   if (result.end != job::JobEnd::done && control.cancel_requested())

@@ -75,8 +75,10 @@ base::Result<GameStatus> check_status(const GameId& game_id, content::GameManife
                                       const job::ProgressFn& progress) {
   auto status =
       compare(game_id, std::move(manifest), source, game_dir, staging_dir, deep, progress);
-  // The manifest's reading and the pass freed many small blocks: they go back to the system.
-  platform::memory::return_free_memory();
+  // A failed pass keeps nothing: the manifest's records and the pass's blocks go back to the
+  // system now. A result's caller hands them back once it lets go of the manifest and the plan
+  // (a download's check gives them to the download, whose staging reuses the freed blocks).
+  if (!status) platform::memory::return_free_memory();
   return status;
 }
 

@@ -73,8 +73,8 @@ bool has_entries(const std::filesystem::path& dir);
 // staging folder holds of the plan. A refused pass (a manifest path that leads out of the game
 // folder through a link) fails with its error; a stopped one with "A verificação foi
 // interrompida". Progress: files verified of all, at most one record per
-// kStatusProgressInterval and always the last one. The free memory goes back to the system at
-// the end.
+// kStatusProgressInterval and always the last one. After a failed pass the free memory goes back
+// to the system; after a result, once its caller lets go of it (core::library::release_check).
 base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
                                       ManifestSource source, const std::filesystem::path& game_dir,
                                       const std::filesystem::path& staging_dir, bool deep,

@@ -61,6 +61,19 @@ std::optional<content::GameCatalog> fetch_and_parse_catalog(const std::string& u
 
 void release_check(GameStatus status) {
   status = GameStatus{};
+  platform::memory::settle_freed_blocks();
+  platform::memory::return_free_memory();
+}
+
+void release_plan(std::shared_ptr<const content::GameManifest> manifest,
+                  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan) {
+  // Another holder letting go at the same time may leave both sides seeing a second one: the
+  // memory then goes back with the next release or check.
+  const bool last = manifest.use_count() == 1 || plan.use_count() == 1;
+  manifest.reset();
+  plan.reset();
+  if (!last) return;
+  platform::memory::settle_freed_blocks();
   platform::memory::return_free_memory();
 }
 

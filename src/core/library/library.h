@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "core/config/file.h"
@@ -41,6 +43,13 @@ base::Result<GameStatus> check_status(const GameId& game_id, content::GameManife
 // Lets go of a check's result (its manifest and plan are freed here unless a download shares
 // them) and hands the memory freed back to the system. Blocking: off the UI thread.
 void release_check(GameStatus status);
+
+// Lets go of a download's manifest and plan; when this held the last of either, the blocks freed
+// are sorted on this thread and the free memory goes back to the system (tens of milliseconds
+// after a 300,000-file manifest, each arena held meanwhile), else nothing more happens. Blocking:
+// off the UI thread, on the thread that made them where it can (see platform/memory.h).
+void release_plan(std::shared_ptr<const content::GameManifest> manifest,
+                  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan);
 
 // The install job (see core/installer/install.h): one JobOutcome, branched on by its end.
 job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,

@@ -179,9 +179,11 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   // backend, whose failure is what the panel shows.
   if (unreachable && pending && kept_first) {
     in.catalog_failed = false;
+    core::library::release_check(std::move(status));
     return run_check(lib, std::move(in));
   }
   if (unreachable && pending) {
+    core::library::release_check(std::move(status));
     lib->state->with(done_verifying);
     ui::post([lib, game_id = in.game_id, chain = *unreachable] {
       report_check_failure(lib, game_id, chain);
@@ -212,17 +214,24 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     return true;
   });
   if (stored && pending) {
+    // The start that waited takes the plan and the manifest: they go with its download.
+    std::optional<PlannedStart> queued;
+    if (start_queued)
+      queued = PlannedStart{in.game_id, status.manifest, status.plan, status.source};
+    // What nothing else keeps goes back to the system before the result shows, so that the UI
+    // thread is not busy showing it while the release holds the allocator's arenas.
+    core::library::release_check(std::move(status));
     post_to_area(
         *lib, [count, size, label = pending_label(action, size), paused](const ui::LibraryArea& w) {
           show_files_pending(w, count, size, label, paused);
         });
-    // The start that waited takes the plan and the manifest: they go with its download.
-    if (start_queued)
-      ui::post([lib, planned = PlannedStart{in.game_id, status.manifest, status.plan,
-                                            status.source}]() mutable {
+    if (queued)
+      ui::post([lib, planned = std::move(*queued)]() mutable {
         start_download(lib, planned.game_id, std::move(planned));
       });
-  } else if (stored) {
+    return;
+  }
+  if (stored) {
     if (in.deep) (void)core::library::prune_orphans(in.game_dir, *status.manifest);
     post_to_area(*lib, [](const ui::LibraryArea& w) { show_up_to_date(w); });
   }

@@ -28,7 +28,9 @@ constexpr core::logging::Logger kLogger{kLog};
 // holders) on the blocking pool: never under the lock nor on the UI thread.
 void free_off_ui(const SharedLibrary& lib, std::optional<ActiveDownload> dropped) {
   if (!dropped || lib->runtime == nullptr) return;
-  (void)lib->runtime->spawn_blocking([dropped = std::move(dropped)] {});
+  (void)lib->runtime->spawn_blocking([dropped = std::move(dropped)]() mutable {
+    core::library::release_plan(std::move(dropped->manifest), std::move(dropped->plan));
+  });
 }
 
 // Deletes a cancelled download's staging folder (on the blocking pool); a failure is logged.
@@ -140,6 +142,8 @@ void run_task(const SharedLibrary& lib, Task t) {
   }
   // What the state lets go of is freed on this thread, after the lock.
   std::optional<ActiveDownload> ended_download;
+  std::shared_ptr<const content::GameManifest> kept_manifest;
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> kept_plan;
   bool discard = false;
   auto [selected, figures] = lib->state->with([&](AppStateData& d) {
     // A cancel noted on this task that its job did not act on (the task had been replaced by a
@@ -163,14 +167,27 @@ void run_task(const SharedLibrary& lib, Task t) {
       d.game_status->files = 0;
       d.game_status->size = 0;
     }
-    if (current && (outcome == Outcome::finished || outcome == Outcome::cancelled))
+    if (current && (outcome == Outcome::finished || outcome == Outcome::cancelled)) {
       ended_download = std::exchange(d.active_download, std::nullopt);
+    } else if (current) {
+      // A paused or interrupted download keeps its record for the resume, but neither its
+      // manifest nor its plan (a large game's hundreds of megabytes): the resume checks the
+      // files again, what staging holds counted as fetched.
+      kept_manifest = std::exchange(d.active_download->manifest, nullptr);
+      kept_plan = std::exchange(d.active_download->plan, nullptr);
+    }
     return std::pair{selected, d.shown_download_serial == serial};
   });
   if (discard) {
     remove_cancelled_staging(id, t.request.staging_dir);
     lib->state->with([&](AppStateData& d) { d.removing_games.erase(id); });
   }
+  // This thread read the manifest and made the plan (unless the start came with them): their
+  // memory is handed back here, before the outcome shows.
+  ended_download.reset();
+  kept_manifest.reset();
+  kept_plan.reset();
+  core::library::release_plan(std::move(t.request.manifest), std::move(t.request.plan));
   ui::post([lib, ended, outcome, error, selected, figures] {
     ended->store(true);
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
@@ -201,7 +218,11 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
       if (planned || t.request.plan || t.request.manifest)
         (void)lib->runtime->spawn_blocking([planned = std::move(planned),
                                             plan = std::move(t.request.plan),
-                                            manifest = std::move(t.request.manifest)] {});
+                                            manifest = std::move(t.request.manifest)]() mutable {
+          if (planned)
+            core::library::release_plan(std::move(planned->manifest), std::move(planned->plan));
+          core::library::release_plan(std::move(manifest), std::move(plan));
+        });
     }
   } leftovers{lib, planned, t};
   core::library::InstallRequest& r = t.request;
@@ -237,6 +258,9 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
       r.manifest = d.active_download->manifest;
       r.plan = d.active_download->plan;
       r.from_content_api = d.active_download->from_content_api;
+      // A paused download keeps no plan: the panel's summary gives the size until its check.
+      if (!r.plan && panel && d.game_status && d.game_status->game_id == id)
+        to_fetch = d.game_status->size;
     } else if (panel && d.game_status && d.game_status->game_id == id) {
       // The panel's check left its summary alone: the task checks the files again for its plan.
       r.plan.reset();

@@ -20,15 +20,18 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include "base/encoding.h"
 #include "base/text.h"
 #include "context/app_state.h"
 #include "context/handler_context.h"
 #include "context/running_game.h"
+#include "core/byte_io.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
+#include "core/content_crypto/signature.h"
 #include "core/downloader/plan.h"
 #include "core/installer/status.h"
 #include "core/runtime.h"
@@ -137,6 +140,30 @@ class LibraryContent : public ::testing::Test {
                   "bin/game");
   }
   const halvotest::DevServer& server() const { return server_->server(); }
+  // Serves `game`'s Linux manifest changed by `edit`, signed with the development publisher key.
+  static void republish_manifest(const std::string& game,
+                                 const std::function<void(nlohmann::json&)>& edit) {
+    namespace cc = core::content_crypto;
+    const fs::path release = server_->root() / "releases" / game;
+    auto text = core::byte_io::read_whole_file(release / "manifest.json");
+    ASSERT_TRUE(text.has_value());
+    auto manifest = nlohmann::json::parse(text->begin(), text->end());
+    edit(manifest);
+    const std::string changed = manifest.dump(2);
+    auto key_file = core::byte_io::read_whole_file(fs::path(HALVO_SOURCE_DIR) /
+                                                   "tools/devserver/dev-keys/publisher.key");
+    ASSERT_TRUE(key_file.has_value());
+    auto key = base::encoding::from_hex(base::text::trim(
+        std::string_view(reinterpret_cast<const char*>(key_file->data()), key_file->size())));
+    ASSERT_TRUE(key.has_value());
+    auto sig = cc::sign_detached(*key, cc::manifest_label(), {game, "linux"},
+                                 cc::sha256(cc::as_bytes(changed)));
+    ASSERT_TRUE(sig.has_value());
+    const std::string sig_line = *sig + "\n";
+    ASSERT_TRUE(core::byte_io::write_file_atomic(release / "manifest.json", cc::as_bytes(changed)));
+    ASSERT_TRUE(
+        core::byte_io::write_file_atomic(release / "manifest.json.sig", cc::as_bytes(sig_line)));
+  }
 
   halvotest::TempHome home;
   halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
@@ -425,20 +452,20 @@ TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled)
 TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
   struct Case {
     const char* what;
-    bool paused_first;  // the change is made to a paused download's manifest
-    std::function<void(hl::AppStateData&)> change;
+    bool paused_first;  // the change is made while the download is paused
+    std::function<void()> change;
     std::string message;
   } cases[] = {
       {"signed out after the check", false,
-       [](hl::AppStateData& d) { d.config.auth_token.reset(); },
+       [&] { ctx.app_state->with([](hl::AppStateData& d) { d.config.auth_token.reset(); }); },
        "Faça login para baixar este jogo"},
+      // The resume checks the files against the manifest the backend serves then.
       {"an encryption scheme the launcher does not know", true,
-       [](hl::AppStateData& d) {
-         ASSERT_TRUE(d.active_download && d.active_download->manifest &&
-                     d.active_download->manifest->encryption);
-         auto changed = *d.active_download->manifest;
-         changed.encryption->scheme = "rot13-cbc";
-         d.active_download->manifest = std::make_shared<const core::content::GameManifest>(changed);
+       [] {
+         republish_manifest(kLocked, [](nlohmann::json& m) {
+           ASSERT_TRUE(m.contains("encryption"));
+           m["encryption"]["scheme"] = "rot13-cbc";
+         });
        },
        "Formato de criptografia não suportado: rot13-cbc"},
   };
@@ -454,8 +481,15 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       main.library().state().raise_toggle_download_pause();
       ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
       server().clear_faults();
+      // The paused download's record keeps neither its manifest nor its plan (a large game's
+      // hundreds of megabytes) while nothing runs.
+      ctx.app_state->with([](hl::AppStateData& d) {
+        ASSERT_TRUE(d.active_download.has_value());
+        EXPECT_EQ(d.active_download->manifest, nullptr);
+        EXPECT_EQ(d.active_download->plan, nullptr);
+      });
     }
-    ctx.app_state->with([&](hl::AppStateData& d) { c.change(d); });
+    c.change();
     server().clear_requests();
     main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
