@@ -209,10 +209,11 @@ ComponentHost::~ComponentHost() {
   // The window's render loop forgets the window before its items go, and Qt Quick's software
   // scene graph frees a texture whose image went with an item only at the next frame's sync: the
   // items go first, then one more frame (a grab renders even a hidden window), then the window.
+  if (root_ == nullptr) return;
   delete root_;
   root_ = nullptr;
   process_events();
-  if (window_ != nullptr) window_->grabWindow();
+  window_->grabWindow();
 }
 
 QQuickItem* ComponentHost::item(const char* name) const {
