@@ -12,6 +12,13 @@
 //   the program's own status otherwise, a signal raised again. A skip is therefore never counted
 //   when the program failed anywhere (a fixture's set-up, a sanitizer report at exit).
 // - With HALVO_SKIP_LOG naming a file, each skip appends "<test>\t<reason>\n" to it.
+// - A program built with AddressSanitizer runs with intercept_tls_get_addr=0, ahead of the
+//   ASAN_OPTIONS given (which may set it again). With it, GCC 12's leak check guesses the bounds
+//   of each dynamic thread-local block, which glibc allocates with malloc: for a block that starts
+//   16 bytes into a page it reads them from a header that is not there, and its tracer crashes
+//   on the garbage range at exit (the UI thread's block of libLLVM, loaded by Mesa's llvmpipe
+//   under Xvfb). Without it those blocks still count: the leak check holds every block the
+//   dynamic linker allocated as live and scans it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +115,11 @@ int main(int argc, char** argv) {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   ::setenv("HALVO_TEST_HOME", root.c_str(), 1);
   ::setenv("HALVO_TEST_OUTCOME", outcome.c_str(), 1);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string("intercept_tls_get_addr=0") +
+      (asan != nullptr && *asan != '\0' ? std::string(":") + asan : "");
+  ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
 
   child = ::fork();
   if (child < 0) die("fork");

@@ -270,7 +270,16 @@ ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSiz
   polish(window_.get());
 }
 
-ComponentHost::~ComponentHost() = default;
+ComponentHost::~ComponentHost() {
+  // The window's render loop forgets the window before its items go, and Qt Quick's software
+  // scene graph frees a texture whose image went with an item only at the next frame's sync: the
+  // items go first, then one more frame (a grab renders even a hidden window), then the window.
+  if (root_ == nullptr) return;
+  delete root_;
+  root_ = nullptr;
+  process_events();
+  window_->grabWindow();
+}
 
 QQuickItem* ComponentHost::item(const char* name) const {
   auto* found = root_ ? find_item(root_, QString::fromUtf8(name)) : nullptr;
