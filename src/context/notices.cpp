@@ -361,10 +361,8 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
   if (board.keep_while_standing({main.as_weak(), std::string(t.title), std::string(t.message),
                                  std::string(t.detail), std::string(t.icon),
                                  std::string(t.accept_label), std::string(t.decline_label), kind,
-                                 has_actions})) {
-    kLogger.debug("Kept a notice until the standing one ends", {{"title", t.title}});
+                                 has_actions}))
     return;
-  }
   show_now(board, main, t.title, t.message, t.detail, kind, t.icon, has_actions, t.accept_label,
            t.decline_label);
 }

@@ -2,8 +2,8 @@
 
 // Notices: the one way to show an outcome. A notice fills the main window's notice card and,
 // unless the user should not be disturbed or a game is connected to the SDK pipe, the popup
-// beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s); any
-// notice's expiry forgets a pending game invitation.
+// beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s), a standing
+// one until its work ends; any notice's expiry forgets a pending game invitation.
 //
 // Texts are shown as plain text, each cut to its bound (ui::text_bounds: kNoticeTitle for the
 // title, kNoticeText for the message and the detail). UI thread only, except
