@@ -186,9 +186,9 @@ class SessionJoins final : public JoinService {
         bridge_(std::move(bridge)) {}
 
   void join_peer_game(const PendingInvite& invite, const std::string& host_text,
-                      ui::Weak<ui::MainWindow> main) override {
-    bridge_->join_from_invite(*runtime_, invite.game_id, host_text, invite.from_username, state_,
-                              main, notices_, host_);
+                      const std::string& shown_name, ui::Weak<ui::MainWindow> main) override {
+    bridge_->join_from_invite(*runtime_, invite.game_id, host_text, invite.from_username,
+                              shown_name, state_, main, notices_, host_);
   }
   void join_friend_game(const core::GameId& game_id, const std::string& address,
                         const std::string& host_username, ui::Weak<ui::MainWindow>) override {

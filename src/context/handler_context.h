@@ -220,8 +220,9 @@ class BridgeService {
 class JoinService {
  public:
   virtual ~JoinService() = default;
-  // From an accepted invitation.
+  // From an accepted invitation; `shown_name` names the friend in the join's failure.
   virtual void join_peer_game(const PendingInvite& /*invite*/, const std::string& /*host*/,
+                              const std::string& /*shown_name*/,
                               ui::Weak<ui::MainWindow> /*main*/) {}
   virtual void join_server_game(const PendingInvite& /*invite*/,
                                 ui::Weak<ui::MainWindow> /*main*/) {}

@@ -107,10 +107,84 @@ void NoticeBoard::release_hold() const {
 
 std::chrono::steady_clock::duration NoticeBoard::held_for() const {
   std::lock_guard lock(mutex_);
+  // A standing notice holds for as long as it stands; its hold_time counts from its end.
+  if (!standing_.empty())
+    return std::max<std::chrono::steady_clock::duration>(hold_time, std::chrono::milliseconds(1));
   if (!held_until_) return {};
   const auto left = *held_until_ - std::chrono::steady_clock::now();
   return left > std::chrono::steady_clock::duration::zero() ? left
                                                             : std::chrono::steady_clock::duration{};
+}
+
+Standing::Standing(std::weak_ptr<const NoticeBoard> board, std::uint64_t id)
+    : board_(std::move(board)), id_(id) {}
+
+Standing::Standing(Standing&& other) noexcept
+    : board_(std::move(other.board_)), id_(std::exchange(other.id_, 0)) {}
+
+Standing& Standing::operator=(Standing&& other) noexcept {
+  if (this != &other) {
+    end();
+    board_ = std::move(other.board_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+Standing::~Standing() { end(); }
+
+void Standing::end() {
+  if (id_ == 0) return;
+  if (auto board = board_.lock()) board->end_standing(id_);
+  board_.reset();
+  id_ = 0;
+}
+
+Standing NoticeBoard::stand(std::string_view title, std::string_view message) const {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = ++next_standing_;
+  standing_.emplace(id, std::pair{std::string(title), std::string(message)});
+  return Standing(weak_from_this(), id);
+}
+
+void NoticeBoard::end_standing(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  if (standing_.erase(id) == 0 || !standing_.empty()) return;
+  // The notice of the ended work stays seen for its own lifetime, as any held notice.
+  held_until_ = std::chrono::steady_clock::now() + hold_time;
+}
+
+bool NoticeBoard::standing() const {
+  std::lock_guard lock(mutex_);
+  return !standing_.empty();
+}
+
+bool NoticeBoard::stands_on(std::string_view title, std::string_view message) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(standing_.begin(), standing_.end(), [&](const auto& entry) {
+    return entry.second.first == title && entry.second.second == message;
+  });
+}
+
+bool NoticeBoard::keep_while_standing(KeptNotice notice) const {
+  std::lock_guard lock(mutex_);
+  if (standing_.empty()) return false;
+  std::erase_if(kept_, [&](const KeptNotice& k) { return k.title == notice.title; });
+  if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+  kept_.push_back(std::move(notice));
+  return true;
+}
+
+std::vector<NoticeBoard::KeptNotice> NoticeBoard::take_kept_when_free() const {
+  std::lock_guard lock(mutex_);
+  if (kept_.empty() || !standing_.empty()) return {};
+  if (held_until_ && *held_until_ > std::chrono::steady_clock::now()) return {};
+  return std::exchange(kept_, {});
+}
+
+std::size_t NoticeBoard::kept() const {
+  std::lock_guard lock(mutex_);
+  return kept_.size();
 }
 
 // Far longer than any interval: a post still waiting after this was dropped.
@@ -241,10 +315,13 @@ std::uint64_t NoticeGate::coalesced(std::string_view key) const {
   return it == state_->keys.end() ? 0 : it->second.coalesced;
 }
 
-void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
-                       std::string_view message, std::string_view detail, NoticeKind kind,
-                       std::string_view icon, bool has_actions, std::string_view accept_label,
-                       std::string_view decline_label) {
+namespace {
+
+// Fills the card and the popup, whether or not a notice stands.
+void show_now(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+              std::string_view message, std::string_view detail, NoticeKind kind,
+              std::string_view icon, bool has_actions, std::string_view accept_label,
+              std::string_view decline_label) {
   const auto t = NoticeTexts{title, message, detail, icon, accept_label, decline_label}.bounded();
   title = t.title;
   message = t.message;
@@ -274,6 +351,22 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
   }
 }
 
+}  // namespace
+
+void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+                       std::string_view message, std::string_view detail, NoticeKind kind,
+                       std::string_view icon, bool has_actions, std::string_view accept_label,
+                       std::string_view decline_label) {
+  const auto t = NoticeTexts{title, message, detail, icon, accept_label, decline_label}.bounded();
+  if (board.keep_while_standing({main.as_weak(), std::string(t.title), std::string(t.message),
+                                 std::string(t.detail), std::string(t.icon),
+                                 std::string(t.accept_label), std::string(t.decline_label), kind,
+                                 has_actions}))
+    return;
+  show_now(board, main, t.title, t.message, t.detail, kind, t.icon, has_actions, t.accept_label,
+           t.decline_label);
+}
+
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon) {
@@ -285,8 +378,20 @@ void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>
                             std::string_view detail, NoticeKind kind, std::string_view icon) {
   auto w = main.upgrade();
   if (!w) return;
-  show_notification(board, *w, title, message, detail, kind, icon);
+  show_now(board, *w, title, message, detail, kind, icon, false, "", "");
   board.hold();
+}
+
+Standing show_standing_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                                    std::string_view title, std::string_view message,
+                                    std::string_view detail, NoticeKind kind,
+                                    std::string_view icon) {
+  auto w = main.upgrade();
+  if (!w) return {};
+  show_now(board, *w, title, message, detail, kind, icon, false, "", "");
+  // As the card shows them: the countdown keeps the time of the card's notice while it stands.
+  const auto t = NoticeTexts{title, message, {}, {}, {}, {}}.bounded();
+  return board.stand(t.title, t.message);
 }
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
@@ -335,7 +440,16 @@ void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>&
                            const SharedSlot<PendingInvite>& pending_invite) {
   auto main = weak_main.upgrade();
   if (!main) return;
-  if (!main->get_notice_visible()) return;
+  const auto show_kept = [&board] {
+    for (const auto& k : board.take_kept_when_free())
+      if (auto w = k.main.upgrade())
+        show_notification(board, *w, k.title, k.message, k.detail, k.kind, k.icon, k.has_actions,
+                          k.accept_label, k.decline_label);
+  };
+  if (!main->get_notice_visible()) return show_kept();
+  if (board.stands_on(main->state().notice_title().toStdString(),
+                      main->state().notice_message().toStdString()))
+    return;
   const float c = main->state().notice_time_left() - kCountdownStep;
   if (c <= 0.0f) {
     main->set_notice_visible(false);
@@ -343,12 +457,13 @@ void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>&
     if (pending_invite) pending_invite->clear();
     board.release_hold();
     if (auto toast = board.live_toast()) hide_toast(*toast);
-    return;
+    return show_kept();
   }
   main->set_notice_time_left(c);
   if (c > 0.0f && c < 1.0f) {
     if (auto toast = board.live_toast()) toast->set_countdown(c);
   }
+  show_kept();
 }
 
 }  // namespace halvolauncher::notices

@@ -2,8 +2,8 @@
 
 // Notices: the one way to show an outcome. A notice fills the main window's notice card and,
 // unless the user should not be disturbed or a game is connected to the SDK pipe, the popup
-// beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s); any
-// notice's expiry forgets a pending game invitation.
+// beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s), a standing
+// one until its work ends; any notice's expiry forgets a pending game invitation.
 //
 // Texts are shown as plain text, each cut to its bound (ui::text_bounds: kNoticeTitle for the
 // title, kNoticeText for the message and the detail). UI thread only, except
@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "context/app_state.h"
 #include "ui/post.h"
@@ -45,9 +47,29 @@ inline constexpr std::string_view kLauncherIcon = "H";
 // The countdown step of one 200 ms tick, in single precision as the card shows it.
 inline constexpr float kCountdownStep = 1.0f / 60.0f;
 
+class NoticeBoard;
+
+// The standing of a notice of work under way (NoticeBoard::stand): it ends when this ends, when
+// it is destroyed (the work's task ended, or was dropped) or moved over. Any thread.
+class Standing {
+ public:
+  Standing() = default;
+  Standing(std::weak_ptr<const NoticeBoard> board, std::uint64_t id);
+  Standing(Standing&& other) noexcept;
+  Standing& operator=(Standing&& other) noexcept;
+  Standing(const Standing&) = delete;
+  Standing& operator=(const Standing&) = delete;
+  ~Standing();
+  void end();
+
+ private:
+  std::weak_ptr<const NoticeBoard> board_;
+  std::uint64_t id_ = 0;
+};
+
 // What showing a notice needs beyond the main window: the popup and whether a game uses the SDK
 // pipe. Start-up builds one and shares it (std::shared_ptr) with everything that shows notices.
-class NoticeBoard {
+class NoticeBoard : public std::enable_shared_from_this<NoticeBoard> {
  public:
   // The popup (start-up sets it once the window exists).
   void set_toast_window(ui::Weak<ToastWindow> toast);
@@ -65,18 +87,50 @@ class NoticeBoard {
   // notice expires or is dismissed, or after `hold_time`. Any thread.
   void hold() const;
   void release_hold() const;
-  // How much longer the hold lasts; zero when there is none.
+  // How much longer the hold lasts; zero when there is none. While a notice stands (stand), at
+  // least hold_time and never zero.
   std::chrono::steady_clock::duration held_for() const;
   // How long a hold lasts at most: the notice's own lifetime (61 ticks of 200 ms).
   std::chrono::milliseconds hold_time{61 * 200};
 
+  // A standing notice (the notice of work under way, such as a join, with this title and
+  // message): while it stands it does not expire, the notices of a NoticeGate wait as for a hold
+  // and the other notices shown through this board are kept, the latest of each title, until the
+  // standing has ended and then the notice's hold (a fresh hold_time from the end) has ended;
+  // they show at the countdown's next tick. Ends with the returned Standing. A board made by
+  // std::make_shared only. Any thread.
+  Standing stand(std::string_view title, std::string_view message) const;
+  bool standing() const;
+  // Whether the card's notice (its title and message) is one that stands.
+  bool stands_on(std::string_view title, std::string_view message) const;
+  // A notice that came while another stood, to be shown later through the same window handle.
+  struct KeptNotice {
+    ui::Weak<MainWindow> main;
+    std::string title, message, detail, icon, accept_label, decline_label;
+    NoticeKind kind{};
+    bool has_actions = false;
+  };
+  // Keeps the notice when a notice stands (the latest of each title; past kMaxKept titles the
+  // oldest goes); false, keeping nothing, when none stands.
+  bool keep_while_standing(KeptNotice notice) const;
+  // The kept notices in the order they came, once nothing stands or is held; none before.
+  std::vector<KeptNotice> take_kept_when_free() const;
+  std::size_t kept() const;
+  static constexpr std::size_t kMaxKept = 16;
+
  private:
+  friend class Standing;
+  void end_standing(std::uint64_t id) const;
+
   mutable std::mutex mutex_;
   std::optional<ui::Weak<ToastWindow>> toast_;
   std::function<std::size_t()> probe_;
   // The hold is the notice card's state, not the board's set-up: showing and expiring a notice
   // change it through a const board.
   mutable std::optional<std::chrono::steady_clock::time_point> held_until_;
+  mutable std::uint64_t next_standing_ = 0;
+  mutable std::map<std::uint64_t, std::pair<std::string, std::string>> standing_;
+  mutable std::vector<KeptNotice> kept_;
 };
 using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
 
@@ -118,10 +172,17 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon);
 // A notice without action buttons that the board then holds (NoticeBoard::hold): the outcome of
-// the user's own action, which the notices that the server pushes meanwhile do not cover.
+// the user's own action, which the notices that the server pushes meanwhile do not cover. It shows
+// also while another notice stands.
 void show_held_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                             std::string_view title, std::string_view message,
                             std::string_view detail, NoticeKind kind, std::string_view icon);
+// A notice without action buttons that stands (NoticeBoard::stand) until the returned Standing
+// ends: the notice of the user's own work under way. None stands when the window is gone.
+Standing show_standing_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                                    std::string_view title, std::string_view message,
+                                    std::string_view detail, NoticeKind kind,
+                                    std::string_view icon);
 // The main window's notice card only (no popup): a "system" notice without buttons.
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon);
@@ -142,7 +203,8 @@ void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title
 void hide_toast(const ToastWindow& toast);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
-// notice and the popup, ends the board's hold and empties the pending invitation slot.
+// notice and the popup, ends the board's hold and empties the pending invitation slot. A standing
+// notice on the card keeps its time. Once nothing stands or is held, the kept notices show.
 void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                            const SharedSlot<PendingInvite>& pending_invite);
 

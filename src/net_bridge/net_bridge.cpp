@@ -283,17 +283,19 @@ base::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
 
 void Bridge::join_from_invite(core::runtime::Runtime& runtime, const core::GameId& game_id,
                               const std::string& host_text, const std::string& inviter_username,
-                              const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                              notices::SharedNoticeBoard notices, game_session::Host host) {
+                              const std::string& shown_name, const SharedAppState& state,
+                              ui::Weak<ui::MainWindow> main, notices::SharedNoticeBoard notices,
+                              game_session::Host host) {
   runtime.spawn_blocking([=, self = shared_from_this()] {
     auto address = self->join_friend(host_text, game_id);
     if (!address) {
       const std::string text = address.error().message();
       kLogger.error(std::string(kJoinFailedLog) + text);
-      ui::post_to(main, [notices, inviter_username, text](const ui::MainWindow& w) {
-        notices::show_notification(*notices, w, kJoinFailedTitle,
-                                   std::string(kJoinFailedPrefix) + inviter_username + ": " + text,
-                                   kJoinFailedDetail, notices::NoticeKind::Error, "❌");
+      // Held, as the friends list's join holds its failure: no pushed notice covers it.
+      ui::post([notices, main, shown_name, text] {
+        notices::show_held_notification(*notices, main, kJoinFailedTitle,
+                                        std::string(kJoinFailedPrefix) + shown_name + ": " + text,
+                                        kJoinFailedDetail, notices::NoticeKind::Error, "❌");
       });
       return;
     }

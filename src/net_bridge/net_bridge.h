@@ -116,12 +116,14 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
                                         const core::GameId& game_id);
 
   // An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
-  // (`host_text` is the inviter's user id) and starts the game connected to it; a failure shows
-  // the "ERRO AO CONECTAR" notice with the inviter's user name.
+  // (`host_text` is the inviter's user id) and starts the game connected to it, naming the host
+  // by `inviter_username`; a failure shows the held "ERRO AO CONECTAR" notice naming the friend
+  // by `shown_name`.
   void join_from_invite(core::runtime::Runtime& runtime, const core::GameId& game_id,
                         const std::string& host_text, const std::string& inviter_username,
-                        const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                        notices::SharedNoticeBoard notices, game_session::Host host);
+                        const std::string& shown_name, const SharedAppState& state,
+                        ui::Weak<ui::MainWindow> main, notices::SharedNoticeBoard notices,
+                        game_session::Host host);
 
   void send_reject(const PeerSession& session, std::string_view reason);
 

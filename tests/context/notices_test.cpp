@@ -121,6 +121,59 @@ TEST(NoticeGate, NoticesWaitForTheHoldToEndAndThenShowTheirLatest) {
   }
 }
 
+// A standing notice: the countdown keeps its time, the board's other notices are kept (the
+// latest of each title, at most kMaxKept, the oldest going first) and show at the tick after the
+// standing and its hold have ended; a held notice still shows. A dropped Standing ends too.
+TEST(Notices, AStandingNoticeKeepsTheOthersUntilItEnds) {
+  auto main = halvolauncher::ui::MainWindow::create_without_ui();
+  auto board = std::make_shared<notices::NoticeBoard>();
+  board->hold_time = std::chrono::milliseconds(0);
+  const halvolauncher::SharedSlot<halvolauncher::PendingInvite> no_invite;
+  const auto tick = [&] { notices::tick_notice_countdown(*board, main.as_weak(), no_invite); };
+  const auto card = [&] {
+    return (main.state().notice_title() + "|" + main.state().notice_message()).toStdString();
+  };
+  auto standing = notices::show_standing_notification(*board, main.as_weak(), "OBRA", "em curso",
+                                                      "", notices::NoticeKind::Info, "H");
+  for (int i = 0; i < 2 * 61; ++i) tick();
+  EXPECT_TRUE(main.get_notice_visible());
+  EXPECT_EQ(main.state().notice_time_left(), 1.0f);
+  const std::size_t titles = notices::NoticeBoard::kMaxKept + 4;
+  for (std::size_t i = 0; i < titles; ++i)
+    for (const char* message : {"primeira", "última"})
+      notices::show_notification(*board, main, "T" + std::to_string(i), message, "",
+                                 notices::NoticeKind::Info, "H");
+  EXPECT_EQ(card(), "OBRA|em curso");
+  EXPECT_EQ(board->kept(), notices::NoticeBoard::kMaxKept);
+  { notices::Standing other = board->stand("OUTRA", "também"); }
+  EXPECT_TRUE(board->standing());
+  tick();
+  EXPECT_EQ(card(), "OBRA|em curso");
+
+  // A held notice shows while one stands; the card counts its time down.
+  notices::show_held_notification(*board, main.as_weak(), "FALHA", "falhou", "",
+                                  notices::NoticeKind::Error, "!");
+  EXPECT_EQ(card(), "FALHA|falhou");
+  tick();
+  EXPECT_LT(main.state().notice_time_left(), 1.0f);
+  EXPECT_EQ(board->kept(), notices::NoticeBoard::kMaxKept);
+
+  std::vector<std::string> shown;
+  const auto seen =
+      QObject::connect(&main.state(), &halvolauncher::ui::MainWindowState::notice_title_changed,
+                       [&] { shown.push_back(main.state().notice_title().toStdString()); });
+  standing.end();
+  EXPECT_FALSE(board->standing());
+  tick();
+  QObject::disconnect(seen);
+  std::vector<std::string> expected;
+  for (std::size_t i = titles - notices::NoticeBoard::kMaxKept; i < titles; ++i)
+    expected.push_back("T" + std::to_string(i));
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(card(), "T" + std::to_string(titles - 1) + "|última");
+  EXPECT_EQ(board->kept(), 0u);
+}
+
 // Whatever a caller hands it, a notice's texts reach the card and the popup within their bounds,
 // cut on a character boundary (two-byte characters here).
 TEST(Notices, TextsReachTheCardAndThePopupCut) {

@@ -710,13 +710,13 @@ TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
   auto main = ui::MainWindow::create();
   ASSERT_TRUE(main) << main.error().chain();
   auto notices = std::make_shared<notices::NoticeBoard>();
-  bridge_->join_from_invite(runtime_, core::GameId("nebula-drift"), kBrunoId, "bruno", state_,
-                            main->as_weak(), notices, nullptr);
+  bridge_->join_from_invite(runtime_, core::GameId("nebula-drift"), kBrunoId, "bruno", "Bruno",
+                            state_, main->as_weak(), notices, nullptr);
   ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));
   EXPECT_TRUE(main->notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(main->state().notice_title().toStdString(), "ERRO AO CONECTAR");
   EXPECT_EQ(main->state().notice_message().toStdString(),
-            "Não foi possível conectar ao mundo de bruno: faça login no HalvoLauncher");
+            "Não foi possível conectar ao mundo de Bruno: faça login no HalvoLauncher");
   EXPECT_EQ(main->state().notice_detail().toStdString(),
             "Verifique se o amigo ainda está hospedando a partida.");
   EXPECT_EQ(main->state().notice_icon().toStdString(), "❌");

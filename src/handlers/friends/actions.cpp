@@ -60,14 +60,18 @@ bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_i
   return dir && core::content::read_installed_version(*dir).has_value();
 }
 
-// The join's own notices are held: what the server pushes meanwhile waits until they have been
-// seen. The failure names the friend as the start did (`shown`).
-void show_join_failed(const HandlerContext& ctx, const std::string& shown, std::string_view error) {
-  ui::post([notices = ctx.notices, main = ctx.main_window, shown, error = std::string(error)] {
+// The join's own notices: its start stands while the join lasts and its failure is held, so that
+// no other notice covers them before they have been seen. The failure names the friend as the
+// start did (`shown`); the standing ends once the failure shows.
+void show_join_failed(const HandlerContext& ctx, const std::string& shown, std::string_view error,
+                      std::shared_ptr<notices::Standing> standing = nullptr) {
+  ui::post([notices = ctx.notices, main = ctx.main_window, shown, error = std::string(error),
+            standing = std::move(standing)] {
     notices::show_held_notification(*notices, main, "ERRO AO CONECTAR",
                                     "Não foi possível conectar ao mundo de " + shown + ": " + error,
                                     "Verifique se o amigo ainda está hospedando a partida.",
                                     NoticeKind::Error, "❌");
+    if (standing) standing->end();
   });
 }
 
@@ -76,6 +80,15 @@ void restore_launcher(const HandlerContext& ctx) {
 }
 
 }  // namespace
+
+std::string join_name(const HandlerContext& ctx, const std::string& user_id,
+                      std::string_view username) {
+  namespace bounds = ui::text_bounds;
+  std::string name(username);
+  if (auto entry = ctx.services->social_state->friends->find(user_id))
+    name = !entry->display_name.empty() ? entry->display_name : entry->username;
+  return name.empty() ? std::string("Amigo") : bounds::cut(name, bounds::kName);
+}
 
 std::string friend_code(const AppStateData& data) {
   const auto& user = data.config.auth_user;
@@ -197,12 +210,9 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   const std::string game_id = requested_game.empty()
                                   ? ctx.services->social_state->friends->default_join_game
                                   : requested_game.str();
-  std::string shown = "Amigo";
+  const std::string shown = join_name(ctx, friend_id, "");
   std::string host;
-  if (auto entry = ctx.services->social_state->friends->find(friend_id)) {
-    shown = !entry->display_name.empty() ? entry->display_name : entry->username;
-    host = entry->username;
-  }
+  if (auto entry = ctx.services->social_state->friends->find(friend_id)) host = entry->username;
   if (!installed_catalog_game(ctx, game_id)) {
     kLogger.error("Falha ao conectar via P2P: " + std::string(kNotInstalledText));
     show_join_failed(ctx, shown, kNotInstalledText);
@@ -210,25 +220,31 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   kLogger.info("Joining friend's hosted game session via P2P",
                {{"friend", shown}, {"game_id", game_id}});
+  // The start's notice stands until the join ends: neither its expiry nor another notice hides
+  // it while the negotiation lasts.
+  auto standing = std::make_shared<notices::Standing>();
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
-    notices::show_held_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
-                                    "Conectando ao mundo de " + shown + "...",
-                                    "Negociando conexão P2P...", NoticeKind::Friend, "🎮");
+    *standing =
+        notices::show_standing_notification(*ctx.notices, ctx.main_window, "ENTRANDO NO JOGO",
+                                            "Conectando ao mundo de " + shown + "...",
+                                            "Negociando conexão P2P...", NoticeKind::Friend, "🎮");
     panel->set_friends_panel_visible(false);
     ui::navigate(ctx.main_window, ui::Page::Library);
     if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);
   }
-  ctx.spawn([ctx, friend_id, game_id, host, shown] {
+  // The standing ends with the task, also when the task is dropped at shut-down.
+  ctx.spawn([ctx, friend_id, game_id, host, shown, standing] {
     base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {
       kLogger.error("Falha ao conectar via P2P: " + address.error().message());
-      show_join_failed(ctx, shown, address.error().message());
+      show_join_failed(ctx, shown, address.error().message(), standing);
       return;
     }
     ui::post([ctx, game_id, address = *address, host] {
       ctx.services->joins->join_friend_game(core::GameId(game_id), address, host, ctx.main_window);
     });
+    standing->end();
   });
 }
 

@@ -39,7 +39,12 @@ void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unb
 // Invites a friend (by user name) to the running or hosted game. Any thread; only on the UI
 // thread is the "CONVITE ENVIADO" notice shown, and only when the invitation was queued.
 void invite_friend(const HandlerContext& ctx, const std::string& username);
-// Joins the world that a friend hosts in this game (empty: the default join game).
+// How a join names the friend: the friends list's display name of `user_id`, else its user name;
+// for one not in the list `username`, else "Amigo". Cut to the bound of a name. Any thread.
+std::string join_name(const HandlerContext& ctx, const std::string& user_id,
+                      std::string_view username);
+// Joins the world that a friend hosts in this game (empty: the default join game). Its notice
+// stands until the join ends.
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
                       const core::GameId& game_id);
 

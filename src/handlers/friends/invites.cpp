@@ -8,6 +8,7 @@
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
+#include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/state.h"
 #include "ui/frame.h"
@@ -103,10 +104,15 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
     kLogger.warn("Refused a game invitation whose connect address is not usable");
     return;
   }
-  if (auto host = peer_host(*invite))
-    ctx.services->joins->join_peer_game(*invite, *host, main);
-  else
+  // The failure names the friend as the friends list's join does; the inviter's user name stands
+  // in for a host of the inviter's own id who is not in the list.
+  if (auto host = peer_host(*invite)) {
+    const std::string username =
+        *host == invite->from_user_id.str() ? invite->from_username : std::string();
+    ctx.services->joins->join_peer_game(*invite, *host, join_name(ctx, *host, username), main);
+  } else {
     ctx.services->joins->join_server_game(*invite, main);
+  }
 }
 
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {

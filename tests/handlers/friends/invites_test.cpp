@@ -13,6 +13,7 @@
 #include "handlers/friends/state.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/friends_window.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -55,8 +56,8 @@ TEST(PeerHost, ConnectStrings) {
 struct RecordedJoins final : hl::JoinService {
   explicit RecordedJoins(std::vector<std::string>& joins) : joins(&joins) {}
   void join_peer_game(const hl::PendingInvite& i, const std::string& host,
-                      ui::Weak<ui::MainWindow>) override {
-    joins->push_back("peer " + i.game_id.str() + " " + host);
+                      const std::string& shown_name, ui::Weak<ui::MainWindow>) override {
+    joins->push_back("peer " + i.game_id.str() + " " + host + " (" + shown_name + ")");
   }
   void join_server_game(const hl::PendingInvite& i, ui::Weak<ui::MainWindow>) override {
     joins->push_back("server " + i.game_id.str() + " " + i.connect_string);
@@ -100,8 +101,8 @@ TEST_F(Invites, AcceptingJoinsThePeerOrTheServerOfAnInstalledGame) {
   const struct {
     const char* connect;
     const char* join;
-  } cases[] = {{"p2p", "peer a u1"},
-               {"p2p:p2p:host-2", "peer a host-2"},
+  } cases[] = {{"p2p", "peer a u1 (alice)"},
+               {"p2p:p2p:host-2", "peer a host-2 (Amigo)"},
                {"10.0.0.2:7777", "server a 10.0.0.2:7777"}};
   for (const auto& c : cases) {
     joins.clear();
@@ -111,6 +112,49 @@ TEST_F(Invites, AcceptingJoinsThePeerOrTheServerOfAnInstalledGame) {
     EXPECT_FALSE(main->get_notice_visible()) << c.connect;
     EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value()) << c.connect;
   }
+}
+
+// The join of an accepted invitation names the host as the friends list's join does: the list's
+// display name, else its user name; for a host not in the list the inviter's user name when the
+// host is the inviter, else "Amigo".
+TEST_F(Invites, AcceptedInvitationsNameTheHostAsTheFriendsListDoes) {
+  install();
+  const auto entry = [](std::string id, std::string username, std::string display_name) {
+    hl::handlers::friends::FriendEntry e;
+    e.user_id = std::move(id);
+    e.username = std::move(username);
+    e.display_name = std::move(display_name);
+    e.friendship_status = "accepted";
+    return e;
+  };
+  ctx.services->social_state->friends->replace_snapshot(
+      {entry("u1", "alice", "Alice Souza"), entry("u2", "bruno", ""), entry("u3", "", "")});
+  const struct {
+    const char* connect;
+    std::string from_username;
+    const char* join;
+  } cases[] = {
+      {"p2p", "alice", "peer a u1 (Alice Souza)"},
+      {"p2p:u2", "alice", "peer a u2 (bruno)"},
+      {"p2p:u3", "alice", "peer a u3 (Amigo)"},
+      {"p2p:u9", "alice", "peer a u9 (Amigo)"},
+  };
+  for (const auto& c : cases) {
+    joins.clear();
+    auto pending = invite(c.connect);
+    pending.from_username = c.from_username;
+    show_invite(pending);
+    friends::accept_game_invite(ctx.main_window, ctx);
+    EXPECT_EQ(joins, std::vector<std::string>{c.join}) << c.connect;
+  }
+  // A display name from outside is cut to a name's bound.
+  ctx.services->social_state->friends->replace_snapshot(
+      {entry("u1", "alice", std::string(4 * hl::ui::text_bounds::kName, 'x'))});
+  joins.clear();
+  show_invite(invite("p2p"));
+  friends::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_EQ(joins, std::vector<std::string>{"peer a u1 (" +
+                                            std::string(hl::ui::text_bounds::kName, 'x') + ")"});
 }
 
 TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {

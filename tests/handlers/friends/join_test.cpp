@@ -19,13 +19,16 @@
 #include "game_session/process.h"
 #include "game_session/session.h"
 #include "handlers/friends/actions.h"
+#include "handlers/friends/invites.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/friends/state.h"
+#include "handlers/inbox/cache.h"
 #include "handlers/library/callbacks.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
 #include "social_fixture.h"
 #include "support/loopback_udp.h"
+#include "ui/frame.h"
 #include "ui/windows/friends_window.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/side_panel_area.h"
@@ -52,6 +55,21 @@ struct HostingFriend {
   std::optional<core::presence::PresenceHandle> presence;
   // Alice's presence as his launcher last saw it: "status|game|rich presence".
   std::string alice_presence;
+  // While set, the signals for his engine wait here instead (his launcher is slow to answer).
+  bool hold_signals = false;
+  std::vector<core::presence::incoming::P2pSignal> held;
+
+  std::size_t held_signals() {
+    std::lock_guard lock(mutex);
+    return held.size();
+  }
+  // His engine gets the signals that waited, and the next ones as they come.
+  void answer() {
+    std::lock_guard lock(mutex);
+    hold_signals = false;
+    for (const auto& s : std::exchange(held, {}))
+      if (engine) engine->handle_signal(s.from_user_id, s.session_id, s.payload);
+  }
 
   std::size_t sessions() {
     std::lock_guard lock(mutex);
@@ -175,6 +193,7 @@ class Join : public Social {
             self->alice_presence = p->status + "|" + p->current_game_id.value_or("") + "|" +
                                    p->rich_presence.value_or("");
           auto* signal = std::get_if<core::presence::incoming::P2pSignal>(&n);
+          if (signal && self->hold_signals) return self->held.push_back(*signal);
           if (signal && self->engine)
             self->engine->handle_signal(signal->from_user_id, signal->session_id, signal->payload);
         });
@@ -434,6 +453,107 @@ TEST_F(Join, AFailedJoinShowsOnlyItsOwnNotices) {
   EXPECT_NE(log->text().find("Falha ao conectar via P2P: Usuário não está conectado"),
             std::string::npos)
       << log->text();
+}
+
+// A join that lasts longer than a notice lives (Bruno's launcher is slow to answer its offer):
+// "ENTRANDO NO JOGO" stands through the countdown's ticks, and neither a platform notice nor an
+// announcement pushed meanwhile, nor the outcome of another action, covers it. They wait and show
+// once the join has ended (here the notice's hold after it lasts no time).
+TEST_F(Join, AJoinThatOutlastsItsNoticeKeepsItShownUntilItEnds) {
+  namespace notices = halvolauncher::notices;
+  start_launcher();
+  ctx.notices->hold_time = std::chrono::milliseconds(0);
+  bruno_hosts("nebula-drift", "nebula-drift");
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "AMIGO JOGANDO"; }));
+  {
+    std::lock_guard lock(bruno->mutex);
+    bruno->hold_signals = true;
+  }
+  std::vector<std::string> shown;
+  const auto seen =
+      QObject::connect(&main->state(), &ui::MainWindowState::notice_message_changed, [&] {
+        shown.push_back(main->state().notice_title().toStdString() + "|" +
+                        main->state().notice_message().toStdString());
+      });
+  const auto tick = [&] {
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
+                                   ctx.services->social_state->pending_invite);
+  };
+  const std::string joining = "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...";
+  main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno),
+                                               QString("nebula-drift"));
+  ASSERT_TRUE(settle_until([&] { return bruno->held_signals() > 0; }));
+
+  // Twice the notice's lifetime on the countdown's clock.
+  for (int i = 0; i < 2 * 61; ++i) tick();
+  EXPECT_TRUE(main->get_notice_visible());
+  EXPECT_EQ(main->state().notice_time_left(), 1.0f);
+  // An announcement, a platform notice (an invitation the platform refuses: no friend of that
+  // name) and the outcome of copying the friend code.
+  ASSERT_EQ(api("POST", "/__devserver/announce", token, {{"title", "Aviso de teste"}}).status, 201);
+  ASSERT_TRUE(
+      settle_until([&] { return ctx.services->social_state->inbox->unread_announcements() == 1; }));
+  auto handle = hl::main::core_presence(ctx.presence_slot);
+  ASSERT_TRUE(handle.has_value());
+  core::presence::send_invite(*handle, "ninguem", "nebula-drift", "Nebula Drift", "p2p:" + kAlice);
+  // The platform answers in order: once the status sent after the invitation comes back, the
+  // refusal has been routed.
+  core::presence::send_set_presence(*handle, "away", std::nullopt, std::nullopt, std::nullopt);
+  friends::copy_friend_code(ctx);
+  const std::string code =
+      ctx.app_state->with([](hl::AppStateData& d) { return friends::friend_code(d); });
+  ASSERT_TRUE(settle_until([&] { return ui::presence_status(ctx.main_window) == "away"; }));
+  // Their turns have come.
+  ASSERT_TRUE(h::flush_delayed_posts(notices::NoticeGate::kInterval));
+  tick();
+  EXPECT_EQ(shown, std::vector<std::string>{joining});
+  EXPECT_TRUE(main->get_notice_visible());
+  EXPECT_EQ(ctx.notices->kept(), 1u);
+
+  // Bruno answers: the game starts, and the notices that waited show in the order they came.
+  bruno->answer();
+  ASSERT_TRUE(settle_until([&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); });
+  }));
+  ASSERT_TRUE(settle_until([&] { return shown.back().starts_with("AVISO DA PLATAFORMA|"); }))
+      << shown.back();
+  tick();
+  QObject::disconnect(seen);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       joining, "AVISO DA HALVO|Aviso de teste",
+                       "AVISO DA PLATAFORMA|Convite não enviado: usuário não é seu amigo",
+                       "CÓDIGO COPIADO|Seu Friend Code " + code +
+                           " foi copiado para a área de transferência!"}));
+  EXPECT_EQ(ctx.notices->kept(), 0u);
+}
+
+// An invitation accepted after its sender has gone: the platform's answer ends the join, whose
+// failure names the friend by his display name, as a join from the friends list does.
+TEST_F(Join, AFailedJoinFromAnInvitationNamesTheFriendAsTheFriendsListDoes) {
+  start_launcher();
+  auto& sender = other("bruno", "bruno123");
+  ASSERT_TRUE(settle_until([&] {
+    auto entry = ctx.services->social_state->friends->find(kBruno);
+    return sender.presence->connected() && entry && entry->status == "online";
+  }));
+  core::presence::send_invite(*sender.presence, "alice", "nebula-drift", "Nebula Drift",
+                              "p2p:" + kBruno);
+  ASSERT_TRUE(settle_until([&] {
+    return main->state().notice_message() == "bruno convidou você para jogar Nebula Drift!";
+  })) << notice();
+  others.clear();
+  ASSERT_TRUE(settle_until([&] {
+    auto entry = ctx.services->social_state->friends->find(kBruno);
+    return entry && entry->status == "offline";
+  }));
+  friends::accept_game_invite(ctx.main_window, ctx);
+  ASSERT_TRUE(
+      h::wait_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }, 20000))
+      << notice();
+  EXPECT_EQ(notice(),
+            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: Usuário não está "
+            "conectado|Verifique se o amigo ainda está hospedando a partida.|error|❌");
+  EXPECT_FALSE(fs::exists(gs::game_log_path("nebula-drift")));
 }
 
 }  // namespace
