@@ -43,6 +43,7 @@ benches=(
   api_answer_memory_bench
   community_friends_memory_bench
   manifest_status_bench
+  library_manifest_stall_bench
   resume_requests_bench
   long_text_bench
 )
