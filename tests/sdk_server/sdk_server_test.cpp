@@ -919,7 +919,10 @@ TEST_F(SdkServerTest, ChatFloodsSendAFewMessagesASecondAndRefuseTheRestUndeliver
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->content, text);
   }
-  EXPECT_LE(log.count(std::string(sdk::kChatTooFastLog)), 2);
+  // One refusal line when the flood starts, then one count a repeat interval while it lasts.
+  const auto intervals = static_cast<int>(
+      seconds / std::chrono::duration<double>(core::logging::RepeatLimiter::kInterval).count());
+  EXPECT_LE(log.count(std::string(sdk::kChatTooFastLog)), 2 + intervals);
   // The bound is a second's: once it has passed, a message is sent again.
   std::uint64_t id = kFlood;
   EXPECT_TRUE(halvotest::eventually([&] {
