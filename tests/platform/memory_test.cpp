@@ -31,16 +31,23 @@ long resident_bytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-// The number of arenas glibc reports.
-int arena_count() {
+// glibc's report of its arenas (malloc_info's XML); empty when it cannot be had.
+std::string malloc_report() {
   char* text = nullptr;
   std::size_t size = 0;
   FILE* out = ::open_memstream(&text, &size);
-  if (out == nullptr) return -1;
+  if (out == nullptr) return {};
   ::malloc_info(0, out);
   std::fclose(out);
-  const std::string xml(text, size);
+  std::string xml(text, size);
   std::free(text);
+  return xml;
+}
+
+// The number of arenas glibc reports.
+int arena_count() {
+  const std::string xml = malloc_report();
+  if (xml.empty()) return -1;
   int count = 0;
   for (auto at = xml.find("<heap nr="); at != std::string::npos; at = xml.find("<heap nr=", at + 1))
     ++count;
@@ -49,14 +56,8 @@ int arena_count() {
 
 // The freed blocks glibc has not yet sorted into its bins, summed over the arenas.
 long unsorted_blocks() {
-  char* text = nullptr;
-  std::size_t size = 0;
-  FILE* out = ::open_memstream(&text, &size);
-  if (out == nullptr) return -1;
-  ::malloc_info(0, out);
-  std::fclose(out);
-  const std::string xml(text, size);
-  std::free(text);
+  const std::string xml = malloc_report();
+  if (xml.empty()) return -1;
   long count = 0;
   constexpr std::string_view kCount = "count=\"";
   for (auto at = xml.find("<unsorted "); at != std::string::npos;
