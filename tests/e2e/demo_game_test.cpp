@@ -380,15 +380,29 @@ class StandInLauncher {
  private:
   static constexpr const char* kLinkToken = "link-token";
 
-  // Keeps the stream where the destructor can wake its reader.
-  void track(platform::Stream* s) {
-    std::lock_guard lock(mutex_);
-    open_.push_back(s);
-  }
+  // Keeps a serving thread's stream where the destructor can wake its reader, for as long as the
+  // thread holds it.
+  class Tracked {
+   public:
+    Tracked(StandInLauncher& owner, platform::Stream* s) : owner_(owner), s_(s) {
+      std::lock_guard lock(owner_.mutex_);
+      owner_.open_.push_back(s_);
+    }
+    ~Tracked() {
+      std::lock_guard lock(owner_.mutex_);
+      std::erase(owner_.open_, s_);
+    }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+
+   private:
+    StandInLauncher& owner_;
+    platform::Stream* s_;
+  };
   void serve_sdk() {
     auto stream = sdk_.accept();
     if (!stream) return;
-    track(&*stream);
+    const Tracked tracked(*this, &*stream);
     auto hello = stream->read_line(halvo_sdk::kMaxLineBytes);
     if (!hello || !*hello) return;
     halvo_sdk::SdkUser user{"5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01", "marina", "Marina Costa"};
@@ -414,7 +428,7 @@ class StandInLauncher {
   void serve_link(const Host& host) {
     auto stream = link_.accept();
     if (!stream) return;
-    track(&*stream);
+    const Tracked tracked(*this, &*stream);
     halvo_sdk::LinkReader reader([&](std::span<char> b) -> std::optional<std::size_t> {
       auto got = stream->read_some(b.size());
       if (!got) return std::nullopt;

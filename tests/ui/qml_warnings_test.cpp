@@ -68,7 +68,8 @@ TEST(QmlWarningsPlanted, ShowsTheComponent) {
   std::ofstream(file) << plant->qml;
   const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
   // Qt's own messages of other categories, as the platform plugins and the scene graph write.
-  qCWarning(QLoggingCategory("qt.qpa.offscreen")) << "a platform note";
+  const QLoggingCategory platform_category("qt.qpa.offscreen");
+  qCWarning(platform_category) << "a platform note";
   qWarning() << "a message of no category";
   if (plant->expected) {
     h::QmlWarningsExpected expected;
