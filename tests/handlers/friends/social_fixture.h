@@ -186,8 +186,9 @@ class Social : public ::testing::Test {
     return n;
   }
 
+  // Long enough for the sanitizer builds, where an 8 MiB frame takes seconds to go through.
   bool settle_until(const std::function<bool()>& done) {
-    return halvotest::ui::wait_until(done, 10000);
+    return halvotest::ui::wait_until(done, 30000);
   }
 
   halvotest::TempHome home;
