@@ -1033,8 +1033,9 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   const fs::path part = staging(kLarge) / "data/road.dat.asm.part";
   ASSERT_TRUE(wait_for([&] {
     std::error_code ec;
-    return requests_to(store + *chunks[4].chunk_url) > 0 && fs::file_size(part, ec) > 0 &&
-           fs::exists(staging(kLarge) / "data/small.txt", ec);
+    // The assembled file's first chunk whole, not just its first bytes written.
+    return requests_to(store + *chunks[4].chunk_url) > 0 && fs::exists(part, ec) &&
+           chunks_held(part, chunks) >= 1 && fs::exists(staging(kLarge) / "data/small.txt", ec);
   })) << panel();
   // What the disk holds now is what a killed launcher leaves.
   halvotest::TempDir snapshot;
