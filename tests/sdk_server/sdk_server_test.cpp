@@ -212,8 +212,8 @@ TEST_F(SdkServerTest, EndedSessionEndsTheConnectionAtItsNextLine) {
   start_game(std::string(64, 'c'));
   ASSERT_TRUE(link.send(cm::Ping{}));
   EXPECT_TRUE(link.closed());
-  EXPECT_TRUE(
-      halvotest::eventually([&] { return log.count(std::string(sdk::kDisconnectedLog)) == 1; }));
+  EXPECT_TRUE(log.wait_for(std::string(sdk::kDisconnectedLog)));
+  EXPECT_EQ(log.count(std::string(sdk::kDisconnectedLog)), 1);
 }
 
 TEST_F(SdkServerTest, PeersOfAnotherUserAreNeverServed) {
@@ -1490,8 +1490,8 @@ TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
   EXPECT_EQ(invite->game_id, kGame);
   EXPECT_EQ(invite->game_name, "Nebula Drift");
   EXPECT_EQ(invite->connect_string, std::string("p2p:") + kAliceId);
-  EXPECT_TRUE(
-      halvotest::eventually([&] { return log.count(std::string(sdk::kInviteSentLog)) == 1; }));
+  EXPECT_TRUE(log.wait_for(std::string(sdk::kInviteSentLog)));
+  EXPECT_EQ(log.count(std::string(sdk::kInviteSentLog)), 1);
   EXPECT_EQ(bruno_sink.count<core::presence::incoming::GameInvite>(), 0u);
 
   // Typing notices go out through the same presence connection.

@@ -3,6 +3,7 @@
 // Runs the program's real log into a temporary logs folder while it lives, so a test can read
 // back what was logged.
 
+#include <chrono>
 #include <string>
 
 #include "core/logging/logging.h"
@@ -21,6 +22,10 @@ class LogCapture {
   std::string text();
   // How many lines hold the needle.
   int count(const std::string& needle);
+  // Waits until `n` written lines hold the needle, capture going on meanwhile (text() and count()
+  // end it, so a line logged after their first call is never seen); false after `timeout`.
+  bool wait_for(const std::string& needle, int n = 1,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
  private:
   TempDir dir_;

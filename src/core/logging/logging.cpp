@@ -916,6 +916,10 @@ void shutdown() {
   stop_writer(std::move(w));
 }
 
+void flush() {
+  g_logger.with([](spdlog::async_logger& logger) { logger.flush(); });
+}
+
 void crash_handler(std::string_view payload, std::string_view location) {
   if (payload.empty()) payload = kUnknownPayload;
   platform::crash_signals::mark_reported();

@@ -178,6 +178,10 @@ Guard init();
 // Writes out every queued line, then stops the writer; later events are dropped. Idempotent.
 void shutdown();
 
+// Asks the writer to write out the lines queued so far and flush its files, after those lines.
+// Returns at once; does nothing while logging is not set up.
+void flush();
+
 // Whether an event of this target and level would be written.
 bool enabled(std::string_view target, Level level);
 // Writes one event (use the macros, which check enabled() first).
