@@ -351,20 +351,42 @@ void show_now(const NoticeBoard& board, const MainWindow& main, std::string_view
   }
 }
 
+// Shows the notice, or keeps it while another stands. An invitation goes into its slot only as
+// its notice fills the card: kept, it waits with the notice.
+void show_or_keep(const NoticeBoard& board, const MainWindow& main, const NoticeTexts& texts,
+                  NoticeKind kind, bool has_actions, const SharedSlot<PendingInvite>& invite_slot,
+                  std::optional<PendingInvite> invite) {
+  const auto t = texts.bounded();
+  if (board.keep_while_standing({main.as_weak(), std::string(t.title), std::string(t.message),
+                                 std::string(t.detail), std::string(t.icon),
+                                 std::string(t.accept_label), std::string(t.decline_label), kind,
+                                 has_actions, invite_slot, invite}))
+    return;
+  if (invite_slot && invite) invite_slot->set(std::move(*invite));
+  show_now(board, main, t.title, t.message, t.detail, kind, t.icon, has_actions, t.accept_label,
+           t.decline_label);
+}
+
 }  // namespace
 
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon, bool has_actions, std::string_view accept_label,
                        std::string_view decline_label) {
-  const auto t = NoticeTexts{title, message, detail, icon, accept_label, decline_label}.bounded();
-  if (board.keep_while_standing({main.as_weak(), std::string(t.title), std::string(t.message),
-                                 std::string(t.detail), std::string(t.icon),
-                                 std::string(t.accept_label), std::string(t.decline_label), kind,
-                                 has_actions}))
-    return;
-  show_now(board, main, t.title, t.message, t.detail, kind, t.icon, has_actions, t.accept_label,
-           t.decline_label);
+  show_or_keep(board, main, {title, message, detail, icon, accept_label, decline_label}, kind,
+               has_actions, nullptr, std::nullopt);
+}
+
+void show_invite_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                              std::string_view title, std::string_view message,
+                              std::string_view detail, std::string_view icon,
+                              std::string_view accept_label, std::string_view decline_label,
+                              const SharedSlot<PendingInvite>& pending_invite,
+                              PendingInvite invite) {
+  auto w = main.upgrade();
+  if (!w) return;
+  show_or_keep(board, *w, {title, message, detail, icon, accept_label, decline_label},
+               NoticeKind::Invite, true, pending_invite, std::move(invite));
 }
 
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
@@ -441,10 +463,11 @@ void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>&
   auto main = weak_main.upgrade();
   if (!main) return;
   const auto show_kept = [&board] {
-    for (const auto& k : board.take_kept_when_free())
+    for (auto& k : board.take_kept_when_free())
       if (auto w = k.main.upgrade())
-        show_notification(board, *w, k.title, k.message, k.detail, k.kind, k.icon, k.has_actions,
-                          k.accept_label, k.decline_label);
+        show_or_keep(board, *w,
+                     {k.title, k.message, k.detail, k.icon, k.accept_label, k.decline_label},
+                     k.kind, k.has_actions, k.invite_slot, std::move(k.invite));
   };
   if (!main->get_notice_visible()) return show_kept();
   if (board.stands_on(main->state().notice_title().toStdString(),

@@ -3,7 +3,8 @@
 // Notices: the one way to show an outcome. A notice fills the main window's notice card and,
 // unless the user should not be disturbed or a game is connected to the SDK pipe, the popup
 // beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s), a standing
-// one until its work ends; any notice's expiry forgets a pending game invitation.
+// one until its work ends; any notice's expiry forgets a pending game invitation, which an
+// invitation's notice puts in its slot only as it fills the card.
 //
 // Texts are shown as plain text, each cut to its bound (ui::text_bounds: kNoticeTitle for the
 // title, kNoticeText for the message and the detail). UI thread only, except
@@ -109,6 +110,9 @@ class NoticeBoard : public std::enable_shared_from_this<NoticeBoard> {
     std::string title, message, detail, icon, accept_label, decline_label;
     NoticeKind kind{};
     bool has_actions = false;
+    // An invitation's notice: the invitation it puts in the slot when it shows.
+    SharedSlot<PendingInvite> invite_slot;
+    std::optional<PendingInvite> invite;
   };
   // Keeps the notice when a notice stands (the latest of each title; past kMaxKept titles the
   // oldest goes); false, keeping nothing, when none stands.
@@ -171,6 +175,16 @@ void show_notification(const NoticeBoard& board, const MainWindow& main, std::st
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
                        std::string_view message, std::string_view detail, NoticeKind kind,
                        std::string_view icon);
+// A game invitation's notice (kind Invite, with its two buttons): `invite` goes into
+// `pending_invite` as the notice fills the card, at once or, while another notice stands, when
+// the kept notice shows. So the expiry of the notice before it never empties the slot of an
+// invitation whose notice is still to come, and the slot holds the invitation the card offers.
+void show_invite_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                              std::string_view title, std::string_view message,
+                              std::string_view detail, std::string_view icon,
+                              std::string_view accept_label, std::string_view decline_label,
+                              const SharedSlot<PendingInvite>& pending_invite,
+                              PendingInvite invite);
 // A notice without action buttons that the board then holds (NoticeBoard::hold): the outcome of
 // the user's own action, which the notices that the server pushes meanwhile do not cover. It shows
 // also while another notice stands.
@@ -204,7 +218,8 @@ void hide_toast(const ToastWindow& toast);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
 // notice and the popup, ends the board's hold and empties the pending invitation slot. A standing
-// notice on the card keeps its time. Once nothing stands or is held, the kept notices show.
+// notice on the card keeps its time. Once nothing stands or is held, the kept notices show (a
+// kept invitation's after the slot was emptied).
 void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                            const SharedSlot<PendingInvite>& pending_invite);
 

@@ -174,6 +174,78 @@ TEST(Notices, AStandingNoticeKeepsTheOthersUntilItEnds) {
   EXPECT_EQ(board->kept(), 0u);
 }
 
+// A game invitation's notice puts its invitation in the pending slot as it fills the card, and
+// the expiry of a notice empties the slot. An invitation that comes while a notice stands is kept
+// with its notice; when the notice before it has stood, ended and expired, the invitation shows
+// once and its slot holds it until its own notice expires.
+TEST(Notices, AnInvitationGoesIntoItsSlotAsItsNoticeShows) {
+  using halvolauncher::PendingInvite;
+  using halvolauncher::core::GameId;
+  using halvolauncher::core::UserId;
+  auto main = halvolauncher::ui::MainWindow::create_without_ui();
+  auto board = std::make_shared<notices::NoticeBoard>();
+  // Longer than the test: only the expiry ends the hold after the standing.
+  board->hold_time = std::chrono::minutes(10);
+  const auto slot = std::make_shared<halvolauncher::Slot<PendingInvite>>();
+  const auto tick = [&] { notices::tick_notice_countdown(*board, main.as_weak(), slot); };
+  const auto expire = [&] {
+    for (int i = 0; i < 61 && main.get_notice_visible(); ++i) tick();
+  };
+  const PendingInvite invite{UserId("u1"), "alice", GameId("a"), "Jogo A", "p2p"};
+  const auto show_invite = [&] {
+    notices::show_invite_notification(*board, main.as_weak(), "CONVITE DE JOGO",
+                                      "alice convidou você", "Jogo A", "A", "ACEITAR", "RECUSAR",
+                                      slot, invite);
+  };
+  int invitations_shown = 0;
+  const auto seen = QObject::connect(
+      &main.state(), &halvolauncher::ui::MainWindowState::notice_message_changed, [&] {
+        if (main.state().notice_message() == QStringLiteral("alice convidou você"))
+          ++invitations_shown;
+      });
+
+  // Nothing stands: the slot holds it at once, with its buttons on the card, until it expires.
+  show_invite();
+  EXPECT_EQ(slot->get(), invite);
+  EXPECT_TRUE(main.notice_kind_is(notices::NoticeKind::Invite));
+  EXPECT_TRUE(main.state().notice_has_actions());
+  EXPECT_EQ(main.state().notice_accept_label(), QStringLiteral("ACEITAR"));
+  expire();
+  EXPECT_FALSE(main.get_notice_visible());
+  EXPECT_FALSE(slot->has_value());
+  EXPECT_EQ(invitations_shown, 1);
+
+  // While a notice stands, the invitation waits with its notice and the slot stays empty.
+  invitations_shown = 0;
+  auto standing =
+      notices::show_standing_notification(*board, main.as_weak(), "ENTRANDO NO JOGO", "Conectando",
+                                          "", notices::NoticeKind::Friend, "H");
+  show_invite();
+  EXPECT_EQ(board->kept(), 1u);
+  EXPECT_FALSE(slot->has_value());
+  for (int i = 0; i < 2 * 61; ++i) tick();
+  EXPECT_EQ(main.state().notice_title(), QStringLiteral("ENTRANDO NO JOGO"));
+  // The work ends: its notice counts down and is held until it expires, the invitation still
+  // kept. Its last tick empties the slot, then the invitation shows.
+  standing.end();
+  for (int i = 0; i < 60; ++i) tick();
+  EXPECT_EQ(main.state().notice_title(), QStringLiteral("ENTRANDO NO JOGO"));
+  EXPECT_EQ(board->kept(), 1u);
+  EXPECT_EQ(invitations_shown, 0);
+  tick();
+  EXPECT_EQ(main.state().notice_title(), QStringLiteral("CONVITE DE JOGO"));
+  EXPECT_TRUE(main.notice_kind_is(notices::NoticeKind::Invite));
+  EXPECT_EQ(slot->get(), invite);
+  EXPECT_EQ(board->kept(), 0u);
+  for (int i = 0; i < 60; ++i) tick();
+  EXPECT_EQ(slot->get(), invite);
+  tick();
+  EXPECT_FALSE(main.get_notice_visible());
+  EXPECT_FALSE(slot->has_value());
+  QObject::disconnect(seen);
+  EXPECT_EQ(invitations_shown, 1);
+}
+
 // Whatever a caller hands it, a notice's texts reach the card and the popup within their bounds,
 // cut on a character boundary (two-byte characters here).
 TEST(Notices, TextsReachTheCardAndThePopupCut) {

@@ -240,12 +240,12 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
       [&](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, incoming::GameInvite>) {
-          ctx.services->social_state->pending_invite->set(
-              PendingInvite{core::UserId(m.from_user_id), m.from_username, core::GameId(m.game_id),
-                            m.game_name, m.connect_string});
+          // The invitation goes into the pending slot when its notice shows, not here: its notice
+          // may wait behind a held or standing one, whose expiry empties the slot.
           post_toast(ctx, routing, "game invite",
-                     [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
-                       friends::show_game_invite_toast(*board, main, m);
+                     [board = ctx.notices, slot = ctx.services->social_state->pending_invite,
+                      m](const ui::Weak<ui::MainWindow>& main) {
+                       friends::show_game_invite_toast(*board, main, m, slot);
                      });
         } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
           route_presence(ctx, routing, m);

@@ -26,12 +26,16 @@ std::string account_suffix(const std::optional<std::int32_t>& account_id) {
 }
 
 void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
-                            const incoming::GameInvite& invite) {
-  show_notification(board, main, "CONVITE DE JOGO",
-                    name_of(invite.from_username) + " convidou você para jogar " +
-                        game_of(invite.game_name) + "!",
-                    "Clique em Aceitar para entrar na partida.", NoticeKind::Invite,
-                    initial_of(invite.from_username), true, "ACEITAR", "RECUSAR");
+                            const incoming::GameInvite& invite,
+                            const SharedSlot<PendingInvite>& pending_invite) {
+  notices::show_invite_notification(
+      board, main, "CONVITE DE JOGO",
+      name_of(invite.from_username) + " convidou você para jogar " + game_of(invite.game_name) +
+          "!",
+      "Clique em Aceitar para entrar na partida.", initial_of(invite.from_username), "ACEITAR",
+      "RECUSAR", pending_invite,
+      PendingInvite{core::UserId(invite.from_user_id), invite.from_username,
+                    core::GameId(invite.game_id), invite.game_name, invite.connect_string});
 }
 
 void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,

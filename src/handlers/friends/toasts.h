@@ -1,8 +1,8 @@
 #pragma once
 
 // The social toasts: one notice per social event, with its exact texts, letter and buttons.
-// UI thread only; every one is a call of notices::show_notification (nothing once the main window
-// is gone).
+// UI thread only; every one is a call of notices::show_notification, the invitation's of
+// notices::show_invite_notification (nothing once the main window is gone).
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +25,11 @@ namespace incoming = core::presence::incoming;
 // " (#10002)" for an account id, "" without one.
 std::string account_suffix(const std::optional<std::int32_t>& account_id);
 
+// The invitation goes into `pending_invite` as its notice shows
+// (notices::show_invite_notification).
 void show_game_invite_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
-                            const incoming::GameInvite& invite);
+                            const incoming::GameInvite& invite,
+                            const SharedSlot<PendingInvite>& pending_invite);
 // game: the shown game of the friend (catalog title, else id); none: "um jogo".
 void show_friend_playing_toast(const NoticeBoard& board, const ui::Weak<ui::MainWindow>& main,
                                const std::string& username, const std::optional<std::string>& game,

@@ -5,6 +5,7 @@
 // real process connected to the relay.
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <csignal>
 #include <mutex>
 #include <regex>
@@ -525,6 +526,71 @@ TEST_F(Join, AJoinThatOutlastsItsNoticeKeepsItShownUntilItEnds) {
                        "CÓDIGO COPIADO|Seu Friend Code " + code +
                            " foi copiado para a área de transferência!"}));
   EXPECT_EQ(ctx.notices->kept(), 0u);
+}
+
+// A friend's invitation that comes while the failure of a join to him is held on the card, one
+// tick before that notice expires: it waits behind the held notice, shows once the notice has
+// expired, exactly once, and accepting it joins his world. The countdown is ticked by hand and the
+// hold outlasts the test, so the expiry alone ends the hold.
+TEST_F(Join, AnInvitationBehindAnExpiringNoticeShowsOnceAndJoins) {
+  namespace notices = halvolauncher::notices;
+  start_launcher();
+  ctx.notices->hold_time = std::chrono::minutes(10);
+  bruno_hosts("stonewake", "nebula-drift");
+  const auto tick = [&] {
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
+                                   ctx.services->social_state->pending_invite);
+  };
+  std::vector<std::string> shown;
+  const auto seen =
+      QObject::connect(&main->state(), &ui::MainWindowState::notice_message_changed, [&] {
+        shown.push_back(main->state().notice_title().toStdString() + "|" +
+                        main->state().notice_message().toStdString());
+      });
+  // His row says one game, his world is another: the join fails and its notice is held.
+  main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno),
+                                               QString("nebula-drift"));
+  ASSERT_TRUE(settle_until([&] {
+    return main->state().notice_title() == "ERRO AO CONECTAR" && !ctx.notices->standing();
+  })) << notice();
+  // The notice's last tick but one.
+  for (int i = 0; i < 60; ++i) tick();
+  ASSERT_TRUE(main->get_notice_visible());
+  ASSERT_GT(main->state().notice_time_left(), 0.0f);
+
+  // He invites Alice to the game his world is of. A presence change of his sent after the
+  // invitation comes back once the invitation has been routed.
+  core::presence::send_invite(*bruno->presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
+  core::presence::send_set_presence(*bruno->presence, "in_game", "nebula-drift", std::nullopt,
+                                    "Convite enviado");
+  ASSERT_TRUE(settle_until([&] {
+    auto entry = ctx.services->social_state->friends->find(kBruno);
+    return entry && entry->rich_presence == "Convite enviado";
+  }));
+  // Its turn has come: it waits behind the held notice.
+  ASSERT_TRUE(h::flush_delayed_posts(notices::NoticeGate::kInterval));
+  EXPECT_EQ(main->state().notice_title(), "ERRO AO CONECTAR");
+  EXPECT_GT(ctx.notices->held_for(), std::chrono::steady_clock::duration::zero());
+
+  // The held notice expires; the invitation shows after it.
+  tick();
+  const std::string invitation = "CONVITE DE JOGO|bruno convidou você para jogar Stonewake!";
+  ASSERT_TRUE(settle_until([&] { return !shown.empty() && shown.back() == invitation; }))
+      << notice();
+  ASSERT_TRUE(h::flush_delayed_posts(notices::NoticeGate::kInterval));
+  tick();
+  QObject::disconnect(seen);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), invitation), 1);
+  EXPECT_EQ(shown.back(), invitation);
+  EXPECT_TRUE(main->get_notice_visible());
+  auto pending = ctx.services->social_state->pending_invite->get();
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(pending->from_user_id.str(), kBruno);
+  EXPECT_EQ(pending->game_id.str(), "stonewake");
+
+  friends::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  expect_joined_and_played("stonewake", "Stonewake", executables[1]);
 }
 
 // An invitation accepted after its sender has gone: the platform's answer ends the join, whose

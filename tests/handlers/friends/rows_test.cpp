@@ -153,6 +153,7 @@ TEST(SocialToasts, EveryEventWithItsTexts) {
   auto main = ui::MainWindow::create_without_ui();
   const auto handle = main.as_weak();
   hl::notices::NoticeBoard board;
+  const auto invite_slot = std::make_shared<hl::Slot<hl::PendingInvite>>();
   hl::core::inbox::NotificationItem comment{
       "n1", "profile_comment", "Novo comentário", "Legal!", "bruno", {}, false};
   hl::core::inbox::NotificationItem purchase{
@@ -167,14 +168,15 @@ TEST(SocialToasts, EveryEventWithItsTexts) {
   } cases[] = {
       {"invite",
        [&] {
-         friends::show_game_invite_toast(board, handle,
-                                         {"f", "alice", "g", "Stonewake", "p2p:f", ""});
+         friends::show_game_invite_toast(
+             board, handle, {"f", "alice", "g", "Stonewake", "p2p:f", ""}, invite_slot);
        },
        "invite|CONVITE DE JOGO|alice convidou você para jogar Stonewake!|Clique em Aceitar para "
        "entrar na partida.|A|ACEITAR/RECUSAR"},
       {"invite no name",
        [&] {
-         friends::show_game_invite_toast(board, handle, {"f", "", "g", "Stonewake", "p2p:f", ""});
+         friends::show_game_invite_toast(board, handle, {"f", "", "g", "Stonewake", "p2p:f", ""},
+                                         invite_slot);
        },
        "invite|CONVITE DE JOGO| convidou você para jogar Stonewake!|Clique em Aceitar para entrar "
        "na partida.|H|ACEITAR/RECUSAR"},
