@@ -1099,6 +1099,18 @@ class SdkServerLongTextsTest : public SdkServerTest {
         user["rich_presence"] = huge_text();
       }
     halvotest::write_file(data / "users.json", users.dump());
+    // An achievement of Nebula Drift whose texts are near the stats answer's cap, and a held
+    // achievement and a statistic of alice with such names.
+    auto achievements = nlohmann::json::parse(halvotest::read_file(data / "achievements.json"));
+    achievements["games"]["nebula-drift"].push_back({{"api_name", "vast_void"},
+                                                     {"display_name", achievement_text()},
+                                                     {"description", achievement_text()},
+                                                     {"icon", huge_prefix(50'000)},
+                                                     {"icon_locked", ""},
+                                                     {"global_percent", 1.0}});
+    achievements["unlocked"][kAliceId]["nebula-drift"][achievement_text()] = "2025-01-01T00:00:00Z";
+    achievements["stats"][kAliceId]["nebula-drift"][achievement_text()] = 3;
+    halvotest::write_file(data / "achievements.json", achievements.dump());
     halvotest::DevServerOptions options;
     options.data_dir = data;
     start_devserver(std::move(options));
@@ -1108,6 +1120,9 @@ class SdkServerLongTextsTest : public SdkServerTest {
     delete data_;
     data_ = nullptr;
   }
+  // 400 KiB of two-byte characters: two of them and an icon's address still fit the 1 MiB the
+  // launcher reads of a stats answer.
+  static std::string achievement_text() { return huge_prefix(200'000); }
   inline static halvotest::TempDir* data_ = nullptr;
 };
 
@@ -1192,6 +1207,43 @@ TEST_F(SdkServerLongTextsTest, TextsFromTheBackendAndOtherUsersReachTheGameCut) 
     ASSERT_TRUE(got) << "a line the game cannot read";
     EXPECT_EQ(*got, want);
   }
+}
+
+// The stats answers carry the backend's achievement definitions and the player's stored names:
+// they reach the game cut like every other text from the backend, and the connection still
+// answers.
+TEST_F(SdkServerLongTextsTest, StatsAnswersReachTheGameCut) {
+  namespace bounds = ui::text_bounds;
+  auto ctx = context();
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+
+  ASSERT_TRUE(link.send(cm::RequestStats{1}));
+  auto stats = link.next_as<sm::Stats>();
+  ASSERT_TRUE(stats) << "a line the game cannot read";
+  EXPECT_EQ(stats->stats,
+            (std::map<std::string, double>{
+                {"flight_hours", 7.5}, {huge_prefix(bounds::kKey), 3}, {"systems_visited", 12}}));
+  auto held = stats->achievements;
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held,
+            (std::vector<std::string>{"first_flight", "star_hopper", huge_prefix(bounds::kKey)}));
+
+  ASSERT_TRUE(link.send(cm::StoreStats{2, {"vast_void"}, {}}));
+  const halvo_sdk::SdkAchievement cut{
+      "vast_void", huge_prefix(bounds::kName), huge_prefix(bounds::kNoticeText),
+      bounds::cut(server_->base_url() + "/api/achievement-icons/" + huge_prefix(50'000),
+                  bounds::kUrl)};
+  const std::vector<halvo_sdk::ServerMessage> expected = {sm::AchievementUnlocked{cut},
+                                                          sm::StatsStored{2, {cut}}};
+  for (const auto& want : expected) {
+    auto got = link.next();
+    ASSERT_TRUE(got) << "a line the game cannot read";
+    EXPECT_EQ(*got, want);
+  }
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
 }
 
 // A history longer than one line can carry keeps its newest messages in order, and the game's
