@@ -1,6 +1,7 @@
 #include "sdk_server/dispatcher.h"
 
 #include <exception>
+#include <limits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/social/chat.h"
 #include "core/social/friends.h"
 #include "halvo_sdk/framing.h"
+#include "sdk_server/line_fit.h"
 #include "sdk_server/record_bounds.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
@@ -47,33 +49,6 @@ halvo_sdk::SdkChatMessage to_sdk_message(const core::social::chat::ChatMessageDt
                                 m.content, m.is_me,     m.created_at};
   bound_texts(out);
   return out;
-}
-
-// A game reads lines of at most halvo_sdk::kMaxLineBytes and drops a connection that sends a
-// longer one, so a history that does not fit one line keeps its newest messages (the end a chat
-// window shows) and leaves out the oldest.
-sm::ChatHistory newest_that_fit(sm::ChatHistory reply) {
-  const auto fits = [&](std::size_t first) {
-    sm::ChatHistory part{
-        reply.request_id,
-        reply.user_id,
-        {reply.messages.begin() + static_cast<std::ptrdiff_t>(first), reply.messages.end()}};
-    auto line = halvo_sdk::write_server_message(part);
-    return !line || line->size() <= halvo_sdk::kMaxLineBytes;
-  };
-  if (fits(0)) return reply;
-  // The fewest oldest messages to leave out: fits() holds from some index on.
-  std::size_t low = 1, high = reply.messages.size();
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    if (fits(mid))
-      high = mid;
-    else
-      low = mid + 1;
-  }
-  reply.messages.erase(reply.messages.begin(),
-                       reply.messages.begin() + static_cast<std::ptrdiff_t>(low));
-  return reply;
 }
 
 halvo_sdk::SdkProfileComment to_sdk_comment(const core::community::FullProfileComment& c) {
@@ -126,6 +101,21 @@ halvo_sdk::ServerMessage with_request_id(halvo_sdk::ServerMessage message, std::
   return message;
 }
 
+// A job's answer as the game gets it: its texts cut to their bounds (the stats answers too,
+// which come from the backend's achievement definitions) and its lists to what one line holds,
+// written with the widest request id so that it fits under every id that joined the job. A cut
+// list is logged once for the answer, however many requests share it.
+void fit_answer(halvo_sdk::ServerMessage& answer, SdkServerState& state,
+                const std::string& game_id) {
+  bound_texts(answer);
+  answer = with_request_id(std::move(answer), std::numeric_limits<std::uint64_t>::max());
+  if (auto cut = fit_to_line(answer))
+    state.warn_limiter().log(kListCutLog, {{"game_id", game_id},
+                                           {"reply", cut->reply},
+                                           {"kept", static_cast<unsigned long long>(cut->kept)},
+                                           {"total", static_cast<unsigned long long>(cut->total)}});
+}
+
 // Publishes the game's rich presence on the blocking pool, once at a time: changes made while a
 // publish runs are published by one more run after it, with the latest text.
 void request_presence_sync(const SharedServer& server) {
@@ -165,9 +155,13 @@ bool start_job(const SharedServer& server, const SdkSession& session,
     if (!request_id) return true;
     return session.reply.send(sm::Error{request_id, std::string(kBusy)});
   }
-  auto finish = [jobs = session.jobs, key = std::move(admitted.key),
-                 reply = session.reply](const std::vector<halvo_sdk::ServerMessage>& answers) {
-    for (const std::uint64_t id : jobs->finish(key))
+  auto finish = [jobs = session.jobs, key = std::move(admitted.key), reply = session.reply,
+                 state = server->state,
+                 game_id = session.game_id](std::vector<halvo_sdk::ServerMessage> answers) {
+    const std::vector<std::uint64_t> ids = jobs->finish(key);
+    if (ids.empty() || jobs->closed()) return;
+    for (auto& m : answers) fit_answer(m, *state, game_id);
+    for (const std::uint64_t id : ids)
       for (const auto& m : answers) reply.send(with_request_id(m, id));
   };
   core::runtime::Runtime* runtime = server->context.runtime;
@@ -185,7 +179,7 @@ bool start_job(const SharedServer& server, const SdkSession& session,
         answers.list.assign(1, sm::Error{request_id, e.what()});
       }
     }
-    finish(answers.list);
+    finish(std::move(answers.list));
   });
   return true;
 }
@@ -265,7 +259,7 @@ struct Dispatcher {
                      if (!history) return give(sm::Error{m.request_id, text_of(history.error())});
                      sm::ChatHistory reply{m.request_id, m.user_id, {}};
                      for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
-                     give(newest_that_fit(std::move(reply)));
+                     give(std::move(reply));
                    });
   }
 

@@ -4,10 +4,15 @@
 // to the bounds the launcher's own windows keep for them (ui::text_bounds: a name to the names
 // bound, a chat message to the chat bound, an identifier to the key bound), on a character
 // boundary. The SDK server cuts what it hands a game or the overlay host where it builds the
-// reply or the push; the overlay host cuts again what it receives, since whatever answers on its
+// reply or the push, and a job's answers (the stats jobs' among them) again before they are
+// sent; the overlay host cuts again what it receives, since whatever answers on its
 // SDK endpoint may send anything. Pure; any thread.
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "halvo_sdk/records.h"
@@ -70,9 +75,34 @@ inline void bound_texts(halvo_sdk::SdkProfile& p) {
   for (auto& c : p.comments) bound_texts(c);
 }
 
-// Every text of a reply or a push that comes from the backend or from another user. What the
-// launcher makes itself (the overlay's endpoint and token, a join address) is kept, and so are
-// the stats answers, which the achievements jobs make from the running game's own records.
+// An achievement as the backend defines it: its name is shown as a notice's title line and its
+// description as the notice's text.
+inline void bound_texts(halvo_sdk::SdkAchievement& a) {
+  using namespace ui::text_bounds;
+  cut_in_place(a.api_name, kKey);
+  cut_in_place(a.display_name, kName);
+  cut_in_place(a.description, kNoticeText);
+  cut_in_place(a.icon_url, kUrl);
+}
+
+// A stats answer's statistic names and achievement names. Two names that are equal once cut
+// keep the first one's value.
+inline void bound_texts(halvo_sdk::server::Stats& s) {
+  using namespace ui::text_bounds;
+  for (auto& name : s.achievements) cut_in_place(name, kKey);
+  const bool within = std::all_of(s.stats.begin(), s.stats.end(), [](const auto& entry) {
+    return base::text::character_prefix(entry.first, kKey).size() == entry.first.size();
+  });
+  if (within) return;
+  std::map<std::string, double> cut;
+  for (auto& [name, value] : s.stats) cut.emplace(ui::text_bounds::cut(name, kKey), value);
+  s.stats = std::move(cut);
+}
+
+// Every text of a reply or a push that comes from the backend or from another user: the
+// records, the stats answers (from the backend's achievement definitions and its stored
+// statistics) and error texts. What the launcher makes itself (the overlay's endpoint and
+// token, a join address) is kept.
 inline void bound_texts(halvo_sdk::ServerMessage& message) {
   namespace sm = halvo_sdk::server;
   using namespace ui::text_bounds;
@@ -102,6 +132,12 @@ inline void bound_texts(halvo_sdk::ServerMessage& message) {
           cut_in_place(m.rich_presence, kRichPresence);
         } else if constexpr (std::is_same_v<M, sm::Typing>) {
           cut_in_place(m.user_id, kKey);
+        } else if constexpr (std::is_same_v<M, sm::Stats>) {
+          bound_texts(m);
+        } else if constexpr (std::is_same_v<M, sm::StatsStored>) {
+          for (auto& a : m.unlocked) bound_texts(a);
+        } else if constexpr (std::is_same_v<M, sm::AchievementUnlocked>) {
+          bound_texts(m.achievement);
         } else if constexpr (std::is_same_v<M, sm::GameInvite>) {
           cut_in_place(m.from_username, kName);
           cut_in_place(m.game_id, kKey);

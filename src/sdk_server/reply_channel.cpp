@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/logging/logging.h"
+#include "halvo_sdk/framing.h"
 
 namespace halvolauncher::sdk_server {
 
@@ -22,6 +23,11 @@ SharedLine serialize_line(const halvo_sdk::ServerMessage& message) {
   if (!line) {
     kLogger.warn("Dropped an SDK message that cannot be written",
                  {{"error", line.error().chain()}});
+    return nullptr;
+  }
+  // The game would drop the connection at a longer line: the message is dropped instead.
+  if (line->size() > halvo_sdk::kMaxLineBytes) {
+    kLogger.warn("Dropped an SDK message longer than one line", {{"bytes", line->size()}});
     return nullptr;
   }
   return std::make_shared<const std::string>(std::move(*line));

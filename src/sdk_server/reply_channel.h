@@ -35,7 +35,8 @@ inline constexpr std::size_t kQueuedLineOverhead = 96;
 
 using SharedLine = std::shared_ptr<const std::string>;
 
-// One message as the line that the writer writes; none when it cannot be written (logged).
+// One message as the line that the writer writes; none when it cannot be written or is longer
+// than a game reads (halvo_sdk::kMaxLineBytes), logged.
 SharedLine serialize_line(const halvo_sdk::ServerMessage& message);
 
 namespace detail {

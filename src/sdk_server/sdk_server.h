@@ -74,6 +74,8 @@ inline constexpr std::string_view kBusyLog =
     "Refused a game SDK request: too many requests in flight";
 inline constexpr std::string_view kChatTooFastLog =
     "Refused a game SDK chat message: too many messages in the last second";
+inline constexpr std::string_view kListCutLog =
+    "Cut the lists of a game SDK reply to what one line holds";
 inline constexpr std::string_view kInviteFailedLog =
     "Cannot send a game invite: friend list unavailable";
 inline constexpr std::string_view kInviteNotFriendLog =

@@ -1,8 +1,10 @@
 // The reply channel of one game connection, with a receiver that never reads: the bound on the
 // queued bytes holds for the line being added, on the channel itself and on a real game
-// connection whose game never reads.
+// connection whose game never reads. The lines themselves stay within what a game reads.
 #include "sdk_server/reply_channel.h"
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/local_socket.h"
+#include "sdk_server/line_fit.h"
 #include "sdk_server/sdk_server.h"
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
@@ -77,6 +80,77 @@ TEST(ReplyChannel, ALineIsTakenOnlyWhileTheQueueWithItStaysWithinTheBound) {
       EXPECT_FALSE(channel.receiver.receive_some(lines, 64 * 1024));
     }
   }
+}
+
+// A line longer than a game reads would make the game drop the connection: such a message is
+// not written at all.
+TEST(ReplyLine, AMessageLongerThanOneLineIsNotWritten) {
+  namespace sm = halvo_sdk::server;
+  const std::size_t empty = sdk::serialize_line(sm::Error{1, ""})->size();
+  const std::string exact(halvo_sdk::kMaxLineBytes - empty, 'x');
+  const auto line = sdk::serialize_line(sm::Error{1, exact});
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->size(), halvo_sdk::kMaxLineBytes);
+  EXPECT_FALSE(sdk::serialize_line(sm::Error{1, exact + "x"}));
+}
+
+std::size_t line_size(const halvo_sdk::ServerMessage& m) {
+  return halvo_sdk::write_server_message(m).value().size();
+}
+
+// The stats answers' lists past one line: the first statistics (in name order) and the first
+// achievement names, as many of each as fit; the achievements a store unlocked, the first that
+// fit. One more entry would not fit. A reply within one line is left as it is.
+TEST(ReplyLine, StatsAnswersPastOneLineKeepTheirFirstEntriesThatFit) {
+  namespace sm = halvo_sdk::server;
+  const auto name = [](int i) { return std::to_string(1000 + i) + std::string(300, 'n'); };
+  sm::Stats stats{1, {}, {}};
+  for (int i = 0; i < 400; ++i) {
+    stats.stats[name(i)] = i;
+    stats.achievements.push_back(name(i));
+  }
+  halvo_sdk::ServerMessage message = stats;
+  auto cut = sdk::fit_to_line(message);
+  ASSERT_TRUE(cut);
+  const auto& kept = std::get<sm::Stats>(message);
+  const std::size_t n = kept.achievements.size();
+  ASSERT_GT(n, 0u);
+  ASSERT_LT(n, 400u);
+  EXPECT_EQ(cut->reply, "stats");
+  EXPECT_EQ(cut->kept, 2 * n);
+  EXPECT_EQ(cut->total, 800u);
+  EXPECT_EQ(kept.achievements,
+            std::vector<std::string>(stats.achievements.begin(), stats.achievements.begin() + n));
+  using Stats = std::map<std::string, double>;
+  EXPECT_EQ(kept.stats, Stats(stats.stats.begin(), std::next(stats.stats.begin(), n)));
+  EXPECT_LE(line_size(message), halvo_sdk::kMaxLineBytes);
+  sm::Stats one_more = kept;
+  one_more.stats.emplace(name(n), n);
+  one_more.achievements.push_back(name(n));
+  EXPECT_GT(line_size(one_more), halvo_sdk::kMaxLineBytes);
+
+  sm::StatsStored stored{2, {}};
+  for (int i = 0; i < 200; ++i)
+    stored.unlocked.push_back({name(i), std::string(128, 'd'), std::string(400, 'e'),
+                               "http://127.0.0.1/api/achievement-icons/" + name(i)});
+  message = stored;
+  cut = sdk::fit_to_line(message);
+  ASSERT_TRUE(cut);
+  const auto& unlocked = std::get<sm::StatsStored>(message).unlocked;
+  ASSERT_GT(unlocked.size(), 0u);
+  ASSERT_LT(unlocked.size(), 200u);
+  EXPECT_EQ(cut->kept, unlocked.size());
+  EXPECT_EQ(unlocked, std::vector<halvo_sdk::SdkAchievement>(
+                          stored.unlocked.begin(), stored.unlocked.begin() + unlocked.size()));
+  EXPECT_LE(line_size(message), halvo_sdk::kMaxLineBytes);
+  sm::StatsStored one_more_stored = std::get<sm::StatsStored>(message);
+  one_more_stored.unlocked.push_back(stored.unlocked[unlocked.size()]);
+  EXPECT_GT(line_size(one_more_stored), halvo_sdk::kMaxLineBytes);
+
+  stored.unlocked.resize(3);
+  message = stored;
+  EXPECT_FALSE(sdk::fit_to_line(message));
+  EXPECT_EQ(message, halvo_sdk::ServerMessage(stored));
 }
 
 // A game connected over the real socket that reads nothing after its welcome, with a bound of

@@ -1099,6 +1099,18 @@ class SdkServerLongTextsTest : public SdkServerTest {
         user["rich_presence"] = huge_text();
       }
     halvotest::write_file(data / "users.json", users.dump());
+    // An achievement of Nebula Drift whose texts are near the stats answer's cap, and a held
+    // achievement and a statistic of alice with such names.
+    auto achievements = nlohmann::json::parse(halvotest::read_file(data / "achievements.json"));
+    achievements["games"]["nebula-drift"].push_back({{"api_name", "vast_void"},
+                                                     {"display_name", achievement_text()},
+                                                     {"description", achievement_text()},
+                                                     {"icon", huge_prefix(50'000)},
+                                                     {"icon_locked", ""},
+                                                     {"global_percent", 1.0}});
+    achievements["unlocked"][kAliceId]["nebula-drift"][achievement_text()] = "2025-01-01T00:00:00Z";
+    achievements["stats"][kAliceId]["nebula-drift"][achievement_text()] = 3;
+    halvotest::write_file(data / "achievements.json", achievements.dump());
     halvotest::DevServerOptions options;
     options.data_dir = data;
     start_devserver(std::move(options));
@@ -1108,6 +1120,9 @@ class SdkServerLongTextsTest : public SdkServerTest {
     delete data_;
     data_ = nullptr;
   }
+  // 400 KiB of two-byte characters: two of them and an icon's address still fit the 1 MiB the
+  // launcher reads of a stats answer.
+  static std::string achievement_text() { return huge_prefix(200'000); }
   inline static halvotest::TempDir* data_ = nullptr;
 };
 
@@ -1194,6 +1209,43 @@ TEST_F(SdkServerLongTextsTest, TextsFromTheBackendAndOtherUsersReachTheGameCut) 
   }
 }
 
+// The stats answers carry the backend's achievement definitions and the player's stored names:
+// they reach the game cut like every other text from the backend, and the connection still
+// answers.
+TEST_F(SdkServerLongTextsTest, StatsAnswersReachTheGameCut) {
+  namespace bounds = ui::text_bounds;
+  auto ctx = context();
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+
+  ASSERT_TRUE(link.send(cm::RequestStats{1}));
+  auto stats = link.next_as<sm::Stats>();
+  ASSERT_TRUE(stats) << "a line the game cannot read";
+  EXPECT_EQ(stats->stats,
+            (std::map<std::string, double>{
+                {"flight_hours", 7.5}, {huge_prefix(bounds::kKey), 3}, {"systems_visited", 12}}));
+  auto held = stats->achievements;
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held,
+            (std::vector<std::string>{"first_flight", "star_hopper", huge_prefix(bounds::kKey)}));
+
+  ASSERT_TRUE(link.send(cm::StoreStats{2, {"vast_void"}, {}}));
+  const halvo_sdk::SdkAchievement cut{
+      "vast_void", huge_prefix(bounds::kName), huge_prefix(bounds::kNoticeText),
+      bounds::cut(server_->base_url() + "/api/achievement-icons/" + huge_prefix(50'000),
+                  bounds::kUrl)};
+  const std::vector<halvo_sdk::ServerMessage> expected = {sm::AchievementUnlocked{cut},
+                                                          sm::StatsStored{2, {cut}}};
+  for (const auto& want : expected) {
+    auto got = link.next();
+    ASSERT_TRUE(got) << "a line the game cannot read";
+    EXPECT_EQ(*got, want);
+  }
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+}
+
 // A history longer than one line can carry keeps its newest messages in order, and the game's
 // connection stays served.
 TEST_F(SdkServerTest, AHistoryPastOneLineKeepsItsNewestMessages) {
@@ -1232,6 +1284,132 @@ TEST_F(SdkServerTest, AHistoryPastOneLineKeepsItsNewestMessages) {
   EXPECT_GT(halvo_sdk::write_server_message(one_more)->size(), halvo_sdk::kMaxLineBytes);
   ASSERT_TRUE(link.send(cm::Ping{}));
   EXPECT_TRUE(link.next_as<sm::Pong>());
+}
+
+// Alice has 300 more friends in the devserver's data, each with a name and a rich presence at
+// their bounds: her friends list and her profile's friends pass one line many times over.
+class SdkServerManyFriendsTest : public SdkServerTest {
+ protected:
+  static constexpr int kMoreFriends = 300;
+  static void SetUpTestSuite() {
+    using nlohmann::json;
+    data_ = new halvotest::TempDir();
+    const std::filesystem::path data = data_->path() / "data";
+    std::filesystem::copy(halvotest::demo_data_dir(), data,
+                          std::filesystem::copy_options::recursive);
+    auto users = json::parse(halvotest::read_file(data / "users.json"));
+    auto friendships = json::parse(halvotest::read_file(data / "friends.json"));
+    json model;
+    for (const auto& user : users)
+      if (user["id"] == kBrunoId) model = user;
+    for (int i = 0; i < kMoreFriends; ++i) {
+      char id[40];
+      std::snprintf(id, sizeof id, "f0000000-0000-4000-8000-%012d", i);
+      json user = model;
+      user["id"] = id;
+      user["account_id"] = 5000 + i;
+      user["username"] = "amigo" + std::to_string(1000 + i);
+      user["email"] = user["username"].get<std::string>() + "@halvo.test";
+      user["display_name"] = huge_prefix(ui::text_bounds::kName);
+      user["rich_presence"] = huge_prefix(ui::text_bounds::kRichPresence);
+      user.erase("avatar");
+      users.push_back(std::move(user));
+      friendships.push_back({{"requester_id", kAliceId},
+                             {"addressee_id", id},
+                             {"status", "accepted"},
+                             {"since", "2025-06-01T12:00:00Z"}});
+    }
+    halvotest::write_file(data / "users.json", users.dump());
+    halvotest::write_file(data / "friends.json", friendships.dump());
+    halvotest::DevServerOptions options;
+    options.data_dir = data;
+    start_devserver(std::move(options));
+  }
+  static void TearDownTestSuite() {
+    SdkServerTest::TearDownTestSuite();
+    delete data_;
+    data_ = nullptr;
+  }
+  // The backend's answer to alice at `path`.
+  static nlohmann::json alice_get(const std::string& path) {
+    auto reply = server_->call("GET", path, "", {"Authorization: Bearer " + *alice_token_});
+    EXPECT_EQ(reply.status, 200) << reply.error;
+    return nlohmann::json::parse(reply.body);
+  }
+  inline static halvotest::TempDir* data_ = nullptr;
+};
+
+// The line a message takes.
+std::size_t line_size(const halvo_sdk::ServerMessage& m) {
+  return halvo_sdk::write_server_message(m).value().size();
+}
+
+// A friend as the game gets it from the backend's record.
+halvo_sdk::SdkFriend sdk_friend_of(const nlohmann::json& f, const std::string& friendship) {
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    if (f[key].is_null()) return std::nullopt;
+    return f[key].get<std::string>();
+  };
+  return {f["user_id"], f["username"],           f["display_name"],
+          f["status"],  text("current_game_id"), text("rich_presence"),
+          friendship};
+}
+
+// A friends list and a profile's friends that pass one line reach the game within one line,
+// holding their first entries in the backend's order, as many as fit (one more would not); the
+// cut is logged once a reply, and the connection goes on answering.
+TEST_F(SdkServerManyFriendsTest, ListsPastOneLineKeepTheirFirstEntriesThatFit) {
+  start();
+  auto link = welcomed();
+  halvotest::LogCapture log;
+
+  const auto listed = alice_get("/api/friends");
+  ASSERT_GT(listed.size(), static_cast<std::size_t>(kMoreFriends));
+  ASSERT_TRUE(link.send(cm::GetFriends{1}));
+  auto friends = link.next_as<sm::Friends>();
+  ASSERT_TRUE(friends) << "a line the game cannot read";
+  const std::size_t kept = friends->friends.size();
+  ASSERT_GT(kept, 0u);
+  ASSERT_LT(kept, listed.size());
+  for (std::size_t i = 0; i < kept; ++i)
+    EXPECT_EQ(friends->friends[i], sdk_friend_of(listed[i], listed[i]["friendship_status"])) << i;
+  EXPECT_LE(line_size(*friends), halvo_sdk::kMaxLineBytes);
+  sm::Friends one_more = *friends;
+  one_more.friends.push_back(sdk_friend_of(listed[kept], listed[kept]["friendship_status"]));
+  EXPECT_GT(line_size(one_more), halvo_sdk::kMaxLineBytes);
+
+  const auto own = alice_get(std::string("/api/users/profile/") + kAliceId);
+  const auto& all = own["friends"];
+  ASSERT_TRUE(link.send(cm::GetProfile{2, kAliceId}));
+  auto profile = link.next_as<sm::Profile>();
+  ASSERT_TRUE(profile) << "a line the game cannot read";
+  const auto& shown = profile->profile.friends;
+  ASSERT_GT(shown.size(), 0u);
+  ASSERT_LT(shown.size(), all.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], sdk_friend_of(all[i], "accepted")) << i;
+  EXPECT_EQ(profile->profile.friends_count, all.size());
+  EXPECT_EQ(profile->profile.comments.size(), std::min(own["comments"].size(), shown.size()));
+  EXPECT_LE(line_size(*profile), halvo_sdk::kMaxLineBytes);
+  sm::Profile one_more_friend = *profile;
+  one_more_friend.profile.friends.push_back(sdk_friend_of(all[shown.size()], "accepted"));
+  EXPECT_GT(line_size(one_more_friend), halvo_sdk::kMaxLineBytes);
+
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+  // One line a reply, with its counts.
+  const std::string cut = std::string(sdk::kListCutLog) + " game_id=\"nebula-drift\"";
+  const std::string text = log.text();
+  EXPECT_EQ(log.count(std::string(sdk::kListCutLog)), 2) << text;
+  EXPECT_EQ(log.count(cut + " reply=\"friends\" kept=" + std::to_string(kept) +
+                      " total=" + std::to_string(listed.size())),
+            1)
+      << text;
+  EXPECT_EQ(log.count(cut + " reply=\"profile\" kept=" +
+                      std::to_string(shown.size() + profile->profile.comments.size()) +
+                      " total=" + std::to_string(all.size() + own["comments"].size())),
+            1)
+      << text;
 }
 
 TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
