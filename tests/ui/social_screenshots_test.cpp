@@ -115,6 +115,7 @@ class SocialScreens : public ::testing::Test {
     win->set_user_account_id(1001);
     win->set_presence_status("online");
     win->side_panel().set_friends_count(4);
+    win->side_panel().set_friends_loaded(true);
     win->side_panel().set_pending_requests_count(1);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));

@@ -10,6 +10,14 @@ void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
   loaded_.store(true);
 }
 
+void FriendsState::clear_snapshot() {
+  {
+    std::lock_guard lock(snapshot_mutex_);
+    snapshot_.clear();
+  }
+  loaded_.store(false);
+}
+
 std::vector<FriendEntry> FriendsState::snapshot() const {
   std::lock_guard lock(snapshot_mutex_);
   return snapshot_;

@@ -64,6 +64,8 @@ struct FriendsState {
   // An entry with exactly this id and friendship "accepted"; false for an empty id.
   bool is_friend(const std::string& user_id) const;
   bool snapshot_loaded() const { return loaded_.load(); }
+  // Sign-out: no snapshot, none loaded, until the next account's sync reads one.
+  void clear_snapshot();
   // Writes status, game and rich presence into the entry with exactly this user id (ids only:
   // names are never compared). The previous values, none when no entry matched.
   std::optional<PreviousPresence> apply_presence(const std::string& user_id,

@@ -95,6 +95,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
       panel->set_pending_requests_count(incoming);
       panel->set_friends_loading(false);
       panel->set_friends_load_failed(false);
+      panel->set_friends_loaded(true);
     }
     if (!window) return;
     if (auto w = window->upgrade()) {
