@@ -332,40 +332,59 @@ TEST_F(CommunityOffline, TheFriendsCardWaitsForTheAccountsFirstSync) {
   }
 }
 
-// Alice's list was read; she signs out and bruno signs in while the friends calls fail: the page
-// shows the failure's card (the store's games still show), none of alice's friends, and the side
-// panel counts none of them.
+// Alice signs out, her list read before or arriving only after the sign-out, and bruno signs in
+// while the friends calls fail: the page shows the failure's card (the store's games still
+// show), none of alice's friends, and the side panel counts none of them.
 TEST_F(CommunityOffline, ASignOutForgetsTheFriendsListOfTheAccount) {
-  halvotest::DevServer backend;
-  start(backend.base_url(), backend.login("alice", "alice123"));
-  hl::handlers::auth::LoginContext login;
-  login.handlers = ctx;
-  hl::handlers::auth::register_callbacks(main->account(), login);
-  ASSERT_TRUE(h::wait_until([&] { return section("community_friends_slot") != nullptr; }, 30000));
-  h::polish();
-  ASSERT_FALSE(h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
-                   .isEmpty());
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "alice's list arrives after the sign-out" : "alice's list read first");
+    halvotest::DevServer backend;
+    const std::string alice = backend.login("alice", "alice123");
+    if (late) backend.add_fault({{"path", "/api/friends*"}, {"hold", true}});
+    start(backend.base_url(), alice, 60s);
+    hl::handlers::auth::LoginContext login;
+    login.handlers = ctx;
+    hl::handlers::auth::register_callbacks(main->account(), login);
+    if (late) {
+      ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));
+    } else {
+      ASSERT_TRUE(
+          h::wait_until([&] { return section("community_friends_slot") != nullptr; }, 30000));
+      h::polish();
+      ASSERT_FALSE(
+          h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
+              .isEmpty());
+    }
 
-  main->account().state().raise_sign_out();
-  // The sign-out hands over to the login window and hides the main window.
-  ASSERT_TRUE(h::wait_until([&] { return !main->window()->isVisible(); }));
-  ASSERT_FALSE(main->state().logged_in());
-  backend.add_fault({{"path", "/api/friends*"}, {"status", 503}});
-  main->account().state().raise_login("bruno", "bruno123");
-  ASSERT_TRUE(h::wait_until([&] { return main->state().logged_in(); }, 30000));
-  main->show();
-  ASSERT_TRUE(h::show_and_expose(main->window()));
-  EXPECT_TRUE(
-      h::wait_until([&] { return main->side_panel().state().friends_load_failed(); }, 30000));
-  h::polish();
-  EXPECT_EQ(card_title(), QString::fromUtf8(kFailedTitle));
-  ASSERT_NE(item("community_load_retry"), nullptr);
-  EXPECT_TRUE(item("community_load_retry")->isVisible());
-  EXPECT_EQ(section("community_friends_slot"), nullptr);
-  EXPECT_EQ(item("community_friends_empty_message"), nullptr);
-  EXPECT_TRUE(h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
-                  .isEmpty());
-  EXPECT_EQ(main->side_panel().state().friends_count(), 0);
+    main->account().state().raise_sign_out();
+    // The sign-out hands over to the login window and hides the main window.
+    ASSERT_TRUE(h::wait_until([&] { return !main->window()->isVisible(); }));
+    ASSERT_FALSE(main->state().logged_in());
+    if (late) {
+      // Alice's sync ends now, after her sign-out.
+      backend.clear_faults();
+      ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/chat/unread") == 1; }));
+      ASSERT_TRUE(h::wait_for_work(*runtime, 30000));
+      EXPECT_FALSE(main->side_panel().state().friends_loaded());
+    }
+    backend.add_fault({{"path", "/api/friends*"}, {"status", 503}});
+    main->account().state().raise_login("bruno", "bruno123");
+    ASSERT_TRUE(h::wait_until([&] { return main->state().logged_in(); }, 30000));
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    EXPECT_TRUE(
+        h::wait_until([&] { return main->side_panel().state().friends_load_failed(); }, 30000));
+    h::polish();
+    EXPECT_EQ(card_title(), QString::fromUtf8(kFailedTitle));
+    ASSERT_NE(item("community_load_retry"), nullptr);
+    EXPECT_TRUE(item("community_load_retry")->isVisible());
+    EXPECT_EQ(section("community_friends_slot"), nullptr);
+    EXPECT_EQ(item("community_friends_empty_message"), nullptr);
+    EXPECT_TRUE(h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
+                    .isEmpty());
+    EXPECT_EQ(main->side_panel().state().friends_count(), 0);
+    close();
+  }
 }
 
 // From the page, Tab reaches "TENTAR NOVAMENTE", which then shows its focus ring; Return, Enter
@@ -397,8 +416,11 @@ TEST_F(CommunityOffline, TheKeyboardReachesAndPressesTheRetry) {
       SCOPED_TRACE(int(key));
       backend.clear_requests();
       QTest::keyClick(main->window(), key);
-      EXPECT_TRUE(main->community().state().community_reloading());
-      ASSERT_TRUE(h::wait_until([&] { return loads_failed(false); }, 30000));
+      // The key runs the retry: its catalog load asks again, and fails again.
+      ASSERT_TRUE(h::wait_until(
+          [&] { return requests_to(backend, "/api/store/catalog") == 1 && loads_failed(false); },
+          30000));
+      ASSERT_TRUE(h::wait_for_work(*runtime));
       EXPECT_EQ(requests_to(backend, "/api/store/catalog"), 1);
       h::polish();
       // The failure's card comes back; the keyboard's focus goes back to its retry.
