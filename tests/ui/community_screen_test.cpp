@@ -73,6 +73,8 @@ class CommunityScreen : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     win->side_panel().set_friends(friends);
+    // The friends list as a finished sync leaves it; the loads' own states are tested apart.
+    win->side_panel().set_friends_loaded(true);
     win->store().set_store_games(games);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));

@@ -227,6 +227,7 @@ TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
     rows.push_back(relation("amigo" + std::to_string(i), "accepted", "online"));
   friends->set_rows(rows);
   win->side_panel().set_friends_count(24);
+  win->side_panel().set_friends_loaded(true);
   win->set_current_page(2);
   ASSERT_TRUE(h::wait_until([&] { return item("community_scroll") != nullptr; }));
   auto* page = item("community_scroll");

@@ -115,6 +115,7 @@ class SocialScreens : public ::testing::Test {
     win->set_user_account_id(1001);
     win->set_presence_status("online");
     win->side_panel().set_friends_count(4);
+    win->side_panel().set_friends_loaded(true);
     win->side_panel().set_pending_requests_count(1);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
@@ -207,6 +208,21 @@ TEST_F(SocialScreens, CommunityPage) {
   shot("social_community_signed_in");
   friends->set_rows({});
   shot("social_community_no_friends");
+  // The load state's card at the default and the minimum window size: the friends list not yet
+  // read, then not loaded.
+  for (QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const std::string at = "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    win->side_panel().set_friends_loaded(false);
+    ASSERT_TRUE(h::wait_until([&] { return item("community_load_state") != nullptr; }));
+    shot("social_community_loading" + at);
+    win->side_panel().set_friends_load_failed(true);
+    ASSERT_TRUE(h::wait_until([&] { return item("community_load_retry") != nullptr; }));
+    shot("social_community_load_failed" + at);
+    win->side_panel().set_friends_load_failed(false);
+    win->side_panel().set_friends_loaded(true);
+  }
 }
 
 // Each menu and inbox panel in the state it is shot in, with the facts of that state: the

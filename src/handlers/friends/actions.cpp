@@ -375,6 +375,16 @@ void close_friends_windows(const HandlerContext& ctx) {
     loads->running = false;
   }
   s.reply_friend_id.clear();
+  s.clear_snapshot();
+  if (s.main_rows) s.main_rows->clear();
+  if (s.blocked_rows) s.blocked_rows->clear();
+  if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
+    panel->set_friends_count(0);
+    panel->set_pending_requests_count(0);
+    panel->set_friends_loading(false);
+    panel->set_friends_load_failed(false);
+    panel->set_friends_loaded(false);
+  }
 }
 
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx) {

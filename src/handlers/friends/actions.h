@@ -58,7 +58,8 @@ void hide_friends_windows(const HandlerContext& ctx);
 // window is hidden and emptied (its rows, the user, the counts, the status line); the chat
 // window is closed for good, with its conversation and the composer's draft (the next
 // conversation opens a new one); the sends held for a history load are dropped and the loads
-// under way no longer show.
+// under way no longer show. The main window's friends list of that account goes too (the rows,
+// the counts, its loaded or failed state): the next account's list is unknown until its sync.
 void close_friends_windows(const HandlerContext& ctx);
 
 // Start-up: the side panel's friend and chat callbacks.

@@ -10,6 +10,21 @@ void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
   loaded_.store(true);
 }
 
+void FriendsState::clear_snapshot() {
+  std::lock_guard lock(snapshot_mutex_);
+  snapshot_.clear();
+  loaded_.store(false);
+  ++session_;
+}
+
+bool FriendsState::replace_snapshot_for(std::uint64_t session, std::vector<FriendEntry> entries) {
+  std::lock_guard lock(snapshot_mutex_);
+  if (session_.load() != session) return false;
+  snapshot_ = std::move(entries);
+  loaded_.store(true);
+  return true;
+}
+
 std::vector<FriendEntry> FriendsState::snapshot() const {
   std::lock_guard lock(snapshot_mutex_);
   return snapshot_;

@@ -64,6 +64,15 @@ struct FriendsState {
   // An entry with exactly this id and friendship "accepted"; false for an empty id.
   bool is_friend(const std::string& user_id) const;
   bool snapshot_loaded() const { return loaded_.load(); }
+  // Sign-out: no snapshot, none loaded, until the next account's sync reads one; the account's
+  // session number moves on, so that a sync of the signed-out account no longer lands.
+  void clear_snapshot();
+  // The number of the signed-in account's session: a sync takes it when it starts
+  // and lands only while it is still the current one.
+  std::uint64_t session() const { return session_.load(); }
+  // replace_snapshot while `session` is the current one; false (nothing replaced) once a
+  // sign-out came after it.
+  bool replace_snapshot_for(std::uint64_t session, std::vector<FriendEntry> entries);
   // Writes status, game and rich presence into the entry with exactly this user id (ids only:
   // names are never compared). The previous values, none when no entry matched.
   std::optional<PreviousPresence> apply_presence(const std::string& user_id,
@@ -120,6 +129,7 @@ struct FriendsState {
   mutable std::mutex snapshot_mutex_;
   std::vector<FriendEntry> snapshot_;
   std::atomic<bool> loaded_{false};
+  std::atomic<std::uint64_t> session_{0};
   std::mutex own_status_mutex_;
   std::optional<std::pair<std::string, std::string>> own_status_;  // user id, status
   mutable std::mutex windows_mutex_;

@@ -51,20 +51,27 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
 void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (!ctx.backend) return;
+  // The session this sync belongs to: a sign-out while it runs drops what it brings.
+  const std::uint64_t session = ctx.services->social_state->friends->session();
+  const auto current = [ctx, session] {
+    return ctx.services->social_state->friends->session() == session;
+  };
   const auto client = backend_client(ctx);
   const auto& backend = *client;
   auto fetched = core::social::friends::fetch_friends(backend, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend, token, kFriendsTimeout));
   ui::post_to_area<ui::SidePanelArea>(
-      ctx.main_window, [ctx, blocked](const ui::SidePanelArea& panel) {
+      ctx.main_window, [ctx, blocked, current](const ui::SidePanelArea& panel) {
+        if (!current()) return;
         ensure_main_models(ctx, panel);
         ctx.services->social_state->friends->blocked_rows->set_rows(blocked);
       });
   auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
-    ui::post([ctx, window] {
+    ui::post([ctx, window, current] {
+      if (!current()) return;
       if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
         panel->set_friends_loading(false);
         // Rows of an earlier sync still stand for the friends; without one, for no one's.
@@ -83,11 +90,13 @@ void sync(const HandlerContext& ctx, const std::string& token,
     accepted += e.friendship_status == "accepted";
     incoming += e.friendship_status == "pending_incoming";
   }
-  ctx.services->social_state->friends->replace_snapshot(std::move(*fetched));
+  if (!ctx.services->social_state->friends->replace_snapshot_for(session, std::move(*fetched)))
+    return;
   auto accepted_rows = ui::collect_accepted_items(rows);
   const int online = ui::online_count(accepted_rows);
-  ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
-            incoming, online]() mutable {
+  ui::post([ctx, window, current, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
+            accepted, incoming, online]() mutable {
+    if (!current()) return;
     if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
       ensure_main_models(ctx, *panel);
       ctx.services->social_state->friends->main_rows->set_rows(std::move(rows));
@@ -95,6 +104,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
       panel->set_pending_requests_count(incoming);
       panel->set_friends_loading(false);
       panel->set_friends_load_failed(false);
+      panel->set_friends_loaded(true);
     }
     if (!window) return;
     if (auto w = window->upgrade()) {

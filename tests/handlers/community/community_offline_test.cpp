@@ -2,11 +2,14 @@
 // launcher's friends sync, store catalog load and community handlers against the local backend
 // and its fault rules: with the friends list and the store catalog unloaded the page says that
 // it could not load them (never an empty friends list), at the default and the minimum window
-// size, and its retry loads them again once the backend answers.
+// size, and its retry loads them again once the backend answers. Until the signed-in account's
+// friends list is known the page says that it loads; a sign-out forgets that account's list; the
+// retry is reached and pressed with the keyboard.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@
 #include "core/content/catalog.h"
 #include "core/http.h"
 #include "core/runtime.h"
+#include "handlers/auth/account_dialog.h"
 #include "handlers/community/community.h"
 #include "handlers/store/catalog.h"
 #include "support/devserver.h"
@@ -56,8 +60,9 @@ class CommunityOffline : public ::testing::Test {
   // Start-up of a launcher on `url`, signed in with `token` or signed out: the shown main window
   // on the community page, the social and store services with the community handlers, then the
   // friends sync and the store catalog load that start-up runs. The backend client gives up on
-  // a silent request after one second without a byte.
-  void start(const std::string& url, std::optional<std::string> token) {
+  // a silent request after `stall` without a byte.
+  void start(const std::string& url, std::optional<std::string> token,
+             std::chrono::seconds stall = 1s) {
     const bool signed_in = token.has_value();
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
@@ -87,7 +92,7 @@ class CommunityOffline : public ::testing::Test {
     core::http::ClientOptions options;
     options.base_url = url;
     options.loopback = true;
-    options.stall_time = 1s;
+    options.stall_time = stall;
     ctx.backend = hl::make_shared_backend(
         std::make_shared<const core::auth::AuthClient>(url, core::http::Client(options)));
     ctx.services = services;
@@ -282,6 +287,152 @@ TEST_F(CommunityOffline, SignedOutTheRetryLoadsTheStoreCatalogAlone) {
   EXPECT_NE(section("community_sign_in_slot"), nullptr);
   EXPECT_EQ(requests_to(backend, "/api/store/catalog"), 1);
   EXPECT_EQ(requests_to(backend, "/api/friends"), 0);
+}
+
+// Until the first sync of the account has read its friends list the page says that it loads,
+// neither "AMIGOS (0)" nor that there are no friends; once read, the friends or the empty line.
+TEST_F(CommunityOffline, TheFriendsCardWaitsForTheAccountsFirstSync) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int friends;  // alice has two, vitor none
+  };
+  const Case cases[] = {{"alice", "alice123", 2}, {"vitor", "vitor123", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    halvotest::DevServer backend;
+    const std::string token = backend.login(c.user, c.password);
+    backend.add_fault({{"path", "/api/friends*"}, {"hold", true}});
+    start(backend.base_url(), token, 60s);
+    // The catalog is not held: its games show while the friends list is still on its way.
+    ASSERT_TRUE(h::wait_until([&] { return section("community_games_slot") != nullptr; }, 30000));
+    ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));
+    for (QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+      main->window()->resize(size);
+      h::wait_for_size(main->window(), size);
+      h::polish();
+      EXPECT_EQ(card_title(), QString::fromUtf8(kLoadingTitle));
+      ASSERT_NE(item("community_load_retry"), nullptr);
+      EXPECT_FALSE(item("community_load_retry")->isVisible());
+      EXPECT_EQ(section("community_friends_slot"), nullptr);
+      EXPECT_EQ(item("community_friends_empty_message"), nullptr);
+    }
+    h::grab(main->window(), std::string("community_offline_loading_") + c.user);
+
+    backend.clear_faults();
+    ASSERT_TRUE(h::wait_until([&] { return section("community_friends_slot") != nullptr; }, 30000));
+    h::polish();
+    EXPECT_EQ(section("community_load_state_slot"), nullptr);
+    auto rows =
+        h::find_items(section("community_friends_slot"), QStringLiteral("community_friend_row"));
+    rows.removeIf([](QQuickItem* r) { return !r->isVisible(); });
+    EXPECT_EQ(rows.size(), c.friends);
+    EXPECT_EQ(item("community_friends_empty_message") != nullptr, c.friends == 0);
+    close();
+  }
+}
+
+// Alice signs out, her list read before or arriving only after the sign-out, and bruno signs in
+// while the friends calls fail: the page shows the failure's card (the store's games still
+// show), none of alice's friends, and the side panel counts none of them.
+TEST_F(CommunityOffline, ASignOutForgetsTheFriendsListOfTheAccount) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "alice's list arrives after the sign-out" : "alice's list read first");
+    halvotest::DevServer backend;
+    const std::string alice = backend.login("alice", "alice123");
+    if (late) backend.add_fault({{"path", "/api/friends*"}, {"hold", true}});
+    start(backend.base_url(), alice, 60s);
+    hl::handlers::auth::LoginContext login;
+    login.handlers = ctx;
+    hl::handlers::auth::register_callbacks(main->account(), login);
+    if (late) {
+      ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));
+    } else {
+      ASSERT_TRUE(
+          h::wait_until([&] { return section("community_friends_slot") != nullptr; }, 30000));
+      h::polish();
+      ASSERT_FALSE(
+          h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
+              .isEmpty());
+    }
+
+    main->account().state().raise_sign_out();
+    // The sign-out hands over to the login window and hides the main window.
+    ASSERT_TRUE(h::wait_until([&] { return !main->window()->isVisible(); }));
+    ASSERT_FALSE(main->state().logged_in());
+    if (late) {
+      // Alice's sync ends now, after her sign-out.
+      backend.clear_faults();
+      ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/chat/unread") == 1; }));
+      ASSERT_TRUE(h::wait_for_work(*runtime, 30000));
+      EXPECT_FALSE(main->side_panel().state().friends_loaded());
+    }
+    backend.add_fault({{"path", "/api/friends*"}, {"status", 503}});
+    main->account().state().raise_login("bruno", "bruno123");
+    ASSERT_TRUE(h::wait_until([&] { return main->state().logged_in(); }, 30000));
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    EXPECT_TRUE(
+        h::wait_until([&] { return main->side_panel().state().friends_load_failed(); }, 30000));
+    h::polish();
+    EXPECT_EQ(card_title(), QString::fromUtf8(kFailedTitle));
+    ASSERT_NE(item("community_load_retry"), nullptr);
+    EXPECT_TRUE(item("community_load_retry")->isVisible());
+    EXPECT_EQ(section("community_friends_slot"), nullptr);
+    EXPECT_EQ(item("community_friends_empty_message"), nullptr);
+    EXPECT_TRUE(h::find_items(main->window()->contentItem(), QStringLiteral("community_friend_row"))
+                    .isEmpty());
+    EXPECT_EQ(main->side_panel().state().friends_count(), 0);
+    close();
+  }
+}
+
+// From the page, Tab reaches "TENTAR NOVAMENTE", which then shows its focus ring; Return, Enter
+// and Space each run the retry (one catalog request each).
+TEST_F(CommunityOffline, TheKeyboardReachesAndPressesTheRetry) {
+  halvotest::DevServer backend;
+  backend.add_fault({{"path", "/api/*"}, {"status", 503}});
+  start(backend.base_url(), std::nullopt);
+  ASSERT_TRUE(h::wait_until([&] { return loads_failed(false); }, 30000));
+  for (QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    main->window()->resize(size);
+    h::wait_for_size(main->window(), size);
+    h::polish();
+    QQuickItem* retry = item("community_load_retry");
+    ASSERT_NE(retry, nullptr);
+    main->window()->contentItem()->forceActiveFocus();
+    for (int i = 0; i < 20 && !retry->hasActiveFocus(); ++i)
+      QTest::keyClick(main->window(), Qt::Key_Tab);
+    ASSERT_TRUE(retry->hasActiveFocus());
+    QQuickItem* ring = item("community_load_retry_focus_ring");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(h::scene_rect(ring).contains(h::scene_rect(retry)));
+    EXPECT_TRUE(h::scene_rect(item("community_scroll")).contains(h::scene_rect(ring)));
+    h::grab(main->window(), "community_offline_retry_focus_" + std::to_string(size.width()));
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      SCOPED_TRACE(int(key));
+      backend.clear_requests();
+      QTest::keyClick(main->window(), key);
+      // The key runs the retry: its catalog load asks again, and fails again.
+      ASSERT_TRUE(h::wait_until(
+          [&] { return requests_to(backend, "/api/store/catalog") == 1 && loads_failed(false); },
+          30000));
+      ASSERT_TRUE(h::wait_for_work(*runtime));
+      EXPECT_EQ(requests_to(backend, "/api/store/catalog"), 1);
+      h::polish();
+      // The failure's card comes back; the keyboard's focus goes back to its retry.
+      retry = item("community_load_retry");
+      ASSERT_NE(retry, nullptr);
+      if (!retry->hasActiveFocus()) {
+        for (int i = 0; i < 20 && !retry->hasActiveFocus(); ++i)
+          QTest::keyClick(main->window(), Qt::Key_Tab);
+      }
+      ASSERT_TRUE(retry->hasActiveFocus());
+    }
+  }
 }
 
 }  // namespace

@@ -75,14 +75,15 @@ CommunityCard {
             currentIndex: -1
             keyNavigationEnabled: false
             // The list moves only with the page; a reset of the model that moves it back to its
-            // start is undone at once.
+            // start is undone at once. A change of the count alone does not move it: the count
+            // changes while the list is still taking in the model's change, and moving it then
+            // would make a row of the old model (the new window_top or originY follows anyway).
             function follow() {
                 const want = originY + rows_area.window_top
                 if (contentY !== want) contentY = want
             }
             onContentYChanged: follow()
             onOriginYChanged: follow()
-            onCountChanged: follow()
             Component.onCompleted: follow()
             Connections {
                 target: rows_area

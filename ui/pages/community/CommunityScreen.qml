@@ -5,7 +5,8 @@ import Halvo
 
 // The community page (page 2): the header, then the sign-in prompt while signed out, the search
 // and friends cards while signed in, and the store's games while the catalog has any; while
-// their loads failed, one card says so in place of the friends card. The content column is at
+// their loads failed, one card says so in place of the friends card, and while the friends list is
+// not known yet it says that the community loads. The content column is at
 // most 1232 wide and centred; the page fades in when it is created and relays every action of
 // its cards to the main window.
 Item {
@@ -22,7 +23,12 @@ Item {
     // says that they load while its retry runs; a load that succeeds takes it away.
     readonly property bool friends_failed: logged_in && st ? st.side_panel.friends_load_failed : false
     readonly property bool games_failed: st ? !st.store.store_catalog_loaded && st.store.store_catalog_error !== "" : false
+    // Signed in, the friends list stays unknown until the account's first sync ends: the page
+    // says that it loads rather than that there are no friends.
+    readonly property bool friends_pending: logged_in && st
+        ? !st.side_panel.friends_loaded && !st.side_panel.friends_load_failed : false
     readonly property bool reloading: st ? st.community.community_reloading : false
+    readonly property bool loading: reloading || friends_pending
 
     // The typed text goes out as it is ("@name", "#code", a user id, even blanks).
     function submit_search() {
@@ -105,12 +111,12 @@ Item {
                 objectName: "community_load_state_slot"
                 host: screen
                 Layout.fillWidth: true
-                active: screen.reloading || screen.friends_failed || screen.games_failed
+                active: screen.loading || screen.friends_failed || screen.games_failed
                 visible: active
                 sourceComponent: CommunityLoadState {
                     readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "community_load_state"
-                    loading: community.reloading
+                    loading: community.loading
                     onRetry: community.retry_load()
                 }
             }
@@ -119,7 +125,7 @@ Item {
                 objectName: "community_friends_slot"
                 host: screen
                 Layout.fillWidth: true
-                active: screen.logged_in && !screen.friends_failed
+                active: screen.logged_in && !screen.friends_failed && !screen.friends_pending
                 visible: active
                 // The card makes only the friend rows this scroll view shows.
                 Binding {
