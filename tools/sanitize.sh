@@ -34,24 +34,32 @@ eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/
 export GNOME_KEYRING_CONTROL
 
 # The programs of the code that runs on several threads of ours (runtime, jobs, http, presence,
-# the instance pipe's serving thread, the ICE thread, the bridge's sessions, wiring, the install
+# the instance pipe's serving thread, the ICE thread, the bridge's sessions, the install
 # engine's fetch workers, assembler, hasher and writer, the verify pass, the configuration's save
-# queue, the log writer, the keyring calls, the picture fetcher and decoder, the self-updater,
-# the posts to the UI thread, the SDK client's reader, the lifecycle's instance pipe)
-# and the areas whose every program does (SDK server, bridge, overlay host, game session,
-# handlers, the context layer, the self-update module).
+# queue, the log writer, the keyring calls, the picture fetcher, the self-updater, the SDK
+# client's reader, the lifecycle's instance pipe)
+# and the areas whose every program does: SDK server, bridge, overlay host, game session,
+# handlers, the context layer, the self-update module, the launcher's composition root (app),
+# the pictures' decoder, the UI programs (the posts to the UI thread, the QML loader thread, the
+# spawned work the windows show), the end-to-end programs, which start the built launcher,
+# and the tools' programs, which start the local backend and its serving threads.
+# A launcher, backend or game that a test starts is built in the tsan preset too: its reports go
+# to the run's report folder (log_path below), which fails the run when it is not empty.
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
   core_instance_instance_pipe_test platform_ice_test core_p2p_session_test
-  core_p2p_two_processes_test app_wiring_test
+  core_p2p_two_processes_test
   core_downloader_engine_test core_downloader_verify_test core_installer_install_test
   core_installer_full_disk_test core_installer_links_test core_config_save_queue_test
   core_logging_logging_test core_secrets_test platform_vault_test core_media_remote_image_test
   core_self_update_test core_auth_client_test core_cloud_sync_sync_test base_single_flight_test
-  platform_local_socket_test pictures_decode_test ui_post_test ui_harness_frames_test
-  sdk_client_test lifecycle_lifecycle_test)
+  platform_local_socket_test sdk_client_test lifecycle_lifecycle_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_community
-  handlers_friends_join handlers_side_panel context self_update)
+  handlers_friends_join handlers_side_panel handlers_text_bounds context self_update app pictures
+  ui ui_forms ui_library_detail ui_social ui_game_settings ui_downloads ui_profile ui_scheme
+  ui_social_frames ui_profile_look ui_glyphs ui_harness ui_first_show ui_effects
+  e2e e2e_flows e2e_store_binary e2e_overlay e2e_demo_game e2e_endpoints e2e_links e2e_resume
+  tools)
 
 # Left out of the tsan run: the SDK server's reply-bound program reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.
@@ -61,7 +69,7 @@ tsan_excluded=(sdk_server_reply_bound_test)
 # GLib or oneTBB that must still be reported with tests/tsan.supp, each ordered-* case hands over
 # through a hand-off told to ThreadSanitizer and must run clean.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle ordered-ui-post
-  ordered-tbb-body ordered-ice-timer)
+  ordered-tbb-body ordered-ice-timer ordered-gio-close)
 
 # The ctest numbers of the tests whose program is named or whose label is an area named, less the
 # excluded programs' ones (ctest cannot select by program, a program's tests carry only their
@@ -141,9 +149,20 @@ for r in "${runs[@]}"; do
       # history_size: the older accesses of a race stay known in the long-running tests.
       # QSG_RENDER_LOOP=basic: Qt Quick renders on the UI thread. Its threaded loop hands the
       # scene to a render thread under Qt's futex-based locks, which ThreadSanitizer does not see.
+      # log_path: every process writes its reports to a file of its own in one folder, the
+      # processes the tests start too (a launcher's output goes to a file its test removes, and a
+      # report there fails no test), so the run fails on any report and prints each.
+      reports=$(mktemp -d)
       QSG_RENDER_LOOP=basic \
-        TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}" \
+        TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:log_path=$reports/report:${TSAN_OPTIONS:-}" \
         ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
+      for f in "$reports"/report.*; do
+        [ -e "$f" ] || continue
+        printf 'ThreadSanitizer report of process %s:\n' "${f##*.}" >&2
+        cat "$f" >&2
+        rc=1
+      done
+      rm -rf "$reports"
     fi
   fi
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \

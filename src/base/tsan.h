@@ -13,6 +13,8 @@
 // In the runtime, not in GCC 12's header: the calling thread's reads and writes go unrecorded.
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
+// The runtime's hook for a close(2) it does not intercept itself.
+extern "C" void __sanitizer_syscall_pre_impl_close(long fd);
 #endif
 
 namespace halvolauncher::base::tsan {
@@ -26,6 +28,17 @@ inline void release([[maybe_unused]] const void* at) noexcept {
 inline void acquire([[maybe_unused]] const void* at) noexcept {
 #if defined(__SANITIZE_THREAD__)
   __tsan_acquire(const_cast<void*>(at));
+#endif
+}
+
+// A descriptor that a library built without ThreadSanitizer will close: its close() goes
+// unrecorded, so when another thread's open() later gets the same number, the race detector takes
+// that for a race with our earlier reads and writes on the descriptor, ordered before the library's
+// close only by the kernel. Called at our last use, while the descriptor is still open (no other
+// file can hold its number yet), it records the close there.
+inline void closing_descriptor([[maybe_unused]] int fd) noexcept {
+#if defined(__SANITIZE_THREAD__)
+  __sanitizer_syscall_pre_impl_close(fd);
 #endif
 }
 

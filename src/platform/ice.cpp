@@ -1,5 +1,6 @@
 #include "platform/ice.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -508,6 +510,9 @@ class NiceIceAgent final : public Agent {
       if (direct_socket_ != nullptr) g_object_unref(direct_socket_);
       direct_socket_ = nullptr;
       direct_.reset();
+      // The stream's removal closes the pairs' sockets inside libnice, unseen by ThreadSanitizer;
+      // no send of ours uses them past this point.
+      for (const int fd : direct_fds_) base::tsan::closing_descriptor(fd);
     }
     nice().nice_agent_attach_recv(agent_, stream_, 1, loop().context, nullptr, nullptr);
     g_signal_handlers_disconnect_by_data(agent_, this);
@@ -760,6 +765,8 @@ class NiceIceAgent final : public Agent {
       std::lock_guard lock(direct_mutex_);
       old = std::exchange(direct_socket_, path ? socket : nullptr);
       direct_ = path;
+      if (path && std::find(direct_fds_.begin(), direct_fds_.end(), path->fd) == direct_fds_.end())
+        direct_fds_.push_back(path->fd);
     }
     if (socket != nullptr && !path) g_object_unref(socket);
     if (old != nullptr) g_object_unref(old);
@@ -800,6 +807,7 @@ class NiceIceAgent final : public Agent {
   std::optional<DirectPath> direct_;  // the selected pair, when it carries datagrams as they are
   BatchSender direct_sender_;         // under direct_mutex_
   GSocket* direct_socket_ = nullptr;  // our reference to the pair's socket
+  std::vector<int> direct_fds_;       // every pair's descriptor sent on, under direct_mutex_
   bool received_ = false;             // a datagram came in this turn of the loop
   GSource* turn_end_ = nullptr;       // runs on_batch_end before the loop waits
   std::shared_ptr<Outbox> outbox_;    // shared with the drains posted

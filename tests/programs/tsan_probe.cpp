@@ -4,14 +4,16 @@
 // callback), so that the race is below that library's frames: ThreadSanitizer must report it
 // (the program then exits non-zero). Each "ordered-*" case hands the int over through one of the
 // hand-offs the project tells ThreadSanitizer about (ui::post, platform::ice::post_after, the
-// release before a oneTBB loop and the acquire in its tasks): it must run clean.
+// release before a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told
+// at its hand-back): it must run clean.
 //
 // Usage: tsan_probe <case>; the cases are listed when none is given.
 
-// oneTBB before Qt, whose `emit` keyword macro would rewrite a oneTBB function's name.
+// oneTBB and GIO before Qt, whose `emit` and `signals` keyword macros would rewrite their names.
 // clang-format off
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <gio/gio.h>
 // clang-format on
 
 #include <QCoreApplication>
@@ -21,10 +23,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
+#include <fcntl.h>
 #include <glib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/tsan.h"
 #include "platform/ice.h"
@@ -150,6 +157,48 @@ int ordered_ice_timer(int, char**) {
   return 0;
 }
 
+// A socket that GIO made (its socket() unrecorded) is sent on by one thread under a lock; the
+// main thread takes the lock, hands the descriptor back and GIO closes it (unrecorded too), then
+// wakes a third thread through a GLib queue, which gets the freed number from openat() (which
+// ThreadSanitizer does not intercept either, as the configuration's atomic writes use it) and
+// closes it. The send and that close are ordered only by the kernel's descriptor table: the close
+// inside GIO is told to ThreadSanitizer at the hand-back, as the ICE agent tells it for its pairs'
+// sockets.
+int ordered_gio_close(int, char**) {
+  GSocket* socket =
+      g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
+  if (socket == nullptr) return 1;
+  const int fd = g_socket_get_fd(socket);
+  GAsyncQueue* queue = g_async_queue_new();
+  static int reused = -1;
+  std::thread opener([queue] {
+    g_async_queue_pop(queue);
+    reused = ::openat(AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(reused);
+  });
+  std::mutex mutex;
+  std::thread sender([&] {
+    std::lock_guard lock(mutex);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, "x", 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  });
+  sender.join();
+  {
+    std::lock_guard lock(mutex);
+    tsan::closing_descriptor(fd);
+  }
+  g_socket_close(socket, nullptr);
+  g_object_unref(socket);
+  g_async_queue_push(queue, queue);
+  opener.join();
+  g_async_queue_unref(queue);
+  std::printf("descriptor %d, reopened as %d\n", fd, reused);
+  return reused == fd ? 0 : 1;  // only a reuse of the number shows the hand-off
+}
+
 struct Case {
   const char* name;
   int (*run)(int, char**);
@@ -158,7 +207,7 @@ constexpr Case kCases[] = {
     {"race-ui-post", race_ui_post},           {"ordered-ui-post", ordered_ui_post},
     {"race-qt-timer", race_qt_timer},         {"race-tbb-body", race_tbb_body},
     {"ordered-tbb-body", ordered_tbb_body},   {"race-glib-idle", race_glib_idle},
-    {"ordered-ice-timer", ordered_ice_timer},
+    {"ordered-ice-timer", ordered_ice_timer}, {"ordered-gio-close", ordered_gio_close},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tsan.h"
 #include "support/ui/harness.h"
 #include "ui/engine.h"
 #include "ui/navigation.h"
@@ -27,6 +28,7 @@ namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 namespace nav = halvolauncher::ui;
 namespace colors = halvolauncher::ui::colors;
+namespace tsan = halvolauncher::base::tsan;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -82,6 +84,9 @@ TEST(MainWindowContent, IsMadeWhenTheWindowFirstShowsAndKeptAfter) {
 class ReadFiles : public QQmlAbstractUrlInterceptor {
  public:
   QUrl intercept(const QUrl& url, DataType type) override {
+    // The engine hands this object to its loader thread under Qt's own locks, which
+    // ThreadSanitizer does not see: the registration releases at it.
+    tsan::acquire(this);
     if (type == QmlFile) {
       QMutexLocker lock(&mutex_);
       names_.push_back(url.fileName());
@@ -105,6 +110,7 @@ TEST(MainWindowContent, ReadsTheFilesOfHiddenPartsOnlyWhenTheyShow) {
   // Types left by earlier tests, which no window holds, are read again.
   engine.trimComponentCache();
   ReadFiles files;
+  tsan::release(&files);
   engine.addUrlInterceptor(&files);
   {
     auto w = ui::MainWindow::create();
