@@ -130,6 +130,8 @@ class OverlaySessions : public ::testing::Test {
         "else exec \"$0\" --overlay-ui-host; fi",
         (fs::path(HALVO_BIN_DIR) / "halvolauncher").string()};
     sdk = hl::sdk_server::spawn_thread(std::move(sdk_ctx));
+    // Bound here, not by an earlier test of the process still listening on the endpoint.
+    ASSERT_TRUE(sdk->listener);
     built->sdk_server->set(sdk);
 
     // The side panel's friend list, and alice's presence channel routed by the launcher's
@@ -144,6 +146,8 @@ class OverlaySessions : public ::testing::Test {
 
   void TearDown() override {
     if (sdk) hl::sdk_server::end_game_session(sdk);
+    // The endpoint is free for the next test of the process (--gtest_repeat).
+    if (sdk && sdk->listener) sdk->listener->shutdown();
     bruno.reset();
     ctx.presence_slot->clear();
     runtime.shutdown(5s);
