@@ -1,0 +1,25 @@
+// The overlaid game sessions with the friends window (tests/app/overlay_session.h) on a real X
+// server with Qt Quick's threaded render loop, the scene drawn on a render thread of each window
+// as on a desktop: without a display the program runs itself again under xvfb-run.
+#include <cstdlib>
+
+#include "app/overlay_session.h"
+
+int main(int argc, char** argv) {
+  ::setenv("QSG_RENDER_LOOP", "threaded", 1);
+  return halvotest::ui::run_screenshot_tests(argc, argv);
+}
+
+namespace {
+
+class OverlaySessionsOnDesktop : public OverlaySessions {};
+
+TEST_F(OverlaySessionsOnDesktop, TheFriendsWindowOutlivesRoundsOfOverlaidSessions) {
+  sessions_then_the_friends_window();
+}
+
+TEST_F(OverlaySessionsOnDesktop, TheOpenFriendsWindowOutlivesTheSessionsEndings) {
+  sessions_ending_under_the_friends_window(4);
+}
+
+}  // namespace
