@@ -26,6 +26,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include "base/tsan.h"
 #include "ui/engine.h"
 #include "ui/post.h"
 
@@ -106,9 +107,11 @@ bool is_qml_warning(QtMsgType type, const QMessageLogContext& context, const QSt
   if (type == QtDebugMsg || type == QtInfoMsg) return false;
   const std::string_view category = context.category != nullptr ? context.category : "";
   const std::string_view file = context.file != nullptr ? context.file : "";
+  // The delegate models write their warnings with no category and no file.
   return category.starts_with("qml") || category.starts_with("js") ||
          category.starts_with("qt.qml") || file.ends_with(".qml") ||
-         message.contains(QStringLiteral(".qml:"));
+         message.contains(QStringLiteral(".qml:")) ||
+         message.startsWith(QStringLiteral("DelegateModel::"));
 }
 
 void record_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -365,10 +368,17 @@ void polish(int timeout_ms) {
 void wait_for_frame(QQuickWindow* window, int timeout_ms) {
   // A threaded render loop emits frameSwapped on its own thread, so the call is queued to the UI
   // thread and may still run after the disconnect below: the count lives on the heap, held by
-  // the connection's copy of the closure, never in this frame.
-  auto swapped = std::make_shared<int>(0);
-  const auto connection =
-      QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] { ++*swapped; });
+  // the connection's copy of the closure, never in this frame. That copy may go on the render
+  // thread, after the last queued call ran here, through Qt's own reference count, which the
+  // race detector does not see: each call releases the count, its deleter acquires it.
+  std::shared_ptr<int> swapped(new int(0), [](int* n) {
+    halvolauncher::base::tsan::acquire(n);
+    delete n;
+  });
+  const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] {
+    ++*swapped;
+    halvolauncher::base::tsan::release(swapped.get());
+  });
   window->update();
   if (!wait_until([&] { return *swapped > 0; }, timeout_ms))
     ADD_FAILURE() << "no frame swapped after " << timeout_ms << " ms";
