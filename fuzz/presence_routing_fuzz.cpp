@@ -2,8 +2,9 @@
 // hands them over (no UI event loop runs, so what the routing posts is dropped). The first byte
 // chooses whether the friend list has loaded; then frames, each a two-byte length and its text.
 // A frame that reads back writes back the same; the handler keeps the friend filter: only a
-// friend's invitation with a valid address lands in the pending slot, and a presence update of
-// someone who is neither a friend nor the user changes no entry.
+// friend's invitation with a valid address passes it (and none fills the pending slot here: an
+// invitation's notice fills it as it shows), and a presence update of someone who is neither a
+// friend nor the user changes no entry.
 
 #include <cstdint>
 #include <cstdlib>
@@ -99,12 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool accepted =
           friends.is_friend(invite->from_user_id) && valid_address(invite->connect_string);
       check(accepted == !ignored.has_value());
-      const auto slot = world.ctx.services->social_state->pending_invite->get();
-      if (accepted)
-        check(slot && slot->from_user_id.str() == invite->from_user_id &&
-              slot->connect_string == invite->connect_string);
-      else
-        check(slot == slot_before);
+      check(world.ctx.services->social_state->pending_invite->get() == slot_before);
     }
     if (const auto* update = std::get_if<incoming::PresenceUpdate>(&*n)) {
       const bool stranger = update->user_id != "me" && !friends.is_friend(update->user_id);
