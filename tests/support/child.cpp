@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +22,44 @@
 extern char** environ;
 
 namespace halvotest {
+
+namespace {
+
+// The programs start_program started, by pid, with the file their output goes to: once one is
+// reaped, its QML warnings (a Qt program writes them to standard error) fail the running test,
+// as the UI harness fails a test in its own process.
+struct Started {
+  std::string program;
+  std::filesystem::path output;
+};
+std::mutex g_started_mutex;
+std::map<pid_t, Started> g_started;
+
+bool is_qml_warning_line(std::string_view line) {
+  // A warning at a place in a QML file, a console call's line (category "qml" or "js"), a delegate
+  // model's warning.
+  return line.find(".qml:") != std::string_view::npos || line.starts_with("qml: ") ||
+         line.starts_with("js: ") || line.starts_with("DelegateModel::");
+}
+
+void check_reaped(pid_t pid) {
+  Started started;
+  {
+    std::lock_guard lock(g_started_mutex);
+    auto it = g_started.find(pid);
+    if (it == g_started.end()) return;
+    started = std::move(it->second);
+    g_started.erase(it);
+  }
+  std::istringstream lines(read_file(started.output));
+  std::string warnings;
+  for (std::string line; std::getline(lines, line);)
+    if (is_qml_warning_line(line)) warnings += line + "\n";
+  if (!warnings.empty())
+    ADD_FAILURE() << "QML warnings from " << started.program << ":\n" << warnings;
+}
+
+}  // namespace
 
 pid_t fork_child(const std::function<int()>& body) {
   pid_t pid = fork();
@@ -39,8 +81,10 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    check_reaped(pid);
     return -1;
   }
+  check_reaped(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,6 +103,7 @@ int terminate_child(pid_t pid, std::chrono::milliseconds grace) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  check_reaped(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -107,6 +152,10 @@ pid_t start_program(const std::filesystem::path& program, const std::vector<std:
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
     pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  if (pid > 0) {
+    std::lock_guard lock(g_started_mutex);
+    g_started[pid] = Started{program.filename().string(), output_file};
+  }
   return pid;
 }
 

@@ -42,7 +42,8 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
 std::vector<std::string> launcher_env(const std::filesystem::path& dir,
                                       const std::filesystem::path& logs);
 
-// Starts `program` with its output sent to `output_file`; returns the pid (wait with wait_exit).
+// Starts `program` with its output sent to `output_file`; returns the pid (wait with wait_exit
+// or terminate_child, which fail the running test when the output holds a QML warning).
 pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::filesystem::path& output_file);
 
