@@ -48,7 +48,7 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
   main.set_notice_visible(true);
 }
 
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
+constexpr core::logging::Logger kLogger{"halvolauncher::context"};
 
 constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
     {NoticeKind::Info, "info"},       {NoticeKind::Success, "success"},

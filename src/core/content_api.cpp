@@ -260,7 +260,7 @@ base::Result<content::GameManifest> fetch_verified_manifest(const ContentApiClie
 
 namespace {
 
-constexpr logging::Logger kResolveLog{"halvolauncher::handlers::library"};
+constexpr logging::Logger kLog{"halvolauncher::core::content_api"};
 
 base::Result<ResolvedManifest> public_manifest(const ContentApiClient& client,
                                                const std::string& game_id,
@@ -297,8 +297,7 @@ base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   auto located = get_json(client, path);
   if (!located) {
     if (branched) return base::fail("API de conteúdo indisponível: " + located.error().chain());
-    kResolveLog.warn("Content API unreachable (" + located.error().chain() +
-                     "); trying public manifest");
+    kLog.warn("Content API unreachable (" + located.error().chain() + "); trying public manifest");
     return public_manifest(client, game_id, request.platform, public_url);
   }
   const long status = located->status;
@@ -312,8 +311,8 @@ base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
         "A beta escolhida não existe mais para esta plataforma. Volte para a versão pública em "
         "Propriedades → Betas.");
   if (!located->success()) {
-    kResolveLog.info("Protected content unavailable; trying public manifest",
-                     {{"status", static_cast<std::int64_t>(status)}, {"game_id", game_id}});
+    kLog.info("Protected content unavailable; trying public manifest",
+              {{"status", static_cast<std::int64_t>(status)}, {"game_id", game_id}});
     return public_manifest(client, game_id, request.platform, public_url);
   }
 

@@ -122,15 +122,20 @@ base::Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSourc
 
 namespace {
 
-base::Status download_and_apply_status(const LauncherUpdateInfo& update,
-                                       const ProgressCallback& progress,
-                                       std::span<const std::string> extra_args,
-                                       const UpdateSource& source, const job::JobControl& control,
-                                       bool& stopped) {
-  BusyGuard guard;
-  if (!guard.owned()) return base::fail(std::string(kBusyError));
+// The file an update replaces and the two files beside it.
+struct UpdatePaths {
+  fs::path target;    // the executable replaced
+  fs::path new_path;  // "<target>.new": the download
+  fs::path old_path;  // "<target>.old": the previous executable once swapped
+};
 
-  // Paths.
+// The package as it lies on disk.
+struct Package {
+  std::uint64_t size = 0;
+  crypto::Digest digest{};
+};
+
+base::Result<UpdatePaths> update_paths(const UpdateSource& source) {
   fs::path target;
   if (source.target) {
     target = *source.target;
@@ -139,15 +144,14 @@ base::Status download_and_apply_status(const LauncherUpdateInfo& update,
   } else {
     return base::fail(std::string(kExecutablePathError), exe.error());
   }
-  const fs::path new_path = with_suffix(target, ".new");
-  const fs::path old_path = with_suffix(target, ".old");
+  return UpdatePaths{target, with_suffix(target, ".new"), with_suffix(target, ".old")};
+}
 
-  // The request, and the new file created by us alone (a leftover of an earlier run goes).
-  auto client = make_client(source, std::nullopt);
-  remove_quietly(new_path);
-  auto file = platform::atomic_file::ExclusiveFile::create(new_path, 0600);
-  if (!file) return base::fail(std::string(kCreateTempError), file.error());
-
+// Streams the package into `file`: done, stopped through `control`, or failed. On any ending
+// but done the caller discards the file.
+job::JobOutcome download(http::Client& client, const LauncherUpdateInfo& update,
+                         const ProgressCallback& progress, const job::JobControl& control,
+                         platform::atomic_file::ExclusiveFile& file) {
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
   std::optional<base::Error> write_error;
@@ -164,7 +168,7 @@ base::Status download_and_apply_status(const LauncherUpdateInfo& update,
   request.sink = [&](std::string_view chunk) {
     if (control.stop_requested()) return false;
     auto bytes = crypto::as_bytes(chunk);
-    if (auto ok = file->write(bytes); !ok) {
+    if (auto ok = file.write(bytes); !ok) {
       write_error = ok.error();
       return false;
     }
@@ -175,95 +179,61 @@ base::Status download_and_apply_status(const LauncherUpdateInfo& update,
     return true;
   };
 
-  auto discard = [&] {
-    file->close();
-    remove_quietly(new_path);
-  };
   auto response = client.send(std::move(request));
-  if (control.stop_requested()) {
-    discard();
-    stopped = true;
-    return {};
-  }
-  if (!response) {
-    discard();
-    return base::fail(std::string(kDownloadError), response.error());
-  }
-  if (!response->success()) {
-    discard();
-    return base::fail("Erro HTTP " + std::to_string(response->status) +
-                      " ao baixar atualização do launcher");
-  }
-  if (write_error) {
-    discard();
-    return base::fail(*write_error);
-  }
-  if (!response->body) {
-    discard();
-    return base::fail(std::string(kReceiveError), response->body.error());
-  }
+  if (control.stop_requested()) return job::JobOutcome::stopped(control);
+  if (!response)
+    return job::JobOutcome::failed(base::Error(std::string(kDownloadError), response.error()));
+  if (!response->success())
+    return job::JobOutcome::failed(base::Error("Erro HTTP " + std::to_string(response->status) +
+                                               " ao baixar atualização do launcher"));
+  if (write_error) return job::JobOutcome::failed(*write_error);
+  if (!response->body)
+    return job::JobOutcome::failed(base::Error(std::string(kReceiveError), response->body.error()));
+  return job::JobOutcome::done();
+}
 
-  // Flush, give it the target's mode, and hash exactly what is on disk.
+// Flushes the file, gives it the target's mode, and hashes exactly what is on disk.
+base::Result<Package> seal(platform::atomic_file::ExclusiveFile& file, const fs::path& target) {
   auto mode = platform::atomic_file::file_mode(target);
-  base::Status prepared = file->sync();
-  if (prepared) prepared = file->set_mode(mode ? *mode : 0755);
+  base::Status prepared = file.sync();
+  if (prepared) prepared = file.set_mode(mode ? *mode : 0755);
   crypto::Sha256 sha;
   std::uint64_t on_disk = 0;
   if (prepared)
-    prepared = file->read_back([&](std::span<const std::uint8_t> bytes) {
+    prepared = file.read_back([&](std::span<const std::uint8_t> bytes) {
       sha.update(bytes);
       on_disk += bytes.size();
     });
-  file->close();
-  if (!prepared) {
-    remove_quietly(new_path);
-    return base::fail(std::string(kCreateTempError), prepared.error());
-  }
+  if (!prepared) return base::fail(std::string(kCreateTempError), prepared.error());
+  return Package{on_disk, sha.finish()};
+}
 
-  // Checks.
-  if (auto ok = verify_package(update, on_disk, sha.finish()); !ok) {
-    remove_quietly(new_path);
-    kLog.error("Launcher update rejected: " + ok.error().chain(), {{"version", update.version}});
-    return base::fail(std::string(kRejectedError) + ok.error().chain());
-  }
-  kLog.info("Launcher update signature verified.", {{"version", update.version}});
-
-  // A stop up to here changes nothing on disk.
-  if (control.stop_requested()) {
-    remove_quietly(new_path);
-    stopped = true;
-    return {};
-  }
-
-  // Swap.
-  remove_quietly(old_path);
+// Moves the target to ".old" and the new file in its place; when the second move fails the
+// target goes back.
+base::Status swap_in(const UpdatePaths& paths) {
+  remove_quietly(paths.old_path);
   std::error_code ec;
-  fs::rename(target, old_path, ec);
+  fs::rename(paths.target, paths.old_path, ec);
   if (ec)
-    return base::fail(
-        "Falha ao mover executável atual (" + target.string() + ") para " + old_path.string(),
-        ec.message());
-  fs::rename(new_path, target, ec);
+    return base::fail("Falha ao mover executável atual (" + paths.target.string() + ") para " +
+                          paths.old_path.string(),
+                      ec.message());
+  fs::rename(paths.new_path, paths.target, ec);
   if (ec) {
     std::error_code ignored;
-    fs::rename(old_path, target, ignored);
+    fs::rename(paths.old_path, paths.target, ignored);
     return base::fail(std::string(kActivateError) + ec.message());
   }
+  return {};
+}
 
-  // Stopped after the swap: the new executable stays for the next start, nothing restarts.
-  if (control.stop_requested()) {
-    kLog.info("Launcher update installed; restart left to the next start",
-              {{"version", update.version}});
-    stopped = true;
-    return {};
-  }
-
-  // Start the new launcher; if it cannot start, the previous one goes back in place.
+// Starts the new launcher; if it cannot start, the previous one goes back in place.
+base::Status restart(const UpdatePaths& paths, std::span<const std::string> extra_args) {
   std::vector<std::string> args{"--updated"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  if (auto started = platform::executable::start_detached(target, args); !started) {
+  if (auto started = platform::executable::start_detached(paths.target, args); !started) {
     std::error_code restore;
-    fs::rename(old_path, target, restore);
+    fs::rename(paths.old_path, paths.target, restore);
     if (restore)
       kLog.error("Could not restore the previous launcher", {{"error", restore.message()}});
     return base::fail(std::string(kRestartError), started.error());
@@ -277,10 +247,52 @@ job::JobOutcome download_and_apply(const LauncherUpdateInfo& update,
                                    const ProgressCallback& progress,
                                    std::span<const std::string> extra_args,
                                    const UpdateSource& source, const job::JobControl& control) {
-  bool stopped = false;
-  auto s = download_and_apply_status(update, progress, extra_args, source, control, stopped);
-  if (stopped) return job::JobOutcome::stopped(control);
-  return job::JobOutcome::of(std::move(s));
+  BusyGuard guard;
+  if (!guard.owned()) return job::JobOutcome::failed(base::Error(std::string(kBusyError)));
+  auto paths = update_paths(source);
+  if (!paths) return job::JobOutcome::failed(paths.error());
+
+  // The request, and the new file created by us alone (a leftover of an earlier run goes).
+  auto client = make_client(source, std::nullopt);
+  remove_quietly(paths->new_path);
+  auto file = platform::atomic_file::ExclusiveFile::create(paths->new_path, 0600);
+  if (!file)
+    return job::JobOutcome::failed(base::Error(std::string(kCreateTempError), file.error()));
+
+  job::JobOutcome downloaded = download(client, update, progress, control, *file);
+  if (!downloaded) {
+    file->close();
+    remove_quietly(paths->new_path);
+    return downloaded;
+  }
+  auto package = seal(*file, paths->target);
+  file->close();
+  if (!package) {
+    remove_quietly(paths->new_path);
+    return job::JobOutcome::failed(package.error());
+  }
+
+  if (auto ok = verify_package(update, package->size, package->digest); !ok) {
+    remove_quietly(paths->new_path);
+    kLog.error("Launcher update rejected: " + ok.error().chain(), {{"version", update.version}});
+    return job::JobOutcome::failed(base::Error(std::string(kRejectedError) + ok.error().chain()));
+  }
+  kLog.info("Launcher update signature verified.", {{"version", update.version}});
+
+  // A stop up to here changes nothing on disk.
+  if (control.stop_requested()) {
+    remove_quietly(paths->new_path);
+    return job::JobOutcome::stopped(control);
+  }
+  if (auto swapped = swap_in(*paths); !swapped) return job::JobOutcome::failed(swapped.error());
+
+  // Stopped after the swap: the new executable stays for the next start, nothing restarts.
+  if (control.stop_requested()) {
+    kLog.info("Launcher update installed; restart left to the next start",
+              {{"version", update.version}});
+    return job::JobOutcome::stopped(control);
+  }
+  return job::JobOutcome::of(restart(*paths, extra_args));
 }
 
 void remove_previous_executable() {

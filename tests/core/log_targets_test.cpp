@@ -24,35 +24,44 @@ namespace {
 const std::set<std::string> kForeignTargets = {"crash_handler", "qt.gui.clipboard",
                                                "libnice::agent"};
 // Targets outside the rule that the log's readers know by name, so they stay as they are, each
-// with the file that writes it: the main module's events (start-up, the instance pipe's commands,
-// the frame's menus and logs folder, the game notification port's refusals) under
-// "halvolauncher"; the notices and the web pages under the window module's name; the other lines
-// under the module that owns the flow they belong to. The test fails once a file no longer
+// with the file that writes it and why: the main module's events under "halvolauncher", the other
+// lines under the module that owns the flow they belong to. The test fails once a file no longer
 // writes its entry, so the table cannot outlive the code.
-const std::vector<std::pair<std::string, std::string>> kFixedTargets = {
-    {"app/launcher.cpp", "halvolauncher"},
-    {"context/notices.cpp", "halvolauncher::handlers::window"},
-    {"app/startup_tasks.cpp", "halvolauncher"},
-    {"app/translations.cpp", "halvolauncher"},
-    // The status check belongs to the library's flow.
-    {"core/content_api.cpp", "halvolauncher::handlers::library"},
-    // The busy port is the instance guard's line; the refusals are the main module's.
-    {"core/game_link/legacy_port.cpp", "halvolauncher::core::instance"},
-    {"core/game_link/legacy_port.cpp", "halvolauncher"},
-    {"core/instance/instance_pipe.cpp", "halvolauncher"},
-    {"core/launch/launch_options.cpp", "halvolauncher::core::launch_options"},
-    {"core/p2p/session.h", "halvolauncher::net_bridge"},
-    {"core/setup/self_install.cpp", "halvolauncher::core::installer"},
-    {"game_session/join.cpp", "halvolauncher::handlers::library"},
-    {"handlers/frame/main_menu.cpp", "halvolauncher"},
-    {"handlers/frame/web_page.cpp", "halvolauncher::handlers::window"},
-    {"handlers/friends/presence_routing.cpp", "halvolauncher::handlers::auth"},
-    {"handlers/library/callbacks.cpp", "halvolauncher::handlers::downloads"},
-    {"handlers/profile/profile.cpp", "halvolauncher::handlers::auth"},
-    // A picture that did not load is the images handlers' line, wherever the loader lives.
-    {"pictures/loader.cpp", "halvolauncher::handlers::images"},
-    // The unattended update checks and the background install are the lifecycle's lines.
-    {"self_update/self_update.cpp", "halvolauncher::lifecycle"},
+struct FixedTarget {
+  std::string file;
+  std::string name;
+  std::string why;
+};
+const std::vector<FixedTarget> kFixedTargets = {
+    {"app/launcher.cpp", "halvolauncher", "start-up and shut-down are the main module's events"},
+    {"app/startup_tasks.cpp", "halvolauncher", "the start-up session check is a main module event"},
+    {"app/translations.cpp", "halvolauncher", "loading the translations is a start-up event"},
+    {"core/game_link/legacy_port.cpp", "halvolauncher::core::instance",
+     "the busy port is the instance guard's line"},
+    {"core/game_link/legacy_port.cpp", "halvolauncher",
+     "the refusals of a hosting line are the main module's warnings"},
+    {"core/instance/instance_pipe.cpp", "halvolauncher",
+     "the instance pipe's commands are the main module's events"},
+    {"core/launch/launch_options.cpp", "halvolauncher::core::launch_options",
+     "the parser's warnings are known under the launch options module's own name"},
+    {"core/setup/self_install.cpp", "halvolauncher::core::installer",
+     "the launcher's own installation is the installer's flow"},
+    {"game_session/join.cpp", "halvolauncher::handlers::library",
+     "joining a friend's game is the library's flow"},
+    {"handlers/frame/main_menu.cpp", "halvolauncher",
+     "the frame's menus (presence status, logs folder, addresses) are the main module's"},
+    {"handlers/frame/web_page.cpp", "halvolauncher::handlers::window",
+     "a web page and its sign-in code are the window module's lines"},
+    {"handlers/friends/presence_routing.cpp", "halvolauncher::handlers::auth",
+     "the routing of presence notifications is the account handlers' flow"},
+    {"handlers/library/callbacks.cpp", "halvolauncher::handlers::downloads",
+     "the downloads page's navigation and queue are the downloads module's lines"},
+    {"handlers/profile/profile.cpp", "halvolauncher::handlers::auth",
+     "loading and saving a profile are the account handlers' flow"},
+    {"pictures/loader.cpp", "halvolauncher::handlers::images",
+     "a picture that did not load is the images handlers' line, wherever the loader lives"},
+    {"self_update/self_update.cpp", "halvolauncher::lifecycle",
+     "the unattended update checks and the background install are the lifecycle's lines"},
 };
 
 struct Target {
@@ -138,8 +147,9 @@ std::string fault(const Target& t) {
 }
 
 bool fixed(const Target& t) {
-  return !t.borrowed && std::find(kFixedTargets.begin(), kFixedTargets.end(),
-                                  std::pair(t.file, t.name)) != kFixedTargets.end();
+  return !t.borrowed && std::any_of(kFixedTargets.begin(), kFixedTargets.end(), [&](const auto& f) {
+    return f.file == t.file && f.name == t.name;
+  });
 }
 
 }  // namespace
@@ -152,11 +162,12 @@ TEST(LogTargets, EveryTargetStartsWithItsFoldersNamespace) {
     const std::string why = fault(t);
     if (!why.empty() && !fixed(t)) ADD_FAILURE() << t.file << ":" << t.line << ": " << why;
   }
-  for (const auto& [file, name] : kFixedTargets)
+  for (const auto& [file, name, why] : kFixedTargets)
     EXPECT_TRUE(std::any_of(
         targets.begin(), targets.end(),
         [&](const Target& t) { return t.file == file && t.name == name && !fault(t).empty(); }))
-        << file << " no longer logs under " << name << ": drop it from kFixedTargets";
+        << file << " no longer logs under " << name << " (kept because " << why
+        << "): drop it from kFixedTargets";
 }
 
 // The scanner itself, on each form a target is written in.

@@ -244,25 +244,6 @@ void forget_saved_account(LauncherConfig& config, std::string_view account_id) {
   }
 }
 
-std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
-                                                   std::string_view account_id) {
-  auto copy = use_saved_account(config, account_id);
-  if (copy) save_ignoring_error(store, config);
-  return copy;
-}
-
-base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
-                                  auth::AuthUserInfo user) {
-  remember_saved_account(config, std::move(token), std::move(user));
-  return save(store, config);
-}
-
-base::Status remove_saved_account(const Store& store, LauncherConfig& config,
-                                  std::string_view account_id) {
-  forget_saved_account(config, account_id);
-  return save(store, config);
-}
-
 std::string playtime_text(const LauncherConfig& config, std::string_view game_id) {
   auto it = config.playtime_seconds.find(std::string(game_id));
   return launch::playtime::long_text(it == config.playtime_seconds.end() ? 0 : it->second);

@@ -69,15 +69,6 @@ void remember_saved_account(LauncherConfig& config, std::string token, auth::Aut
 // account's vault entry goes at the next save. No file work.
 void forget_saved_account(LauncherConfig& config, std::string_view account_id);
 
-// The same three, saving the record: activate_saved_account saves whenever it changed the
-// record (a failed save is ignored); the other two return the save's result.
-std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
-                                                   std::string_view account_id);
-base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
-                                  auth::AuthUserInfo user);
-base::Status remove_saved_account(const Store& store, LauncherConfig& config,
-                                  std::string_view account_id);
-
 // The library's playtime label of a game: "Nunca jogado", "< 1 min jogado", "N min jogados",
 // "1.5 h jogadas".
 std::string playtime_text(const LauncherConfig& config, std::string_view game_id);

@@ -37,7 +37,7 @@
 
 namespace halvolauncher::core::p2p {
 
-inline constexpr std::string_view kLogTarget = "halvolauncher::net_bridge";
+inline constexpr std::string_view kLogTarget = "halvolauncher::core::p2p";
 
 // Texts of refusals and failures (sent to the peer or shown to the user).
 inline constexpr std::string_view kNotAFriend = "este usuário não está na sua lista de amigos";

@@ -936,7 +936,7 @@ TEST_F(ConfigTest, SavedAccountOperations) {
 
   // Upsert: the first account matching by id or user name is replaced.
   AuthUserInfo newcomer = user("2", "ana");
-  ASSERT_TRUE(config::upsert_saved_account(store_, c, "t-new", newcomer).has_value());
+  config::remember_saved_account(c, "t-new", newcomer);
   ASSERT_EQ(c.saved_accounts.size(), 2u);
   EXPECT_EQ(c.saved_accounts[0].user, newcomer);
   EXPECT_EQ(c.saved_accounts[0].token, "t-new");
@@ -944,15 +944,16 @@ TEST_F(ConfigTest, SavedAccountOperations) {
   EXPECT_EQ(c.saved_accounts[1].token, "t2");
   EXPECT_EQ(c.auth_token, "t-new");
   EXPECT_EQ(c.auth_user, newcomer);
-  ASSERT_TRUE(config::upsert_saved_account(store_, c, "t3", user("3", "cai")).has_value());
+  config::remember_saved_account(c, "t3", user("3", "cai"));
+  ASSERT_TRUE(config::save(store_, c).has_value());
   EXPECT_EQ(c.saved_accounts.size(), 3u);
   EXPECT_EQ(config::read_config(read_file(home_.path() / "acc.json")).value().saved_accounts.size(),
             3u);
 
   // Activate: the first account of that id becomes the session.
-  EXPECT_EQ(config::activate_saved_account(store_, c, "nobody"), std::nullopt);
+  EXPECT_EQ(config::use_saved_account(c, "nobody"), std::nullopt);
   EXPECT_EQ(c.auth_token, "t3");
-  auto active = config::activate_saved_account(store_, c, "2");
+  auto active = config::use_saved_account(c, "2");
   ASSERT_TRUE(active);
   EXPECT_EQ(active->token, "t-new");
   EXPECT_EQ(c.auth_token, "t-new");
@@ -961,9 +962,9 @@ TEST_F(ConfigTest, SavedAccountOperations) {
 
   // Remove: another account leaves the session; the signed-in id ends it and every account of
   // that id goes (the upserted one took id "2" as well).
-  ASSERT_TRUE(config::remove_saved_account(store_, c, "3").has_value());
+  config::forget_saved_account(c, "3");
   EXPECT_EQ(c.auth_token, "t-new");
-  ASSERT_TRUE(config::remove_saved_account(store_, c, "2").has_value());
+  config::forget_saved_account(c, "2");
   EXPECT_EQ(c.auth_token, std::nullopt);
   EXPECT_EQ(c.auth_user, std::nullopt);
   EXPECT_TRUE(c.saved_accounts.empty());
