@@ -188,7 +188,7 @@ TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
       kLong))
       << alice.game_log() << alice.log();
   const std::string log = alice.game_log();
-  ASSERT_NE(log.find("script done"), std::string::npos) << log;
+  ASSERT_NE(log.find("script done"), std::string::npos) << log << alice.log();
 
   // The first window: the friends window's sizes, then frames the frame-header reader took
   // (the game logs only frames it read), the first one whole at scale 2.
