@@ -63,7 +63,7 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
 }
 
 bool is_busy(const AppStateData& data) {
-  return data.running_game.has_value() || !data.download_tasks.empty() ||
+  return data.running_game.has_value() || data.jobs->downloading() ||
          data.action_state == ActionState::resolving ||
          data.action_state == ActionState::downloading;
 }

@@ -7,7 +7,8 @@
 // Never hold the AppState lock around disk work, a network call or a window write: copy out
 // under the lock, do the work, and write the window after releasing it.
 // Slots are one optional value behind a mutex of their own. The only allowed nesting: a window
-// slot or the pending-invite slot before AppState.
+// slot or the pending-invite slot before AppState, and AppState before the games' jobs (whose
+// mutex calls nothing while held).
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "core/ids.h"
 #include "core/installer/status.h"
 #include "core/job.h"
+#include "core/library/jobs.h"
 #include "core/self_update.h"
 
 namespace halvolauncher {
@@ -43,20 +45,6 @@ enum class ActionState {
   running,
   unavailable,
   failed,
-};
-
-// The one download of the launcher, kept apart from the selected game's state: its game, its
-// control, and the plan and manifest it works on. It stays after a pause or an interruption (the
-// next start resumes its staging folder) and goes with a finish or a cancel.
-// The plan and the manifest are the shared ones of the status check that the start ran (never
-// copied).
-struct ActiveDownload {
-  core::GameId game_id;
-  core::job::JobControl control;
-  std::shared_ptr<const std::vector<core::downloader::PlannedFile>> plan;
-  std::shared_ptr<const core::content::GameManifest> manifest;
-  bool from_content_api = false;
-  std::uint64_t serial = 0;  // tells a replaced download's task from the current one
 };
 
 // Where the catalog in the state comes from, and how its newest fetch went: the built-in one
@@ -83,22 +71,10 @@ struct AppStateData {
   // launch texts (never the manifest or the plan).
   std::optional<core::installer::StatusSummary> game_status;
   std::optional<RunningGame> running_game;
-  std::optional<ActiveDownload> active_download;
-  std::uint64_t download_serial = 0;
-  // The download whose figures the window shows (the newest one started).
-  std::uint64_t shown_download_serial = 0;
-  // A start from the download queue waiting for the game's status check to store its plan.
-  core::GameId queued_start;
-  // Games whose download task still runs (a resume waits for the old task to end), each with
-  // whether a cancel came for it: the task then deletes the staging folder as it ends, also one
-  // that a newer download replaced while it still winds down.
-  std::map<core::GameId, bool> download_tasks;
-  // Games under a deep verification or a move (their folders are in use).
-  std::set<core::GameId> verifying_games;
-  std::set<core::GameId> moving_games;
-  // Games whose folder is being deleted: by an uninstall, or the staging folder of a cancelled
-  // download.
-  std::set<core::GameId> removing_games;
+  // The games' jobs and the launcher's download queue: their own owner, with a mutex of its own
+  // that calls nothing while held (it may be taken under this lock, never the reverse). Made
+  // with the record and never replaced, so it is also reached without the lock (AppState::jobs).
+  const std::shared_ptr<core::library::GameJobs> jobs = std::make_shared<core::library::GameJobs>();
   ActionState action_state = ActionState::idle;
 };
 
@@ -119,6 +95,9 @@ LibraryView selection_view(const AppStateData& data);
 struct AppState {
   std::mutex mutex;
   AppStateData data;
+
+  // The games' jobs (AppStateData::jobs), without the lock.
+  core::library::GameJobs& jobs() { return *data.jobs; }
 
   // Runs fn(data) under the lock and returns its result.
   template <class F>

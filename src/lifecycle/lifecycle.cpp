@@ -81,9 +81,7 @@ void Lifecycle::request_shutdown(Reason reason) {
     ui::post(hide_windows);
 
   auto [download, game_running] = ctx->app_state->with([](AppStateData& d) {
-    std::optional<core::job::JobControl> control;
-    if (d.active_download) control = d.active_download->control;
-    return std::pair{control, d.running_game.has_value()};
+    return std::pair{d.jobs->active_control(), d.running_game.has_value()};
   });
   if (download) {
     kLogger.info("Pausing active download before shutdown");

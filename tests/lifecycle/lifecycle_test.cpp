@@ -664,9 +664,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   services->account = account;
   hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    d.active_download.emplace();
-    d.active_download->game_id = hl::core::GameId("a");
-    d.active_download->control = download;
+    (void)d.jobs->start_download({hl::core::GameId("a"), download, nullptr, nullptr}, {});
     d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();

@@ -890,8 +890,9 @@ TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
   // Verification waits for the download task to be gone.
   ASSERT_TRUE(h::wait_until(
       [&] {
-        return ctx.app_state->with(
-            [](hl::AppStateData& d) { return d.download_tasks.empty() && !d.active_download; });
+        return ctx.app_state->with([](hl::AppStateData& d) {
+          return !d.jobs->downloading() && !d.jobs->active_control();
+        });
       },
       30000));
   // The row lays the new button out after creating it: click it once it has its place.

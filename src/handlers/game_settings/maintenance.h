@@ -1,19 +1,20 @@
 #pragma once
 
 // The one rule for a game's file operations (verify, move, uninstall, branch switch): why they
-// are refused now, or nothing. Under the AppState lock (the caller holds it).
+// are refused now, or nothing. Under the AppState lock (the caller holds it); the jobs' part is
+// the owner's (core::library::GameJobs).
 
 #include <string>
 #include <string_view>
 
 #include "context/app_state.h"
+#include "core/library/jobs.h"
 
 namespace halvolauncher::handlers::game_settings {
 
 inline constexpr std::string_view kCloseGameText =
     "Feche o jogo para verificar ou mover os arquivos.";
-inline constexpr std::string_view kWaitForWorkText =
-    "Aguarde o download ou a verificação em andamento terminar.";
+inline constexpr std::string_view kWaitForWorkText = core::library::kWaitForWorkText;
 
 // kCloseGameText while the game runs or is being launched; kWaitForWorkText while it has a
 // download, a verification or a move under way; empty otherwise.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/config/library.h"
+#include "core/library/jobs.h"
 #include "core/logging/logging.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
@@ -46,12 +47,12 @@ void reload_achievements(const SharedLibrary& lib) {
     services->library->reload_achievements(lib->state, lib->main);
 }
 
-// The end of an uninstall: the mark is cleared, the view follows the disk and, while the game is
-// still the selected one, the panel shows the result and the status check runs again.
+// The end of an uninstall: the game is released, the view follows the disk and, while the game
+// is still the selected one, the panel shows the result and the status check runs again.
 void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs::path& dir,
-                      std::error_code ec) {
+                      std::error_code ec, core::library::JobLease& removing) {
   const bool selected = lib->state->with([&](AppStateData& d) {
-    d.removing_games.erase(id);
+    removing.release();
     return d.selected_game_id == id;
   });
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
@@ -165,10 +166,14 @@ void uninstall_game(const SharedLibrary& lib) {
   auto dir = core::config::game_dir(selected->second, id.str());
   if (!dir) return;
   // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted,
-  // unless another job took it or another game was selected meanwhile.
+  // unless another job took it or another game was selected meanwhile. The lease goes with the
+  // deletion and its shown result.
+  auto removing = std::make_shared<core::library::JobLease>();
   const bool marked = lib->state->with([&](AppStateData& d) {
     if (d.selected_game_id != id || refused(d, id)) return false;
-    d.removing_games.insert(id);
+    auto lease = d.jobs->take(id, core::library::JobKind::uninstall);
+    if (!lease) return false;
+    *removing = std::move(*lease);
     return true;
   });
   if (!marked) return;
@@ -178,11 +183,11 @@ void uninstall_game(const SharedLibrary& lib) {
     fs::remove_all(dir, ec);
     return ec;
   };
-  if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove());
+  if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove(), *removing);
   // The deletion runs on the blocking pool; its result is shown back on the UI thread.
-  (void)lib->runtime->spawn_blocking([lib, id, dir = *dir, remove] {
+  (void)lib->runtime->spawn_blocking([lib, id, dir = *dir, remove, removing] {
     std::error_code ec = remove();
-    ui::post([lib, id, dir, ec] { finish_uninstall(lib, id, dir, ec); });
+    ui::post([lib, id, dir, ec, removing] { finish_uninstall(lib, id, dir, ec, *removing); });
   });
 }
 
@@ -242,7 +247,7 @@ void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   ui::show_page(lib->main, ui::Page::Library);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;
-    d.queued_start = d.selected_game_id;
+    d.jobs->queue_start(game_id);
   });
   refresh_selected_game(lib, false);
 }

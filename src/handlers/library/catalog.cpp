@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
+#include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/game_settings/properties.h"
@@ -55,7 +56,7 @@ void reload_achievements(const Library& lib) {
 // A status check reaches the panel and the state while its game is selected and not
 // downloading.
 bool shows_check(const AppStateData& d, const core::GameId& game_id) {
-  return d.selected_game_id == game_id && !d.download_tasks.contains(game_id);
+  return d.selected_game_id == game_id && !d.jobs->downloading(game_id);
 }
 
 // What one status check works with, copied under the lock.
@@ -71,6 +72,7 @@ struct CheckInput {
   std::optional<fs::path> own_save_path;
   bool catalog_failed = false;  // the newest catalog fetch failed
   bool deep = false;
+  core::library::JobLease verify;  // a deep check's hold on the game's folders
 };
 
 // Why a check that did not ask the backend has no fetched manifest.
@@ -93,9 +95,9 @@ void keep_manifest(const Library& lib, const fs::path& folder, const core::GameI
 // Runs on the blocking pool: the manifest, the comparison and the stored result.
 void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
-  auto done_verifying = [&](AppStateData& d) {
+  auto done_verifying = [&](AppStateData&) {
     if (!in.deep) return;
-    d.verifying_games.erase(in.game_id);
+    in.verify.release();
     game_settings::post_block_reasons(lib->properties_windows, lib->state);
   };
   const auto kept_folder = core::library::kept_folder(in.own_save_path, lib->config_store.test_env);
@@ -165,8 +167,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
-      if (d.game_status && d.game_status->game_id == in.game_id &&
-          !d.download_tasks.contains(in.game_id))
+      if (d.game_status && d.game_status->game_id == in.game_id && !d.jobs->downloading(in.game_id))
         dropped = std::exchange(d.game_status, std::nullopt);
     });
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
@@ -201,16 +202,16 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
-    if (d.selected_game_id != in.game_id || d.download_tasks.contains(in.game_id)) return false;
+    if (d.selected_game_id != in.game_id || d.jobs->downloading(in.game_id)) return false;
     replaced = std::exchange(d.game_status, core::installer::summary_of(status));
+    const bool queued = d.jobs->take_queued_start(in.game_id);
     if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
       // A start from the download queue or the action button waited for this plan.
-      start_queued = d.queued_start == in.game_id;
+      start_queued = queued;
     } else {
       d.action_state = ActionState::ready;
     }
-    if (d.queued_start == in.game_id) d.queued_start = core::GameId();
     return true;
   });
   if (stored && pending) {
@@ -320,12 +321,13 @@ void reload_catalog(const SharedLibrary& lib) {
 }
 
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {
-  enum class Next { nothing, download_running, unavailable, check };
+  enum class Next { nothing, download_running, unavailable, refused, check };
   CheckInput in;
   in.deep = deep;
   // Under the lock: what the check needs and a copy of the configuration; the game's folders are
   // resolved from the copy after releasing it.
   core::config::LauncherConfig config;
+  std::string_view refused;
   const Next next = lib->state->with([&](AppStateData& d) {
     const std::string id = d.selected_game_id.str();
     if (!owns(d.config, id)) return Next::nothing;
@@ -334,13 +336,22 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     in.game_id = d.selected_game_id;
     in.name = entry->name;
     // A running download of this game stays what the panel shows.
-    if (d.download_tasks.contains(in.game_id)) {
+    if (d.jobs->downloading(in.game_id)) {
       d.action_state = ActionState::downloading;
       return Next::download_running;
     }
     if (!content::has_platform_entry(*entry)) {
       d.action_state = ActionState::unavailable;
       return Next::unavailable;
+    }
+    // A deep check holds the game's folders (another job that took them meanwhile refuses it).
+    if (deep) {
+      auto lease = d.jobs->take(in.game_id, core::library::JobKind::verify);
+      if (!lease) {
+        refused = lease.error().reason;
+        return Next::refused;
+      }
+      in.verify = std::move(*lease);
     }
     config = d.config;
     if (auto s = d.config.game_settings.find(id); s != d.config.game_settings.end())
@@ -362,6 +373,9 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
       if (auto w = library_area(*lib))
         show_version_unavailable(*w, in.name, platform::keys::kContent);
       return;
+    case Next::refused:
+      if (auto w = library_area(*lib)) w->set_game_status_message(std::string(refused));
+      return;
     case Next::check:
       break;
   }
@@ -371,10 +385,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     return report_check_failure(lib, in.game_id, (!dir ? dir.error() : staging.error()).message());
   in.game_dir = std::move(*dir);
   in.staging_dir = std::move(*staging);
-  if (deep) {
-    lib->state->with([&](AppStateData& d) { d.verifying_games.insert(in.game_id); });
-    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
-  }
+  if (deep) game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (auto w = library_area(*lib)) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(

@@ -4,6 +4,7 @@
 
 #include "context/notices.h"
 #include "core/config/library.h"
+#include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/game_settings/maintenance.h"
@@ -64,11 +65,14 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec)))
     return std::unexpected(base::Error(std::string(kNotInstalledAtSourceText)));
-  // Marked as moving unless another job took the game meanwhile.
+  // Held as moving unless another job took the game meanwhile.
+  core::library::JobLease moving;
   refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<base::Error> {
     if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
       return base::Error(reason);
-    d.moving_games.insert(core::GameId(id));
+    auto lease = d.jobs->take(core::GameId(id), core::library::JobKind::move);
+    if (!lease) return base::Error(std::string(lease.error().reason));
+    moving = std::move(*lease);
     game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     return std::nullopt;
   });
@@ -78,7 +82,7 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   base::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-        d.moving_games.erase(core::GameId(id));
+        moving.release();
         game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;

@@ -39,7 +39,7 @@ void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
 
 std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.removing_games.contains(d.selected_game_id)) return std::nullopt;
+  if (d.jobs->removing(d.selected_game_id)) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
   PlayTarget t;

@@ -354,6 +354,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   EXPECT_EQ(calls,
             (std::vector<std::string>{"navigate 1", "select estrela", "recheck", "move estrela"}));
 
+  std::vector<core::library::JobLease> held;
   struct Case {
     const char* what;
     std::function<void(hl::AppStateData&)> busy;
@@ -365,11 +366,22 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
        },
        gset::kCloseGameText},
       {"downloading",
-       [](hl::AppStateData& d) { d.download_tasks.try_emplace(core::GameId("estrela")); },
+       [&](hl::AppStateData& d) {
+         held.push_back(
+             d.jobs->take(core::GameId("estrela"), core::library::JobKind::download).value());
+       },
        gset::kWaitForWorkText},
-      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert(core::GameId("estrela")); },
+      {"verifying",
+       [&](hl::AppStateData& d) {
+         held.push_back(
+             d.jobs->take(core::GameId("estrela"), core::library::JobKind::verify).value());
+       },
        gset::kWaitForWorkText},
-      {"moving", [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("estrela")); },
+      {"moving",
+       [&](hl::AppStateData& d) {
+         held.push_back(
+             d.jobs->take(core::GameId("estrela"), core::library::JobKind::move).value());
+       },
        gset::kWaitForWorkText},
   };
   for (const auto& c : cases) {
@@ -390,9 +402,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
     // The reason follows the state while the window exists.
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
-      d.download_tasks.clear();
-      d.verifying_games.clear();
-      d.moving_games.clear();
+      held.clear();
     });
     gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     ctx.app_state->with([&](hl::AppStateData& d) { c.busy(d); });
@@ -400,9 +410,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
-      d.download_tasks.clear();
-      d.verifying_games.clear();
-      d.moving_games.clear();
+      held.clear();
     });
     gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");

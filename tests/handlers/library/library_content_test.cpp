@@ -182,7 +182,7 @@ class LibraryContent : public ::testing::Test {
     // Stop what still runs (a stalled download) before the server goes.
     if (ctx.app_state)
       ctx.app_state->with([](hl::AppStateData& d) {
-        if (d.active_download) d.active_download->control.cancel();
+        if (auto control = d.jobs->active_control()) control->cancel();
       });
     runtime.shutdown(20s);
   }
@@ -207,7 +207,10 @@ class LibraryContent : public ::testing::Test {
   }
   // An uninstall's deletion is under way (a refused one starts none).
   bool removing() const {
-    return !ctx.app_state->with([](hl::AppStateData& d) { return d.removing_games.empty(); });
+    return ctx.app_state->with([](hl::AppStateData& d) {
+      return d.jobs->holds_any(core::library::JobKind::uninstall) ||
+             d.jobs->holds_any(core::library::JobKind::discard);
+    });
   }
   bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
     return h::wait_until(done, ms);
@@ -217,7 +220,7 @@ class LibraryContent : public ::testing::Test {
   fs::path staging(const std::string& id) const { return library_dir / "downloading" / id; }
   bool task_running(const std::string& id) const {
     return ctx.app_state->with(
-        [&](hl::AppStateData& d) { return d.download_tasks.contains(core::GameId(id)); });
+        [&](hl::AppStateData& d) { return d.jobs->downloading(core::GameId(id)); });
   }
   std::size_t staged_files(const std::string& id) const {
     std::size_t n = 0;
@@ -484,9 +487,10 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       // The paused download's record keeps neither its manifest nor its plan (a large game's
       // hundreds of megabytes) while nothing runs.
       ctx.app_state->with([](hl::AppStateData& d) {
-        ASSERT_TRUE(d.active_download.has_value());
-        EXPECT_EQ(d.active_download->manifest, nullptr);
-        EXPECT_EQ(d.active_download->plan, nullptr);
+        const auto active = d.jobs->active(core::GameId(kLocked));
+        ASSERT_TRUE(active.has_value());
+        EXPECT_EQ(active->manifest, nullptr);
+        EXPECT_EQ(active->plan, nullptr);
       });
     }
     c.change();
@@ -522,7 +526,8 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   // The late deep check ends (its game leaves the verifying set as its answer is handled); it
   // does not reach the other game's panel.
   ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+    return ctx.app_state->with(
+        [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::verify); });
   }));
   ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(panel(), shown);
@@ -607,8 +612,9 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   auto works_on_its_own_check = [&] {
     return wait_for([&] {
       return ctx.app_state->with([](hl::AppStateData& d) {
-        return d.active_download && d.active_download->plan && d.active_download->manifest &&
-               d.active_download->plan->size() == 2 && d.game_status && d.game_status->files == 2;
+        const auto active = d.jobs->active(core::GameId(kLocked));
+        return active && active->plan && active->manifest && active->plan->size() == 2 &&
+               d.game_status && d.game_status->files == 2;
       });
     });
   };
@@ -740,7 +746,8 @@ TEST_F(LibraryContent, ACancelReachesAReplacedDownloadThatStillWindsDown) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
-  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+  ctx.app_state->with(
+      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->active_control().has_value()); });
 
   main.library().invoke_select_game(kLocked);
   ASSERT_TRUE(task_running(kLocked)) << "the replaced task still waits for its key";
@@ -844,7 +851,8 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
   EXPECT_EQ(str(main.library().state().download_time_left()), "Concluído");
-  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+  ctx.app_state->with(
+      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->active_control().has_value()); });
 }
 
 TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
@@ -913,7 +921,8 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     ASSERT_EQ(action(), hl::ActionState::downloading);
     ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
     ASSERT_TRUE(wait_for([&] {
-      return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+      return ctx.app_state->with(
+          [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::verify); });
     }));
     ASSERT_TRUE(h::flush_posts());
     EXPECT_EQ(label(), "PAUSAR");
@@ -1108,7 +1117,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   for (const auto& [path, n] : fetched) EXPECT_EQ(n, 1) << path;
   for (const auto& object : staged_objects) EXPECT_EQ(fetched.count(object), 0u) << object;
   again.app_state->with([](hl::AppStateData& d) {
-    if (d.active_download) d.active_download->control.cancel();
+    if (auto control = d.jobs->active_control()) control->cancel();
   });
 }
 
@@ -1241,9 +1250,10 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kCloseGameText);
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
-  ctx.app_state->with([](hl::AppStateData& d) {
+  std::optional<core::library::JobLease> moving;
+  ctx.app_state->with([&](hl::AppStateData& d) {
     d.running_game.reset();
-    d.moving_games.insert(core::GameId(kLocked));
+    moving = d.jobs->take(core::GameId(kLocked), core::library::JobKind::move).value();
   });
   main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kWaitForWorkText);
@@ -1253,7 +1263,7 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   EXPECT_TRUE(fs::exists(game_dir(kLocked) / "bin/game"));
 
   // Once the move is over, uninstall deletes the folder and the check offers the game again.
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
+  moving.reset();
   main.library().state().raise_uninstall_game();
   ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir(kLocked)); }));
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();

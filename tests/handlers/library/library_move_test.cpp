@@ -108,12 +108,14 @@ TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
     ctx.config.saves()->flush();
     const auto saved = core::config::load(ctx.config.store());
     EXPECT_EQ(saved.game_locations.at("jogo"), c.to);
-    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
+    ctx.app_state->with(
+        [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move)); });
   }
 }
 
 TEST_F(LibraryMove, RefusedMovesTouchNothing) {
   const fs::path elsewhere = home.root() / "Avulsa";
+  std::vector<core::library::JobLease> held;
   struct Case {
     const char* what;
     std::string game;
@@ -134,10 +136,17 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
        {},
        "O jogo não se encontra instalado no diretório de origem."},
       {"a game whose download runs", "jogo", second,
-       [](hl::AppStateData& d) { d.download_tasks.try_emplace(core::GameId("jogo")); },
+       [&](hl::AppStateData& d) {
+         held.clear();
+         held.push_back(
+             d.jobs->take(core::GameId("jogo"), core::library::JobKind::download).value());
+       },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a game being moved", "jogo", second,
-       [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("jogo")); },
+       [&](hl::AppStateData& d) {
+         held.clear();
+         held.push_back(d.jobs->take(core::GameId("jogo"), core::library::JobKind::move).value());
+       },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a running game", "jogo", second,
        [](hl::AppStateData& d) {
@@ -206,7 +215,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
   // The copy is whole, so the game is looked up in its new folder from now on.
   ctx.app_state->with([&](hl::AppStateData& d) {
     EXPECT_EQ(d.config.game_locations["fd"], second);
-    EXPECT_TRUE(d.moving_games.empty());
+    EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move));
   });
   ctx.config.saves()->flush();
   EXPECT_EQ(core::config::load(ctx.config.store()).game_locations.at("fd"), second);
@@ -274,7 +283,8 @@ TEST_F(LibraryMove, ACopyThatFailsHalfWayLeavesTheGameWhereItWas) {
   auto moved = library::move_game_install(ctx, "jogo", disk.path());
   ASSERT_FALSE(moved);
   EXPECT_EQ(recorded(), fs::path());
-  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
+  ctx.app_state->with(
+      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move)); });
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   const auto dir = core::config::game_dir(config, "jogo");
   ASSERT_TRUE(dir) << dir.error().chain();

@@ -183,13 +183,17 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   EXPECT_TRUE(h::wait_until([&] { return item("library_context_menu") == nullptr; }));
 
   // While the game is being moved, uninstall is refused and the files stay.
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(core::GameId("alpha")); });
+  std::optional<core::library::JobLease> moving;
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    moving = d.jobs->take(core::GameId("alpha"), core::library::JobKind::move).value();
+  });
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_uninstall"));
-  EXPECT_TRUE(ctx.app_state->with([](hl::AppStateData& d) { return d.removing_games.empty(); }));
+  EXPECT_TRUE(ctx.app_state->with(
+      [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::uninstall); }));
   EXPECT_TRUE(fs::exists(library_dir / "alpha/bin/game"));
   EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
+  moving.reset();
 
   // Uninstall deletes the folder; the row and the next menu follow.
   ASSERT_NE(open_menu(0), nullptr);

@@ -494,6 +494,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
   settings::register_callbacks(main->library(), ctx);
+  std::vector<core::library::JobLease> held;
   const struct {
     const char* what;
     std::function<void(hl::AppStateData&)> busy;
@@ -504,9 +505,16 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
          d.running_game = hl::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
        },
        hl::handlers::game_settings::kCloseGameText},
-      {"moving", [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("alpha")); },
+      {"moving",
+       [&](hl::AppStateData& d) {
+         held.push_back(d.jobs->take(core::GameId("alpha"), core::library::JobKind::move).value());
+       },
        hl::handlers::game_settings::kWaitForWorkText},
-      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert(core::GameId("alpha")); },
+      {"verifying",
+       [&](hl::AppStateData& d) {
+         held.push_back(
+             d.jobs->take(core::GameId("alpha"), core::library::JobKind::verify).value());
+       },
        hl::handlers::game_settings::kWaitForWorkText},
   };
   for (const auto& c : cases) {
@@ -524,10 +532,9 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
     ASSERT_TRUE(h::wait_for_work(runtime));
     EXPECT_TRUE(fs::exists(root() / "L2" / "alpha"));
     EXPECT_FALSE(fs::exists(root() / "L1" / "alpha"));
-    ctx.app_state->with([](hl::AppStateData& d) {
+    ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
-      d.moving_games.clear();
-      d.verifying_games.clear();
+      held.clear();
     });
   }
   // Idle again: the dialog opens.

@@ -1,0 +1,341 @@
+#include "core/library/jobs.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "core/library/library.h"
+#include "core/logging/logging.h"
+
+namespace halvolauncher::core::library {
+
+namespace fs = std::filesystem;
+
+namespace detail {
+
+// One lease's hold on a game.
+struct Hold {
+  GameId game;
+  JobKind kind = JobKind::download;
+  std::uint64_t serial = 0;  // a download's
+  fs::path staging;          // what a cancel noted on a download deletes
+  bool cancelled = false;    // a cancel came for this download while its task ran
+  bool discard = false;      // the end deletes `staging` first
+};
+
+struct JobsState {
+  mutable std::mutex mutex;
+  std::uint64_t next_lease = 0;
+  std::map<std::uint64_t, Hold> holds;
+  std::optional<ActiveDownload> active;
+  std::uint64_t serial = 0;
+  std::uint64_t shown_serial = 0;
+  GameId queued_start;
+
+  bool holds_game(const GameId& game, auto&& pred) const {
+    return std::ranges::any_of(
+        holds, [&](const auto& h) { return h.second.game == game && pred(h.second); });
+  }
+  bool task(const GameId& game) const {
+    return holds_game(game, [](const Hold& h) { return h.kind == JobKind::download; });
+  }
+  bool removal(const GameId& game) const {
+    return holds_game(game, [](const Hold& h) {
+      return h.kind == JobKind::uninstall || h.kind == JobKind::discard;
+    });
+  }
+  bool held_by(const GameId& game, JobKind kind) const {
+    return holds_game(game, [&](const Hold& h) { return h.kind == kind; });
+  }
+  bool paused_download(const GameId& game) const { return active && active->game_id == game; }
+
+  std::optional<Refusal> refusal(const GameId& game, JobKind asked) const {
+    const bool task_runs = task(game);
+    const bool removed = removal(game);
+    const bool other_job = held_by(game, JobKind::verify) || held_by(game, JobKind::move);
+    bool refused = false;
+    switch (asked) {
+      case JobKind::download:
+        refused = task_runs || removed || held_by(game, JobKind::move);
+        break;
+      case JobKind::move:
+        refused = task_runs || removed || other_job;
+        break;
+      case JobKind::verify:
+      case JobKind::uninstall:
+        refused = task_runs || removed || other_job || paused_download(game);
+        break;
+      case JobKind::discard:
+        refused = task_runs || removed;
+        break;
+    }
+    if (!refused) return std::nullopt;
+    return Refusal{kWaitForWorkText, task_runs};
+  }
+
+  std::uint64_t add(const GameId& game, JobKind kind, std::uint64_t serial = 0,
+                    fs::path staging = {}) {
+    const std::uint64_t id = ++next_lease;
+    Hold& h = holds[id];
+    h.game = game;
+    h.kind = kind;
+    h.serial = serial;
+    h.staging = std::move(staging);
+    return id;
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+constexpr logging::Logger kLogger{"halvolauncher::core::library"};
+
+}  // namespace
+
+JobLease::JobLease(std::shared_ptr<detail::JobsState> state, std::uint64_t id)
+    : state_(std::move(state)), id_(id) {}
+
+JobLease::JobLease(JobLease&& other) noexcept
+    : state_(std::exchange(other.state_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+JobLease& JobLease::operator=(JobLease&& other) noexcept {
+  if (this != &other) {
+    release();
+    state_ = std::exchange(other.state_, nullptr);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+JobLease::~JobLease() { release(); }
+
+void JobLease::release() {
+  auto state = std::exchange(state_, nullptr);
+  if (!state) return;
+  std::optional<std::pair<GameId, fs::path>> discard;
+  {
+    std::lock_guard lock(state->mutex);
+    auto it = state->holds.find(id_);
+    if (it == state->holds.end()) return;
+    detail::Hold& h = it->second;
+    // A cancel noted on a running download: the game goes from the task to the removal at once,
+    // so that a new start of it waits until the staging folder is gone.
+    if (h.kind == JobKind::download && h.cancelled) {
+      h.kind = JobKind::discard;
+      h.discard = true;
+    }
+    if (h.discard) {
+      discard.emplace(h.game, h.staging);
+    } else {
+      state->holds.erase(it);
+      return;
+    }
+  }
+  if (auto removed = remove_staging(discard->second); !removed)
+    kLogger.warn("Failed to purge a cancelled download's staging area: " + removed.error().chain(),
+                 {{"game_id", discard->first.str()}});
+  std::lock_guard lock(state->mutex);
+  state->holds.erase(id_);
+}
+
+void JobLease::remove_and_release(const fs::path& staging) {
+  if (!state_) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (auto it = state_->holds.find(id_); it != state_->holds.end()) {
+      it->second.staging = staging;
+      it->second.discard = true;
+    }
+  }
+  release();
+}
+
+GameJobs::GameJobs() : state_(std::make_shared<detail::JobsState>()) {}
+
+std::optional<Refusal> GameJobs::refusal(const GameId& game, JobKind asked) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->refusal(game, asked);
+}
+
+std::expected<JobLease, Refusal> GameJobs::take(const GameId& game, JobKind asked) {
+  std::lock_guard lock(state_->mutex);
+  if (auto refused = state_->refusal(game, asked)) return std::unexpected(*refused);
+  return JobLease(state_, state_->add(game, asked));
+}
+
+bool GameJobs::busy(const GameId& game) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->holds_game(game, [](const detail::Hold&) { return true; });
+}
+
+bool GameJobs::downloading(const GameId& game) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->task(game);
+}
+
+bool GameJobs::downloading() const { return holds_any(JobKind::download); }
+
+bool GameJobs::holds_any(JobKind kind) const {
+  std::lock_guard lock(state_->mutex);
+  return std::ranges::any_of(state_->holds, [&](const auto& h) { return h.second.kind == kind; });
+}
+
+bool GameJobs::removing(const GameId& game) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->removal(game);
+}
+
+std::expected<StartedDownload, Refusal> GameJobs::start_download(ActiveDownload record,
+                                                                 fs::path staging) {
+  std::optional<job::JobControl> to_pause;
+  StartedDownload started;
+  {
+    std::lock_guard lock(state_->mutex);
+    detail::JobsState& s = *state_;
+    if (auto refused = s.refusal(record.game_id, JobKind::download))
+      return std::unexpected(*refused);
+    // One download at a time: a running one of another game ends paused, keeping its staging
+    // (a running one of this game refused the start above).
+    if (s.active && s.task(s.active->game_id)) to_pause = s.active->control;
+    record.serial = ++s.serial;
+    s.shown_serial = record.serial;
+    started.serial = record.serial;
+    started.lease = JobLease(
+        state_, s.add(record.game_id, JobKind::download, record.serial, std::move(staging)));
+    started.replaced = std::exchange(s.active, std::move(record));
+  }
+  // The control's stop callbacks run outside the mutex.
+  if (to_pause) to_pause->pause();
+  return started;
+}
+
+std::optional<ActiveDownload> GameJobs::active(const GameId& game) const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->paused_download(game)) return std::nullopt;
+  return state_->active;
+}
+
+std::optional<job::JobControl> GameJobs::active_control() const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->active) return std::nullopt;
+  return state_->active->control;
+}
+
+void GameJobs::set_plan(std::uint64_t serial,
+                        std::shared_ptr<const std::vector<downloader::PlannedFile>> plan,
+                        std::shared_ptr<const content::GameManifest> manifest,
+                        bool from_content_api) {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->active || state_->active->serial != serial) return;
+  // What the record held is dropped after the lock (the task holds the same ones, or none).
+  std::swap(state_->active->plan, plan);
+  std::swap(state_->active->manifest, manifest);
+  state_->active->from_content_api = from_content_api;
+}
+
+bool GameJobs::shown(std::uint64_t serial) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->shown_serial == serial;
+}
+
+DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool stopped,
+                                   bool ended) {
+  DownloadEnd end;
+  std::lock_guard lock(state_->mutex);
+  detail::JobsState& s = *state_;
+  auto it = lease.state_ == state_ ? s.holds.find(lease.id_) : s.holds.end();
+  if (it != s.holds.end() && it->second.kind == JobKind::download) {
+    detail::Hold& h = it->second;
+    // A cancel noted on this task that its job did not act on (the task had been replaced by a
+    // newer download, or the cancel came after the job's last look at its control) still
+    // discards what the stopped job kept: the game goes from the task to the removal at once, so
+    // a new start of it waits for the removal. Another removal of the game deletes it itself.
+    end.cancelled = h.cancelled && stopped;
+    if (end.cancelled && !s.removal(h.game)) {
+      h.kind = JobKind::discard;
+      h.discard = true;
+    } else {
+      s.holds.erase(it);
+      lease.state_.reset();
+    }
+  }
+  const bool current = s.active && s.active->serial == serial;
+  if (current && (ended || end.cancelled)) {
+    end.dropped = std::exchange(s.active, std::nullopt);
+  } else if (current) {
+    // A paused or interrupted download keeps its record for the resume, but neither its
+    // manifest nor its plan (a large game's hundreds of megabytes): the resume checks the files
+    // again, what staging holds counted as fetched.
+    end.manifest = std::exchange(s.active->manifest, nullptr);
+    end.plan = std::exchange(s.active->plan, nullptr);
+  }
+  end.shown = s.shown_serial == serial;
+  return end;
+}
+
+CancelledDownload GameJobs::cancel_download(const GameId& fallback, bool may_discard) {
+  CancelledDownload out;
+  std::optional<job::JobControl> to_cancel;
+  {
+    std::lock_guard lock(state_->mutex);
+    detail::JobsState& s = *state_;
+    out.game = s.active ? s.active->game_id : fallback;
+    if (out.game.empty()) return out;
+    if (s.active) to_cancel = s.active->control;
+    // A running task of the game deletes its staging folder itself once it has stopped writing
+    // into it: the launcher's download through its control, one that a newer download replaced
+    // (stopped already, still winding down) through the cancel noted on it. Otherwise a discard
+    // lease holds the game as removed, which holds off a new download of it (and every other
+    // job on it) until the removal has ended.
+    bool task = false;
+    for (auto& [id, h] : s.holds)
+      if (h.game == out.game && h.kind == JobKind::download) {
+        h.cancelled = true;
+        task = true;
+      }
+    if (may_discard && !task && !s.removal(out.game))
+      out.discard = JobLease(state_, s.add(out.game, JobKind::discard));
+    out.dropped = std::exchange(s.active, std::nullopt);
+  }
+  if (to_cancel) to_cancel->cancel();
+  return out;
+}
+
+GameJobs::Toggle GameJobs::toggle_pause() {
+  Toggle toggle;
+  std::optional<job::JobControl> to_pause;
+  {
+    std::lock_guard lock(state_->mutex);
+    detail::JobsState& s = *state_;
+    if (!s.active) return toggle;
+    toggle.game = s.active->game_id;
+    if (s.task(s.active->game_id)) {
+      if (s.active->control.stop_requested()) {
+        toggle.game = GameId();
+        return toggle;
+      }
+      toggle.act = PauseToggle::paused;
+      to_pause = s.active->control;
+    } else {
+      toggle.act = PauseToggle::resume;
+    }
+  }
+  if (to_pause) to_pause->pause();
+  return toggle;
+}
+
+void GameJobs::queue_start(const GameId& game) {
+  std::lock_guard lock(state_->mutex);
+  state_->queued_start = game;
+}
+
+bool GameJobs::take_queued_start(const GameId& game) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->queued_start != game) return false;
+  state_->queued_start = GameId();
+  return true;
+}
+
+}  // namespace halvolauncher::core::library
