@@ -143,7 +143,18 @@ class Social : public ::testing::Test {
       ctx.app_state = fresh;
       return;
     }
-    ctx.app_state->with([&](hl::AppStateData& d) { d = std::move(fresh->data); });
+    // Every field but the game jobs owner, which a record keeps for its whole life.
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      auto& f = fresh->data;
+      d.config = std::move(f.config);
+      d.catalog = std::move(f.catalog);
+      d.catalog_load = f.catalog_load;
+      d.selected_game_id = std::move(f.selected_game_id);
+      d.persona_status = std::move(f.persona_status);
+      d.game_status = std::move(f.game_status);
+      d.running_game = std::move(f.running_game);
+      d.action_state = f.action_state;
+    });
   }
 
   core::config::LauncherConfig base_config() const {
