@@ -53,6 +53,8 @@ const std::vector<std::pair<std::string, std::string>> kFixedTargets = {
     {"pictures/loader.cpp", "halvolauncher::handlers::images"},
     // The unattended update checks and the background install are the lifecycle's lines.
     {"self_update/self_update.cpp", "halvolauncher::lifecycle"},
+    // An address the desktop refuses or cannot open is one of the main module's events.
+    {"ui/desktop.cpp", "halvolauncher"},
 };
 
 struct Target {
