@@ -212,12 +212,6 @@ int main() {
   StreamingServer server;
   const std::string base = server.base_url();
   const std::string token = "token";
-  auto backend = [&] {
-    core::http::ClientOptions o;
-    o.base_url = base;
-    o.loopback = true;
-    return core::http::Client(o);
-  };
   const core::auth::AuthClient auth(base);
 
   std::printf("peak resident memory above the start (VmHWM - VmRSS before), MiB\n");
@@ -236,7 +230,6 @@ int main() {
   std::printf("  200 MiB catalog, chunked                  %9.1f\n", catalog_chunked);
 
   const double startup = peak_growth([&] {
-    const auto http = backend();
     std::vector<std::thread> calls;
     calls.emplace_back([&] { outcome("session", core::auth::fetch_me(auth, token)); });
     calls.emplace_back(
@@ -244,9 +237,9 @@ int main() {
     calls.emplace_back([&] { outcome("catalog", core::store::fetch_catalog(auth)); });
     calls.emplace_back([&] { outcome("wishlist", core::store::fetch_wishlist(auth, token)); });
     calls.emplace_back(
-        [&] { outcome("notifications", core::inbox::fetch_notifications(http, token)); });
+        [&] { outcome("notifications", core::inbox::fetch_notifications(auth, token)); });
     calls.emplace_back(
-        [&] { outcome("announcements", core::inbox::fetch_announcements(http, token)); });
+        [&] { outcome("announcements", core::inbox::fetch_announcements(auth, token)); });
     calls.emplace_back(
         [&] { outcome("friends", core::social::friends::fetch_friends(auth, token)); });
     calls.emplace_back([&] {

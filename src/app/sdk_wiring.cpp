@@ -1,7 +1,6 @@
 #include "app/sdk_wiring.h"
 
 #include "app/presence_link.h"
-#include "context/backend.h"
 #include "core/auth/client.h"
 #include "game_session/join.h"
 #include "handlers/achievements/stats_jobs.h"
@@ -44,10 +43,9 @@ class AchievementsJobs final : public sdk_server::SdkStatsJobs {
   }
 
  private:
-  // The shared client on the job's address; without one, a client of the job's own.
+  // The shared client on the job's address.
   std::shared_ptr<const core::auth::AuthClient> client(const sdk_server::StatsJob& job) const {
-    if (backend_) return backend_->on(job.api_url);
-    return make_backend_client(job.api_url, core::auth::kRequestTimeout);
+    return backend_->on(job.api_url);
   }
   static handlers::achievements::ReplySink sink(sdk_server::JobAnswers& answers) {
     return [&answers](halvo_sdk::ServerMessage m) { answers.give(std::move(m)); };

@@ -47,6 +47,7 @@ class LauncherSessionHost final : public gs::SessionHost {
     // do nothing once they have ended with the launcher.
     base_.services = nullptr;
     runtime = ctx.runtime;
+    if (ctx.backend) backend = ctx.backend;
     http_options = std::move(http);
   }
 

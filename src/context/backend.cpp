@@ -4,13 +4,6 @@
 
 namespace halvolauncher {
 
-std::shared_ptr<core::auth::AuthClient> make_backend_client(
-    const std::string& api_url, std::optional<std::chrono::milliseconds> timeout) {
-  core::auth::ClientSettings settings;
-  settings.timeout = timeout;
-  return std::make_shared<core::auth::AuthClient>(api_url, std::move(settings));
-}
-
 std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string& api_url) {
   return make_shared_backend(std::make_shared<const core::auth::AuthClient>(api_url));
 }
@@ -22,8 +15,7 @@ std::shared_ptr<core::auth::SharedClient> make_shared_backend(
 
 std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx,
                                                              std::string_view api_url) {
-  if (ctx.backend) return ctx.backend->on(api_url);
-  return std::make_shared<const core::auth::AuthClient>(api_url);
+  return ctx.backend->on(api_url);
 }
 
 std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx) {
@@ -46,7 +38,6 @@ BackendSession backend_session(const HandlerContext& ctx) {
   auto found = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config.api_url, d.config.auth_token};
   });
-  if (!ctx.backend) return BackendSession{nullptr, std::move(found.second)};
   return BackendSession{ctx.backend->on(found.first), std::move(found.second)};
 }
 

@@ -16,10 +16,6 @@ namespace halvolauncher {
 
 struct HandlerContext;
 
-// A backend client on api_url (trailing "/" removed). timeout: the total time of each request;
-// none: no limit.
-std::shared_ptr<core::auth::AuthClient> make_backend_client(
-    const std::string& api_url, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // The run's shared client, first on api_url with the account calls' 35 s per request.
 std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string& api_url);
 // A shared client holding this client.
@@ -30,7 +26,7 @@ std::shared_ptr<core::auth::SharedClient> make_shared_backend(
 inline constexpr std::chrono::milliseconds kSignedInTimeout{20'000};
 
 // The context's shared client for the configured address `api_url` (it follows a changed
-// address); a context without one gets a client of its own on api_url.
+// address).
 std::shared_ptr<const core::auth::AuthClient> backend_client(const HandlerContext& ctx,
                                                              std::string_view api_url);
 // The same for the address the configuration holds now. Takes the AppState lock briefly.
@@ -44,9 +40,9 @@ struct AuthenticatedApi {
 };
 std::optional<AuthenticatedApi> authenticated_api(const HandlerContext& ctx);
 
-// The context's shared client on the configured address (none in a context without one) and the
-// session token the configuration holds (none when signed out), also in offline mode and without
-// a user. Takes the AppState lock briefly.
+// The context's shared client on the configured address and the session token the configuration
+// holds (none when signed out), also in offline mode and without a user. Takes the AppState lock
+// briefly.
 struct BackendSession {
   std::shared_ptr<const core::auth::AuthClient> client;
   std::optional<std::string> token;

@@ -22,6 +22,7 @@
 #include "context/backend.h"
 #include "context/feature_state.h"
 #include "context/notices.h"
+#include "core/auth/client.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/http.h"
@@ -319,8 +320,10 @@ struct HandlerContext {
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
   // The one backend client of the account, store, inventory, profile, friends, chat and inbox
-  // calls; it follows the configured address (backend_client in context/backend.h).
-  std::shared_ptr<core::auth::SharedClient> backend;
+  // calls; it follows the configured address (backend_client in context/backend.h). Never null:
+  // start-up sets the run's; a context that is given none has one of its own.
+  std::shared_ptr<core::auth::SharedClient> backend =
+      std::make_shared<core::auth::SharedClient>(nullptr);
   // The launcher's self-update (its checks, the found update, the updater window); start-up
   // sets it.
   std::shared_ptr<halvolauncher::self_update::SelfUpdate> self_update;

@@ -8,6 +8,7 @@
 
 #include "core/logging/logging.h"
 #include "platform/qt/user_attention.h"
+#include "ui/desktop.h"
 #include "ui/text_bounds.h"
 #include "ui/windows/main_window.h"
 
@@ -451,6 +452,15 @@ void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& mai
 void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title,
                         std::string_view message, std::string_view detail, std::string_view icon) {
   if (auto w = main.upgrade()) show_window_notice(*w, title, message, detail, icon);
+}
+
+bool open_url(const SharedNoticeBoard& board, const ui::Weak<MainWindow>& main,
+              const std::string& url) {
+  const ui::UrlOpening opening = ui::open_url(url);
+  if (opening.not_opened && board)
+    show_notification(*board, main, kOpenFailedTitle, kOpenFailedMessage, *opening.not_opened,
+                      NoticeKind::Error, "!");
+  return opening.opened;
 }
 
 void hide_toast(const ToastWindow& toast) {

@@ -213,6 +213,17 @@ void show_notification(const NoticeBoard& board, const ui::Weak<MainWindow>& mai
 void show_window_notice(const ui::Weak<MainWindow>& main, std::string_view title,
                         std::string_view message, std::string_view detail, std::string_view icon);
 
+// The notice of an address that the desktop could not open; its detail is the address.
+inline constexpr std::string_view kOpenFailedTitle = "NÃO FOI POSSÍVEL ABRIR";
+inline constexpr std::string_view kOpenFailedMessage =
+    "Nenhum programa abriu o endereço. Abra-o no navegador ou no gerenciador de arquivos:";
+// Opens the address in the default browser (a folder in the file manager) through ui::open_url,
+// which refuses what ui::is_openable_url does not allow and logs what fails. When the desktop
+// cannot open it, shows the notice above with the address (a sign-in code in it left out; no
+// notice without a board). True when it was handed over.
+bool open_url(const SharedNoticeBoard& board, const ui::Weak<MainWindow>& main,
+              const std::string& url);
+
 // Hides the popup and resets its countdown to 1.0.
 void hide_toast(const ToastWindow& toast);
 

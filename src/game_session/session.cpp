@@ -89,31 +89,27 @@ base::Result<std::string> make_ipc_token() {
   return base::encoding::to_hex(*bytes);
 }
 
-base::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
-                                         const core::GameId& game_id,
-                                         const core::http::ClientOptions& options) {
-  std::string base = api_url;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  core::http::ClientOptions o = options;
-  o.user_agent = std::string(kUserAgent);
-  o.total_timeout = kTicketTimeout;
-  core::http::Client client(std::move(o));
+base::Result<std::string> request_ticket(const core::auth::AuthClient& client,
+                                         const std::string& token, const core::GameId& game_id) {
+  static constexpr core::auth::CallTexts texts{kTicketUnreachable, kTicketInvalid, kTicketRefused,
+                                               ")"};
   core::http::Request req;
   req.method = "POST";
-  req.url = base + "/api/tickets";
+  req.url = "/api/tickets";
+  req.timeout = kTicketTimeout;
   req.bearer(token);
+  req.headers.set("User-Agent", std::string(kUserAgent));
   req.headers.set("content-type", "application/json");
   auto body = base::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
   if (!body) return std::unexpected(std::move(body.error()));
   req.body = std::move(*body);
-  auto response = client.send(std::move(req));
-  if (!response) return base::fail(std::string(kTicketUnreachable), response.error());
-  if (!response->success())
-    return base::fail(std::string(kTicketRefused) + core::http::status_text(response->status) +
-                      ")");
-  if (!response->body) return base::fail(std::string(kTicketInvalid), response->body.error());
-  auto ticket = base::json::read<TicketResponse>(*response->body);
-  if (!ticket) return base::fail(std::string(kTicketInvalid), ticket.error());
+  // Sent on the client's HTTP client for the user agent the shared client does not set.
+  auto response = client.http.send(std::move(req));
+  if (!response) return base::fail(std::string(texts.connection), response.error());
+  // The status alone says why the backend refused a ticket.
+  if (!response->success()) return base::fail(texts.fallback(response->status));
+  auto ticket = core::auth::read_answer<TicketResponse>(*response, texts);
+  if (!ticket) return std::unexpected(std::move(ticket.error()));
   return std::move(ticket->ticket);
 }
 
@@ -175,7 +171,7 @@ void run_game(LaunchRequest request, Host host) {
 
   std::optional<std::string> ticket;
   if (online) {
-    auto got = request_ticket(snap.api_url, *snap.token, request.game_id, host->http_options);
+    auto got = request_ticket(*host->backend->on(snap.api_url), *snap.token, request.game_id);
     if (got) {
       ticket = std::move(*got);
     } else {
@@ -268,17 +264,13 @@ void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_
       creds.emplace(s.config.api_url, *s.config.auth_token);
   });
   if (!creds) return;
-  host->runtime->spawn_blocking([creds = *creds, game_id, seconds, options = host->http_options] {
-    (void)report_playtime(creds.first, creds.second, game_id, seconds, options);
+  host->runtime->spawn_blocking([creds = *creds, game_id, seconds, backend = host->backend] {
+    (void)report_playtime(*backend->on(creds.first), creds.second, game_id, seconds);
   });
 }
 
-base::Status report_playtime(const std::string& api_url, const std::string& token,
-                             const core::GameId& game_id, std::uint64_t seconds,
-                             const core::http::ClientOptions& options) {
-  core::auth::ClientSettings settings;
-  settings.ca_file = options.ca_file;
-  core::auth::AuthClient client(api_url, settings);
+base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
+                             const core::GameId& game_id, std::uint64_t seconds) {
   core::auth::Call c;
   c.method = "POST";
   c.path = "/api/users/me/playtime";

@@ -49,10 +49,10 @@ void run_game(LaunchRequest request, Host host);
 // 64 lowercase hexadecimal characters from 32 bytes of the OS random source.
 base::Result<std::string> make_ipc_token();
 
-// POST <api>/api/tickets {"game_id"}: the ticket of TicketResponse.
-base::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
-                                         const core::GameId& game_id,
-                                         const core::http::ClientOptions& options = {});
+// POST <api>/api/tickets {"game_id"} with the launcher's user agent, within 20 s: the
+// ticket of TicketResponse. A refusal reads kTicketRefused with the status, whatever the body.
+base::Result<std::string> request_ticket(const core::auth::AuthClient& client,
+                                         const std::string& token, const core::GameId& game_id);
 
 // The session environment and arguments (see run_game).
 struct SessionIdentity {
@@ -86,10 +86,10 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 // Reports a session of at least a minute to the backend in the background (nothing offline or
 // signed out).
 void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
-// POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. Logs a
-// warning on failure and returns the error.
-base::Status report_playtime(const std::string& api_url, const std::string& token,
-                             const core::GameId& game_id, std::uint64_t seconds,
-                             const core::http::ClientOptions& options = {});
+// POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. A refusal
+// reads kPlaytimeRefused with the status, whatever the body. Logs a warning on failure and
+// returns the error.
+base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
+                             const core::GameId& game_id, std::uint64_t seconds);
 
 }  // namespace halvolauncher::game_session

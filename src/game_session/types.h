@@ -20,6 +20,7 @@
 
 #include "base/error.h"
 #include "context/running_game.h"
+#include "core/auth/client.h"
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
 #include "core/config/store.h"
@@ -101,7 +102,11 @@ class SessionHost {
   // One sync at a time per game, shared by every session.
   std::shared_ptr<core::cloud_sync::SyncGate> sync_gate =
       std::make_shared<core::cloud_sync::SyncGate>();
-  // Extra HTTP settings of the backend calls (a test CA).
+  // The run's backend client (the ticket and the playtime report), on the configured address at
+  // each call; a host that sets none has one of its own.
+  std::shared_ptr<core::auth::SharedClient> backend =
+      std::make_shared<core::auth::SharedClient>(nullptr);
+  // Extra HTTP settings of the cloud-save calls and the library's re-check (a test CA).
   core::http::ClientOptions http_options;
   // How often the running game's playtime is added to the local counter.
   std::chrono::seconds playtime_step{60};

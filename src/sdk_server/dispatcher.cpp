@@ -411,8 +411,7 @@ std::optional<std::int32_t> presence_app_id(std::uint64_t app_id) {
 
 std::shared_ptr<const core::auth::AuthClient> backend_client(const SdkServerContext& ctx,
                                                              const std::string& api_url) {
-  if (ctx.backend) return ctx.backend->on(api_url);
-  return std::make_shared<const core::auth::AuthClient>(api_url);
+  return ctx.backend->on(api_url);
 }
 
 bool dispatch(const SharedServer& server, const SdkSession& session,

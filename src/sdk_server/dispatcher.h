@@ -49,8 +49,7 @@ bool dispatch(const SharedServer& server, const SdkSession& session,
 // The total time of each chat request of a session.
 inline constexpr std::chrono::milliseconds kChatTimeout{10'000};
 
-// The server's backend client for the configured address `api_url` (the context's shared one;
-// without it, a client of its own).
+// The server's backend client for the configured address `api_url` (the context's shared one).
 std::shared_ptr<const core::auth::AuthClient> backend_client(const SdkServerContext& ctx,
                                                              const std::string& api_url);
 

@@ -189,9 +189,10 @@ struct SdkServerContext {
   std::shared_ptr<const SdkServerHost> host = std::make_shared<const SdkServerHost>();
   // None: stats requests are answered with an Error.
   std::shared_ptr<const SdkStatsJobs> stats;
-  // The run's backend client; it follows the configured address. None: each call gets a client
-  // of its own on the configured address.
-  std::shared_ptr<core::auth::SharedClient> backend;
+  // The run's backend client; it follows the configured address. Never null: a context that is
+  // given none has one of its own.
+  std::shared_ptr<core::auth::SharedClient> backend =
+      std::make_shared<core::auth::SharedClient>(nullptr);
   // The overlay UI host's program and arguments; empty program: this executable with
   // "--overlay-ui-host".
   std::filesystem::path overlay_program;

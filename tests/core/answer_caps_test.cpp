@@ -20,7 +20,6 @@
 #include "core/social/friends.h"
 #include "core/store/client.h"
 #include "core/store/purchases.h"
-#include "support/api_client.h"
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
@@ -50,7 +49,6 @@ struct CappedCall {
 
 std::vector<CappedCall> capped_calls() {
   auto auth_client = [](const std::string& base) { return auth::AuthClient(base); };
-  auto http_client = [](const std::string& base) { return halvotest::loopback_client(base); };
   auto content = [](const std::string& base) {
     return content_api::ContentApiClient(base, kToken);
   };
@@ -143,14 +141,14 @@ std::vector<CappedCall> capped_calls() {
        }},
       {"inbox::fetch_notifications", "/api/notifications", inbox::kPageMaxBytes,
        inbox::kFetchNotificationsInvalid,
-       [=](auto& base) { return error_of(inbox::fetch_notifications(http_client(base), kToken)); }},
+       [=](auto& base) { return error_of(inbox::fetch_notifications(auth_client(base), kToken)); }},
       {"inbox::fetch_announcements", "/api/announcements", inbox::kPageMaxBytes,
        inbox::kFetchAnnouncementsInvalid,
-       [=](auto& base) { return error_of(inbox::fetch_announcements(http_client(base), kToken)); }},
+       [=](auto& base) { return error_of(inbox::fetch_announcements(auth_client(base), kToken)); }},
       {"inbox::send_notifications_read", "/api/notifications/read", inbox::kAckMaxBytes,
        inbox::kDecodeText,
        [=](auto& base) {
-         return error_of(inbox::send_notifications_read(http_client(base), kToken));
+         return error_of(inbox::send_notifications_read(auth_client(base), kToken));
        }},
       {"content_api::list_branches", "/api/content/g1/branches", content_api::kApiAnswerMaxBytes,
        "", [=](auto& base) { return error_of(content_api::list_branches(content(base), "g1")); }},

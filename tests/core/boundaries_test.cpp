@@ -37,7 +37,7 @@ const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {};
 // header of a handler folder is its own.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {
     {"handlers/auth/", {"account_dialog.h", "account_state.h", "login_window.h"}},
-    {"handlers/frame/", {"main_menu.h", "web_page.h"}},
+    {"handlers/frame/", {"web_page.h"}},
     {"handlers/friends/", {"presence_status.h"}},
     {"handlers/game_settings/", {"maintenance.h", "properties.h"}},
     {"handlers/images/", {"images.h"}},

@@ -62,6 +62,8 @@ const std::vector<FixedTarget> kFixedTargets = {
      "a picture that did not load is the images handlers' line, wherever the loader lives"},
     {"self_update/self_update.cpp", "halvolauncher::lifecycle",
      "the unattended update checks and the background install are the lifecycle's lines"},
+    {"ui/desktop.cpp", "halvolauncher",
+     "an address the desktop refuses or cannot open is one of the main module's events"},
 };
 
 struct Target {

@@ -350,7 +350,8 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   std::sort(seconds.begin(), seconds.end());
   EXPECT_EQ(seconds, (std::vector<long long>{150, 86400}));
 
-  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", core::GameId(game), 100);
+  auto refused = gs::report_playtime(*host->backend->on(server_->base_url()), "not-a-session",
+                                     core::GameId(game), 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "Erro ao registrar tempo de jogo (401 Unauthorized)");
   EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"),

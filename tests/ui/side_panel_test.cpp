@@ -1,4 +1,4 @@
-// The friends and chat side panel in the real main window, offscreen: the overlay's card and
+// The friends and chat side panel in the real main window, offscreen: the panel's card and
 // backdrop, the friends view (header badges, friend code, add-friend row, status line, offline
 // banner, rows of every relation and presence, request and friend actions with the two-click
 // block, blocked users) and the conversation view (header presence, loading and empty states,
@@ -179,7 +179,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
     const QRectF card = h::scene_rect(item("panel_card"));
     EXPECT_EQ(h::scene_rect(item("friends_side_panel_body")), area);
     EXPECT_EQ(shade, QRectF(area.x(), area.y() + 38, area.width(), area.height() - 38));
-    EXPECT_EQ(h::scene_rect(item("overlay_backdrop_touch")), shade);
+    EXPECT_EQ(h::scene_rect(item("panel_backdrop_touch")), shade);
     const double H = area.height();
     EXPECT_DOUBLE_EQ(card.width(), 620);
     EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 38 - 48));
@@ -210,7 +210,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   h::polish();
   EXPECT_TRUE(calls.empty());
   EXPECT_NE(item("panel_card"), nullptr);
-  h::click(item("overlay_backdrop_touch"), {5, 5});
+  h::click(item("panel_backdrop_touch"), {5, 5});
   EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
   ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
   // Another view value leaves the card empty.

@@ -4,7 +4,9 @@
 // (list, mark read). Each call blocks its thread and returns the value or an error value; the
 // inbox logs failures and shows no error text.
 //
-// `client` is the signed-in user's backend client (base URL without a trailing "/").
+// `client` is the signed-in user's backend client; its answer rule (core/auth/client.h) reads
+// every answer: a refusal is the error body's `error` text exactly, or "Erro ao " + action +
+// " (HTTP " + status + ")".
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "core/http.h"
+#include "core/auth/client.h"
 #include "core/inbox/records.h"
 
 namespace halvolauncher::core::inbox {
@@ -37,24 +39,35 @@ inline constexpr std::string_view kReadAnnouncementsConnect =
 inline constexpr std::string_view kDecodeText =
     "Não foi possível decodificar a resposta do servidor";
 
-// A 2xx response passes unchanged; otherwise the error body's `error` text exactly, or
-// "Erro ao " + action + " (HTTP " + status + ")".
-base::Result<http::Response> read_api_response(http::Response response, std::string_view action);
+// The texts of each call; a refusal without an error text reads "Erro ao <action> (HTTP <status>)".
+namespace texts {
+inline constexpr auth::CallTexts fetch_notifications{kFetchNotificationsConnect,
+                                                     kFetchNotificationsInvalid,
+                                                     "Erro ao carregar notificações (HTTP ", ")"};
+inline constexpr auth::CallTexts read_notifications{kReadNotificationsConnect, kDecodeText,
+                                                    "Erro ao atualizar notificações (HTTP ", ")"};
+inline constexpr auth::CallTexts clear_notifications{kClearNotificationsConnect, "",
+                                                     "Erro ao limpar notificações (HTTP ", ")"};
+inline constexpr auth::CallTexts fetch_announcements{
+    kFetchAnnouncementsConnect, kFetchAnnouncementsInvalid, "Erro ao carregar avisos (HTTP ", ")"};
+inline constexpr auth::CallTexts read_announcements{kReadAnnouncementsConnect, "",
+                                                    "Erro ao atualizar avisos (HTTP ", ")"};
+}  // namespace texts
 
 // timeout: the request's total time instead of the client's.
 using Timeout = std::optional<std::chrono::milliseconds>;
-base::Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
+base::Result<Page<NotificationItem>> fetch_notifications(const auth::AuthClient& client,
                                                          std::string_view token,
                                                          Timeout timeout = std::nullopt);
-base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
+base::Result<UnreadResponse> send_notifications_read(const auth::AuthClient& client,
                                                      std::string_view token,
                                                      Timeout timeout = std::nullopt);
-base::Status clear_notifications(const http::Client& client, std::string_view token,
+base::Status clear_notifications(const auth::AuthClient& client, std::string_view token,
                                  Timeout timeout = std::nullopt);
-base::Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
+base::Result<Page<AnnouncementItem>> fetch_announcements(const auth::AuthClient& client,
                                                          std::string_view token,
                                                          Timeout timeout = std::nullopt);
-base::Status send_announcements_read(const http::Client& client, std::string_view token,
+base::Status send_announcements_read(const auth::AuthClient& client, std::string_view token,
                                      Timeout timeout = std::nullopt);
 
 }  // namespace halvolauncher::core::inbox

@@ -1,8 +1,8 @@
 #pragma once
 
 // The inbox records of the backend: personal notifications (each with a read flag),
-// platform announcements, the list page both lists come in, the mark-read answer and the error
-// body. The presence messages "notification" and "announcement" carry the same two items.
+// platform announcements, the list page both lists come in and the mark-read answer. The presence
+// messages "notification" and "announcement" carry the same two items.
 
 #include <cstdint>
 #include <optional>
@@ -84,14 +84,6 @@ struct UnreadResponse {
   static constexpr auto json_record() {
     return base::json::record<UnreadResponse>("UnreadResponse",
                                               base::json::field("unread", &UnreadResponse::unread));
-  }
-};
-
-struct ApiError {
-  std::optional<std::string> error;
-
-  static constexpr auto json_record() {
-    return base::json::record<ApiError>("ApiError", base::json::field("error", &ApiError::error));
   }
 };
 

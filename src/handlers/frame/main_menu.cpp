@@ -1,16 +1,11 @@
 #include "handlers/frame/main_menu.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
-#include <QUrlQuery>
 #include <filesystem>
 #include <system_error>
 
 #include "context/notices.h"
-#include "core/http.h"
 #include "core/logging/logging.h"
 #include "handlers/frame/web_page.h"
 #include "handlers/friends/presence_status.h"
@@ -41,50 +36,7 @@ SitePageText site_page_text(SitePage page) {
   return {"ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador.", "A"};
 }
 
-// The address as logs and notices show it: without the single sign-on code.
-std::string shown_address(const QUrl& url) {
-  QUrl shown = url;
-  QUrlQuery query(shown);
-  if (!query.hasQueryItem(QStringLiteral("_sso_code"))) return url.toString().toStdString();
-  query.removeAllQueryItems(QStringLiteral("_sso_code"));
-  shown.setQuery(query);
-  return shown.toString().toStdString();
-}
-
 }  // namespace
-
-bool is_openable_url(std::string_view url) {
-  const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
-                    QUrl::StrictMode);
-  if (!parsed.isValid()) return false;
-  const QString scheme = parsed.scheme().toLower();
-  if (scheme == QStringLiteral("https")) return !parsed.host().isEmpty();
-  if (scheme == QStringLiteral("http"))
-    return core::http::is_loopback_host(parsed.host().toStdString());
-  if (scheme == QStringLiteral("file")) return QFileInfo(parsed.toLocalFile()).isDir();
-  return false;
-}
-
-bool open_url(const std::string& url, const HandlerContext& ctx) {
-  if (!is_openable_url(url)) {
-    kLogger.warn("Refused to open an address that is not https, loopback http or a local folder");
-    return false;
-  }
-  const QUrl parsed(QString::fromStdString(url));
-  if (QDesktopServices::openUrl(parsed)) return true;
-  // Qt hands the address to xdg-open (or a browser it finds) and says no more than that it could
-  // not; what is missing is told here.
-  const bool opener = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
-  const std::string address = shown_address(parsed);
-  kLogger.warn("The desktop could not open the address",
-               {{"url", address},
-                {"reason", opener ? "xdg-open failed or the display offers no opener"
-                                  : "no xdg-open in PATH and no browser found"}});
-  if (ctx.notices)
-    notices::show_notification(*ctx.notices, ctx.main_window, kOpenFailedTitle, kOpenFailedMessage,
-                               address, ui::NoticeKind::Error, "!");
-  return false;
-}
 
 bool open_logs_folder(const HandlerContext& ctx) {
   const auto dir = core::logging::logs_dir();
@@ -94,8 +46,9 @@ bool open_logs_folder(const HandlerContext& ctx) {
     kLogger.warn("Failed to create the logs folder", {{"path", dir}, {"error", ec.message()}});
     return false;
   }
-  return open_url(
-      QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString().toStdString(), ctx);
+  return notices::open_url(
+      ctx.notices, ctx.main_window,
+      QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString().toStdString());
 }
 
 void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status) {
@@ -140,7 +93,7 @@ void open_site_page(const ui::MainWindow& w, const HandlerContext& ctx, SitePage
     return core::config::public_site_url(d.config);
   }) + "/sobre";
   // A failure to open says so itself.
-  if (!open_url(url, ctx)) return;
+  if (!notices::open_url(ctx.notices, ctx.main_window, url)) return;
   show_window_notice(w, text.title, text.message, url, text.icon);
 }
 

@@ -15,18 +15,6 @@ class MainWindow;
 
 namespace halvolauncher::handlers::frame {
 
-// Whether open_url opens the address: https; plain http only to a loopback host; a file URL only
-// of a local folder.
-bool is_openable_url(std::string_view url);
-// The notice of an address that the desktop could not open; its detail is the address.
-inline constexpr std::string_view kOpenFailedTitle = "NÃO FOI POSSÍVEL ABRIR";
-inline constexpr std::string_view kOpenFailedMessage =
-    "Nenhum programa abriu o endereço. Abra-o no navegador ou no gerenciador de arquivos:";
-// Opens the address in the default browser (a folder in the file manager) when is_openable_url
-// allows it (a refused address is logged). When the desktop cannot open it (no program for it,
-// e.g. no xdg-open), logs why and shows ctx's notice with the address (a sign-in code in it is
-// left out of both). True when it was handed over.
-bool open_url(const std::string& url, const HandlerContext& ctx);
 // Creates the logs folder (with its parents) and opens it in the file manager; when it cannot be
 // created, logs why and returns false without opening anything.
 bool open_logs_folder(const HandlerContext& ctx);

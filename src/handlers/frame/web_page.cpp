@@ -4,9 +4,9 @@
 #include <QUrl>
 #include <tuple>
 
+#include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
-#include "handlers/frame/main_menu.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::frame {
@@ -31,7 +31,7 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
   const std::string address = origin + std::string(path);
   kLogger.info("Opening web page", {{"url", address}});
   if (token.empty() || ctx.runtime == nullptr) {
-    open_url(address, ctx);
+    notices::open_url(ctx.notices, ctx.main_window, address);
     return;
   }
   ctx.spawn([client = backend_client(ctx, api_url), token, origin, address, ctx] {
@@ -41,7 +41,7 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
       target = with_sso_code(address, *code);
     else
       kLogger.warn("SSO para o site falhou (" + code.error().chain() + "); abrindo sem login");
-    ui::post([target, ctx] { open_url(target, ctx); });
+    ui::post([target, ctx] { notices::open_url(ctx.notices, ctx.main_window, target); });
   });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
@@ -19,7 +20,6 @@
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "game_session/process.h"
-#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/betas.h"
 #include "handlers/game_settings/maintenance.h"
 #include "platform/keys.h"
@@ -436,8 +436,9 @@ std::string free_space_text(const fs::path& folder) {
 void open_folder(const fs::path& folder, const HandlerContext& ctx) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  (void)frame::open_url(
-      QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(), ctx);
+  (void)notices::open_url(
+      ctx.notices, ctx.main_window,
+      QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
 }
 
 void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,

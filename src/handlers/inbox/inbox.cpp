@@ -89,11 +89,11 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.services->social_state->inbox->begin_load();
   auto client = api.client;
   auto fetch = [client, token = api.token] {
-    return core::inbox::fetch_notifications(client->http, token, kSignedInTimeout);
+    return core::inbox::fetch_notifications(*client, token, kSignedInTimeout);
   };
   auto notifications_future = ctx.runtime != nullptr ? ctx.runtime->spawn_blocking(fetch)
                                                      : std::async(std::launch::async, fetch);
-  auto announcements = core::inbox::fetch_announcements(client->http, api.token, kSignedInTimeout);
+  auto announcements = core::inbox::fetch_announcements(*client, api.token, kSignedInTimeout);
   auto notifications = notifications_future.get();
   if (!notifications)
     kLogger.warn(std::string(kNotificationsNotLoaded) + notifications.error().chain());
@@ -134,7 +134,7 @@ void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem 
 
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.services->social_state->inbox->begin_load();
-  auto page = core::inbox::fetch_notifications(api.client->http, api.token, kSignedInTimeout);
+  auto page = core::inbox::fetch_notifications(*api.client, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
   ctx.services->social_state->inbox->apply_loaded(load, &page, nullptr);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
@@ -143,8 +143,7 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
     inbox.set_notifications_unread(0);
   });
   if (!page || page->unread <= 0) return;
-  if (auto read =
-          core::inbox::send_notifications_read(api.client->http, api.token, kSignedInTimeout);
+  if (auto read = core::inbox::send_notifications_read(*api.client, api.token, kSignedInTimeout);
       read)
     ctx.services->social_state->inbox->mark_notifications_read();
   else
@@ -153,7 +152,7 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
 
 void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.services->social_state->inbox->begin_load();
-  auto page = core::inbox::fetch_announcements(api.client->http, api.token, kSignedInTimeout);
+  auto page = core::inbox::fetch_announcements(*api.client, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
   const auto count = ctx.services->social_state->inbox->apply_loaded(load, nullptr, &page);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
@@ -162,8 +161,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
     inbox.set_announcements_unread(0);
   });
   if (!count || *count == 0) return;
-  if (auto read =
-          core::inbox::send_announcements_read(api.client->http, api.token, kSignedInTimeout);
+  if (auto read = core::inbox::send_announcements_read(*api.client, api.token, kSignedInTimeout);
       read)
     ctx.services->social_state->inbox->reset_announcement_unread();
   else
@@ -200,7 +198,7 @@ void clear_notifications(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
   ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
-    auto cleared = core::inbox::clear_notifications(api.client->http, api.token, kSignedInTimeout);
+    auto cleared = core::inbox::clear_notifications(*api.client, api.token, kSignedInTimeout);
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
     // The server still holds them: put them back, with the badge.

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <system_error>
 
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "core/system_info.h"
-#include "handlers/frame/main_menu.h"
 #include "platform/atomic_file.h"
 #include "platform/executable.h"
 #include "platform/system_info.h"
@@ -61,8 +61,9 @@ void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) 
         return;
       }
       set_status(w, std::string(kSavedPrefix) + saved->string(), false);
-      frame::open_url(
-          QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString(), ctx);
+      notices::open_url(
+          ctx.notices, ctx.main_window,
+          QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString());
     });
   });
 }
@@ -117,7 +118,7 @@ void show_about_window(const HandlerContext& ctx) {
       if (!full) return;
       const std::string origin = full->app_state->with(
           [](AppStateData& d) { return core::config::public_site_url(d.config); });
-      frame::open_url(about_link(origin, key), *full);
+      notices::open_url(full->notices, full->main_window, about_link(origin, key));
     });
     created->on_check_for_updates([weak, c] {
       if (auto w = weak.upgrade()) w->hide();

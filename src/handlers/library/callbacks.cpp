@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "context/notices.h"
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/logging/logging.h"
-#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
@@ -145,8 +145,9 @@ void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx) {
   if (!dir) return;
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  frame::open_url(
-      QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString(), ctx);
+  notices::open_url(
+      ctx.notices, ctx.main_window,
+      QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString());
 }
 
 void uninstall_game(const SharedLibrary& lib) {

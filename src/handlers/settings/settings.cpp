@@ -15,7 +15,6 @@
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
 #include "core/setup/self_install.h"
-#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
@@ -423,8 +422,8 @@ void open_folder(const HandlerContext& ctx, const std::string& path) {
       return;
     }
     ui::post([path, ctx] {
-      frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString(),
-                      ctx);
+      notices::open_url(ctx.notices, ctx.main_window,
+                        QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
     });
   });
 }

@@ -9,7 +9,6 @@
 #include "context/notices.h"
 #include "core/store/purchases.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/frame/main_menu.h"
 #include "handlers/frame/web_page.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
@@ -118,7 +117,7 @@ bool is_store_web_address(std::string_view url) {
 }
 
 bool open_store_web_page(const std::string& url, const HandlerContext& ctx) {
-  return is_store_web_address(url) && frame::open_url(url, ctx);
+  return is_store_web_address(url) && notices::open_url(ctx.notices, ctx.main_window, url);
 }
 
 void spawn_account_refresh(const HandlerContext& ctx) {

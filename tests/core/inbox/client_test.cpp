@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -34,7 +33,7 @@ class InboxClient : public ::testing::Test {
     server.call("POST", path, body.dump(), {"Content-Type: application/json"});
   }
   halvotest::DevServer server;
-  http::Client client = halvotest::loopback_client(server.base_url());
+  auth::AuthClient client{server.base_url()};
   std::string alice = server.login("alice", "alice123");
 };
 
@@ -118,7 +117,7 @@ TEST_F(InboxClient, FailedAnswersAndBodies) {
         R"({"items":[{"id":"a","title":"t","created_at":"2025-03-01T10:00:00"}],"unread":0})");
   EXPECT_EQ(fetch_announcements(client, alice).error().message(), kFetchAnnouncementsInvalid);
 
-  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
+  auth::AuthClient dead{"http://127.0.0.1:1"};
   EXPECT_EQ(fetch_notifications(dead, alice).error().message(), kFetchNotificationsConnect);
   EXPECT_EQ(send_announcements_read(dead, alice).error().message(), kReadAnnouncementsConnect);
 }

@@ -169,7 +169,10 @@ TEST_F(MainMenu, AnAddressTheDesktopCannotOpenIsShownAndLogged) {
       {"a site page", [&] { frame::open_site_page(*main, ctx, frame::SitePage::legal_info); },
        "https://halvo.games/sobre"},
       {"a signed-in web page",
-       [&] { frame::open_url("https://loja.halvo.games/support?_sso_code=s3cr3t", ctx); },
+       [&] {
+         hl::notices::open_url(ctx.notices, ctx.main_window,
+                               "https://loja.halvo.games/support?_sso_code=s3cr3t");
+       },
        "https://loja.halvo.games/support"},
       {"the logs folder", [&] { frame::open_logs_with_notice(*main, ctx); }, ""},
   };
@@ -191,8 +194,8 @@ TEST_F(MainMenu, AnAddressTheDesktopCannotOpenIsShownAndLogged) {
                   .toStdString()
             : c.address;
     EXPECT_TRUE(main->get_notice_visible());
-    EXPECT_EQ(notice(), "error|" + std::string(frame::kOpenFailedTitle) + "|" +
-                            std::string(frame::kOpenFailedMessage) + "|" + address + "|!");
+    EXPECT_EQ(notice(), "error|" + std::string(hl::notices::kOpenFailedTitle) + "|" +
+                            std::string(hl::notices::kOpenFailedMessage) + "|" + address + "|!");
     EXPECT_NE(log.find("The desktop could not open the address url=\"" + address + "\""),
               std::string::npos)
         << log;

@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "context/app_state.h"
+#include "context/notices.h"
 #include "core/runtime.h"
-#include "handlers/frame/main_menu.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
+#include "ui/desktop.h"
 
 namespace hl = halvolauncher;
 namespace frame = halvolauncher::handlers::frame;
@@ -84,8 +85,8 @@ TEST_F(WebPages, OnlySafeAddressesAreOpened) {
   };
   for (const auto& c : cases) {
     catcher.urls.clear();
-    EXPECT_EQ(frame::is_openable_url(c.url), c.opens) << c.url;
-    EXPECT_EQ(frame::open_url(c.url, ctx), c.opens) << c.url;
+    EXPECT_EQ(hl::ui::is_openable_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(hl::notices::open_url(ctx.notices, ctx.main_window, c.url), c.opens) << c.url;
     EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
   }
 }

@@ -8,8 +8,8 @@ import Halvo
 // message, following the end as messages arrive), and the input bar with "Enviar".
 Item {
     id: panel
-    required property var overlay
-    readonly property var st: overlay ? overlay.st : null
+    required property var panel_host
+    readonly property var st: panel_host ? panel_host.st : null
     readonly property string friend_status: st ? st.side_panel.chat_friend_status : ""
     readonly property int friend_code: st ? st.side_panel.chat_friend_account_id : 0
     readonly property bool loading: st ? st.side_panel.chat_loading : false
@@ -25,7 +25,7 @@ Item {
     function send() {
         const text = messageField.text
         if (!ConversationRules.shouldSend(text)) return
-        if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.side_panel.chat_friend_id : "", text)
+        if (panel.panel_host) panel.panel_host.send_chat_message(panel.st ? panel.st.side_panel.chat_friend_id : "", text)
         messageField.text = ""
     }
 
@@ -51,7 +51,7 @@ Item {
                 label: "← Amigos"
                 label_color: Theme.light
                 label_size: 12
-                onClicked: if (panel.overlay) panel.overlay.back_to_friends()
+                onClicked: if (panel.panel_host) panel.panel_host.back_to_friends()
             }
             Rectangle {
                 objectName: "chat_avatar"
@@ -65,7 +65,7 @@ Item {
                 PlainText {
                     objectName: "chat_avatar_letter"
                     anchors.centerIn: parent
-                    text: panel.overlay ? panel.overlay.chat_friend_initial : ""
+                    text: panel.panel_host ? panel.panel_host.chat_friend_initial : ""
                     color: Theme.white
                     font.pixelSize: 13
                     font.weight: Font.Black
@@ -81,7 +81,7 @@ Item {
                     spacing: 6
                     PlainText {
                         objectName: "chat_friend_name"
-                        text: panel.overlay ? panel.overlay.chat_friend_name : ""
+                        text: panel.panel_host ? panel.panel_host.chat_friend_name : ""
                         color: Theme.white
                         font.pixelSize: 14
                         font.weight: Font.ExtraBold
@@ -114,7 +114,7 @@ Item {
                 objectName: "chat_close_button"
                 x: parent.width - 28
                 y: (parent.height - 28) / 2
-                onClicked: if (panel.overlay) panel.overlay.close_panel()
+                onClicked: if (panel.panel_host) panel.panel_host.close_panel()
             }
         }
 
@@ -201,7 +201,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: ConversationRules.emptyTitle(chat_empty_state.chat.overlay ? chat_empty_state.chat.overlay.chat_friend_name : "")
+                            text: ConversationRules.emptyTitle(chat_empty_state.chat.panel_host ? chat_empty_state.chat.panel_host.chat_friend_name : "")
                             color: Theme.muted
                             font.pixelSize: 13
                             font.weight: Font.Bold

@@ -6,11 +6,11 @@ import Halvo
 // block button.
 Row {
     id: bar
-    required property var overlay
+    required property var panel_host
     required property var friend
     readonly property string user_id: friend && friend.user_id ? friend.user_id : ""
     readonly property string status: friend && friend.status ? friend.status : ""
-    readonly property bool hosting_world: overlay ? overlay.hosting_world : false
+    readonly property bool hosting_world: panel_host ? panel_host.hosting_world : false
 
     spacing: 6
     HostLoader {
@@ -26,7 +26,7 @@ Row {
             idleColor: Theme.greenDark
             label: "Entrar"
             label_weight: Font.ExtraBold
-            onClicked: friend_actions.overlay.join_friend(friend_actions.user_id, friend_actions.friend.current_game_id || "")
+            onClicked: friend_actions.panel_host.join_friend(friend_actions.user_id, friend_actions.friend.current_game_id || "")
         }
     }
     HostLoader {
@@ -43,7 +43,7 @@ Row {
             hoverColor: Theme.blueLight
             label: "Convidar"
             label_weight: Font.ExtraBold
-            onClicked: friend_actions.overlay.invite_friend(friend_actions.user_id, friend_actions.friend.username || "")
+            onClicked: friend_actions.panel_host.invite_friend(friend_actions.user_id, friend_actions.friend.username || "")
         }
     }
     PanelButton {
@@ -56,7 +56,7 @@ Row {
         border.color: hovered ? Theme.blue : Theme.borderStrong
         label: "Perfil"
         label_color: Theme.blueLight
-        onClicked: if (bar.overlay) bar.overlay.open_profile(bar.user_id)
+        onClicked: if (bar.panel_host) bar.panel_host.open_profile(bar.user_id)
     }
     PanelButton {
         objectName: "friend_chat_button"
@@ -64,7 +64,7 @@ Row {
         radius: 5
         idleColor: Theme.blueDark
         label: "Conversar"
-        onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
+        onClicked: if (bar.panel_host) bar.panel_host.open_chat(bar.user_id)
     }
     CloseButton {
         objectName: "friend_remove_button"
@@ -74,11 +74,11 @@ Row {
         label_size: 11
         label_hover_color: Theme.red
         label_weight: Font.ExtraBold
-        onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)
+        onClicked: if (bar.panel_host) bar.panel_host.remove_friend(bar.user_id)
     }
     PanelBlockButton {
         objectName: "friend_block_button"
-        overlay: bar.overlay
+        panel_host: bar.panel_host
         user_id: bar.user_id
     }
 }

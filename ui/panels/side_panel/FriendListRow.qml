@@ -8,7 +8,7 @@ import Halvo
 // an amber border. The relation's fields are the friends model's roles of the same names.
 Rectangle {
     id: row
-    required property var overlay
+    required property var panel_host
     required property int row_index
     required property string avatar_letter
     required property string current_game_id
@@ -45,7 +45,7 @@ Rectangle {
         objectName: "friend_row_area"
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: if (row.relation === "accepted" && row.overlay) row.overlay.open_chat(row.user_id)
+        onClicked: if (row.relation === "accepted" && row.panel_host) row.panel_host.open_chat(row.user_id)
     }
 
     Rectangle {
@@ -160,7 +160,7 @@ Rectangle {
             sourceComponent: FriendRequestActions {
                 readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_request_actions"
-                overlay: friend_row.overlay
+                panel_host: friend_row.panel_host
                 friendship_id: friend_row.friendship_id
                 user_id: friend_row.user_id
             }
@@ -175,7 +175,7 @@ Rectangle {
             sourceComponent: FriendActions {
                 readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_actions"
-                overlay: friend_row.overlay
+                panel_host: friend_row.panel_host
                 // The fields the action bar reads, from the row's roles.
                 friend: ({ user_id: friend_row.user_id, status: friend_row.status, is_hosting: friend_row.is_hosting,
                            current_game_id: friend_row.current_game_id, username: friend_row.username })

@@ -5,7 +5,7 @@ import Halvo
 // two-click block button.
 Row {
     id: actions
-    required property var overlay
+    required property var panel_host
     required property string friendship_id
     required property string user_id
 
@@ -18,7 +18,7 @@ Row {
         label: "Aceitar"
         label_size: 10
         label_weight: Font.ExtraBold
-        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "accept")
+        onClicked: if (actions.panel_host) actions.panel_host.respond_friend_request(actions.friendship_id, "accept")
     }
     PanelButton {
         objectName: "request_decline"
@@ -29,11 +29,11 @@ Row {
         label: "Recusar"
         label_size: 10
         label_weight: Font.ExtraBold
-        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "decline")
+        onClicked: if (actions.panel_host) actions.panel_host.respond_friend_request(actions.friendship_id, "decline")
     }
     PanelBlockButton {
         objectName: "request_block"
-        overlay: actions.overlay
+        panel_host: actions.panel_host
         user_id: actions.user_id
     }
 }

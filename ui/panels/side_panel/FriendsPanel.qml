@@ -6,11 +6,11 @@ import Halvo
 // The friends view of the side panel: header (globe, "AMIGOS & CHAT", count badges, close), the
 // user's friend code, the add-friend row, the action status line, the offline banner, and the
 // scrolling list of every relation followed by the blocked users. It reads the main window and
-// the overlay and raises every action through the overlay.
+// the side panel that holds it (panel_host) and raises every action through it.
 Item {
     id: panel
-    required property var overlay
-    readonly property var st: overlay ? overlay.st : null
+    required property var panel_host
+    readonly property var st: panel_host ? panel_host.st : null
     readonly property int friend_code: st ? st.user_account_id : 0
     readonly property int friend_rows: st && st.side_panel.friends && st.side_panel.friends.count !== undefined ? st.side_panel.friends.count : 0
     readonly property int blocked_rows: st && st.side_panel.blocked_users && st.side_panel.blocked_users.count !== undefined ? st.side_panel.blocked_users.count : 0
@@ -18,7 +18,7 @@ Item {
     function send_request() {
         const text = addField.text
         if (text === "") return
-        if (panel.overlay) panel.overlay.send_friend_request(text)
+        if (panel.panel_host) panel.panel_host.send_friend_request(text)
         addField.text = ""
     }
 
@@ -92,7 +92,7 @@ Item {
             CloseButton {
                 objectName: "friends_panel_close"
                 x: parent.width - 28
-                onClicked: if (panel.overlay) panel.overlay.close_panel()
+                onClicked: if (panel.panel_host) panel.panel_host.close_panel()
             }
         }
 
@@ -152,7 +152,7 @@ Item {
                     radius: 6
                     idleColor: Theme.blueDark
                     label: "Copiar Código"
-                    onClicked: if (friends_panel.overlay) friends_panel.overlay.copy_friend_code()
+                    onClicked: if (friends_panel.panel_host) friends_panel.panel_host.copy_friend_code()
                 }
             }
         }
@@ -184,15 +184,15 @@ Item {
             objectName: "friend_request_status_slot"
             host: panel
             Layout.fillWidth: true
-            active: panel.overlay !== null && panel.overlay.friend_action_status !== ""
+            active: panel.panel_host !== null && panel.panel_host.friend_action_status !== ""
             visible: active
             sourceComponent: PlainText {
                 readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
                 objectName: "friend_request_status_line"
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: friends_panel.overlay.friend_action_status
-                Accessible.name: friends_panel.overlay.friend_action_status
+                text: friends_panel.panel_host.friend_action_status
+                Accessible.name: friends_panel.panel_host.friend_action_status
                 color: Theme.blueLight
                 font.pixelSize: 11
                 font.weight: Font.Bold
@@ -205,7 +205,7 @@ Item {
             host: panel
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            active: panel.overlay !== null && panel.overlay.user_status === Presence.offline
+            active: panel.panel_host !== null && panel.panel_host.user_status === Presence.offline
             visible: active
             sourceComponent: Rectangle {
                 id: offline_banner
@@ -244,7 +244,7 @@ Item {
                     radius: 5
                     idleColor: Theme.blueDark
                     label: "Ficar Online"
-                    onClicked: if (offline_banner.friends_panel.overlay) offline_banner.friends_panel.overlay.change_status(Presence.online)
+                    onClicked: if (offline_banner.friends_panel.panel_host) offline_banner.friends_panel.panel_host.change_status(Presence.online)
                 }
             }
         }
@@ -303,7 +303,7 @@ Item {
                 required property int index
                 readonly property FriendsPanel friends_panel: ListView.view ? ListView.view.parent.parent as FriendsPanel : null
                 objectName: "friend_row"
-                overlay: friends_panel ? friends_panel.overlay : null
+                panel_host: friends_panel ? friends_panel.panel_host : null
                 row_index: index
                 width: ListView.view ? ListView.view.width : 0
                 height: implicitHeight
@@ -329,12 +329,12 @@ Item {
                         idleColor: "transparent"
                         hoverColor: Theme.hover
                         fade: 120
-                        onClicked: friends_panel.overlay.blocked_users_expanded = !friends_panel.overlay.blocked_users_expanded
+                        onClicked: friends_panel.panel_host.blocked_users_expanded = !friends_panel.panel_host.blocked_users_expanded
                         PlainText {
                             objectName: "blocked_users_header_text"
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (blocked_users_header.friends_panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
+                            text: (blocked_users_header.friends_panel.panel_host.blocked_users_expanded ? "▾ " : "▸ ")
                                 + "Usuários bloqueados (" + blocked_users_header.friends_panel.blocked_rows + ")"
                             color: Theme.idle
                             font.pixelSize: 11
@@ -346,7 +346,7 @@ Item {
                     objectName: "blocked_users_list_slot"
                     host: friends_footer.friends_panel
                     width: parent.width
-                    active: friends_footer.friends_panel.overlay !== null && friends_footer.friends_panel.overlay.blocked_users_expanded
+                    active: friends_footer.friends_panel.panel_host !== null && friends_footer.friends_panel.panel_host.blocked_users_expanded
                     visible: active
                     sourceComponent: Column {
                         id: blocked_users_list
@@ -387,7 +387,7 @@ Item {
                                     label: "Desbloquear"
                                     label_color: Theme.light
                                     label_size: 10
-                                    onClicked: panel.overlay.unblock_user(blockedRow.user_id)
+                                    onClicked: panel.panel_host.unblock_user(blockedRow.user_id)
                                 }
                             }
                         }

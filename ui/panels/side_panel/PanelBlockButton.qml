@@ -2,13 +2,13 @@ import QtQuick
 import Halvo
 
 // The two-click block button of a friends-panel row: the first click arms it (it widens to
-// "Confirmar bloqueio" on dark red), the second blocks. The armed user id lives in the overlay,
-// so at most one button of the whole panel is armed.
+// "Confirmar bloqueio" on dark red), the second blocks. The armed user id lives in the side
+// panel (panel_host), so at most one button of the whole panel is armed.
 PanelButton {
     id: button
-    required property var overlay
+    required property var panel_host
     required property string user_id
-    readonly property bool armed: overlay !== null && overlay.pending_block_user_id === user_id
+    readonly property bool armed: panel_host !== null && panel_host.pending_block_user_id === user_id
 
     width: armed ? 118 : 26
     height: 26
@@ -21,12 +21,12 @@ PanelButton {
     label_size: 10
     label_weight: Font.ExtraBold
     onClicked: {
-        if (!overlay) return
+        if (!panel_host) return
         if (armed) {
-            overlay.pending_block_user_id = ""
-            overlay.block_user(user_id)
+            panel_host.pending_block_user_id = ""
+            panel_host.block_user(user_id)
         } else {
-            overlay.pending_block_user_id = user_id
+            panel_host.pending_block_user_id = user_id
         }
     }
 }

@@ -105,7 +105,7 @@ Item {
                 Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
                     Component.onCompleted: setSource(QmlFiles.url("MainActivateProductDialog"), { window_body: body }) }
                 Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.side_panel.friends_panel_visible
-                    Component.onCompleted: setSource(QmlFiles.url("SidePanelOverlay"), {
+                    Component.onCompleted: setSource(QmlFiles.url("SidePanel"), {
                         objectName: "friends_side_panel_body", win: body.win }) }
                 Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: body.state.library.move_install_dialog_visible
                     Component.onCompleted: setSource(QmlFiles.url("MoveInstallDialog"), {

@@ -52,7 +52,7 @@ Item {
         color: Theme.backdropAE5
 
         MouseArea {
-            objectName: "overlay_backdrop_touch"
+            objectName: "panel_backdrop_touch"
             anchors.fill: parent
             onClicked: host.close_panel()
             onWheel: (wheel) => wheel.accepted = true
@@ -88,7 +88,7 @@ Item {
                 width: 620
                 height: card.height
                 active: host.view === SidePanelView.Friends
-                sourceComponent: FriendsPanel { objectName: "friends_panel"; overlay: host }
+                sourceComponent: FriendsPanel { objectName: "friends_panel"; panel_host: host }
             }
             Loader {
                 objectName: "chat_view_slot"
@@ -96,7 +96,7 @@ Item {
                 width: 620
                 height: card.height
                 active: host.view === SidePanelView.Chat
-                sourceComponent: ChatPanel { objectName: "chat_panel"; overlay: host }
+                sourceComponent: ChatPanel { objectName: "chat_panel"; panel_host: host }
             }
         }
     }
