@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;
   ctx.state = state;
-  ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+  ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
   ctx.endpoint = "halvo-bench-overlay-sdk";
   ctx.backend = std::make_shared<core::auth::SharedClient>(
       std::make_shared<const core::auth::AuthClient>(devserver.base_url()));

@@ -27,6 +27,7 @@
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
 #include "support/devserver.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -39,7 +40,7 @@ namespace store = halvolauncher::handlers::store;
 namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
-struct HomePictures final : hl::PicturesService {
+struct HomePictures final : halvotest::NoPictures {
   explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::Weak<hl::ui::MainWindow>& main,

@@ -47,6 +47,7 @@
 #include "sdk_server/sdk_server.h"
 #include "support/child.h"
 #include "support/devserver.h"
+#include "support/sdk_host.h"
 #include "support/temp_dir.h"
 
 namespace hl = halvolauncher;
@@ -70,7 +71,7 @@ std::size_t thread_count() {
 }
 
 // The main window's restore, as the benchmark counts it.
-struct RestoreHost final : sdk::SdkServerHost {
+struct RestoreHost final : halvotest::PlainSdkHost {
   explicit RestoreHost(std::function<void()> on_restore) : on_restore(std::move(on_restore)) {}
   void restore() const override { on_restore(); }
   std::function<void()> on_restore;
@@ -351,7 +352,7 @@ int main(int argc, char** argv) {
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;
   ctx.state = state;
-  ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
+  ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceChannel>>>();
   ctx.endpoint = kEndpoint;
   ctx.main = main->as_weak();
   ctx.backend = std::make_shared<hl::core::auth::SharedClient>(

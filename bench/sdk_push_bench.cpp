@@ -113,7 +113,7 @@ int main() {
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;
   ctx.state = state;
-  ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
+  ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceChannel>>>();
   ctx.endpoint = endpoint;
   // The games all connect from this one process: let every one of them in, and one more: a
   // connection's slot is given back when its writer thread ends, which can come after the next

@@ -168,7 +168,7 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   auto updates = self_update::SelfUpdate::create({main.as_weak(), life, notices, &runtime});
   updates->set_source(source);
   life->init({main.as_weak(), state,
-              std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), updates, false,
+              std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceChannel>>>(), updates, false,
               false, std::make_shared<hl::Services>(), notices});
 
   QElapsedTimer clock;

@@ -69,7 +69,7 @@ struct World {
     auto& ctx = server->context;
     ctx.runtime = &runtime;
     ctx.state = state;
-    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
     // The run's one backend client, on the closed port.
     ctx.backend = std::make_shared<core::auth::SharedClient>(
         std::make_shared<const core::auth::AuthClient>(kBackend));

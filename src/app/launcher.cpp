@@ -18,6 +18,7 @@
 #include "app/translations.h"
 #include "app/tray_icon.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "context/notices.h"
 #include "core/config/file.h"

@@ -1,6 +1,7 @@
 #include "app/launcher_services.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,19 +22,32 @@
 namespace halvolauncher::main {
 namespace {
 
+// A stand-in's member that the launcher's class of that service declares nowhere: &Class::member
+// then names the stand-in's own member.
+#define HALVO_EXPECT_IMPLEMENTED(Class, StandIn, member)                               \
+  static_assert(!std::is_same_v<decltype(&Class::member), decltype(&StandIn::member)>, \
+                #Class " leaves " #member " to its stand-in")
+
 // The library with the achievements panel and the settings' library folders.
 class LauncherLibrary final : public handlers::library::LibraryServices {
  public:
   LauncherLibrary(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures)
-      : LibraryServices(ctx, std::move(pictures)), ctx_(&ctx) {}
+      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {}
   void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
-    handlers::achievements::reload_for_selected_game(*ctx_);
+    if (auto ctx = ctx_.get()) handlers::achievements::reload_for_selected_game(*ctx);
   }
-  void refresh_main_library_folders() override { handlers::settings::refresh_storage_view(*ctx_); }
+  void refresh_main_library_folders() override {
+    if (auto ctx = ctx_.get()) handlers::settings::refresh_storage_view(*ctx);
+  }
 
  private:
-  const HandlerContext* ctx_;
+  WindowContext ctx_;
 };
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_library_view);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, reload_catalog);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, reload_achievements);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_selected_game);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_main_library_folders);
 
 }  // namespace
 
@@ -78,14 +92,15 @@ class LauncherAccount final : public handlers::auth::AccountServices {
  public:
   LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory,
                   std::shared_ptr<PicturesService> pictures)
-      : AccountServices(ctx, std::move(inventory), std::move(pictures)), ctx_(&ctx) {}
+      : AccountServices(ctx, std::move(inventory), std::move(pictures)),
+        ctx_(ctx),
+        store_state_(ctx.services->store_state) {}
   bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
                            const core::config::LauncherConfig& config, bool online) override {
     auto main = weak.upgrade();
     if (!main) return false;
     AccountServices::apply_account_state(weak, config, online);
-    handlers::store::sync_decorations_user(*ctx_->services->store_state->decorations.get(),
-                                           main->store(),
+    handlers::store::sync_decorations_user(*store_state_->decorations.get(), main->store(),
                                            config.auth_user ? config.auth_user->id : std::string());
     return true;
   }
@@ -95,13 +110,27 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   }
   void prepare_login_window() override { handlers::auth::prepare_login_window(login_); }
   void hide_login_window() override { handlers::auth::hide_login_window(login_); }
-  void show_setup_wizard() override { handlers::settings::show_setup_wizard(*ctx_, true); }
+  void show_setup_wizard() override {
+    if (auto ctx = ctx_.get()) handlers::settings::show_setup_wizard(*ctx, true);
+  }
   void set_login(std::weak_ptr<handlers::auth::LoginContext> login) { login_ = std::move(login); }
 
  private:
-  const HandlerContext* ctx_;
+  WindowContext ctx_;
+  std::shared_ptr<StoreState> store_state_;
   std::weak_ptr<handlers::auth::LoginContext> login_;
 };
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, apply_account_state);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, open_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, prepare_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, hide_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, show_setup_wizard);
+
+HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, load_store_catalog);
+HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, load_inventory);
+HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, spawn_account_refresh);
+
+#undef HALVO_EXPECT_IMPLEMENTED
 
 }  // namespace
 
@@ -110,27 +139,37 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   // A copy of the context's services: the state services made before start-up stay the run's.
   auto services = std::make_shared<Services>(*ctx.services);
   built.services = services;
+  // What every service below is made from: the run's context with the services object built
+  // here. The services hold what they keep of it with the services weakly (a WindowContext, or
+  // only the state services) and reach the subsystems only when called, once this function has
+  // filled every one and handed the object to ctx.
+  HandlerContext wired = ctx;
+  wired.services = services;
   built.inventory = std::make_shared<handlers::inventory::InventoryState>();
   built.sdk_server = std::make_shared<Slot<sdk_server::SharedServer>>();
   built.bridge = std::make_shared<net_bridge::Bridge>();
+  built.login = std::make_shared<handlers::auth::LoginContext>();
 
   built.pictures = std::make_shared<handlers::images::Pictures>();
   services->pictures = built.pictures;
-  register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, ctx.backend,
-                        built.sdk_server, built.bridge,
-                        [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
-  auto account = std::make_shared<LauncherAccount>(ctx, built.inventory, services->pictures);
-  services->account = account;
-  services->store = std::make_shared<LauncherStore>(ctx, services, built.inventory);
-  ctx.services = services;
-  register_social_services(*services, ctx, runtime);
-  services->library = std::make_shared<LauncherLibrary>(ctx, services->pictures);
-  built.session_host = make_session_host(ctx, {}, SessionSdk{built.sdk_server, built.bridge});
-  register_sdk_session(*services, ctx, built.session_host, built.bridge);
-
-  built.login = std::make_shared<handlers::auth::LoginContext>();
-  built.login->handlers = ctx;
+  register_sdk_services(*services, runtime, wired.lifecycle, wired.notices, wired.backend,
+                        built.sdk_server, built.bridge, [presence_ctx = WindowContext(wired)] {
+                          if (auto c = presence_ctx.get())
+                            handlers::friends::sync_effective_presence(*c);
+                        });
+  auto account = std::make_shared<LauncherAccount>(wired, built.inventory, built.pictures);
   account->set_login(built.login);
+  services->account = account;
+  services->store = std::make_shared<LauncherStore>(wired, services, built.inventory);
+  register_social_services(*services, wired, runtime);
+  services->library = std::make_shared<LauncherLibrary>(wired, built.pictures);
+  built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
+  register_sdk_session(*services, wired, built.session_host, built.bridge);
+
+  // Every service is in place: the context and the login window's handlers get the finished
+  // object.
+  ctx.services = services;
+  built.login->handlers = ctx;
   return built;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The launcher's services: one object per subsystem, built in one place, in the order their
-// parts need each other. The objects reach the run's context by address (it outlives the event
-// loop; holding it would tie the services to themselves) and the login context weakly.
+// parts need each other, each implementing every member of its interface. The objects keep a
+// copy of the run's context that reaches the services weakly (holding them would tie the
+// services to themselves), and the login context weakly; the context is handed the services
+// once every one is in place.
 
 #include <memory>
 
@@ -54,8 +56,8 @@ struct LauncherServices {
   game_session::Host session_host;
 };
 
-// Builds every service and sets ctx.services; `ctx` must hold everything else already and
-// outlive the services' use.
+// Builds every service and then sets ctx.services to them; `ctx` must hold everything else
+// already.
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime);
 
 }  // namespace halvolauncher::main

@@ -2,11 +2,12 @@
 
 namespace halvolauncher::main {
 
-std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
-                                               const std::string& api_url, const std::string& token,
-                                               const std::string& persona_status,
-                                               core::presence::Settings settings,
-                                               core::presence::Handler handler) {
+std::shared_ptr<PresenceChannel> start_presence(core::runtime::Runtime& runtime,
+                                                const std::string& api_url,
+                                                const std::string& token,
+                                                const std::string& persona_status,
+                                                core::presence::Settings settings,
+                                                core::presence::Handler handler) {
   if (!handler) handler = [](core::presence::WsServerNotification) {};
   auto handle = core::presence::start(runtime, api_url, token, persona_status, std::move(handler),
                                       std::move(settings));
@@ -19,9 +20,8 @@ void register_presence_service(Services& services, core::runtime::Runtime& runti
       std::make_shared<PresenceService>(runtime, std::move(settings), std::move(handler));
 }
 
-std::shared_ptr<PresenceHandle> PresenceService::presence_start(const std::string& api_url,
-                                                                const std::string& token,
-                                                                const std::string& persona_status) {
+std::shared_ptr<PresenceChannel> PresenceService::presence_start(
+    const std::string& api_url, const std::string& token, const std::string& persona_status) {
   return start_presence(*runtime_, api_url, token, persona_status, settings_, handler_);
 }
 

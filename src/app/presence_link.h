@@ -1,7 +1,7 @@
 #pragma once
 
-// The presence channel behind the start-up's PresenceHandle: presence::start with the stored
-// session, and its commands. Live notifications go to the given handler (none: dropped).
+// The start-up's presence channel: presence::start with the stored session, and its commands.
+// Live notifications go to the given handler (none: dropped).
 
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace halvolauncher::main {
 
-class CorePresence final : public PresenceHandle {
+class CorePresence final : public PresenceChannel {
  public:
   explicit CorePresence(core::presence::PresenceHandle handle) : handle_(std::move(handle)) {}
   void send_disconnect(bool disconnect) override {
@@ -35,21 +35,23 @@ class CorePresence final : public PresenceHandle {
 };
 
 // Any thread.
-std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
-                                               const std::string& api_url, const std::string& token,
-                                               const std::string& persona_status,
-                                               core::presence::Settings settings = {},
-                                               core::presence::Handler handler = {});
+std::shared_ptr<PresenceChannel> start_presence(core::runtime::Runtime& runtime,
+                                                const std::string& api_url,
+                                                const std::string& token,
+                                                const std::string& persona_status,
+                                                core::presence::Settings settings = {},
+                                                core::presence::Handler handler = {});
 
-// The social service's presence: start_presence on the runtime with these settings and handler.
-class PresenceService : public SocialService {
+// The social service's presence: start_presence on the runtime with these settings and handler;
+// the friends and inbox members stay at their stand-in (start-up's social service adds them).
+class PresenceService : public UnwiredSocial {
  public:
   PresenceService(core::runtime::Runtime& runtime, core::presence::Settings settings = {},
                   core::presence::Handler handler = {})
       : runtime_(&runtime), settings_(std::move(settings)), handler_(std::move(handler)) {}
-  std::shared_ptr<PresenceHandle> presence_start(const std::string& api_url,
-                                                 const std::string& token,
-                                                 const std::string& persona_status) override;
+  std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
+                                                  const std::string& token,
+                                                  const std::string& persona_status) override;
 
  private:
   core::runtime::Runtime* runtime_;

@@ -69,7 +69,7 @@ class LauncherSdkHost final : public sdk_server::SdkServerHost {
     return core_presence(presence_);
   }
   void sync_presence(const sdk_server::SdkServerContext& ctx) const override {
-    if (!sync_presence_) return SdkServerHost::sync_presence(ctx);
+    if (!sync_presence_) return sdk_server::publish_own_presence(ctx);
     sync_presence_();
   }
   void restore() const override {

@@ -1,6 +1,9 @@
 #include "app/social_wiring.h"
 
+#include <type_traits>
+
 #include "app/presence_link.h"
+#include "context/backend.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
@@ -23,9 +26,9 @@ class SocialServices final : public PresenceService {
                         handlers::friends::make_presence_handler(ctx)),
         ctx_(ctx) {}
 
-  std::shared_ptr<PresenceHandle> presence_start(const std::string& api_url,
-                                                 const std::string& token,
-                                                 const std::string& persona_status) override {
+  std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
+                                                  const std::string& token,
+                                                  const std::string& persona_status) override {
     // The new connection's own status is synced even when it repeats the last one.
     if (auto ctx = ctx_.get()) ctx->services->social_state->friends->expect_own_status();
     return PresenceService::presence_start(api_url, token, persona_status);
@@ -58,6 +61,18 @@ class SocialServices final : public PresenceService {
  private:
   WindowContext ctx_;
 };
+
+// Every member of the social service is the launcher's own, none its stand-in's.
+#define HALVO_EXPECT_IMPLEMENTED(member)                                                    \
+  static_assert(                                                                            \
+      !std::is_same_v<decltype(&SocialServices::member), decltype(&UnwiredSocial::member)>, \
+      "SocialServices leaves " #member " to its stand-in")
+HALVO_EXPECT_IMPLEMENTED(presence_start);
+HALVO_EXPECT_IMPLEMENTED(friends_sync);
+HALVO_EXPECT_IMPLEMENTED(inbox_refresh);
+HALVO_EXPECT_IMPLEMENTED(hide_friends_windows);
+HALVO_EXPECT_IMPLEMENTED(close_friends_windows);
+#undef HALVO_EXPECT_IMPLEMENTED
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
+#include "context/backend.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"

@@ -4,10 +4,10 @@
 // lifecycle and the start-up tasks, plus the seams of the services that plug into start-up.
 //
 // Services: one object per neighbouring subsystem (library, pictures, store, account, social,
-// SDK server and bridge, joins), each an interface whose members do nothing until start-up puts
-// the subsystem's own implementation in its place, and the state the handler areas keep for the
-// run (the social, store and window state services), which start-up never replaces. Members are
-// called on the thread their comment names.
+// SDK server and bridge, joins), each an interface that start-up implements in full (until then
+// a stand-in that logs it is not wired holds its place), and the state the handler areas keep
+// for the run (the social, store and window state services), which start-up never replaces.
+// Members are called on the thread their comment names.
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "context/app_state.h"
-#include "context/backend.h"
 #include "context/feature_state.h"
 #include "context/notices.h"
 #include "core/auth/client.h"
@@ -67,20 +66,19 @@ namespace halvolauncher {
 inline constexpr std::string_view kNoBridgeText = "Conexão P2P indisponível";
 
 // The command channel of a running presence connection; dropping the last reference ends it.
-class PresenceHandle {
+// Every member queues its command and returns at once; any thread.
+class PresenceChannel {
  public:
-  virtual ~PresenceHandle() = default;
-  // Queues the disconnect command (true) or the reconnect command (false). Any thread.
+  virtual ~PresenceChannel() = default;
+  // The disconnect command (true) or the reconnect command (false).
   virtual void send_disconnect(bool disconnect) = 0;
-  // Queue the user's presence, a game invitation and a typing notice. Any thread; a handle
-  // without these commands ignores them.
-  virtual void send_set_presence(const core::presence::OwnPresence&) {}
-  virtual void send_invite(const std::string& /*target_username*/, const std::string& /*game_id*/,
-                           const std::string& /*game_name*/,
-                           const std::string& /*connect_string*/) {}
-  virtual void send_typing(const std::string& /*target_user_id*/, bool /*is_typing*/) {}
+  // The user's presence, a game invitation and a typing notice.
+  virtual void send_set_presence(const core::presence::OwnPresence& presence) = 0;
+  virtual void send_invite(const std::string& target_username, const std::string& game_id,
+                           const std::string& game_name, const std::string& connect_string) = 0;
+  virtual void send_typing(const std::string& target_user_id, bool is_typing) = 0;
 };
-using PresenceSlot = SharedSlot<std::shared_ptr<PresenceHandle>>;
+using PresenceSlot = SharedSlot<std::shared_ptr<PresenceChannel>>;
 
 // The library's view and jobs.
 class LibraryService {
@@ -91,19 +89,18 @@ class LibraryService {
   // work, a network call or a window write: copy out under the lock, do the work, and write the
   // window after releasing it.
   // The members that take the window's handle do nothing once the window is gone.
-  virtual void refresh_library_view(const ui::Weak<ui::MainWindow>& /*main*/,
-                                    const LibraryView& /*view*/) {}
+  virtual void refresh_library_view(const ui::Weak<ui::MainWindow>& main,
+                                    const LibraryView& view) = 0;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
-  virtual void reload_catalog(const SharedAppState& /*state*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) = 0;
   // UI thread: reload the selected game's achievements into the main window.
-  virtual void reload_achievements(const SharedAppState& /*state*/,
-                                   ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) = 0;
   // UI thread: the selected game's status check again (its branch changed in the game's
   // properties), with these HTTP settings.
-  virtual void refresh_selected_game(const core::http::ClientOptions& /*http*/) {}
+  virtual void refresh_selected_game(const core::http::ClientOptions& http) = 0;
   // UI thread: the main window's library-folder rows and the selected game's folder label,
   // recomputed.
-  virtual void refresh_main_library_folders() {}
+  virtual void refresh_main_library_folders() = 0;
 };
 
 // The store's and the library's pictures. UI thread.
@@ -113,28 +110,26 @@ class PicturesService {
   // Every picture of these store rows into the main window's store rows and records (and the
   // library pictures that follow from them).
   // Nothing once the window behind the handle is gone (so for every member below).
-  virtual void load_store_media(const ui::Weak<ui::MainWindow>& /*main*/,
-                                const std::vector<ui::StoreGameItem>& /*items*/) {}
+  virtual void load_store_media(const ui::Weak<ui::MainWindow>& main,
+                                const std::vector<ui::StoreGameItem>& items) = 0;
   // The pictures the store home shows of these installed rows (the rows named in
   // `carousel_ids` are the featured carousel's); pictures a row holds are not loaded again.
-  virtual void load_store_home_media(const ui::Weak<ui::MainWindow>& /*main*/,
-                                     const std::vector<ui::StoreGameItem>& /*items*/,
-                                     const std::vector<std::string>& /*carousel_ids*/) {}
+  virtual void load_store_home_media(const ui::Weak<ui::MainWindow>& main,
+                                     const std::vector<ui::StoreGameItem>& items,
+                                     const std::vector<std::string>& carousel_ids) = 0;
   // The library rows' icons and the selected game's pictures from the store rows.
-  virtual void load_model_images(const ui::Weak<ui::MainWindow>& /*main*/) {}
+  virtual void load_model_images(const ui::Weak<ui::MainWindow>& main) = 0;
   // The selected game's pictures only (after a selection moved in the rows).
-  virtual void load_selected_game_images(const ui::Weak<ui::MainWindow>& /*main*/) {}
+  virtual void load_selected_game_images(const ui::Weak<ui::MainWindow>& main) = 0;
   // The signed-in user's avatar into the main window's `user_avatar`.
-  virtual void load_avatar_image(const std::string& /*url*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) = 0;
   // The profile page's avatar, only while the page still shows `user_id`.
-  virtual void load_profile_avatar(const std::string& /*url*/, const std::string& /*user_id*/,
-                                   ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void load_profile_avatar(const std::string& url, const std::string& user_id,
+                                   ui::Weak<ui::MainWindow> main) = 0;
   // One picture decoded at `width`, handed to `done` on the UI thread; false when the address is
   // refused or nothing loads.
-  virtual bool load_picture(const std::string& /*url*/, std::uint32_t /*width*/,
-                            std::function<void(const QImage&)> /*done*/) {
-    return false;
-  }
+  virtual bool load_picture(const std::string& url, std::uint32_t width,
+                            std::function<void(const QImage&)> done) = 0;
 };
 
 // The store's loads for the signed-in account.
@@ -142,15 +137,15 @@ class StoreService {
  public:
   virtual ~StoreService() = default;
   // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
-  virtual void load_store_catalog(const core::auth::AuthClient& /*client*/,
-                                  std::vector<std::string> /*owned_ids*/,
-                                  ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void load_store_catalog(const core::auth::AuthClient& client,
+                                  std::vector<std::string> owned_ids,
+                                  ui::Weak<ui::MainWindow> main) = 0;
   // Blocking pool: fetch the inventory with the token and post it to the main window.
-  virtual void load_inventory(const core::auth::AuthClient& /*client*/,
-                              const std::string& /*token*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void load_inventory(const core::auth::AuthClient& client, const std::string& token,
+                              ui::Weak<ui::MainWindow> main) = 0;
   // A purchase finished in the web shop (the presence "purchase" notification), any thread:
   // re-reads the signed-in account and reloads the store rows; signed out, nothing.
-  virtual void spawn_account_refresh() {}
+  virtual void spawn_account_refresh() = 0;
 };
 
 // The account's state in the main window and the account windows. UI thread.
@@ -158,19 +153,15 @@ class AccountService {
  public:
   virtual ~AccountService() = default;
   // The main window's account properties from the configuration.
-  // False when nothing applied it (the default) or once the window is gone: the caller may apply
-  // it itself.
-  virtual bool apply_account_state(const ui::Weak<ui::MainWindow>& /*main*/,
-                                   const core::config::LauncherConfig& /*config*/,
-                                   bool /*signed_in*/) {
-    return false;
-  }
-  // False without a login window (the default): the caller shows the main window signed out.
-  virtual bool open_login_window() { return false; }
+  // False when nothing applied it or once the window is gone: the caller may apply it itself.
+  virtual bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                                   const core::config::LauncherConfig& config, bool signed_in) = 0;
+  // False without a login window: the caller shows the main window signed out.
+  virtual bool open_login_window() = 0;
   // Creates the login window hidden, so that open_login_window only shows it.
-  virtual void prepare_login_window() {}
-  virtual void hide_login_window() {}
-  virtual void show_setup_wizard() {}
+  virtual void prepare_login_window() = 0;
+  virtual void hide_login_window() = 0;
+  virtual void show_setup_wizard() = 0;
 };
 
 // Presence, friends and inbox.
@@ -179,19 +170,17 @@ class SocialService {
   virtual ~SocialService() = default;
   // Runtime worker or blocking thread: the presence connection of this session; none: no
   // presence.
-  virtual std::shared_ptr<PresenceHandle> presence_start(const std::string& /*api_url*/,
-                                                         const std::string& /*token*/,
-                                                         const std::string& /*persona_status*/) {
-    return nullptr;
-  }
+  virtual std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
+                                                          const std::string& token,
+                                                          const std::string& persona_status) = 0;
   // Blocking pool, after a valid session: friends list and inbox.
-  virtual void friends_sync(const std::string& /*api_url*/, ui::Weak<ui::MainWindow> /*main*/) {}
-  virtual void inbox_refresh(const std::string& /*api_url*/, const std::string& /*token*/,
-                             ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow> main) = 0;
+  virtual void inbox_refresh(const std::string& api_url, const std::string& token,
+                             ui::Weak<ui::MainWindow> main) = 0;
   // UI thread.
-  virtual void hide_friends_windows() {}
+  virtual void hide_friends_windows() = 0;
   // UI thread, at sign-out: the friends and chat windows of the signed-out account closed.
-  virtual void close_friends_windows() {}
+  virtual void close_friends_windows() = 0;
 };
 
 // The game SDK server and the peer-to-peer bridge: their start and their side of the presence
@@ -200,21 +189,20 @@ class BridgeService {
  public:
   virtual ~BridgeService() = default;
   // Start-up, UI thread: the service threads and the other modules' MainWindow callbacks.
-  virtual void start_sdk_server(const SharedAppState& /*state*/, const PresenceSlot& /*presence*/,
-                                ui::Weak<ui::MainWindow> /*main*/) {}
-  virtual void net_bridge_init(const SharedAppState& /*state*/, const PresenceSlot& /*presence*/) {}
+  virtual void start_sdk_server(const SharedAppState& state, const PresenceSlot& presence,
+                                ui::Weak<ui::MainWindow> main) = 0;
+  virtual void net_bridge_init(const SharedAppState& state, const PresenceSlot& presence) = 0;
   // Presence task (runtime worker), for every accepted notification: the connected games' copy.
-  virtual void forward_presence_event(
-      const core::presence::WsServerNotification& /*notification*/) {}
+  virtual void forward_presence_event(const core::presence::WsServerNotification& notification) = 0;
   // Presence task, for every accepted notification: the bridge acts on p2p signals only.
   virtual void net_bridge_handle_signal(
-      const core::presence::WsServerNotification& /*notification*/) {}
+      const core::presence::WsServerNotification& notification) = 0;
   // Any thread: the game id the bridge hosts a world of; none when it hosts nothing.
-  virtual std::optional<std::string> net_bridge_current_hosting() { return std::nullopt; }
+  virtual std::optional<std::string> net_bridge_current_hosting() = 0;
   // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the
-  // friend's hosted world of this game, or why not. Without a bridge the join fails.
+  // friend's hosted world of this game, or why not.
   virtual base::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
-                                                           const core::GameId& game_id);
+                                                           const core::GameId& game_id) = 0;
 };
 
 // Joining a friend's game. UI thread.
@@ -222,16 +210,95 @@ class JoinService {
  public:
   virtual ~JoinService() = default;
   // From an accepted invitation; `shown_name` names the friend in the join's failure.
-  virtual void join_peer_game(const PendingInvite& /*invite*/, const std::string& /*host*/,
-                              const std::string& /*shown_name*/,
-                              ui::Weak<ui::MainWindow> /*main*/) {}
-  virtual void join_server_game(const PendingInvite& /*invite*/,
-                                ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void join_peer_game(const PendingInvite& invite, const std::string& host,
+                              const std::string& shown_name, ui::Weak<ui::MainWindow> main) = 0;
+  virtual void join_server_game(const PendingInvite& invite, ui::Weak<ui::MainWindow> main) = 0;
   // Launches the game to join the world at `address`, hosted by `host_username`; it reports its
   // own outcome.
-  virtual void join_friend_game(const core::GameId& /*game_id*/, const std::string& /*address*/,
-                                const std::string& /*host_username*/,
-                                ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void join_friend_game(const core::GameId& game_id, const std::string& address,
+                                const std::string& host_username,
+                                ui::Weak<ui::MainWindow> main) = 0;
+};
+
+// The stand-ins that a context holds until start-up wires a subsystem in, and the bases of the
+// classes that implement only part of a service (a subclass of start-up adds the rest). A
+// member of a stand-in logs a warning naming itself the first time it runs in the process, then
+// does nothing: false, none, no presence; a join fails with kNoBridgeText.
+class UnwiredLibrary : public LibraryService {
+ public:
+  void refresh_library_view(const ui::Weak<ui::MainWindow>& main, const LibraryView& view) override;
+  void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
+  void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
+  void refresh_selected_game(const core::http::ClientOptions& http) override;
+  void refresh_main_library_folders() override;
+};
+
+class UnwiredPictures : public PicturesService {
+ public:
+  void load_store_media(const ui::Weak<ui::MainWindow>& main,
+                        const std::vector<ui::StoreGameItem>& items) override;
+  void load_store_home_media(const ui::Weak<ui::MainWindow>& main,
+                             const std::vector<ui::StoreGameItem>& items,
+                             const std::vector<std::string>& carousel_ids) override;
+  void load_model_images(const ui::Weak<ui::MainWindow>& main) override;
+  void load_selected_game_images(const ui::Weak<ui::MainWindow>& main) override;
+  void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) override;
+  void load_profile_avatar(const std::string& url, const std::string& user_id,
+                           ui::Weak<ui::MainWindow> main) override;
+  bool load_picture(const std::string& url, std::uint32_t width,
+                    std::function<void(const QImage&)> done) override;
+};
+
+class UnwiredStore : public StoreService {
+ public:
+  void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
+                          ui::Weak<ui::MainWindow> main) override;
+  void load_inventory(const core::auth::AuthClient& client, const std::string& token,
+                      ui::Weak<ui::MainWindow> main) override;
+  void spawn_account_refresh() override;
+};
+
+class UnwiredAccount : public AccountService {
+ public:
+  bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
+                           const core::config::LauncherConfig& config, bool signed_in) override;
+  bool open_login_window() override;
+  void prepare_login_window() override;
+  void hide_login_window() override;
+  void show_setup_wizard() override;
+};
+
+class UnwiredSocial : public SocialService {
+ public:
+  std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
+                                                  const std::string& token,
+                                                  const std::string& persona_status) override;
+  void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow> main) override;
+  void inbox_refresh(const std::string& api_url, const std::string& token,
+                     ui::Weak<ui::MainWindow> main) override;
+  void hide_friends_windows() override;
+  void close_friends_windows() override;
+};
+
+class UnwiredBridge : public BridgeService {
+ public:
+  void start_sdk_server(const SharedAppState& state, const PresenceSlot& presence,
+                        ui::Weak<ui::MainWindow> main) override;
+  void net_bridge_init(const SharedAppState& state, const PresenceSlot& presence) override;
+  void forward_presence_event(const core::presence::WsServerNotification& notification) override;
+  void net_bridge_handle_signal(const core::presence::WsServerNotification& notification) override;
+  std::optional<std::string> net_bridge_current_hosting() override;
+  base::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
+                                                   const core::GameId& game_id) override;
+};
+
+class UnwiredJoins : public JoinService {
+ public:
+  void join_peer_game(const PendingInvite& invite, const std::string& host,
+                      const std::string& shown_name, ui::Weak<ui::MainWindow> main) override;
+  void join_server_game(const PendingInvite& invite, ui::Weak<ui::MainWindow> main) override;
+  void join_friend_game(const core::GameId& game_id, const std::string& address,
+                        const std::string& host_username, ui::Weak<ui::MainWindow> main) override;
 };
 
 // What the friends, chat and inbox handlers keep for the run.
@@ -265,26 +332,29 @@ class WindowState {
   FeatureState<handlers::game_settings::PropertiesWindows> properties;
 };
 
-// The services of the neighbouring subsystems, one object each. A member left at its default
-// (the interface itself) does nothing; start-up replaces the ones whose subsystem is built in.
-// The state services are shared by every copy: start-up builds its services as a copy of the
-// context's, so the state made before it stays the run's.
+// The services of the neighbouring subsystems, one object each. Each starts as its stand-in
+// (which logs that it is not wired); start-up replaces every one (wired() tells whether it
+// did). The state services are shared by every copy: start-up builds its services as a copy of
+// the context's, so the state made before it stays the run's.
 struct Services {
-  std::shared_ptr<LibraryService> library = std::make_shared<LibraryService>();
-  std::shared_ptr<PicturesService> pictures = std::make_shared<PicturesService>();
-  std::shared_ptr<StoreService> store = std::make_shared<StoreService>();
-  std::shared_ptr<AccountService> account = std::make_shared<AccountService>();
-  std::shared_ptr<SocialService> social = std::make_shared<SocialService>();
-  std::shared_ptr<BridgeService> bridge = std::make_shared<BridgeService>();
-  std::shared_ptr<JoinService> joins = std::make_shared<JoinService>();
+  std::shared_ptr<LibraryService> library = std::make_shared<UnwiredLibrary>();
+  std::shared_ptr<PicturesService> pictures = std::make_shared<UnwiredPictures>();
+  std::shared_ptr<StoreService> store = std::make_shared<UnwiredStore>();
+  std::shared_ptr<AccountService> account = std::make_shared<UnwiredAccount>();
+  std::shared_ptr<SocialService> social = std::make_shared<UnwiredSocial>();
+  std::shared_ptr<BridgeService> bridge = std::make_shared<UnwiredBridge>();
+  std::shared_ptr<JoinService> joins = std::make_shared<UnwiredJoins>();
   std::shared_ptr<SocialState> social_state = std::make_shared<SocialState>();
   std::shared_ptr<StoreState> store_state = std::make_shared<StoreState>();
   std::shared_ptr<WindowState> windows = std::make_shared<WindowState>();
 };
 
-// The same state services with every subsystem left at the interface: what an object that the
+// The same state services with every subsystem at its stand-in: what an object that the
 // services hold keeps of them (holding them would keep them alive for good).
 std::shared_ptr<const Services> state_services(const Services& services);
+// The names of the subsystem services still at their stand-in ("library", "pictures", ...);
+// empty when every one is wired.
+std::vector<std::string_view> unwired(const Services& services);
 
 // The configuration store of a run and the queue its saves go through. Every context has both:
 // a default one has the environment-free store and a queue without a runtime (its saves are
@@ -318,7 +388,7 @@ struct HandlerContext {
 
   ui::Weak<ui::MainWindow> main_window;
   SharedAppState app_state;
-  PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+  PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
   // The one backend client of the account, store, inventory, profile, friends, chat and inbox
   // calls; it follows the configured address (backend_client in context/backend.h). Never null:
   // start-up sets the run's; a context that is given none has one of its own.

@@ -6,7 +6,7 @@
 // plugs into the application state and the main window without knowing them: the host locks its
 // state and hands the session the fields it reads and writes (SessionFields), and posts panel
 // updates, notices and the other follow-ups to wherever they belong. Every member may be called
-// from any thread; a follow-up the host does not implement does nothing.
+// from any thread; a host implements each one.
 
 #include <chrono>
 #include <cstdint>
@@ -83,19 +83,19 @@ class SessionHost {
   virtual void save_config(core::config::LauncherConfig config) const = 0;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
-  virtual void post_panel(const GamePanelState& /*panel*/) const {}
+  virtual void post_panel(const GamePanelState& panel) const = 0;
   // A "system" notice with the cloud icon.
-  virtual void post_notice(const std::string& /*title*/, const std::string& /*message*/,
-                           const std::string& /*detail*/) const {}
-  virtual void post_playtime_text(const std::string& /*playtime_text*/) const {}
+  virtual void post_notice(const std::string& title, const std::string& message,
+                           const std::string& detail) const = 0;
+  virtual void post_playtime_text(const std::string& playtime_text) const = 0;
   // The library's re-check of the selected game.
-  virtual void refresh_selected_game() const {}
+  virtual void refresh_selected_game() const = 0;
 
   // The user's presence again (it reads running_game), the SDK server's and the bridge's end of
   // the game's session, the selected game's achievements again (each starts its own task).
-  virtual void sync_presence() const {}
-  virtual void end_sdk_session() const {}
-  virtual void reload_achievements() const {}
+  virtual void sync_presence() const = 0;
+  virtual void end_sdk_session() const = 0;
+  virtual void reload_achievements() const = 0;
 
   // Where session work runs (the blocking pool). Required.
   core::runtime::Runtime* runtime = nullptr;

@@ -93,7 +93,7 @@ void Lifecycle::request_shutdown(Reason reason) {
         "recorded");
 
   auto delay = std::chrono::milliseconds(0);
-  ctx->presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
+  ctx->presence_slot->with([&](std::optional<std::shared_ptr<PresenceChannel>>& handle) {
     if (handle && *handle) {
       delay = kPresenceQuitDelay;
       (*handle)->send_disconnect(true);

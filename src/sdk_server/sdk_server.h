@@ -145,27 +145,37 @@ class JobAnswers {
 struct SdkServerContext;
 
 // The launcher around the server: what requests reach beyond the AppState and the backend.
-// Start-up implements it; a member left at its default is the server without that part.
+// Start-up implements it; a context's default is UnwiredSdkHost.
 class SdkServerHost {
  public:
   virtual ~SdkServerHost() = default;
   // Any thread: the core handle behind the presence slot, when it holds one (start-up unwraps
   // its CorePresence). None: nothing is published.
-  virtual std::optional<core::presence::PresenceHandle> presence_handle() const {
-    return std::nullopt;
-  }
+  virtual std::optional<core::presence::PresenceHandle> presence_handle() const = 0;
   // Publishes the effective presence after the running game's rich presence changed (any
-  // thread). Default: sdk_server::publish_own_presence.
-  virtual void sync_presence(const SdkServerContext& ctx) const;
+  // thread); sdk_server::publish_own_presence does it through presence_handle().
+  virtual void sync_presence(const SdkServerContext& ctx) const = 0;
   // UI thread: restores the main window (lifecycle::restore without a page).
-  virtual void restore() const {}
+  virtual void restore() const = 0;
   // The peer-to-peer bridge: the running game hosts a world at `address` (connection thread);
   // joining a friend (blocking pool) gives the local address to connect to, or the error's
-  // text. Without a bridge a join fails.
-  virtual void on_game_hosting(const std::string& /*game_id*/,
-                               const std::string& /*address*/) const {}
+  // text.
+  virtual void on_game_hosting(const std::string& game_id, const std::string& address) const = 0;
   virtual base::Result<std::string> join_friend(const std::string& friend_user_id,
-                                                const core::GameId& game_id) const;
+                                                const core::GameId& game_id) const = 0;
+};
+
+// The host of a server that start-up has not wired: each member logs a warning naming itself the
+// first time it runs in the process, then does nothing (no presence, no restore); a join fails
+// with "rede P2P não inicializada".
+class UnwiredSdkHost final : public SdkServerHost {
+ public:
+  std::optional<core::presence::PresenceHandle> presence_handle() const override;
+  void sync_presence(const SdkServerContext& ctx) const override;
+  void restore() const override;
+  void on_game_hosting(const std::string& game_id, const std::string& address) const override;
+  base::Result<std::string> join_friend(const std::string& friend_user_id,
+                                        const core::GameId& game_id) const override;
 };
 
 // The achievements jobs ("request_stats", "store_stats"), run on the blocking pool as the
@@ -186,7 +196,7 @@ struct SdkServerContext {
   // The endpoint name (game_session::sdk_endpoint_name() by default).
   std::string endpoint;
   // Presence, the main window's restore and the bridge. Never null.
-  std::shared_ptr<const SdkServerHost> host = std::make_shared<const SdkServerHost>();
+  std::shared_ptr<const SdkServerHost> host = std::make_shared<const UnwiredSdkHost>();
   // None: stats requests are answered with an Error.
   std::shared_ptr<const SdkStatsJobs> stats;
   // The run's backend client; it follows the configured address. Never null: a context that is

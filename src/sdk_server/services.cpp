@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <type_traits>
 #include <utility>
@@ -215,10 +216,40 @@ void end_game_session(const SharedServer& server) {
 
 // ---- presence ------------------------------------------------------------------------------
 
-void SdkServerHost::sync_presence(const SdkServerContext& ctx) const { publish_own_presence(ctx); }
+namespace {
 
-base::Result<std::string> SdkServerHost::join_friend(const std::string&,
-                                                     const core::GameId&) const {
+// The first call of one of the unwired host's members in the process logs it.
+void host_not_wired(std::atomic<bool>& logged, std::string_view member) {
+  if (!logged.exchange(true, std::memory_order_relaxed))
+    kLogger.warn("SDK server host member called before start-up wired it", {{"member", member}});
+}
+
+std::atomic<bool> presence_logged{false};
+std::atomic<bool> sync_logged{false};
+std::atomic<bool> restore_logged{false};
+std::atomic<bool> hosting_logged{false};
+std::atomic<bool> join_logged{false};
+
+}  // namespace
+
+std::optional<presence::PresenceHandle> UnwiredSdkHost::presence_handle() const {
+  host_not_wired(presence_logged, "presence_handle");
+  return std::nullopt;
+}
+
+void UnwiredSdkHost::sync_presence(const SdkServerContext&) const {
+  host_not_wired(sync_logged, "sync_presence");
+}
+
+void UnwiredSdkHost::restore() const { host_not_wired(restore_logged, "restore"); }
+
+void UnwiredSdkHost::on_game_hosting(const std::string&, const std::string&) const {
+  host_not_wired(hosting_logged, "on_game_hosting");
+}
+
+base::Result<std::string> UnwiredSdkHost::join_friend(const std::string&,
+                                                      const core::GameId&) const {
+  host_not_wired(join_logged, "join_friend");
   return std::unexpected(base::Error("rede P2P não inicializada"));
 }
 

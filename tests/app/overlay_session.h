@@ -22,6 +22,7 @@
 #include "app/launcher_services.h"
 #include "app/social_wiring.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "core/config/store.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"

@@ -7,6 +7,7 @@
 #include "context/app_state.h"
 #include "core/runtime.h"
 #include "support/devserver.h"
+#include "support/services.h"
 #include "support/ui/harness.h"
 
 namespace hl = halvolauncher;
@@ -16,7 +17,7 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 
 namespace {
 
-struct Presence : hl::PresenceHandle {
+struct Presence : halvotest::NoPresenceChannel {
   void send_disconnect(bool) override {}
 };
 

@@ -15,6 +15,7 @@
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
@@ -924,6 +925,42 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     EXPECT_EQ(now->user_id, c.user_id);
     EXPECT_EQ(now->wishlist.contains("g"), c.wishlist_kept);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up wires every service (none is left at its stand-in) and then hands the context the
+// finished services object.
+TEST_F(Wired, TheLaunchersServicesLeaveNoServiceAtItsStandIn) {
+  make_state(core::config::default_config());
+  const auto built = hl::main::make_launcher_services(ctx, runtime);
+  EXPECT_EQ(ctx.services, built.services);
+  EXPECT_TRUE(hl::unwired(*built.services).empty());
+}
+
+// The launcher's services work on the context they were made from, with the finished services,
+// whatever becomes of the caller's context afterwards: the account state moves the decorations
+// of the services' own store state to the signed-in user.
+TEST_F(Wired, TheLaunchersServicesKeepTheContextTheyWereMadeFrom) {
+  namespace store = hl::handlers::store;
+  make_state(core::config::default_config());
+  const auto built = hl::main::make_launcher_services(ctx, runtime);
+  const auto decorations = built.services->store_state->decorations.get();
+  store::StoreDecorations record;
+  record.user_id = "u1";
+  record.wishlist = {"g"};
+  store::set_decorations(*decorations, record);
+  ctx = hl::HandlerContext();
+  auto cfg = core::config::default_config();
+  cfg.auth_user.emplace();
+  cfg.auth_user->id = "u2";
+  EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg, true));
+  const auto now = store::decorations(*decorations);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->user_id, "u2");
+  EXPECT_FALSE(now->wishlist.contains("g"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "handlers/inbox/cache.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "support/log_capture.h"
+#include "support/services.h"
 
 namespace hl = halvolauncher;
 
@@ -57,7 +61,7 @@ TEST(AreaState, ThreadsAskingAtOnceGetTheSameObject) {
 
 TEST(AreaState, TheStateServicesKeepTheStateAndLeaveEverySubsystemAtItsInterface) {
   auto services = std::make_shared<hl::Services>();
-  struct Store final : hl::StoreService {};
+  struct Store final : halvotest::NoStore {};
   services->store = std::make_shared<Store>();
   const auto state = hl::state_services(*services);
   EXPECT_EQ(state->social_state, services->social_state);
@@ -89,6 +93,61 @@ TEST(WindowContext, HoldsTheServicesWeaklyAndHandsOutNoContextOnceTheyAreGone) {
   EXPECT_TRUE(services.expired());
   EXPECT_TRUE(friends.expired());
   EXPECT_FALSE(window->get().has_value());
+}
+
+// A context's services start as stand-ins: each says, once a run, which member ran unwired, and
+// does nothing (false, none, a join that fails), so a wiring that misses one shows in the log.
+TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
+  halvotest::LogCapture log;
+  hl::Services services;
+  services.store->spawn_account_refresh();
+  services.store->spawn_account_refresh();
+  EXPECT_FALSE(services.account->open_login_window());
+  EXPECT_EQ(services.social->presence_start("https://api.invalid", "t", "online"), nullptr);
+  EXPECT_FALSE(services.bridge->net_bridge_current_hosting().has_value());
+  const auto joined = services.bridge->net_bridge_join_friend("u2", hl::core::GameId("g"));
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error().message(), hl::kNoBridgeText);
+  const struct {
+    const char* member;
+    int lines;
+  } cases[] = {{"StoreService::spawn_account_refresh", 1},
+               {"AccountService::open_login_window", 1},
+               {"SocialService::presence_start", 1},
+               {"BridgeService::net_bridge_current_hosting", 1},
+               {"BridgeService::net_bridge_join_friend", 1},
+               {"StoreService::load_inventory", 0}};
+  const std::string text = log.text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    int lines = 0;
+    for (std::size_t at = text.find(c.member); at != std::string::npos;
+         at = text.find(c.member, at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.lines) << text;
+  }
+  EXPECT_NE(text.find("before start-up wired it"), std::string::npos) << text;
+}
+
+// unwired() names the services still at their stand-in; a class that builds on a stand-in (a
+// partial service that start-up completes) counts as wired.
+TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
+  hl::Services services;
+  EXPECT_EQ(hl::unwired(services),
+            (std::vector<std::string_view>{"library", "pictures", "store", "account", "social",
+                                           "bridge", "joins"}));
+  struct BuiltOnTheStandIn final : hl::UnwiredLibrary {};
+  services.library = std::make_shared<BuiltOnTheStandIn>();
+  services.pictures = std::make_shared<halvotest::NoPictures>();
+  services.store = std::make_shared<halvotest::NoStore>();
+  services.account = std::make_shared<halvotest::NoAccount>();
+  services.social = std::make_shared<halvotest::NoSocial>();
+  services.bridge = std::make_shared<halvotest::NoBridge>();
+  EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));
+  services.joins = nullptr;
+  EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));
+  services.joins = std::make_shared<halvotest::NoJoins>();
+  EXPECT_TRUE(hl::unwired(services).empty());
 }
 
 }  // namespace

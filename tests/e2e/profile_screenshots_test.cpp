@@ -11,6 +11,7 @@
 
 #include "app/main_wiring.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/runtime.h"
 #include "handlers/images/images.h"

@@ -21,6 +21,7 @@
 #include "app/session_host.h"
 #include "base/json.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/content/records.h"
@@ -33,6 +34,7 @@
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "support/devserver.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -99,7 +101,7 @@ hl::core::content::GameCatalog demo_catalog() {
 }
 
 // The store rows' pictures and the avatars through the image loaders; no other picture loads.
-struct StorePictures final : hl::PicturesService {
+struct StorePictures final : halvotest::NoPictures {
   explicit StorePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_media(const ui::Weak<ui::MainWindow>& m,
@@ -121,7 +123,7 @@ struct StorePictures final : hl::PicturesService {
 };
 
 // The account state with the store's decorations following the signed-in user.
-struct DecoratedAccount final : hl::AccountService {
+struct DecoratedAccount final : halvotest::NoAccount {
   DecoratedAccount(std::shared_ptr<store::Decorations> decorations,
                    std::shared_ptr<hl::PicturesService> pictures)
       : decorations(std::move(decorations)), pictures(std::move(pictures)) {}

@@ -26,6 +26,7 @@
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
 #include "support/devserver.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
 namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
-struct HomePictures final : hl::PicturesService {
+struct HomePictures final : halvotest::NoPictures {
   explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::Weak<hl::ui::MainWindow>& main,

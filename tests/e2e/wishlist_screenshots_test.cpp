@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "core/runtime.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"

@@ -30,6 +30,7 @@
 #include "support/desktop_session.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/frame.h"
@@ -95,13 +96,13 @@ TEST(InitialSelection, FollowsLaunchIdConfigurationOwnedGamesAndCatalog) {
 }
 
 // A presence channel that records its commands.
-struct RecordingPresence : hl::PresenceHandle {
+struct RecordingPresence : halvotest::NoPresenceChannel {
   std::vector<bool> commands;
   void send_disconnect(bool d) override { commands.push_back(d); }
 };
 
 // The account windows' openings and hidings, counted.
-struct CountedAccount final : hl::AccountService {
+struct CountedAccount final : halvotest::NoAccount {
   int logins = 0;
   int login_hidden = 0;
   bool open_login_window() override {
@@ -112,7 +113,7 @@ struct CountedAccount final : hl::AccountService {
 };
 
 // The joins of server-hosted invitations, counted.
-struct CountedJoins final : hl::JoinService {
+struct CountedJoins final : halvotest::NoJoins {
   int joins = 0;
   void join_server_game(const hl::PendingInvite&, ui::Weak<ui::MainWindow>) override { ++joins; }
 };
@@ -239,7 +240,7 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
     // runs is kept by design).
     main->set_presence_status("");
     main->set_presence_choice("");
-    hl::PicturesService pictures;  // loads nothing
+    halvotest::NoPictures pictures;  // loads nothing
     hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in, pictures);
     EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
     EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;

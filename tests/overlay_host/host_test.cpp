@@ -119,7 +119,7 @@ class OverlayHostInProcess : public ::testing::Test {
     sdk::SdkServerContext ctx;
     ctx.runtime = &runtime_;
     ctx.state = state_;
-    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
     ctx.endpoint = kSdkEndpoint;
     ctx.backend = std::make_shared<core::auth::SharedClient>(
         std::make_shared<const core::auth::AuthClient>(devserver_.base_url()));

@@ -40,6 +40,7 @@
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/notification_sink.h"
+#include "support/sdk_host.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -181,7 +182,7 @@ class OverlayHostTest : public ::testing::Test {
   static void TearDownTestSuite() { stop_devserver(); }
 
   // Alice's presence connection, while it is up, as the SDK server's.
-  struct PresenceHost final : sdk::SdkServerHost {
+  struct PresenceHost final : halvotest::PlainSdkHost {
     explicit PresenceHost(OverlayHostTest& test) : test(test) {}
     std::optional<core::presence::PresenceHandle> presence_handle() const override {
       std::lock_guard lock(test.presence_mutex_);
@@ -211,7 +212,7 @@ class OverlayHostTest : public ::testing::Test {
     sdk::SdkServerContext ctx;
     ctx.runtime = &runtime_;
     ctx.state = state_;
-    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
     ctx.host = std::make_shared<PresenceHost>(*this);
     ctx.endpoint = kEndpoint;
     ctx.backend = std::make_shared<core::auth::SharedClient>(

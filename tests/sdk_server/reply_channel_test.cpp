@@ -180,7 +180,7 @@ TEST(ReplyChannel, AGameThatNeverReadsIsCutOffAtItsConnectionsBound) {
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;
   ctx.state = state;
-  ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+  ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceChannel>>>();
   ctx.endpoint = "halvo-test-reply-bound";
   ctx.max_queued_reply_bytes = kLimit;
   auto server = sdk::spawn_thread(ctx);

@@ -44,6 +44,7 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
+#include "support/sdk_host.h"
 #include "support/temp_dir.h"
 #include "ui/text_bounds.h"
 
@@ -65,7 +66,7 @@ using sdktest::GameLink;
 
 // The launcher around the server as one test sets it; what it leaves unset keeps the server's
 // default.
-struct TestHost final : sdk::SdkServerHost {
+struct TestHost final : halvotest::PlainSdkHost {
   std::optional<core::presence::PresenceHandle> handle;
   std::function<void()> sync;
   std::function<void(const std::string&, const std::string&)> hosting;
@@ -73,7 +74,7 @@ struct TestHost final : sdk::SdkServerHost {
 
   std::optional<core::presence::PresenceHandle> presence_handle() const override { return handle; }
   void sync_presence(const sdk::SdkServerContext& ctx) const override {
-    if (!sync) return SdkServerHost::sync_presence(ctx);
+    if (!sync) return PlainSdkHost::sync_presence(ctx);
     sync();
   }
   void on_game_hosting(const std::string& game_id, const std::string& address) const override {
@@ -81,7 +82,7 @@ struct TestHost final : sdk::SdkServerHost {
   }
   base::Result<std::string> join_friend(const std::string& friend_user_id,
                                         const core::GameId& game_id) const override {
-    if (!joins) return SdkServerHost::join_friend(friend_user_id, game_id);
+    if (!joins) return PlainSdkHost::join_friend(friend_user_id, game_id);
     return joins->join_friend(friend_user_id, game_id);
   }
 };

@@ -76,7 +76,7 @@ class ServerFixture : public ::testing::Test {
     hl::sdk_server::SdkServerContext ctx;
     ctx.runtime = &runtime_;
     ctx.state = state_;
-    ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>();
+    ctx.presence = std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceChannel>>>();
     ctx.endpoint = kEndpoint;
     ctx.backend = std::make_shared<hl::core::auth::SharedClient>(
         std::make_shared<const hl::core::auth::AuthClient>(server_->base_url()));

@@ -10,6 +10,7 @@
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/local_socket.h"
 #include "sdk_server/sdk_server.h"
+#include "support/sdk_host.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kEndpoint = "halvo-test-sdk-ui";
 
 // The main window's restore, as the test sees it.
-struct RestoreHost final : sdk_server::SdkServerHost {
+struct RestoreHost final : halvotest::PlainSdkHost {
   explicit RestoreHost(std::function<void()> on_restore) : on_restore(std::move(on_restore)) {}
   void restore() const override { on_restore(); }
   std::function<void()> on_restore;

@@ -67,7 +67,7 @@ class UpdateFlows : public ::testing::Test {
                                               {.hand_off_delay = 600ms});
     updates->set_source(source);
     life->init({main->as_weak(), state,
-                std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), updates, false,
+                std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceChannel>>>(), updates, false,
                 false, std::make_shared<hl::Services>(), notices});
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
 #include "core/logging/logging.h"

@@ -1,6 +1,7 @@
 #include "handlers/auth/account_dialog.h"
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"

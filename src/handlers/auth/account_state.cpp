@@ -150,7 +150,7 @@ void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& we
   auto main = weak.upgrade();
   if (!main) return;
   if (!ctx.services) {
-    PicturesService no_pictures;
+    UnwiredPictures no_pictures;
     apply_account_state(*main, config, online, no_pictures);
   } else if (!ctx.services->account->apply_account_state(weak, config, online)) {
     apply_account_state(*main, config, online, *ctx.services->pictures);

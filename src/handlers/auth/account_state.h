@@ -41,7 +41,7 @@ void clear_inventory(const ui::Weak<ui::MainWindow>& main);
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
 // shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
 // not kept. The avatar loads through `pictures`.
-class AccountServices : public AccountService {
+class AccountServices : public UnwiredAccount {
  public:
   AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                   std::shared_ptr<PicturesService> pictures);

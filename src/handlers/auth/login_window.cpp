@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/client.h"
 #include "core/config/save_queue.h"

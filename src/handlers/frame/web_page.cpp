@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <tuple>
 
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"

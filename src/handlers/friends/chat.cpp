@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"

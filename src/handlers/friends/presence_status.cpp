@@ -40,7 +40,7 @@ void sync_effective_presence(const HandlerContext& ctx) {
                                               {"game", presence.game_id.value_or("")}});
   // The status sent comes back from the server: that one is synced again.
   ctx.services->social_state->friends->expect_own_status();
-  ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
+  ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceChannel>>& handle) {
     if (!handle || !*handle) return;
     if (presence.status == "offline") {
       (*handle)->send_disconnect(true);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
 #include "handlers/friends/state.h"

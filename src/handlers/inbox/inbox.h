@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/inbox/records.h"
 #include "ui/windows/inbox_area.h"

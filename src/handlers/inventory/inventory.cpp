@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "context/backend.h"
 #include "context/notices.h"
 #include "ui/post.h"
 #include "ui/row_model.h"

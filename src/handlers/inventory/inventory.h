@@ -48,7 +48,7 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
                       const SharedInventory& inventory, ui::Weak<ui::MainWindow> main);
 
 // The store service's inventory load: load_into_window with the client into the shared list.
-class InventoryLoads : public StoreService {
+class InventoryLoads : public UnwiredStore {
  public:
   explicit InventoryLoads(SharedInventory inventory) : inventory_(std::move(inventory)) {}
   void load_inventory(const core::auth::AuthClient& client, const std::string& token,

@@ -15,7 +15,7 @@ namespace halvolauncher::handlers::library {
 // The library's service: the view (then the library pictures through `pictures` and the
 // properties windows' block reasons), the catalog reload and the selected game's status check
 // with other HTTP settings. It holds the library's shared state, which holds the services weakly.
-class LibraryServices : public LibraryService {
+class LibraryServices : public UnwiredLibrary {
  public:
   LibraryServices(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
                   core::http::ClientOptions http = {});

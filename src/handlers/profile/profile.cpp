@@ -1,5 +1,6 @@
 #include "handlers/profile/profile.h"
 
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "context/backend.h"
 #include "core/auth/calls.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/profile/profile_fill.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "context/backend.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"

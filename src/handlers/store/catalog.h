@@ -70,7 +70,7 @@ void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& clien
 // The catalog load of start-up and session activation (StoreService::load_store_catalog): each
 // call runs load_catalog with a new load number on a context of the state, runtime, backend and
 // state services (the store filter and decorations) of `ctx`, and the services while they live.
-class CatalogLoads : public StoreService {
+class CatalogLoads : public UnwiredStore {
  public:
   CatalogLoads(const HandlerContext& ctx, std::weak_ptr<const Services> services);
   void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/store/client.h"
 #include "handlers/store/decorations.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/store/purchases.h"
 #include "handlers/auth/account_state.h"

@@ -1,5 +1,6 @@
 #include "handlers/store/redeem.h"
 
+#include "context/backend.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "ui/post.h"

@@ -1,5 +1,6 @@
 #include "handlers/store/wishlist.h"
 
+#include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/client.h"
 #include "core/store/client.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/services.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -54,7 +55,7 @@ TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
       {"9lives", "Nove", "Nove", "9"},
   };
   auto main = hl::ui::MainWindow::create_without_ui();
-  hl::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->username = c.username;
@@ -91,7 +92,7 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
        "invisible"},
   };
   auto main = hl::ui::MainWindow::create_without_ui();
-  hl::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->wallet_balance_cents = c.cents;
@@ -133,7 +134,7 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown_before + " -> " + c.shown);
     auto main = hl::ui::MainWindow::create_without_ui();
-    hl::PicturesService pictures;  // loads nothing
+    halvotest::NoPictures pictures;  // loads nothing
     main.set_presence_status(c.shown_before);
     auto cfg = signed_in_config();
     cfg.offline_mode = c.offline_mode;
@@ -147,7 +148,7 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
 
 TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   auto main = hl::ui::MainWindow::create_without_ui();
-  hl::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   auto cfg = signed_in_config();
   cfg.auth_user->bio = "bio";
   cfg.auth_user->wallet_balance_cents = 999;

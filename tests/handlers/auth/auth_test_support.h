@@ -13,6 +13,7 @@
 
 #include "app/presence_link.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "handlers/auth/login_window.h"

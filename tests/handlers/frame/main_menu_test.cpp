@@ -14,6 +14,7 @@
 #include "core/config/file.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 namespace {
 
 // A presence channel that records its commands.
-struct RecordingPresence : hl::PresenceHandle {
+struct RecordingPresence : halvotest::NoPresenceChannel {
   std::vector<bool> commands;
   void send_disconnect(bool d) override { commands.push_back(d); }
 };

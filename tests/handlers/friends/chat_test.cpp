@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "context/backend.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"

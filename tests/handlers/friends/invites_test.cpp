@@ -11,6 +11,7 @@
 #include "core/config/file.h"
 #include "core/content/marker.h"
 #include "handlers/friends/state.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/text_bounds.h"
@@ -53,7 +54,7 @@ TEST(PeerHost, ConnectStrings) {
 }
 
 // The joins an accepted invitation starts, as "<kind> <game> <address>" lines.
-struct RecordedJoins final : hl::JoinService {
+struct RecordedJoins final : halvotest::NoJoins {
   explicit RecordedJoins(std::vector<std::string>& joins) : joins(&joins) {}
   void join_peer_game(const hl::PendingInvite& i, const std::string& host,
                       const std::string& shown_name, ui::Weak<ui::MainWindow>) override {

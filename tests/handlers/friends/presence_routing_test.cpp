@@ -17,6 +17,7 @@
 #include "handlers/friends/sync.h"
 #include "handlers/store/purchases.h"
 #include "support/refresh_floods.h"
+#include "support/services.h"
 #include "support/ui/post_counter.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -30,7 +31,7 @@ namespace {
 using halvotest::ui::PostCounter;
 
 // The account re-read after a purchase, with the fixture's context.
-struct AccountRefresh final : hl::StoreService {
+struct AccountRefresh final : halvotest::NoStore {
   explicit AccountRefresh(const hl::HandlerContext& ctx) : ctx(&ctx) {}
   void spawn_account_refresh() override {
     halvolauncher::handlers::store::spawn_account_refresh(*ctx);

@@ -17,6 +17,7 @@
 #include "app/presence_link.h"
 #include "app/social_wiring.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/presence/connection.h"
@@ -25,6 +26,7 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -67,7 +69,7 @@ struct OtherUser {
 
 // The bridge's side of the presence routing, handed to the test's functions, and the game it
 // says it hosts.
-struct TestBridge final : hl::BridgeService {
+struct TestBridge final : halvotest::NoBridge {
   using Seen = std::function<void(const core::presence::WsServerNotification&)>;
   Seen forwarded;
   Seen signalled;

@@ -14,6 +14,7 @@
 #include "core/config/store.h"
 #include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -33,7 +34,7 @@ namespace {
 std::string str(const QString& s) { return s.toStdString(); }
 
 // The library's view and folder refreshes, counted.
-struct CountedLibrary final : hl::LibraryService {
+struct CountedLibrary final : halvotest::NoLibrary {
   int refreshed = 0;
   int folders_refreshed = 0;
   void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,

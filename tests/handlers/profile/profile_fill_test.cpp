@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/services.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
@@ -81,7 +82,7 @@ TEST(ProfileFill, HeaderTexts) {
       {"empty user name", "", {}, {}, {}, {}, -5, "", "U", "Brasil", "", 0},
   };
   auto main = ui::MainWindow::create_without_ui();
-  halvolauncher::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   for (const auto& c : cases) {
     auto p = profile(c.username);
     p.display_name = c.display_name;
@@ -109,7 +110,7 @@ TEST(ProfileFill, HeaderTexts) {
 
 TEST(ProfileFill, RecentGames) {
   auto main = ui::MainWindow::create_without_ui();
-  halvolauncher::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   auto p = profile("alice");
   p.recent_games = {{"g1", "Jogo Um", 0, ago(120)},
                     {"g2", "Jogo Dois", 5400, "ontem à noite"},
@@ -136,7 +137,7 @@ TEST(ProfileFill, RecentGames) {
 
 TEST(ProfileFill, FriendRowsAndCounts) {
   auto main = ui::MainWindow::create_without_ui();
-  halvolauncher::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   ui::StoreGameItem known;
   known.id = "g-known";
@@ -215,7 +216,7 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
     comments.push_back({"c" + std::to_string(i++), "a1", i % 2 ? "zé" : "", "Zé", "https://x/z.png",
                         "Olá <b>", c.created, i % 2 == 0});
   auto main = ui::MainWindow::create_without_ui();
-  halvolauncher::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   auto p = profile("alice");
   p.comments = comments;
   hp::fill_profile_page(main.profile(), main.as_weak(), p, pictures, kNow);
@@ -235,7 +236,7 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
 
 TEST(ProfileFill, AnotherProfileReplacesEverything) {
   auto main = ui::MainWindow::create_without_ui();
-  halvolauncher::PicturesService pictures;  // loads nothing
+  halvotest::NoPictures pictures;  // loads nothing
   auto first = profile("alice");
   first.display_name = "Alice";
   first.bio = "bio";

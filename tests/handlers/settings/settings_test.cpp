@@ -25,6 +25,7 @@
 #include "core/runtime.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -61,7 +62,7 @@ core::content::GameCatalog catalog() {
 }
 
 // The catalog reloads, as the server address each one reads.
-struct RecordedReloads final : hl::LibraryService {
+struct RecordedReloads final : halvotest::NoLibrary {
   explicit RecordedReloads(std::vector<std::string>& reloads) : reloads(&reloads) {}
   void reload_catalog(const hl::SharedAppState& s, ui::Weak<ui::MainWindow>) override {
     reloads->push_back(s->with([](hl::AppStateData& d) { return d.config.server_url; }));

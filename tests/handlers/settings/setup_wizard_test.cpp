@@ -14,6 +14,7 @@
 #include "core/setup/self_install.h"
 #include "lifecycle/lifecycle.h"
 #include "support/log_capture.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 namespace {
 
 // The login window's openings go to `opened`, its creations ahead of time to `prepared`.
-struct LoginOpener final : hl::AccountService {
+struct LoginOpener final : halvotest::NoAccount {
   explicit LoginOpener(std::function<void()> opened, std::function<void()> prepared = {})
       : opened(std::move(opened)), prepared(std::move(prepared)) {}
   bool open_login_window() override {

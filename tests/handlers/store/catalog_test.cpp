@@ -13,6 +13,7 @@
 
 #include "app/main_wiring.h"
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
 #include "handlers/images/images.h"

@@ -13,6 +13,7 @@
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
+#include "support/services.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/store_area.h"
@@ -34,7 +35,7 @@ nlohmann::json game_json(const std::string& id, const std::string& title, int ce
 }
 
 // The store rows whose pictures are asked for, by id.
-struct RecordedMedia final : hl::PicturesService {
+struct RecordedMedia final : halvotest::NoPictures {
   explicit RecordedMedia(std::vector<std::string>& requests) : requests(&requests) {}
   void load_store_media(const hl::ui::Weak<hl::ui::MainWindow>&,
                         const std::vector<hl::ui::StoreGameItem>& items) override {

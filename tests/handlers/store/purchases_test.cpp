@@ -15,6 +15,7 @@
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
+#include "support/services.h"
 #include "support/ui/url_recorder.h"
 #include "ui/windows/store_area.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 namespace {
 
 // A catalog install that takes the AppState lock on the UI thread, then sets `installed`.
-struct LockingCatalogInstall final : hl::StoreService {
+struct LockingCatalogInstall final : halvotest::NoStore {
   LockingCatalogInstall(hl::SharedAppState state, bool& installed)
       : state(std::move(state)), installed(&installed) {}
   void load_store_catalog(const hl::core::auth::AuthClient&, std::vector<std::string>,

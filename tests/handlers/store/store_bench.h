@@ -14,10 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "context/app_state.h"
+#include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "support/devserver.h"
+#include "support/services.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -28,7 +30,7 @@ namespace hl = halvolauncher;
 
 class StoreBench {
   // The library refreshes, as the owned ids each view carries.
-  struct RecordedLibrary final : hl::LibraryService {
+  struct RecordedLibrary final : halvotest::NoLibrary {
     explicit RecordedLibrary(StoreBench* bench) : bench(bench) {}
     void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,
                               const hl::LibraryView& d) override {
@@ -40,7 +42,7 @@ class StoreBench {
     StoreBench* bench;
   };
   // The catalog loads, as the owned ids each one asks with.
-  struct RecordedCatalogLoads final : hl::StoreService {
+  struct RecordedCatalogLoads final : halvotest::NoStore {
     explicit RecordedCatalogLoads(StoreBench* bench) : bench(bench) {}
     void load_store_catalog(const hl::core::auth::AuthClient&, std::vector<std::string> owned,
                             hl::ui::Weak<hl::ui::MainWindow>) override {
