@@ -6,7 +6,9 @@ import Halvo
 // category chips. The home binds what it shows; a chip's click asks for its category.
 Column {
     id: header
-    property var state
+    required property MainWindowState state
+    // The store area read untyped for its lists' row counts: qmllint knows no count on a model.
+    readonly property var store_lists: state.store
     property var page
     // The sections' left edge and width.
     property real margin: 0
@@ -56,7 +58,7 @@ Column {
     HostLoader {
         objectName: "store_upcoming_section"
         host: header
-        active: header.state.store.store_upcoming.count > 0 && !header.searching
+        active: header.store_lists.store_upcoming.count > 0 && !header.searching
         visible: active
         x: header.margin
         width: header.section_width
@@ -73,7 +75,7 @@ Column {
         id: releases_loader
         objectName: "store_releases_section"
         host: header
-        active: header.state.store.store_releases.count > 0 && !header.searching
+        active: header.store_lists.store_releases.count > 0 && !header.searching
         visible: active
         x: header.margin
         width: header.section_width
@@ -123,7 +125,7 @@ Column {
 
             StoreFilterChip {
                 objectName: "store_all_categories_chip"
-                visible: header.state.store.store_categories.count > 0
+                visible: header.store_lists.store_categories.count > 0
                 label: "Todos"
                 selected: header.store_state.store_category === ""
                 onClicked: header.choose_category("")
