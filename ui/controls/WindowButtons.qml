@@ -37,13 +37,14 @@ Row {
 
     spacing: 4
 
-    Loader {
+    HostLoader {
         objectName: "minimize_slot"
+        host: buttons
         active: buttons.show_minimize
         visible: active
         sourceComponent: TitleBarButton {
-            // Made by the slot, a child of the row: the row's settings are read through it.
-            readonly property WindowButtons row: parent.parent as WindowButtons
+            // Made by the slot: the row's settings are read through it.
+            readonly property WindowButtons row: (parent as HostLoader).host as WindowButtons
             objectName: row.minimize_name
             width: row.button_width; height: row.button_height
             hoverColor: row.minimize_hover_color
@@ -58,13 +59,14 @@ Row {
             onClicked: row.minimize()
         }
     }
-    Loader {
+    HostLoader {
         objectName: "maximize_slot"
+        host: buttons
         active: buttons.show_maximize
         visible: active
         sourceComponent: TitleBarButton {
-            // Made by the slot, a child of the row: the row's settings are read through it.
-            readonly property WindowButtons row: parent.parent as WindowButtons
+            // Made by the slot: the row's settings are read through it.
+            readonly property WindowButtons row: (parent as HostLoader).host as WindowButtons
             objectName: row.maximize_name
             width: row.button_width; height: row.button_height
             hoverColor: row.minimize_hover_color

@@ -8,15 +8,15 @@ import Halvo
 Item {
     id: dialog
     // The main window's state object and its page-area height.
-    property var state
+    required property MainWindowState state
     property real area_height: height
 
-    readonly property bool busy: state ? state.library.move_busy : false
-    readonly property string game_id: state ? state.library.move_game_id : ""
-    readonly property string game_name: state ? state.library.move_game_name : ""
-    readonly property string current_path: state ? state.library.move_current_path : ""
-    readonly property string message: state ? state.library.move_message : ""
-    readonly property var folders: state ? state.library.library_folders : null
+    readonly property bool busy: state.library.move_busy
+    readonly property string game_id: state.library.move_game_id
+    readonly property string game_name: state.library.move_game_name
+    readonly property string current_path: state.library.move_current_path
+    readonly property string message: state.library.move_message
+    readonly property var folders: state.library.library_folders
 
     signal request_close()
     signal request_move(string game_id, string destination)

@@ -17,107 +17,6 @@ Window {
     minimumWidth: 760; maximumWidth: 760
     minimumHeight: 540; maximumHeight: 540
 
-    component SetupWizardStep: Rectangle {
-        id: step_item
-        property int step_number
-        property string label
-        property int current_step
-        readonly property bool is_current: step_number === current_step
-        readonly property bool is_done: step_number < current_step
-        objectName: "wizard_step_" + step_number
-        // The circle's cell (10 + 22 + 10) beside the label's natural one-line width.
-        implicitWidth: 42 + step_label.implicitWidth
-        implicitHeight: 40
-        radius: 6
-        color: is_current ? Theme.line : "transparent"
-        Rectangle {
-            id: dot
-            objectName: "wizard_step_dot_" + step_item.step_number
-            x: 10; y: 9
-            width: 22; height: 22; radius: 11
-            border.width: 1
-            color: step_item.is_done ? Theme.greenDark : step_item.is_current ? Theme.blue : Theme.line
-            border.color: step_item.is_done ? Theme.green : step_item.is_current ? Theme.blueLight : Theme.borderStrong
-            SvgIcon {
-                objectName: "wizard_step_check_" + step_item.step_number
-                visible: step_item.is_done
-                x: 5.5; y: 5.5; width: 11; height: 11
-                svg: Icons.check
-                Accessible.ignored: true
-            }
-            PlainText {
-                objectName: "wizard_step_number_" + step_item.step_number
-                visible: !step_item.is_done
-                anchors.centerIn: parent
-                text: String(step_item.step_number)
-                color: step_item.is_current ? Theme.white : Theme.muted
-                font.pixelSize: 11; font.weight: 800
-                Accessible.ignored: true
-            }
-        }
-        PlainText {
-            id: step_label
-            objectName: "wizard_step_label_" + step_item.step_number
-            x: 42; width: parent.width - 42; height: 40
-            verticalAlignment: Text.AlignVCenter
-            text: step_item.label
-            color: step_item.is_current ? Theme.white : step_item.is_done ? Theme.idle : Theme.muted
-            font.pixelSize: 13
-            font.weight: step_item.is_current ? 700 : 500
-        }
-    }
-    component SetupSectionHeading: PlainText {
-        color: Theme.muted
-        font.pixelSize: 11; font.weight: 800
-        font.letterSpacing: 0.6
-    }
-    component SetupOptionRow: Rectangle {
-        id: option
-        property string label
-        property string description
-        property bool checked
-        signal toggled()
-        implicitHeight: description === "" ? 32 : 44
-        radius: 6
-        color: option_area.containsMouse ? Theme.line : "transparent"
-        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-        Rectangle {
-            objectName: option.objectName + "_box"
-            x: 8; anchors.verticalCenter: parent.verticalCenter
-            width: 20; height: 20; radius: 4
-            color: option.checked ? Theme.blue : Theme.bar
-            border.color: option.checked ? Theme.blueLight : Theme.borderStrong
-            border.width: 1
-            SvgIcon {
-                objectName: option.objectName + "_mark"
-                visible: option.checked
-                x: 4; y: 4; width: 12; height: 12
-                svg: Icons.check
-            }
-        }
-        Column {
-            x: 40; anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 48
-            spacing: 2
-            PlainText {
-                objectName: option.objectName + "_label"
-                text: option.label; font.pixelSize: 13; font.weight: 600
-                width: parent.width; elide: Text.ElideRight
-            }
-            PlainText {
-                objectName: option.objectName + "_description"
-                visible: option.description !== ""
-                text: option.description; color: Theme.muted; font.pixelSize: 11
-                width: parent.width; elide: Text.ElideRight
-            }
-        }
-        PointerArea {
-            id: option_area
-            objectName: option.objectName + "_area"
-            onClicked: option.toggled()
-        }
-    }
-
     Rectangle {
         objectName: "wizard_frame"
         anchors.fill: parent
@@ -127,63 +26,11 @@ Window {
         border.width: 1
         clip: true
 
-        Rectangle {
+        SetupWizardSidePanel {
             id: side
             objectName: "wizard_side_panel"
-            radius: 12
             width: 210; height: parent.height
-            color: Theme.bar
-            CornerSquares {
-                round_top_left: true
-                round_bottom_left: true
-            }
-            WindowDragArea { anchors.fill: parent }
-            ColumnLayout {
-                objectName: "wizard_side_column"
-                x: 20; y: 22
-                width: parent.width - 40
-                height: parent.height - 42
-                spacing: 6
-                Row {
-                    objectName: "wizard_logo_row"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 170
-                    spacing: 10
-                    Rectangle {
-                        objectName: "wizard_logo"
-                        width: 34; height: 34; radius: 8
-                        color: Theme.blue
-                        PlainText {
-                            objectName: "wizard_logo_letter"
-                            anchors.centerIn: parent
-                            text: "H"
-                            font.pixelSize: 18; font.weight: 900
-                        }
-                    }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        PlainText {
-                            objectName: "wizard_product_name"
-                            text: "HalvoLauncher"; font.pixelSize: 15; font.weight: 800
-                        }
-                        PlainText {
-                            objectName: "wizard_product_subtitle"
-                            text: "Instalação"; color: Theme.blueLight; font.pixelSize: 11
-                        }
-                    }
-                }
-                Item { Layout.minimumHeight: 22; Layout.maximumHeight: 22; Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
-                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 1; label: "Boas-vindas"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 2; label: "Opções"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 3; label: "Instalação"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 4; label: "Concluído"; current_step: root.step }
-                Item { Layout.fillHeight: true; Layout.preferredWidth: 1 }
-                PlainText {
-                    objectName: "wizard_maker"
-                    Layout.fillWidth: true
-                    text: "Halvo Studios"; color: Theme.muted; font.pixelSize: 10
-                }
-            }
+            current_step: root.step
         }
         Rectangle {
             objectName: "wizard_side_divider"

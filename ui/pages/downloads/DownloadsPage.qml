@@ -11,25 +11,25 @@ import Halvo
 Item {
     id: downloads
     // The main window's state object.
-    property var state
+    required property MainWindowState state
     property real window_width: width
 
-    readonly property bool download_active: state ? state.library.download_active : false
-    readonly property bool download_paused: state ? state.library.download_paused : false
+    readonly property bool download_active: state.library.download_active
+    readonly property bool download_paused: state.library.download_paused
     readonly property bool download_present: download_active || download_paused
-    readonly property int queue_count: state ? state.library.download_queue_count : 0
-    readonly property int completed_count: state ? state.library.completed_download_count : 0
+    readonly property int queue_count: state.library.download_queue_count
+    readonly property int completed_count: state.library.completed_download_count
 
-    readonly property string network_rate_text: zero(state ? state.library.download_network_rate : "", "0 B/s")
-    readonly property string disk_rate_text: zero(state ? state.library.download_disk_rate : "", "0 B/s")
-    readonly property string peak_rate_text: zero(state ? state.library.download_peak_rate : "", "0 B/s")
-    readonly property string bytes_done_text: zero(state ? state.library.download_bytes_done : "", "0 B")
-    readonly property string bytes_total_text: zero(state ? state.library.download_bytes_total : "", "0 B")
-    readonly property string game_title_text: state ? state.library.download_game_name : ""
+    readonly property string network_rate_text: zero(state.library.download_network_rate, "0 B/s")
+    readonly property string disk_rate_text: zero(state.library.download_disk_rate, "0 B/s")
+    readonly property string peak_rate_text: zero(state.library.download_peak_rate, "0 B/s")
+    readonly property string bytes_done_text: zero(state.library.download_bytes_done, "0 B")
+    readonly property string bytes_total_text: zero(state.library.download_bytes_total, "0 B")
+    readonly property string game_title_text: state.library.download_game_name
     // The download's own phase lines (not the selected game's panel).
-    readonly property string status_title_text: state ? state.library.download_status_text : ""
-    readonly property string status_message_text: state ? state.library.download_status_message : ""
-    readonly property string time_left_text: state ? state.library.download_time_left : ""
+    readonly property string status_title_text: state.library.download_status_text
+    readonly property string status_message_text: state.library.download_status_message
+    readonly property string time_left_text: state.library.download_time_left
 
     readonly property real side_margin: window_width > 1280 ? Math.max(24, (window_width - 1280) / 2) : 24
     // The narrowest the column's sections can be without cutting their content: texts that do
@@ -49,18 +49,17 @@ Item {
 
     function zero(text, fallback) { return text === "" ? fallback : text }
 
-    function toggle_download_pause() { if (state) state.library.raise_toggle_download_pause() }
-    function cancel_download() { if (state) state.library.raise_cancel_download() }
-    function start_download(game_id) { if (state) state.library.raise_start_download(game_id) }
+    function toggle_download_pause() { state.library.raise_toggle_download_pause() }
+    function cancel_download() { state.library.raise_cancel_download() }
+    function start_download(game_id) { state.library.raise_start_download(game_id) }
     // The page goes away with the page change; the window's state stays reachable.
     function play_game(game_id) {
         const s = state
-        if (!s) return
         s.library.raise_select_game(game_id)
         s.current_page = Page.Library
         s.library.raise_play_game()
     }
-    function open_library() { if (state) state.current_page = Page.Library }
+    function open_library() { state.current_page = Page.Library }
 
     // Fades in once, from 0, when created.
     NumberAnimation on opacity {

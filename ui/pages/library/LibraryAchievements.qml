@@ -6,12 +6,13 @@ import Halvo
 // achievement (six until expanded) and the show-all link when there are more than six.
 Rectangle {
     id: section
-    property var state: null
+    // The main window's state.
+    required property MainWindowState state
     property bool expanded: false
-    readonly property var rows: state ? state.library.achievements : null
+    readonly property var rows: state.library.achievements
     readonly property int row_count: rows && rows.count !== undefined ? rows.count : 0
-    readonly property int unlocked: state ? state.library.achievements_unlocked : 0
-    readonly property int total: state ? state.library.achievements_total : 0
+    readonly property int unlocked: state.library.achievements_unlocked
+    readonly property int total: state.library.achievements_total
     readonly property real ratio: unlocked / Math.max(total, 1)
     readonly property int percent: {
         const p = unlocked * 100 / Math.max(total, 1)

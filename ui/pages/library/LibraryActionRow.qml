@@ -8,11 +8,13 @@ import Halvo
 // button stays whole and clear of the status card beside the column.
 Item {
     id: row
-    property var state: null
-    readonly property bool installed: state ? state.library.selected_game_installed : false
-    readonly property int folder_count: state && state.library.library_folders
-        ? state.library.library_folders.count : 0
-    readonly property string folder_label: state ? state.library.selected_game_library_label : ""
+    // The main window's state.
+    required property MainWindowState state
+    readonly property bool installed: state.library.selected_game_installed
+    // The library folders' rows (a model, read by count).
+    readonly property var folders: state.library.library_folders
+    readonly property int folder_count: folders ? folders.count : 0
+    readonly property string folder_label: state.library.selected_game_library_label
     signal open_game_folder()
     signal recheck_selected_game()
     signal open_move_install_dialog(string game_id)
@@ -95,7 +97,7 @@ Item {
             label_color: Theme.green
             base_color: Theme.hover
             hover_color: Theme.line
-            onClicked: library_action_row.open_move_install_dialog(library_action_row.state ? library_action_row.state.library.selected_game_id : "")
+            onClicked: library_action_row.open_move_install_dialog(library_action_row.state.library.selected_game_id)
         }
     }
     HostLoader {

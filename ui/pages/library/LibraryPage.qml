@@ -8,16 +8,19 @@ import Halvo
 // context menu's values and the achievements list's expanded flag.
 Item {
     id: lib_page
-    property var state
+    // The main window's state.
+    required property MainWindowState state
     property real window_width: width
     property real content_height: height
 
-    readonly property bool has_games: state ? state.library.library_has_games : false
+    readonly property bool has_games: state.library.library_has_games
     // The rows stand for the account's games (else the page says they are loading or could not
     // be loaded, never that the account has none).
-    readonly property int load: state ? state.library.library_load : LibraryLoad.Shown
+    readonly property int load: state.library.library_load
     readonly property bool shown: load === LibraryLoad.Shown
-    readonly property int folder_count: state && state.library.library_folders ? state.library.library_folders.count : 0
+    // The library folders' rows (a model, read by count).
+    readonly property var folders: state.library.library_folders
+    readonly property int folder_count: folders ? folders.count : 0
 
     property bool achievements_expanded: false
     property bool context_menu_open: false
@@ -40,17 +43,17 @@ Item {
     signal recheck_selected_game()
     signal open_store_game_from_library(string game_id)
 
-    onPlay_game: if (state) state.library.raise_play_game()
-    onCancel_download: if (state) state.library.raise_cancel_download()
-    onRefresh_library: if (state) state.library.raise_refresh_library()
-    onOpen_game_folder: if (state) state.library.raise_open_game_folder()
-    onOpen_move_install_dialog: (game_id) => { if (state) state.library.raise_open_move_install_dialog(game_id) }
-    onOpen_game_properties: (game_id) => { if (state) state.library.raise_open_game_properties(game_id) }
-    onSelect_game: (game_id) => { if (state) state.library.raise_select_game(game_id) }
-    onNavigate: (page_number) => { if (state) state.raise_navigate(page_number) }
-    onUninstall_game: if (state) state.library.raise_uninstall_game()
-    onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
-    onOpen_store_game_from_library: (game_id) => { if (state) state.store.raise_open_store_game_from_library(game_id) }
+    onPlay_game: state.library.raise_play_game()
+    onCancel_download: state.library.raise_cancel_download()
+    onRefresh_library: state.library.raise_refresh_library()
+    onOpen_game_folder: state.library.raise_open_game_folder()
+    onOpen_move_install_dialog: (game_id) => state.library.raise_open_move_install_dialog(game_id)
+    onOpen_game_properties: (game_id) => state.library.raise_open_game_properties(game_id)
+    onSelect_game: (game_id) => state.library.raise_select_game(game_id)
+    onNavigate: (page_number) => state.raise_navigate(page_number)
+    onUninstall_game: state.library.raise_uninstall_game()
+    onRecheck_selected_game: state.library.raise_recheck_selected_game()
+    onOpen_store_game_from_library: (game_id) => state.store.raise_open_store_game_from_library(game_id)
 
     // Fades in from 0 once made.
     NumberAnimation on opacity {
@@ -75,9 +78,10 @@ Item {
             color: Theme.bar
 
             // The heading, the notice and the rows scroll together once they outgrow the page.
-            ListView {
+            HostListView {
                 id: rows
                 objectName: "library_rows"
+                host: lib_page
                 x: 16
                 width: 208
                 height: parent.height
@@ -85,12 +89,11 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 interactive: contentHeight > height
-                model: lib_page.state ? lib_page.state.library.library_games : null
+                model: lib_page.state.library.library_games
                 header: Column {
                     id: rows_header
-                    // Made by the list, in the sidebar on the page's background: the page is read
-                    // through it.
-                    readonly property LibraryPage library: ListView.view.parent.parent.parent as LibraryPage
+                    // Made by the list: the page is read through it.
+                    readonly property LibraryPage library: (ListView.view as HostListView).host as LibraryPage
                     width: 208
                     topPadding: 16
                     bottomPadding: 12
@@ -118,7 +121,7 @@ Item {
                 footer: Item { width: 208; height: 16 }
                 delegate: LibraryGameRow {
                     objectName: "library_row_" + index
-                    page: ListView.view.parent.parent.parent as LibraryPage
+                    page: (ListView.view as HostListView).host as LibraryPage
                 }
             }
         }
@@ -148,7 +151,7 @@ Item {
             onLoaded: {
                 item.height = Qt.binding(() => lib_page.content_height)
                 item.failed = Qt.binding(() => lib_page.load === LibraryLoad.Failed)
-                item.retry.connect(() => { if (lib_page.state) lib_page.state.library.raise_retry_library_load() })
+                item.retry.connect(() => lib_page.state.library.raise_retry_library_load())
             }
         }
 

@@ -7,7 +7,9 @@ import Halvo
 Item {
     id: profile_screen
     // The main window's state object.
-    property var state
+    required property MainWindowState state
+    // The state read untyped for its pictures alone: qmllint knows no type for QImage.
+    readonly property var pictures: state
     property real window_width: width
     property real available_height: height
     // The main window's page margin beyond 1280 px ((width - 1280) / 2, else 0).
@@ -22,41 +24,41 @@ Item {
     property string report_target_id: ""
     property string report_kind: ""
 
-    readonly property bool logged_in: state ? state.logged_in : false
-    readonly property bool is_own: state ? state.profile.profile_is_own : true
-    readonly property int shown_account_id: !state ? 0 : is_own ? state.user_account_id : state.profile.profile_account_id
-    readonly property var shown_avatar: !state ? undefined : is_own ? state.user_avatar : state.profile.profile_avatar
-    readonly property int shown_avatar_width: !state ? 0 : is_own ? state.user_avatar_width : state.profile.profile_avatar_width
-    readonly property string shown_initial: !state ? "" : is_own ? state.user_initial : state.profile.profile_initial
-    readonly property string shown_avatar_url: !state || is_own ? "" : state.profile.profile_avatar_url
-    readonly property string shown_country: state ? state.profile.profile_country : ""
-    readonly property string shown_display_name: !state ? "" : is_own ? state.user_display_name : state.profile.profile_display_name
-    readonly property string shown_username: !state ? "" : is_own ? state.user_name : state.profile.profile_user_name
-    readonly property string shown_status: !state ? "" : is_own ? state.presence_status : state.profile.profile_status
+    readonly property bool logged_in: state.logged_in
+    readonly property bool is_own: state.profile.profile_is_own
+    readonly property int shown_account_id: is_own ? state.user_account_id : state.profile.profile_account_id
+    readonly property var shown_avatar: is_own ? pictures.user_avatar : pictures.profile.profile_avatar
+    readonly property int shown_avatar_width: is_own ? state.user_avatar_width : state.profile.profile_avatar_width
+    readonly property string shown_initial: is_own ? state.user_initial : state.profile.profile_initial
+    readonly property string shown_avatar_url: is_own ? "" : state.profile.profile_avatar_url
+    readonly property string shown_country: state.profile.profile_country
+    readonly property string shown_display_name: is_own ? state.user_display_name : state.profile.profile_display_name
+    readonly property string shown_username: is_own ? state.user_name : state.profile.profile_user_name
+    readonly property string shown_status: is_own ? state.presence_status : state.profile.profile_status
 
     // Forwarders to the main window.
-    function reload_profile() { if (state) state.profile.raise_reload_profile() }
-    function choose_avatar() { if (state) state.profile.raise_choose_avatar() }
-    function claim_starter_pack() { if (state) state.profile.raise_claim_starter_pack() }
-    function copy_friend_code() { if (state) state.side_panel.raise_copy_friend_code() }
-    function delete_profile_comment(comment_id) { if (state) state.profile.raise_delete_profile_comment(comment_id) }
-    function sign_out() { if (state) state.account.raise_sign_out() }
-    function open_account_dialog() { if (state) state.account.raise_open_account_dialog() }
-    function open_chat(user_id) { if (state) state.side_panel.raise_open_chat(user_id) }
-    function open_friends_window() { if (state) state.side_panel.raise_open_friends_window() }
-    function open_profile(user_id) { if (state) state.raise_open_profile(user_id) }
-    function remove_avatar() { if (state) state.profile.raise_remove_avatar() }
-    function save_profile(display_name, bio, country, avatar_url) { if (state) state.profile.raise_save_profile(display_name, bio, country, avatar_url) }
-    function select_inventory_item(index) { if (state) state.profile.raise_select_inventory_item(index) }
-    function post_profile_comment(text) { if (state) state.profile.raise_post_profile_comment(text) }
-    function report_profile(kind, target_id, reason) { if (state) state.profile.raise_report_profile(kind, target_id, reason) }
-    function switch_account() { if (state) state.account.raise_switch_account() }
+    function reload_profile() { state.profile.raise_reload_profile() }
+    function choose_avatar() { state.profile.raise_choose_avatar() }
+    function claim_starter_pack() { state.profile.raise_claim_starter_pack() }
+    function copy_friend_code() { state.side_panel.raise_copy_friend_code() }
+    function delete_profile_comment(comment_id) { state.profile.raise_delete_profile_comment(comment_id) }
+    function sign_out() { state.account.raise_sign_out() }
+    function open_account_dialog() { state.account.raise_open_account_dialog() }
+    function open_chat(user_id) { state.side_panel.raise_open_chat(user_id) }
+    function open_friends_window() { state.side_panel.raise_open_friends_window() }
+    function open_profile(user_id) { state.raise_open_profile(user_id) }
+    function remove_avatar() { state.profile.raise_remove_avatar() }
+    function save_profile(display_name, bio, country, avatar_url) { state.profile.raise_save_profile(display_name, bio, country, avatar_url) }
+    function select_inventory_item(index) { state.profile.raise_select_inventory_item(index) }
+    function post_profile_comment(text) { state.profile.raise_post_profile_comment(text) }
+    function report_profile(kind, target_id, reason) { state.profile.raise_report_profile(kind, target_id, reason) }
+    function switch_account() { state.account.raise_switch_account() }
 
     // "EDITAR PERFIL": the form opens on the shown values.
     function start_editing() {
         edit_display_name = shown_display_name
-        edit_bio = state ? state.profile.profile_bio : ""
-        edit_country = state && state.profile.profile_country !== "" ? state.profile.profile_country : "Brasil"
+        edit_bio = state.profile.profile_bio
+        edit_country = state.profile.profile_country !== "" ? state.profile.profile_country : "Brasil"
         edit_avatar_url = shown_avatar_url
         profile_editing = true
     }
@@ -88,7 +90,7 @@ Item {
         return false
     }
     Connections {
-        target: profile_screen.state ? profile_screen.state.profile : null
+        target: profile_screen.state.profile
         ignoreUnknownSignals: true
         function onProfile_comments_changed() {
             if (profile_screen.pending_comment === "" || !profile_screen.has_new_own_comment()) return

@@ -8,7 +8,7 @@ import Halvo
 // callbacks.
 Item {
     id: section
-    property var state
+    required property MainWindowState state
     property var page
     property real content_width: width
     readonly property var game: state.store.featured_game

@@ -14,12 +14,13 @@ import Halvo
 // the StorefrontPage) gives the widths and the selected media picture.
 Item {
     id: gamePage
-    property var state
+    // The main window's state.
+    required property MainWindowState state
     property var page
 
     StoreGameFields {
         id: record
-        source: gamePage.state ? gamePage.state.store.store_game : ({})
+        source: gamePage.state.store.store_game
     }
     // A property map whose keys are the record's fields: dynamic, so typed as var.
     readonly property var game: record.fields
@@ -41,14 +42,14 @@ Item {
                                                   + 2 * side_padding
     readonly property real media_height: ((content_width - 20) * 0.637 * 9) * 0.0625
     readonly property real capsule_height: side_column_width * 353.0 / 616.0
-    readonly property bool show_trailer: state ? state.store.store_game_view_index === 0
-                                                 && game.trailer_youtube_id !== "" : false
+    readonly property bool show_trailer: state.store.store_game_view_index === 0
+                                         && game.trailer_youtube_id !== ""
 
     // The requirements tab: Windows when the game has Windows minimum rows, else Linux. A tab click
     // holds for the game it was made on; opening another game restores the rule.
     readonly property string default_platform: game.windows_min_requirements.length > 0 ? "windows" : "linux"
     property string requirements_platform: default_platform
-    readonly property string shown_game_id: state ? state.store.store_game_id : ""
+    readonly property string shown_game_id: state.store.store_game_id
     onShown_game_idChanged: requirements_platform = Qt.binding(() => gamePage.default_platform)
 
     readonly property bool has_requirements: game.windows_min_requirements.length > 0
@@ -66,7 +67,7 @@ Item {
     Component.onCompleted: if (!Window.window || !Window.window.visible) lists_started = true
 
     readonly property string status_text: game.coming_soon ? game.title + " ainda não foi lançado"
-        : (state && state.store.store_game_owned) ? game.title + " está na sua biblioteca"
+        : state.store.store_game_owned ? game.title + " está na sua biblioteca"
         : game.price_cents !== 0 ? "Comprar " + game.title
         : "Jogar " + game.title
     readonly property string platform_text: game.supports_windows && game.supports_linux ? "Windows · Linux"
@@ -74,12 +75,11 @@ Item {
         : game.supports_linux ? "Linux" : ""
 
     function go_home() {
-        if (!state) return
         state.store.store_subpage = StoreSubpage.Home
         state.store.raise_close_store_game()
     }
     function open_web_page(url) {
-        if (state) state.store.raise_open_store_web_page(url)
+        state.store.raise_open_store_web_page(url)
     }
 
     Flickable {
@@ -150,158 +150,17 @@ Item {
                 }
             }
 
-            // Media and summary row: the two columns keep their exact (fractional) widths.
-            Item {
+            StoreGameMediaRow {
                 objectName: "store_game_media_row"
                 width: gamePage.section_width
-                height: Math.max(gamePage.media_height + 72, summary.height)
-
-                Item {
-                    objectName: "store_game_media_column"
-                    width: gamePage.main_column_width
-                    height: gamePage.media_height + 72
-
-                    Rectangle {
-                        objectName: "store_game_media_frame"
-                        width: gamePage.main_column_width
-                        height: gamePage.media_height
-                        color: Theme.backdrop
-                        radius: 8
-                        StoreGameCoverBox {
-                            objectName: "store_game_media_image"
-                            anchors.fill: parent
-                            image: gamePage.page ? gamePage.page.store_media_image : undefined
-                            title: gamePage.game.title
-                            title_font_size: 26
-                            corner_radius: 8
-                        }
-                        HostLoader {
-                            objectName: "store_trailer_overlay"
-                            host: gamePage
-                            active: gamePage.show_trailer
-                            sourceComponent: StoreTrailerOverlay {
-                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                                radius: 8
-                                state: game_page.state
-                                watch_url: game_page.game.trailer_watch_url
-                                media_width: game_page.main_column_width
-                                media_height: game_page.media_height
-                            }
-                        }
-                    }
-                    Row {
-                        objectName: "store_game_thumbnails"
-                        y: gamePage.media_height + 8
-                        width: gamePage.main_column_width
-                        height: 64
-                        spacing: 8
-                        HostLoader {
-                            objectName: "store_trailer_tile"
-                            host: gamePage
-                            active: gamePage.game.trailer_youtube_id !== ""
-                            visible: active
-                            sourceComponent: StoreTrailerTile {
-                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                                state: game_page.state
-                                image: game_page.game.trailer_image
-                            }
-                        }
-                        Repeater {
-                            objectName: "store_screenshot_tiles"
-                            model: Math.max(0, gamePage.game.screenshot_count)
-                            delegate: StoreScreenshotTile {
-                                objectName: "store_screenshot_tile_" + index
-                                state: gamePage.state
-                                // There are four screenshot pictures; any further tile shows the last.
-                                image: gamePage.game["screenshot_" + Math.min(index + 1, 4) + "_image"]
-                            }
-                        }
-                    }
-                }
-
-                Column {
-                    id: summary
-                    objectName: "store_game_summary"
-                    x: gamePage.main_column_width + 20
-                    width: gamePage.side_column_width
-                    spacing: 10
-
-                    StoreGameCoverBox {
-                        objectName: "store_game_capsule"
-                        width: gamePage.side_column_width
-                        height: gamePage.capsule_height
-                        image: gamePage.game.banner_image
-                        fallback_image: gamePage.game.thumbnail_image
-                        title: gamePage.game.title
-                        corner_radius: 8
-                    }
-                    PlainText {
-                        objectName: "store_game_tagline"
-                        width: gamePage.side_column_width
-                        text: gamePage.game.tagline
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: 12
-                        color: Theme.light
-                    }
-                    Column {
-                        objectName: "store_game_info_list"
-                        width: gamePage.side_column_width
-                        spacing: 5
-                        StoreInfoField {
-                            objectName: "store_game_reviews_field"
-                            width: gamePage.side_column_width
-                            height: implicitHeight
-                            label: "AVALIAÇÕES"
-                            value: gamePage.game.review_summary !== "" ? gamePage.game.review_summary
-                                                                       : "Sem avaliações ainda"
-                            highlight: true
-                        }
-                        StoreInfoField {
-                            objectName: "store_game_release_field"
-                            visible: gamePage.game.release_date !== ""
-                            width: gamePage.side_column_width
-                            height: implicitHeight
-                            label: "LANÇAMENTO"
-                            value: gamePage.game.release_date + (gamePage.game.coming_soon ? " (em breve)" : "")
-                        }
-                        StoreInfoField {
-                            objectName: "store_game_developer_field"
-                            visible: gamePage.game.developer !== ""
-                            width: gamePage.side_column_width
-                            height: implicitHeight
-                            label: "DESENVOLVEDOR"
-                            value: gamePage.game.developer
-                            highlight: true
-                        }
-                        StoreInfoField {
-                            objectName: "store_game_publisher_field"
-                            visible: gamePage.game.publisher !== ""
-                            width: gamePage.side_column_width
-                            height: implicitHeight
-                            label: "DISTRIBUIDORA"
-                            value: gamePage.game.publisher
-                            highlight: true
-                        }
-                    }
-                    PlainText {
-                        objectName: "store_game_genres"
-                        visible: gamePage.game.genres_text !== ""
-                        width: gamePage.side_column_width
-                        text: gamePage.game.genres_text
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: 11
-                        color: Theme.blueLight
-                    }
-                    PlainText {
-                        objectName: "store_game_tags"
-                        visible: gamePage.game.tags !== ""
-                        width: gamePage.side_column_width
-                        text: gamePage.game.tags
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: 11
-                        color: Theme.idle
-                    }
-                }
+                state: gamePage.state
+                page: gamePage.page
+                game: gamePage.game
+                main_column_width: gamePage.main_column_width
+                side_column_width: gamePage.side_column_width
+                media_height: gamePage.media_height
+                capsule_height: gamePage.capsule_height
+                show_trailer: gamePage.show_trailer
             }
 
             // Purchase bar: heading (the rest of the width), wishlist button, action panel.
@@ -376,7 +235,7 @@ Item {
                             objectName: "store_game_wishlist_area"
                             onClicked: {
                                 const s = gamePage.state
-                                if (s && gamePage.game.id === s.store.store_game_id)
+                                if (gamePage.game.id === s.store.store_game_id)
                                     s.store.raise_toggle_wishlist(s.store.store_game_id)
                             }
                         }
@@ -409,240 +268,19 @@ Item {
                 }
             }
 
-            // Lower row: the left and right columns line up under the media and summary columns.
-            Item {
+            StoreGameLowerRow {
                 objectName: "store_game_lower_row"
                 width: gamePage.section_width
-                height: Math.max(left_column.height, right_column.height)
-
-                Column {
-                    id: left_column
-                    objectName: "store_game_left_column"
-                    width: gamePage.main_column_width
-                    spacing: 28
-
-                    Column {
-                        objectName: "store_game_about"
-                        width: gamePage.main_column_width
-                        spacing: 8
-                        StoreSectionTitle {
-                            objectName: "store_game_about_title"
-                            width: gamePage.main_column_width
-                            text: "SOBRE O JOGO"
-                        }
-                        Rectangle {
-                            objectName: "store_game_about_divider"
-                            width: gamePage.main_column_width
-                            height: 1
-                            color: Theme.border
-                        }
-                        HostLoader {
-                            objectName: "store_description"
-                            host: gamePage
-                            asynchronous: true
-                            active: gamePage.lists_started
-                            width: gamePage.main_column_width
-                            height: item ? (item as Item).implicitHeight : 0
-                            visible: gamePage.game.description_blocks.length > 0
-                            sourceComponent: Column {
-                                id: description
-                                readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                                width: game_page.main_column_width
-                                spacing: 8
-                                Repeater {
-                                    objectName: "store_description_blocks"
-                                    model: description.game_page.game.description_blocks
-                                    delegate: StoreDescriptionBlock {
-                                        required property var modelData
-                                        objectName: "store_description_block"
-                                        width: parent.width
-                                        height: implicitHeight
-                                        kind: modelData.kind || ""
-                                        text: modelData.text || ""
-                                    }
-                                }
-                            }
-                        }
-                    }
-                    HostLoader {
-                        objectName: "store_requirements"
-                        host: gamePage
-                        asynchronous: true
-                        active: gamePage.lists_started && gamePage.has_requirements
-                        visible: gamePage.has_requirements
-                        width: gamePage.main_column_width
-                        height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreRequirementsSection {
-                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                            game: game_page.game
-                            platform: game_page.requirements_platform
-                            onPlatform_picked: (key) => game_page.requirements_platform = key
-                        }
-                    }
-                    Column {
-                        objectName: "store_game_reviews"
-                        width: gamePage.main_column_width
-                        spacing: 8
-                        StoreSectionTitle {
-                            objectName: "store_game_reviews_title"
-                            width: gamePage.main_column_width
-                            text: "AVALIAÇÕES DE JOGADORES"
-                        }
-                        Rectangle {
-                            objectName: "store_game_reviews_divider"
-                            width: gamePage.main_column_width
-                            height: 1
-                            color: Theme.border
-                        }
-                        Item {
-                            objectName: "store_game_review_row"
-                            width: gamePage.main_column_width
-                            height: Math.max(30, review_text.implicitHeight)
-                            PlainText {
-                                id: review_text
-                                objectName: "store_game_review_text"
-                                width: Math.max(0, parent.width - review_button.width - 12)
-                                height: parent.height
-                                verticalAlignment: Text.AlignVCenter
-                                wrapMode: Text.WordWrap
-                                font.pixelSize: 12
-                                text: gamePage.game.review_summary !== "" ? gamePage.game.review_summary
-                                      : "Ainda não há avaliações. Quem tem o jogo e jogou pelo menos 15 minutos pode avaliar."
-                                color: gamePage.game.review_summary !== "" ? Theme.blueLight : Theme.idle
-                            }
-                            Rectangle {
-                                id: review_button
-                                objectName: "store_game_review_button"
-                                x: parent.width - width
-                                y: (parent.height - 30) / 2
-                                width: review_label.implicitWidth + 24
-                                height: 30
-                                radius: 5
-                                border.width: 1
-                                border.color: Theme.borderStrong
-                                color: review_area.containsMouse ? Theme.pressed : Theme.line
-                                PointerArea {
-                                    id: review_area
-                                    objectName: "store_game_review_area"
-                                    onClicked: gamePage.open_web_page(gamePage.game.web_page_url)
-                                }
-                                PlainText {
-                                    id: review_label
-                                    objectName: "store_game_review_label"
-                                    x: (parent.width - width) / 2
-                                    y: (30 - height) / 2
-                                    text: "Ler e escrever avaliações"
-                                    font.pixelSize: 11
-                                    font.weight: Font.Bold
-                                    color: Theme.light
-                                }
-                            }
-                        }
-                    }
-                }
-
-                Column {
-                    id: right_column
-                    objectName: "store_game_right_column"
-                    x: gamePage.main_column_width + 20
-                    width: gamePage.side_column_width
-                    spacing: 14
-
-                    HostLoader {
-                        objectName: "store_features_card"
-                        host: gamePage
-                        active: gamePage.game.features.length > 0
-                        visible: active
-                        width: gamePage.side_column_width
-                        height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreFeaturesCard {
-                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                            features: game_page.game.features
-                        }
-                    }
-                    HostLoader {
-                        objectName: "store_languages_card"
-                        host: gamePage
-                        asynchronous: true
-                        active: gamePage.lists_started && gamePage.has_languages
-                        visible: gamePage.has_languages
-                        width: gamePage.side_column_width
-                        height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreLanguagesCard {
-                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                            languages: game_page.game.languages
-                        }
-                    }
-                    HostLoader {
-                        objectName: "store_age_rating_card"
-                        host: gamePage
-                        active: gamePage.game.age_rating !== ""
-                        visible: active
-                        width: gamePage.side_column_width
-                        height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreAgeRatingBlock {
-                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                            rating: game_page.game.age_rating
-                            rating_color: game_page.game.age_rating_color
-                            descriptors: game_page.game.age_descriptors
-                        }
-                    }
-                    Rectangle {
-                        objectName: "store_game_platforms_box"
-                        width: gamePage.side_column_width
-                        height: platforms.implicitHeight + 28
-                        color: Theme.hover
-                        radius: 8
-                        border.width: 1
-                        border.color: Theme.border
-                        ColumnLayout {
-                            id: platforms
-                            x: 14
-                            y: 14
-                            width: Math.max(0, parent.width - 28)
-                            spacing: 8
-                            StoreSectionTitle {
-                                objectName: "store_game_platforms_title"
-                                Layout.fillWidth: true
-                                text: "PLATAFORMAS"
-                            }
-                            RowLayout {
-                                objectName: "store_game_platform_row"
-                                Layout.fillWidth: true
-                                spacing: 10
-                                StorePlatformIcons {
-                                    objectName: "store_game_platform_icons"
-                                    visible: gamePage.game.supports_windows || gamePage.game.supports_linux
-                                    Layout.alignment: Qt.AlignVCenter
-                                    icon_size: 15
-                                    supports_windows: gamePage.game.supports_windows
-                                    supports_linux: gamePage.game.supports_linux
-                                }
-                                PlainText {
-                                    objectName: "store_game_platform_text"
-                                    Layout.fillWidth: true
-                                    Layout.alignment: Qt.AlignVCenter
-                                    text: gamePage.platform_text
-                                    font.pixelSize: 12
-                                    color: Theme.light
-                                }
-                            }
-                        }
-                    }
-                    HostLoader {
-                        objectName: "store_links_card"
-                        host: gamePage
-                        active: gamePage.game.links.length > 0
-                        visible: active
-                        width: gamePage.side_column_width
-                        height: item ? (item as Item).implicitHeight : 0
-                        sourceComponent: StoreLinksCard {
-                            readonly property StoreGamePage game_page: (parent as HostLoader).host as StoreGamePage
-                            links: game_page.game.links
-                            onOpen_link: (url) => game_page.open_web_page(url)
-                        }
-                    }
-                }
+                game: gamePage.game
+                main_column_width: gamePage.main_column_width
+                side_column_width: gamePage.side_column_width
+                lists_started: gamePage.lists_started
+                has_requirements: gamePage.has_requirements
+                has_languages: gamePage.has_languages
+                platform_text: gamePage.platform_text
+                requirements_platform: gamePage.requirements_platform
+                onRequirements_platform_picked: (key) => gamePage.requirements_platform = key
+                onOpen_web_page: (url) => gamePage.open_web_page(url)
             }
         }
     }

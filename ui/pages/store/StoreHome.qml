@@ -8,16 +8,18 @@ import Halvo
 // filter it holds one line: loading, the first load's failure, or "no match".
 Item {
     id: home
-    property var state
+    required property MainWindowState state
+    // The store area read untyped for its lists' row counts: qmllint knows no count on a model.
+    readonly property var store_lists: state.store
     property real window_width: width
     property var page
     readonly property real m: window_width <= 1280 ? 24 : 24 + (window_width - 1280) * 0.5
     readonly property real viewport_width: Math.max(width, 50)
     readonly property real all_games_width: Math.max(0, viewport_width - m - m)
-    readonly property bool loading: state.store.featured_count === 0 && state.store.store_games.count === 0
+    readonly property bool loading: state.store.featured_count === 0 && store_lists.store_games.count === 0
                                     && !state.store.store_catalog_loaded && state.store.store_catalog_error === ""
     readonly property bool searching: state.store.store_search_text !== ""
-    readonly property int filtered_count: state.store.store_filtered_games.count
+    readonly property int filtered_count: store_lists.store_filtered_games.count
     // The header grows when the catalog's sections appear: a list at its top stays there.
     property bool keep_top: true
 

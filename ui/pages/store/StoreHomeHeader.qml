@@ -6,7 +6,9 @@ import Halvo
 // category chips. The home binds what it shows; a chip's click asks for its category.
 Column {
     id: header
-    property var state
+    required property MainWindowState state
+    // The store area read untyped for its lists' row counts: qmllint knows no count on a model.
+    readonly property var store_lists: state.store
     property var page
     // The sections' left edge and width.
     property real margin: 0
@@ -36,47 +38,50 @@ Column {
         sourceComponent: StoreLoadingCard {}
     }
 
-    Loader {
+    HostLoader {
         objectName: "store_featured_section"
+        host: header
         active: header.store_state.featured_count > 0 && !header.searching
         visible: active
         x: header.margin
         width: header.section_width
         height: active && item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreFeaturedSection {
-            // Made by its Loader, a child of the header: it reads the header's values through it.
-            readonly property StoreHomeHeader host: parent.parent as StoreHomeHeader
+            // Made by its slot: it reads the header's values through it.
+            readonly property StoreHomeHeader host: (parent as HostLoader).host as StoreHomeHeader
             state: host.state
             page: host.page
             content_width: host.content_width
         }
     }
 
-    Loader {
+    HostLoader {
         objectName: "store_upcoming_section"
-        active: header.state.store.store_upcoming.count > 0 && !header.searching
+        host: header
+        active: header.store_lists.store_upcoming.count > 0 && !header.searching
         visible: active
         x: header.margin
         width: header.section_width
         height: active && item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreUpcomingSection {
-            readonly property StoreHomeHeader host: parent.parent as StoreHomeHeader
+            readonly property StoreHomeHeader host: (parent as HostLoader).host as StoreHomeHeader
             width: host.section_width
             model: host.store_state.store_upcoming
             page: host.page
         }
     }
 
-    Loader {
+    HostLoader {
         id: releases_loader
         objectName: "store_releases_section"
-        active: header.state.store.store_releases.count > 0 && !header.searching
+        host: header
+        active: header.store_lists.store_releases.count > 0 && !header.searching
         visible: active
         x: header.margin
         width: header.section_width
         height: active && item ? (item as Item).implicitHeight : 0
         sourceComponent: StoreReleasesSection {
-            readonly property StoreHomeHeader host: parent.parent as StoreHomeHeader
+            readonly property StoreHomeHeader host: (parent as HostLoader).host as StoreHomeHeader
             width: host.section_width
             model: host.store_state.store_releases
             page: host.page
@@ -120,7 +125,7 @@ Column {
 
             StoreFilterChip {
                 objectName: "store_all_categories_chip"
-                visible: header.state.store.store_categories.count > 0
+                visible: header.store_lists.store_categories.count > 0
                 label: "Todos"
                 selected: header.store_state.store_category === ""
                 onClicked: header.choose_category("")

@@ -6,9 +6,9 @@ import Halvo
 // for a free one (both open the checkout). Acts only while the record shown is the opened game.
 Item {
     id: panel
-    property var state
+    required property MainWindowState state
     property var game  // the game page's property map of the record
-    readonly property bool owned: state ? state.store.store_game_owned : false
+    readonly property bool owned: state.store.store_game_owned
     readonly property string action_text: owned ? "JOGAR"
                                          : (game && (game.price_cents || 0) !== 0 ? "COMPRAR"
                                                                                   : "ADICIONAR À BIBLIOTECA")
@@ -17,7 +17,7 @@ Item {
     implicitHeight: 76
 
     function activate() {
-        if (!state || !game || game.id !== state.store.store_game_id) return
+        if (!game || game.id !== state.store.store_game_id) return
         const id = state.store.store_game_id
         if (state.store.store_game_owned) {
             state.library.raise_select_game(id)

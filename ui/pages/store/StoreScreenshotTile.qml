@@ -5,11 +5,11 @@ import Halvo
 // to 75 % and unframed unless it is the selected item; a click selects it.
 Item {
     id: tile
-    property var state
+    required property MainWindowState state
     required property int index
     property var image
     readonly property int item_number: Math.min(index + 1, 2147483647)
-    readonly property bool selected: state ? state.store.store_game_view_index === item_number : false
+    readonly property bool selected: state.store.store_game_view_index === item_number
 
     width: 112
     height: 64
@@ -35,7 +35,7 @@ Item {
                 objectName: "store_screenshot_tile_area"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: if (tile.state) tile.state.store.store_game_view_index = tile.item_number
+                onClicked: tile.state.store.store_game_view_index = tile.item_number
             }
         }
     }

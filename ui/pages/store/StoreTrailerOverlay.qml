@@ -7,7 +7,7 @@ import Halvo
 // selected media item and the game has one.
 Rectangle {
     id: overlay
-    property var state
+    required property MainWindowState state
     property string watch_url: ""
     property real media_width: 0
     property real media_height: 0
@@ -24,7 +24,7 @@ Rectangle {
         height: overlay.media_height
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (overlay.state) overlay.state.store.raise_open_store_web_page(overlay.watch_url)
+        onClicked: overlay.state.store.raise_open_store_web_page(overlay.watch_url)
     }
     Rectangle {
         objectName: "store_trailer_play"

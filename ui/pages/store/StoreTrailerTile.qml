@@ -6,9 +6,9 @@ import Halvo
 // media item; a click selects it.
 Rectangle {
     id: tile
-    property var state
+    required property MainWindowState state
     property var image
-    readonly property bool selected: state ? state.store.store_game_view_index === 0 : false
+    readonly property bool selected: state.store.store_game_view_index === 0
 
     width: 112
     height: 64
@@ -42,7 +42,7 @@ Rectangle {
             objectName: "store_trailer_tile_area"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: if (tile.state) tile.state.store.store_game_view_index = 0
+            onClicked: tile.state.store.store_game_view_index = 0
         }
     }
 }

@@ -8,7 +8,7 @@ import Halvo
 // derives the content widths and the open game's values and forwards its sub-pages' actions.
 Item {
     id: storefront
-    property var state
+    required property MainWindowState state
     property real window_width: width
     property real side_margin: Math.max(0, (window_width - 1280) / 2)
     property real content_height: height

@@ -8,12 +8,13 @@ import Halvo
 // 1280; a click on a card opens the game through the store page, the button removes it.
 Item {
     id: wishlist
-    property var state
+    // The main window's state.
+    required property MainWindowState state
     property var store
     property real window_width: width
     readonly property real side_margin: 24 + Math.max(0, (window_width - 1280) / 2)
     readonly property real content_width: Math.max(0, scroller.contentWidth - 2 * side_margin)
-    readonly property bool empty: !state || state.store.wishlist_count === 0
+    readonly property bool empty: state.store.wishlist_count === 0
     // The heading keeps one line and a card needs 365 beside its elided texts: narrower, the
     // page scrolls sideways.
     readonly property real min_content_width: Math.max(title.implicitWidth, subtitle.implicitWidth, 365)
@@ -64,7 +65,7 @@ Item {
             }
             Repeater {
                 objectName: "wishlist_rows"
-                model: wishlist.state ? wishlist.state.store.wishlist_games : null
+                model: wishlist.state.store.wishlist_games
                 delegate: WishlistRow {
                     required property int index
                     objectName: "wishlist_row_" + index

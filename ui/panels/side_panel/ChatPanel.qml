@@ -125,9 +125,10 @@ Item {
             color: Theme.line
         }
 
-        ListView {
+        HostListView {
             id: messages
             objectName: "chat_message_scroll"
+            host: panel
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
@@ -156,8 +157,8 @@ Item {
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
             header: Column {
                 id: chat_header
-                // Made by the list, a child of the panel's column: the panel is read through it.
-                readonly property ChatPanel chat: ListView.view.parent.parent as ChatPanel
+                // Made by the list: the panel is read through it.
+                readonly property ChatPanel chat: (ListView.view as HostListView).host as ChatPanel
                 width: ListView.view.width
                 bottomPadding: (loadingSlot.active || emptySlot.active) && ListView.view.count > 0 ? 8 : 0
                 Loader {

@@ -251,9 +251,10 @@ Item {
 
         // Every relation, then the blocked users. Only the rows on screen have delegates, so a
         // long list costs no more per frame than a short one and a presence change redraws one.
-        ListView {
+        HostListView {
             id: list
             objectName: "friends_scroll"
+            host: panel
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
@@ -265,8 +266,8 @@ Item {
 
             header: Column {
                 id: friends_header
-                // Made by the list, a child of the panel's column: the panel is read through it.
-                readonly property FriendsPanel friends_panel: ListView.view.parent.parent as FriendsPanel
+                // Made by the list: the panel is read through it.
+                readonly property FriendsPanel friends_panel: (ListView.view as HostListView).host as FriendsPanel
                 width: ListView.view.width
                 Loader {
                     objectName: "empty_friends_hint_slot"
@@ -301,7 +302,7 @@ Item {
             // The row's required properties named after the model's roles take their values.
             delegate: FriendListRow {
                 required property int index
-                readonly property FriendsPanel friends_panel: ListView.view ? ListView.view.parent.parent as FriendsPanel : null
+                readonly property FriendsPanel friends_panel: ListView.view ? (ListView.view as HostListView).host as FriendsPanel : null
                 objectName: "friend_row"
                 panel_host: friends_panel ? friends_panel.panel_host : null
                 row_index: index
@@ -310,7 +311,7 @@ Item {
             }
             footer: Column {
                 id: friends_footer
-                readonly property FriendsPanel friends_panel: ListView.view.parent.parent as FriendsPanel
+                readonly property FriendsPanel friends_panel: (ListView.view as HostListView).host as FriendsPanel
                 width: ListView.view.width
                 topPadding: friends_panel.blocked_rows > 0 ? 6 : 0
                 spacing: 6
