@@ -6,7 +6,12 @@
 #include "app/overlay_session.h"
 
 int main(int argc, char** argv) {
+#if !defined(__SANITIZE_THREAD__)
+  // Under the race detector the scene stays on the UI thread: the render thread's hand-offs go
+  // through Qt's futex-based locks, which it does not see, so every item painted there would be
+  // reported.
   ::setenv("QSG_RENDER_LOOP", "threaded", 1);
+#endif
   return halvotest::ui::run_screenshot_tests(argc, argv);
 }
 
