@@ -34,6 +34,7 @@ struct Started {
 };
 std::mutex g_started_mutex;
 std::map<pid_t, Started> g_started;
+int g_warnings_expected = 0;  // under g_started_mutex
 
 bool is_qml_warning_line(std::string_view line) {
   // A warning at a place in a QML file, a console call's line (category "qml" or "js"), a delegate
@@ -50,6 +51,7 @@ void check_reaped(pid_t pid) {
     if (it == g_started.end()) return;
     started = std::move(it->second);
     g_started.erase(it);
+    if (g_warnings_expected > 0) return;
   }
   std::istringstream lines(read_file(started.output));
   std::string warnings;
@@ -60,6 +62,16 @@ void check_reaped(pid_t pid) {
 }
 
 }  // namespace
+
+ChildQmlWarningsExpected::ChildQmlWarningsExpected() {
+  std::lock_guard lock(g_started_mutex);
+  ++g_warnings_expected;
+}
+
+ChildQmlWarningsExpected::~ChildQmlWarningsExpected() {
+  std::lock_guard lock(g_started_mutex);
+  --g_warnings_expected;
+}
 
 pid_t fork_child(const std::function<int()>& body) {
   pid_t pid = fork();

@@ -47,6 +47,16 @@ std::vector<std::string> launcher_env(const std::filesystem::path& dir,
 pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::filesystem::path& output_file);
 
+// While one lives, a program reaped does not fail the test for its QML warnings: for a test
+// that runs a program which plants them.
+class ChildQmlWarningsExpected {
+ public:
+  ChildQmlWarningsExpected();
+  ~ChildQmlWarningsExpected();
+  ChildQmlWarningsExpected(const ChildQmlWarningsExpected&) = delete;
+  ChildQmlWarningsExpected& operator=(const ChildQmlWarningsExpected&) = delete;
+};
+
 // The user id tests use for "another user" (nobody).
 inline constexpr uid_t kOtherUid = 65534;
 

@@ -84,6 +84,7 @@ TEST(QmlWarningsPlanted, ShowsTheComponent) {
 
 TEST(QmlWarnings, FailTheTest) {
   const auto self = fs::read_symlink("/proc/self/exe");
+  const halvotest::ChildQmlWarningsExpected planted;
   for (const auto& plant : kPlants) {
     SCOPED_TRACE(plant.name);
     const auto run = halvotest::run_program(self, {"--gtest_filter=QmlWarningsPlanted.*"},
