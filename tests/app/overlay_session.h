@@ -164,6 +164,19 @@ class OverlaySessions : public ::testing::Test {
            main->state().library()->game_status_title().toStdString() == gs::kReadyTitle;
   }
 
+  // Starts the test game and waits until it runs; `ipc` is its SDK token.
+  void start_game(std::string& ipc) {
+    gs::launch_game(
+        gs::play_request(core::GameId(kGame), "Jogo Sobreposto", install, "game.bin", 77),
+        built->session_host);
+    ASSERT_TRUE(h::wait_until([&] {
+      return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); });
+    }));
+    ipc = ctx.app_state->with([](hl::AppStateData& d) {
+      return d.running_game ? d.running_game->ipc_token : std::string();
+    });
+  }
+
   // Rounds of: game start, overlay host start, host end (by itself in the even rounds, with the
   // session in the odd ones), game end, then the friends window shown with its rows, resized as a
   // window manager would, closed and opened again.
@@ -174,16 +187,9 @@ class OverlaySessions : public ::testing::Test {
       const bool host_ends_first = round % 2 == 0;
       ScopedEnv host_life("OVERLAY_HOST_SECONDS", host_ends_first ? "0.1" : nullptr);
 
-      gs::launch_game(
-          gs::play_request(core::GameId(kGame), "Jogo Sobreposto", install, "game.bin", 77),
-          built->session_host);
-      ASSERT_TRUE(h::wait_until([&] {
-        return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); });
-      }));
+      std::string ipc;
+      ASSERT_NO_FATAL_FAILURE(start_game(ipc));
       // What the server does on the game's request for the overlay UI.
-      const auto ipc = ctx.app_state->with([](hl::AppStateData& d) {
-        return d.running_game ? d.running_game->ipc_token : std::string();
-      });
       core::presence::send_set_presence(*bruno, "in_game", "stonewake", std::nullopt,
                                         "Rodada " + std::to_string(round));
       auto overlay = hl::sdk_server::spawn_overlay_ui_host(sdk, ipc, kGame);
@@ -270,15 +276,8 @@ class OverlaySessions : public ::testing::Test {
                                      Churn::hide_and_show}[static_cast<std::size_t>(round % 4)];
       const bool host_ends_first = round % 2 == 0;
       ScopedEnv host_life("OVERLAY_HOST_SECONDS", host_ends_first ? "0.3" : nullptr);
-      gs::launch_game(
-          gs::play_request(core::GameId(kGame), "Jogo Sobreposto", install, "game.bin", 77),
-          built->session_host);
-      ASSERT_TRUE(h::wait_until([&] {
-        return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); });
-      }));
-      const auto ipc = ctx.app_state->with([](hl::AppStateData& d) {
-        return d.running_game ? d.running_game->ipc_token : std::string();
-      });
+      std::string ipc;
+      ASSERT_NO_FATAL_FAILURE(start_game(ipc));
       auto overlay = hl::sdk_server::spawn_overlay_ui_host(sdk, ipc, kGame);
       ASSERT_TRUE(overlay.has_value()) << overlay.error().chain();
       ASSERT_TRUE(overlay->process);

@@ -17,8 +17,7 @@ std::string LogCapture::text() {
   if (!stopped_) {
     logging::shutdown();
     stopped_ = true;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-      text_ += read_file(entry.path());
+    text_ = written_text();
   }
   return text_;
 }
@@ -34,6 +33,13 @@ int lines_holding(const std::string& text, const std::string& needle) {
 
 }  // namespace
 
+std::string LogCapture::written_text() const {
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    all += read_file(entry.path());
+  return all;
+}
+
 int LogCapture::count(const std::string& needle) { return lines_holding(text(), needle); }
 
 bool LogCapture::wait_for(const std::string& needle, int n, std::chrono::milliseconds timeout) {
@@ -41,9 +47,7 @@ bool LogCapture::wait_for(const std::string& needle, int n, std::chrono::millise
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     logging::flush();
-    std::string written;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-      written += read_file(entry.path());
+    std::string written = written_text();
     // Only whole lines: the writer may be in the middle of one.
     written.resize(written.rfind('\n') == std::string::npos ? 0 : written.rfind('\n') + 1);
     if (lines_holding(written, needle) >= n) return true;

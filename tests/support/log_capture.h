@@ -28,6 +28,9 @@ class LogCapture {
                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
  private:
+  // The log files as written so far, one after the other.
+  std::string written_text() const;
+
   TempDir dir_;
   ScopedEnv env_;
   halvolauncher::core::logging::Guard guard_;
