@@ -37,7 +37,9 @@ export GNOME_KEYRING_CONTROL
 # the instance pipe's serving thread, the ICE thread, the bridge's sessions, the install
 # engine's fetch workers, assembler, hasher and writer, the verify pass, the configuration's save
 # queue, the log writer, the keyring calls, the picture fetcher, the self-updater, the SDK
-# client's reader, the lifecycle's instance pipe)
+# client's reader, the lifecycle's instance pipe, the backend calls of the store, the inbox, the
+# account, the achievements and the content, which run on the HTTP client's transfer thread
+# against the local backend's serving threads)
 # and the areas whose every program does: SDK server, bridge, overlay host, game session,
 # handlers, the context layer, the self-update module, the launcher's composition root (app),
 # the pictures' decoder, the UI programs (the posts to the UI thread, the QML loader thread, the
@@ -53,7 +55,9 @@ threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_
   core_logging_logging_test core_secrets_test platform_vault_test core_media_remote_image_test
   core_self_update_test core_auth_client_test core_cloud_sync_sync_test base_single_flight_test
   core_library_jobs_test
-  platform_local_socket_test sdk_client_test lifecycle_lifecycle_test)
+  platform_local_socket_test sdk_client_test lifecycle_lifecycle_test
+  core_store_client_test core_inbox_client_test core_auth_calls_test core_achievements_calls_test
+  core_content_api_test)
 threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handlers_game_settings
   handlers_downloads handlers_showcase handlers_community_search handlers_community
   handlers_friends_join handlers_side_panel handlers_text_bounds context self_update app pictures
