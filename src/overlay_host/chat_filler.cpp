@@ -8,6 +8,7 @@
 #include "overlay_host/overlay_host.h"
 #include "overlay_host/rows.h"
 #include "ui/row_model.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::overlay_host {
 
@@ -78,6 +79,23 @@ void ChatFiller::fill_chat_windows(const std::string& user_id) {
     }
     auto t = typing_.find(user_id);
     w.set_friend_typing(t != typing_.end() && t->second);
+  }
+}
+
+void ChatFiller::show_not_delivered(const std::string& user_id, const std::string& text,
+                                    std::string_view reason) {
+  for (auto& [id, o] : surfaces_.windows()) {
+    if (o.kind != WindowKind::chat || o.key != user_id) continue;
+    const auto& w = std::get<ui::ChatWindow>(o.facade);
+    if (reason.empty()) {
+      w.set_send_error("");
+      continue;
+    }
+    w.set_send_error(std::string(kNotDeliveredPrefix) +
+                     ui::text_bounds::cut(reason, ui::text_bounds::kNoticeText));
+    // Set anew each time, so that the same text failing twice comes back twice.
+    w.set_unsent_text("");
+    w.set_unsent_text(text);
   }
 }
 

@@ -35,6 +35,10 @@ class ChatFiller {
   void open_chat(const std::string& user_id, std::function<void()> after_push);
   // Fills every open chat window of that friend.
   void fill_chat_windows(const std::string& user_id);
+  // Tells the friend's open chat windows that `text` was not delivered, and why: the reason over
+  // the composer, the text back in an empty composer. An empty `reason` clears what was said.
+  void show_not_delivered(const std::string& user_id, const std::string& text,
+                          std::string_view reason);
 
  private:
   const halvo_sdk::SdkFriend* find_friend(const std::string& user_id) const;

@@ -20,6 +20,8 @@ namespace {
 constexpr core::logging::Logger kLogger{kLogTarget};
 // Messages kept per conversation while its history loads.
 constexpr std::size_t kMaxMessagesBeforeHistory = 100;
+// Chat sends waiting for their answer; the launcher answers each within its chat time-out.
+constexpr std::size_t kMaxUnansweredSends = 64;
 namespace ov = halvo_sdk::overlay;
 namespace sm = halvo_sdk::server;
 
@@ -224,6 +226,7 @@ void Host::on_launcher_message(const sm::ChatReceived& m) {
   append_message(friend_id, m.message);
 }
 void Host::on_launcher_message(const sm::ChatSent& m) {
+  unanswered_sends_.erase(m.request_id);
   append_message(m.message.recipient_id, m.message);
 }
 void Host::on_launcher_message(const sm::Typing& m) {
@@ -240,6 +243,11 @@ void Host::on_launcher_message(const sm::CommentAdded&) {
 }
 void Host::on_launcher_message(const sm::Error& m) {
   kLogger.warn("The launcher answered an overlay request with an error", {{"message", m.message}});
+  if (!m.request_id) return;
+  auto send = unanswered_sends_.find(*m.request_id);
+  if (send == unanswered_sends_.end()) return;
+  chat_filler_.show_not_delivered(send->second.friend_id, send->second.text, m.message);
+  unanswered_sends_.erase(send);
 }
 
 // ---- the action queue ----
@@ -273,7 +281,16 @@ void Host::act(const action::MinimizeWindow& a) {
 void Host::act(const action::SendChat& a) {
   const std::string text(base::text::trim(a.text));
   if (text.empty()) return;
-  halvo_sdk::send_chat(client_, a.user_id, text);
+  chat_filler_.show_not_delivered(a.user_id, "", "");
+  const auto sent = halvo_sdk::send_chat(client_, a.user_id, text);
+  if (!sent.sent) {
+    kLogger.warn("Overlay chat message not sent: no launcher connection");
+    chat_filler_.show_not_delivered(a.user_id, a.text, kLauncherUnreachable);
+    return;
+  }
+  unanswered_sends_[sent.request_id] = {a.user_id, a.text};
+  while (unanswered_sends_.size() > kMaxUnansweredSends)
+    unanswered_sends_.erase(unanswered_sends_.begin());
   halvo_sdk::set_typing(client_, a.user_id, false);
 }
 void Host::act(const action::SetTyping& a) {

@@ -3,6 +3,7 @@
 // The overlay host on its UI thread once the game's hello is accepted: it hands the game's
 // messages and the launcher's events to the windows' fillers and works the action queue off.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +99,13 @@ class Host : public std::enable_shared_from_this<Host> {
   std::map<std::string, std::vector<halvo_sdk::SdkChatMessage>> before_history_;
   std::map<std::string, bool> typing_;
   std::map<std::string, halvo_sdk::SdkProfile> profiles_;
+  // The chat messages sent and not yet answered, by request id: an error answer gives the text
+  // back to its chat window. The oldest beyond the bound are forgotten.
+  struct UnansweredSend {
+    std::string friend_id;
+    std::string text;
+  };
+  std::map<std::uint64_t, UnansweredSend> unanswered_sends_;
   // Declared after what they show and after the windows' records, so that they go first.
   FriendsFiller friends_filler_;
   ChatFiller chat_filler_;

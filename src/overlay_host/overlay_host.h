@@ -27,6 +27,12 @@ inline constexpr std::string_view kInviteSentPrefix = "Convite enviado para ";
 inline constexpr std::string_view kUseLauncherText =
     "Use a janela do HalvoLauncher para esta ação.";
 
+// What a chat window says over its composer when the launcher could not deliver a message: the
+// reason follows.
+inline constexpr std::string_view kNotDeliveredPrefix = "Não foi possível entregar a mensagem: ";
+// The reason when the launcher cannot be reached at all.
+inline constexpr std::string_view kLauncherUnreachable = "HalvoLauncher não está respondendo";
+
 // Log texts.
 inline constexpr std::string_view kListeningLog = "Overlay UI host waiting for the game";
 inline constexpr std::string_view kHelloAcceptedLog = "Overlay link opened";

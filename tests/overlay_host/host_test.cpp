@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QString>
+#include <QTest>
 #include <QVariant>
 #include <chrono>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "halvo_sdk/client.h"
 #include "halvo_sdk/local_socket.h"
 #include "halvo_sdk/overlay_link.h"
+#include "overlay_host/overlay_host.h"
 #include "platform/local_socket.h"
 #include "sdk_server/sdk_server.h"
 #include "support/devserver.h"
@@ -337,6 +339,69 @@ TEST_F(OverlayHostInProcess, LongTextsFromTheSdkEndpointAreCutOnArrival) {
     EXPECT_TRUE(cut_to(row.content, bounds::kChatMessage));
     EXPECT_TRUE(cut_to(row.sender_name, bounds::kName));
   }
+}
+
+// A message the launcher could not deliver, typed and sent from the overlay's chat with the
+// keyboard: the window says so over its composer and the composer gets the text back; text typed
+// before the failure's answer stays; a later send that goes through clears what was said.
+TEST_F(OverlayHostInProcess, AMessageTheLauncherCouldNotDeliverComesBackToTheComposer) {
+  namespace uh = halvotest::ui;
+  ASSERT_TRUE(run_until([&] { return delivered<sm::Friends>() > 0; }));
+  open_chat(kBrunoId);
+  QQuickWindow* window = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    window = window_titled("Chat - Bruno");
+    return window != nullptr && delivered<sm::ChatHistory>() == 1;
+  }));
+  flush();
+  QObject* chat = state_of(window);
+  ASSERT_NE(chat, nullptr);
+  QQuickItem* composer = uh::find_item(window, QStringLiteral("composer_field"));
+  ASSERT_NE(composer, nullptr);
+  const auto composer_text = [&] { return composer->property("text").toString(); };
+  const auto strip_text = [&] {
+    QQuickItem* strip = uh::find_item(window, QStringLiteral("send_error_text"));
+    return strip == nullptr ? QString() : uh::text_of(strip);
+  };
+  const auto type = [&](const char* text) {
+    composer->property("input").value<QQuickItem*>()->forceActiveFocus();
+    for (const char* c = text; *c != '\0'; ++c) QTest::keyClick(window, *c);
+  };
+  const std::string chat_path = std::string("/api/chat/") + kBrunoId;
+  const auto refuse_next_send = [&] {
+    devserver_.add_fault({{"path", chat_path}, {"method", "POST"}, {"times", 1}, {"status", 503}});
+  };
+
+  refuse_next_send();
+  type("oi do jogo");
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(composer_text(), QString()) << "the composer lets go of the text it sends";
+  ASSERT_TRUE(run_until([&] { return delivered<sm::Error>() == 1; }));
+  flush();
+  EXPECT_EQ(composer_text(), QStringLiteral("oi do jogo"));
+  EXPECT_TRUE(strip_text().startsWith(
+      QString::fromUtf8(oh::kNotDeliveredPrefix.data(), oh::kNotDeliveredPrefix.size())))
+      << strip_text().toStdString();
+  EXPECT_TRUE(rows_of<ui::ChatMessageItem>(chat, "messages").empty());
+
+  // Sent again, delivered: the strip goes and the message is listed.
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_TRUE(run_until([&] { return delivered<sm::ChatSent>() == 1; }));
+  flush();
+  EXPECT_EQ(strip_text(), QString());
+  EXPECT_EQ(composer_text(), QString());
+  EXPECT_EQ(contents(rows_of<ui::ChatMessageItem>(chat, "messages")),
+            std::vector<std::string>{"oi do jogo"});
+
+  // A failure answered after the user typed a new text: the new text stays.
+  refuse_next_send();
+  type("primeira");
+  QTest::keyClick(window, Qt::Key_Return);
+  type("segunda");
+  ASSERT_TRUE(run_until([&] { return delivered<sm::Error>() == 2; }));
+  flush();
+  EXPECT_EQ(composer_text(), QStringLiteral("segunda"));
+  EXPECT_FALSE(strip_text().isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The chat window loaded offscreen: size limits and title, the header's presence table, the
 // empty notice rule, own and friend bubbles with the report button, the report popup, the
-// composer's send and typing callbacks, the typing strip, scrolling from code, overlay mode; and
+// composer's send and typing callbacks, the typing strip, the strip of a message not delivered,
+// scrolling from code, overlay mode; and
 // the conversation rules as a table.
 #include "ui/windows/chat_window.h"
 
@@ -252,6 +253,50 @@ TEST_F(Chat, TypingStripAndScrollFromCode) {
   };
   ASSERT_NE(last(), nullptr);
   EXPECT_NEAR(h::scene_rect(last()).bottom(), list.bottom() - 14, 0.5);
+}
+
+// The strip of a message that was not delivered: over the composer with the typing strip, its
+// text ending in an ellipsis within the window at the default and the minimum size; the text
+// given back goes to an empty composer only.
+TEST_F(Chat, NotDeliveredStripAndTheTextGivenBack) {
+  const std::string reason = "Não foi possível entregar a mensagem: " + std::string(300, 'x');
+  for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    win->set_send_error("");
+    win->set_friend_typing(false);
+    h::polish();
+    const double before = h::scene_rect(item("message_list")).height();
+    win->set_friend_typing(true);
+    win->set_send_error(reason);
+    h::polish();
+    ASSERT_NE(item("send_error_text"), nullptr);
+    EXPECT_EQ(text("send_error_text"), reason);
+    const QRectF strip = h::scene_rect(item("send_error_loader"));
+    const QRectF composer = h::scene_rect(item("composer_bar"));
+    EXPECT_DOUBLE_EQ(strip.height(), 24);
+    EXPECT_DOUBLE_EQ(strip.bottom(), composer.top());
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("typing_loader")).bottom(), strip.top());
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("message_list")).height(), before - 48);
+    auto* label = item("send_error_text");
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_LE(h::scene_rect(label).right(), size.width() - 16);
+  }
+  win->set_send_error("");
+  h::polish();
+  EXPECT_EQ(item("send_error_text"), nullptr);
+
+  auto* field = item("composer_field");
+  ASSERT_NE(field, nullptr);
+  win->set_unsent_text("oi de volta");
+  h::polish();
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("oi de volta"));
+  QMetaObject::invokeMethod(field, "set_text", Q_ARG(QVariant, QString("novo texto")));
+  win->set_unsent_text("");
+  win->set_unsent_text("outro");
+  h::polish();
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("novo texto"));
 }
 
 // A long history makes delegates only for the rows in and near the view, and scrolling to the

@@ -154,6 +154,12 @@ TEST_F(ChatShots, States) {
   h::click(h::find_item(win->window(), "report_backdrop_area"), {5, 5});
   win->set_overlay_mode(true);
   shot("overlay_mode");
+  win->set_send_error("Não foi possível entregar a mensagem: Falha ao enviar mensagem");
+  win->set_unsent_text("Bora! Só um minuto.");
+  shot("overlay_not_delivered");
+  win->window()->resize(380, 480);
+  h::wait_for_size(win->window(), {380, 480});
+  shot("overlay_not_delivered_minimum");
 }
 
 }  // namespace

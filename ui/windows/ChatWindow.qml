@@ -42,6 +42,11 @@ Window {
         function onOverlay_mode_changed() {
             if (root.state.overlay_mode) Theme.selectDarkScheme(root.palette)
         }
+        // A message that was not delivered comes back to an empty composer; what the user has
+        // typed since stays.
+        function onUnsent_text_changed() {
+            if (root.state.unsent_text !== "" && composer.text === "") composer.text = root.state.unsent_text
+        }
     }
 
     function send() {
@@ -197,6 +202,19 @@ Window {
                 sourceComponent: ChatTypingIndicator {
                     readonly property ChatWindow chat: (parent as HostLoader).host as ChatWindow
                     friend_name: chat.state.friend_name
+                }
+            }
+
+            HostLoader {
+                objectName: "send_error_loader"
+                host: root
+                Layout.fillWidth: true
+                Layout.preferredHeight: active ? 24 : 0
+                active: root.state.send_error !== ""
+                visible: active
+                sourceComponent: ChatSendError {
+                    readonly property ChatWindow chat: (parent as HostLoader).host as ChatWindow
+                    text: chat.state.send_error
                 }
             }
 
