@@ -7,6 +7,7 @@ import Halvo
 // search_query; an empty text disables both.
 CommunityCard {
     id: section
+    // Untyped: as CommunityScreen it would make CommunityScreen.qml, which holds this file, a cycle that Qt 6.4 refuses.
     required property var page
     readonly property bool can_search: page ? page.search_query !== "" : false
 

@@ -10,6 +10,7 @@ import Halvo
 ColumnLayout {
     id: section
     // The downloads page (its state and callbacks).
+    // Untyped: as DownloadsPage it would make DownloadsPage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
     property bool completed: false
 

@@ -8,6 +8,7 @@ import Halvo
 Rectangle {
     id: card
     // The downloads page (its texts, flags and callbacks).
+    // Untyped: as DownloadsPage it would make DownloadsPage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
 
     readonly property bool active: page ? page.download_active : false

@@ -7,6 +7,7 @@ import Halvo
 Rectangle {
     id: card
     // The downloads page (its callbacks).
+    // Untyped: as DownloadsPage it would make DownloadsPage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
 
     implicitWidth: Math.max(48, title.implicitWidth, subtitle.implicitWidth, label.implicitWidth + 32)

@@ -16,6 +16,7 @@ Rectangle {
     required property bool selected
     required property int index
     // The library page: its select_game request and its context-menu values.
+    // Untyped: as LibraryPage it would make LibraryPage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
 
     readonly property string title: name

@@ -5,7 +5,8 @@ import Halvo
 // "AMIGOS (n)": "Ver todos" on the own profile, the rows or the empty text.
 ProfileCard {
     id: card
-    property var state
+    // The profile page's st: null while the page has no screen, so every read is guarded.
+    property MainWindowState state
     property bool own: true
     readonly property var friends: state ? state.profile.profile_friends : null
     signal open_profile(string user_id)

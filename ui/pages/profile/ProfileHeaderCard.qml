@@ -7,9 +7,11 @@ import Halvo
 // chip, the handle with the account code and presence, the bio, and the action row.
 Item {
     id: card
+    // Untyped: as ProfilePage it would make ProfilePage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
     readonly property var screen: page ? page.screen : null
-    readonly property var st: screen ? screen.state : null
+    // Null while the page has no screen.
+    readonly property MainWindowState st: screen ? screen.state : null
     readonly property bool own: page ? page.own : true
     readonly property string status: screen ? screen.shown_status : ""
     readonly property string bio: st ? st.profile.profile_bio : ""

@@ -5,7 +5,8 @@ import Halvo
 // "AMIGOS EM COMUM (n)" on another user's profile: the rows, or the empty text.
 ProfileCard {
     id: card
-    property var state
+    // The profile page's st: null while the page has no screen, so every read is guarded.
+    property MainWindowState state
     readonly property var friends: state ? state.profile.profile_mutual_friends : null
     signal open_profile(string user_id)
 

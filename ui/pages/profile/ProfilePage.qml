@@ -9,7 +9,8 @@ Item {
     id: profile_page
     // The ProfileScreen that owns the shared state and forwards the actions.
     property var screen
-    readonly property var st: screen ? screen.state : null
+    // Null while the page has no screen.
+    readonly property MainWindowState st: screen ? screen.state : null
     readonly property bool own: screen ? screen.is_own : true
     readonly property real side_margin: 24 + (screen ? screen.content_side_margin : 0)
     readonly property real column_width: Math.max(0, scroll.width - 2 * side_margin)

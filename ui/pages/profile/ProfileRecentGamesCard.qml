@@ -5,7 +5,8 @@ import Halvo
 // "JOGOS RECENTES": the total playtime, the rows or the empty text.
 ProfileCard {
     id: card
-    property var state
+    // The profile page's st: null while the page has no screen, so every read is guarded.
+    property MainWindowState state
     readonly property var games: state ? state.profile.profile_recent_games : null
     readonly property string total: state ? state.profile.profile_playtime_text : ""
 

@@ -9,6 +9,7 @@ import Halvo
 Item {
     id: section
     required property MainWindowState state
+    // Untyped: as StorefrontPage it would make StorefrontPage.qml, which holds this file through its home, a cycle that Qt 6.4 refuses.
     property var page
     property real content_width: width
     readonly property var game: state.store.featured_game

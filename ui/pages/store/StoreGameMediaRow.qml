@@ -9,8 +9,8 @@ Item {
 
     // The main window's state.
     required property MainWindowState state
-    // The storefront (StorefrontPage): the selected media picture.
-    required property var page
+    // The storefront: the selected media picture. The game page's, so it can be null.
+    required property StorefrontPage page
     // The game's record: a property map whose keys are its fields, so typed as var.
     required property var game
     required property real main_column_width

@@ -16,7 +16,8 @@ Item {
     id: gamePage
     // The main window's state.
     required property MainWindowState state
-    property var page
+    // The storefront; null on a page made without one, so its reads keep their fallbacks.
+    property StorefrontPage page
 
     StoreGameFields {
         id: record

@@ -12,6 +12,7 @@ Item {
     // The store area read untyped for its lists' row counts: qmllint knows no count on a model.
     readonly property var store_lists: state.store
     property real window_width: width
+    // Untyped: as StorefrontPage it would make StorefrontPage.qml, which holds this file, a cycle that Qt 6.4 refuses.
     property var page
     readonly property real m: window_width <= 1280 ? 24 : 24 + (window_width - 1280) * 0.5
     readonly property real viewport_width: Math.max(width, 50)

@@ -9,6 +9,7 @@ Column {
     required property MainWindowState state
     // The store area read untyped for its lists' row counts: qmllint knows no count on a model.
     readonly property var store_lists: state.store
+    // Untyped: as StorefrontPage it would make StorefrontPage.qml, which holds this file through StoreHome, a cycle that Qt 6.4 refuses.
     property var page
     // The sections' left edge and width.
     property real margin: 0

@@ -8,7 +8,7 @@ import Halvo
 Item {
     id: nav
     required property var win
-    readonly property var state: win.state
+    readonly property MainWindowState state: win.state
 
     // One tab group: a hotspot as wide as the tab and as tall as the tab row, and under it the
     // panel, 39 px below the group's top so that it overlaps the hotspot by one pixel and the

@@ -10,6 +10,7 @@ import Halvo
 Column {
     id: section
     property var model
+    // Untyped: as StorefrontPage it would make StorefrontPage.qml, which holds this file through its home, a cycle that Qt 6.4 refuses.
     property var page
     property real viewport_top: 0
     property real viewport_height: -1

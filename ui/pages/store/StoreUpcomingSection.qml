@@ -8,6 +8,7 @@ import Halvo
 Column {
     id: section
     property var model
+    // Untyped: as StorefrontPage it would make StorefrontPage.qml, which holds this file through its home, a cycle that Qt 6.4 refuses.
     property var page
     spacing: 10
 

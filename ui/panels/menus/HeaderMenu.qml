@@ -5,5 +5,5 @@ import Halvo
 // when the menu layer loads it) and that window's state for the entries' bindings.
 DropdownShell {
     required property var win
-    readonly property var state: win.state
+    readonly property MainWindowState state: win.state
 }

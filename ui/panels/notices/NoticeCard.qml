@@ -5,7 +5,7 @@ import Halvo
 // buttons when the notice has them, and the remaining-time bar.
 Rectangle {
     id: card
-    required property var state
+    required property MainWindowState state
     width: 340
     height: column.implicitHeight + 24
     color: Theme.bar

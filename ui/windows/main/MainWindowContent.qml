@@ -8,7 +8,9 @@ import Halvo
 Item {
     id: body
     required property var win
-    readonly property var state: win.state
+    readonly property MainWindowState state: win.state
+    // The state read untyped for its pictures alone: qmllint knows no type for QImage.
+    readonly property var pictures: win.state
     readonly property Item top_bar: topBar
     readonly property real page_area_height: pageArea.height
 
@@ -32,7 +34,7 @@ Item {
             maximized: body.state.maximized
             unread_announcements: body.state.inbox.announcements_unread
             unread_notifications: body.state.inbox.notifications_unread
-            user_avatar: body.state.user_avatar
+            user_avatar: body.pictures.user_avatar
             user_avatar_width: body.state.user_avatar_width
             user_initial: body.state.user_initial
             user_display_name: body.state.user_display_name
