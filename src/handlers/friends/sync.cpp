@@ -57,6 +57,10 @@ void sync(const HandlerContext& ctx, const std::string& token,
   const auto current = [ctx, session] {
     return ctx.services->social_state->friends->session() == session;
   };
+  // A sign-out that came between the caller's read of the token and the line above has
+  // already moved the session on: the token is no longer the signed-in one (sign-out drops it
+  // before the session moves), so nothing of that account lands.
+  if (backend_session(ctx).token != token) return;
   const auto client = backend_client(ctx);
   const auto& backend = *client;
   auto fetched = core::social::friends::fetch_friends(backend, token, kFriendsTimeout);

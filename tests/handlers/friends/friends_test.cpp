@@ -96,6 +96,29 @@ TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   EXPECT_NE(log.text().find("Falha ao sincronizar lista de amigos: "), std::string::npos);
 }
 
+// A sync started with the token of an account that has signed out since (still valid at the
+// backend) lands nothing: no snapshot, no rows, no counts, signed out or signed in as another.
+TEST_F(Friends, ASyncWithTheTokenOfASignedOutAccountLandsNothing) {
+  sign_in("alice", "alice123");
+  const std::string alice_token = token;
+  auto w = window();
+  friends::ensure_main_models(ctx, main->side_panel());
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "bruno signed in" : "signed out");
+    if (another)
+      sign_in("bruno", "bruno123");
+    else
+      sign_out();
+    server.clear_requests();
+    friends::sync(ctx, alice_token, w.as_weak());
+    EXPECT_TRUE(halvotest::ui::flush_posts());
+    EXPECT_FALSE(ctx.services->social_state->friends->snapshot_loaded());
+    EXPECT_EQ(ctx.services->social_state->friends->main_rows->size(), 0u);
+    EXPECT_EQ(main->side_panel().state().friends_count(), 0);
+    EXPECT_TRUE(server.requests().empty()) << server.requests().dump();
+  }
+}
+
 TEST_F(Friends, RequestsFromBothWindowsAreTrimmedWithTheirStatusTexts) {
   sign_in("alice", "alice123");
   auto w = window();
