@@ -575,7 +575,9 @@ TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.step));
     // The last case's update attempt, cancelled by opening the launcher, ends on its own thread;
-    // an update still running would make this one wait as busy.
+    // an update still running would make this one wait as busy. Its task may not have started
+    // yet (the update is marked running only once it has), so the wait is for the task's end.
+    ASSERT_TRUE(h::wait_for_work(runtime));
     ASSERT_TRUE(h::wait_until([] { return !hl::core::self_update::update_in_progress(); }));
     main->show();
     ASSERT_FALSE(main->is_hidden());
