@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <poll.h>
@@ -1538,6 +1539,18 @@ TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheS
   EXPECT_NE(::kill(pid, 0), 0);
 }
 
+// A process's stat line; empty when the process is gone, also when it goes while being read
+// (the read then fails with ESRCH, which a stream would throw).
+std::string proc_stat(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string stat(4096, '\0');
+  const ssize_t n = ::read(fd, stat.data(), stat.size());
+  ::close(fd);
+  stat.resize(n > 0 ? std::size_t(n) : 0);
+  return stat;
+}
+
 // The children of this process that have ended and were never reaped.
 std::vector<int> zombie_children() {
   std::vector<int> zombies;
@@ -1545,8 +1558,7 @@ std::vector<int> zombie_children() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::string stat = proc_stat(entry.path() / "stat");
     // "pid (name) state ppid ...": the name may hold blanks and parentheses.
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
@@ -1560,8 +1572,7 @@ std::vector<int> zombie_children() {
 
 // Whether the process has ended: gone, or a zombie.
 bool process_ended(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = proc_stat("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close == std::string::npos || stat.substr(close + 1, 3) == " Z ";
 }
