@@ -242,7 +242,8 @@ void Host::on_launcher_message(const sm::CommentAdded&) {
     if (o.kind == WindowKind::profile) halvo_sdk::get_profile(client_, o.key);
 }
 void Host::on_launcher_message(const sm::Error& m) {
-  kLogger.warn("The launcher answered an overlay request with an error", {{"message", m.message}});
+  error_log_.log("The launcher answered an overlay request with an error",
+                 {{"message", m.message}});
   if (!m.request_id) return;
   auto send = unanswered_sends_.find(*m.request_id);
   if (send == unanswered_sends_.end()) return;

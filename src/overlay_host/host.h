@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logging/logging.h"
 #include "halvo_sdk/client.h"
 #include "halvo_sdk/overlay_messages.h"
 #include "overlay_host/actions.h"
@@ -18,6 +19,7 @@
 #include "overlay_host/friends_filler.h"
 #include "overlay_host/input.h"
 #include "overlay_host/link.h"
+#include "overlay_host/overlay_host.h"
 #include "overlay_host/profile_filler.h"
 #include "overlay_host/surfaces.h"
 #include "platform/socket_stream.h"
@@ -106,6 +108,9 @@ class Host : public std::enable_shared_from_this<Host> {
     std::string text;
   };
   std::map<std::uint64_t, UnansweredSend> unanswered_sends_;
+  // The launcher's error answers, however many come, cost a bounded number of log lines.
+  core::logging::RepeatLimiter error_log_{core::logging::Logger(kLogTarget),
+                                          core::logging::Level::warn};
   // Declared after what they show and after the windows' records, so that they go first.
   FriendsFiller friends_filler_;
   ChatFiller chat_filler_;
