@@ -714,14 +714,20 @@ TEST_F(ConfigTest, ConfigPathChoices) {
     ScopedEnv path("HALVOLAUNCHER_CONFIG_PATH", "/x/\xff.json");  // not text: ignored
     EXPECT_EQ(config::config_path(), user_config_file());
   }
-  {
-    ScopedEnv no_home("HOME", nullptr);
-    ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
-    ScopedEnv no_data("XDG_DATA_HOME", nullptr);
-    // Without any per-user folder the path is relative to the working directory (the password
-    // database may still know a home; then the per-user path stands).
-    auto p = config::config_path();
-    EXPECT_TRUE(p == "launcher_config.json" || p.filename() == "config.json") << p;
+  // Without any per-user folder the path is relative to the working directory (the password
+  // database may still know a home; then the per-user path stands). The home it knows is the
+  // user's own, which a test never writes: the case runs in a child as another user, whose
+  // home does not exist, and only where this process may become one.
+  if (geteuid() == 0) {
+    const pid_t child = halvotest::fork_child([] {
+      if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+      ::unsetenv("HOME");
+      ::unsetenv("XDG_CONFIG_HOME");
+      ::unsetenv("XDG_DATA_HOME");
+      const auto p = config::config_path();
+      return p == "launcher_config.json" || p.filename() == "config.json" ? 0 : 1;
+    });
+    EXPECT_EQ(halvotest::wait_exit(child, std::chrono::seconds(60)), 0);
   }
 }
 
