@@ -62,7 +62,7 @@ threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handler
   handlers_downloads handlers_showcase handlers_community_search handlers_community
   handlers_friends_join handlers_side_panel handlers_text_bounds context self_update app pictures
   ui ui_forms ui_library_detail ui_social ui_game_settings ui_downloads ui_profile ui_scheme
-  ui_social_frames ui_profile_look ui_glyphs ui_harness ui_first_show ui_effects
+  ui_social_frames ui_profile_look ui_glyphs ui_harness ui_first_show ui_effects ui_post_stop
   e2e e2e_flows e2e_store_binary e2e_overlay e2e_demo_game e2e_endpoints e2e_links e2e_resume
   tools)
 

@@ -282,8 +282,11 @@ int run() {
   for (const auto& e : early) host->on_sdk_event(e);
 
   const int code = app.exec();
+  // The SDK pump may be posting still: the stop waits for what it has under way, and what is
+  // queued goes while the application object is whole.
   ui::stop_accepting_posts();
   host->stop();
+  ui::drop_waiting_posts();
   return code;
 }
 

@@ -7,12 +7,25 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "base/tsan.h"
 
 namespace halvolauncher::ui {
 namespace {
 std::atomic<bool> g_stopped{false};
+// Posts between their check of g_stopped and their hand-off to the queue. stop_accepting_posts()
+// waits for them, so that none reaches the application object after it returns (when the object
+// may be going away). Sequentially consistent with g_stopped: a post that saw it unset is
+// counted before the stop reads the count.
+std::atomic<int> g_in_flight{0};
+
+struct InFlight {
+  InFlight() { g_in_flight.fetch_add(1); }
+  ~InFlight() { g_in_flight.fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
 
 // Qt's event queue locks with its own futex-based mutex, which ThreadSanitizer does not see. Each
 // post releases at its own closure's address, and the closure acquires there where it starts (or,
@@ -31,7 +44,11 @@ struct EdgedCall {
 }  // namespace
 
 void post(std::function<void()> fn) {
-  if (!fn || g_stopped.load(std::memory_order_acquire)) return;
+  // Checked before the count too, so that posts after the stop leave the count alone and the
+  // stop's wait ends.
+  if (!fn || g_stopped.load()) return;
+  const InFlight in_flight;
+  if (g_stopped.load()) return;
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return;
   auto call = std::make_shared<std::function<void()>>(std::move(fn));
@@ -58,7 +75,11 @@ bool on_ui_thread() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-void stop_accepting_posts() { g_stopped.store(true, std::memory_order_release); }
+void stop_accepting_posts() {
+  g_stopped.store(true);
+  // A post in flight only hands its closure to the queue: it ends within microseconds.
+  while (g_in_flight.load() != 0) std::this_thread::yield();
+}
 
 void drop_waiting_posts() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -26,6 +26,8 @@ void post_after(std::chrono::milliseconds delay, std::function<void()> fn);
 bool on_ui_thread();
 
 // Marks the end of the event loop: later posts are dropped (set by main after exec() returns).
+// Returns once every post that other threads had under way has reached the queue, so that none
+// touches the application object after it; call it before the application object goes.
 void stop_accepting_posts();
 
 // Runs the pending deferred deletions and drops every post still waiting, while the application
