@@ -208,10 +208,15 @@ void end_game_session(const SharedServer& server) {
   }
   if (!host || !host->process) return;
   host->process->terminate();
-  if (!host->process->wait_for(kOverlayTermGrace)) {
+  auto status = host->process->wait_for(kOverlayTermGrace);
+  if (!status) {
     host->process->kill();
-    host->process->wait_for(kOverlayTermGrace);
+    status = host->process->wait_for(kOverlayTermGrace);
   }
+  // The host shares the log: its own crash line names no process, this line does.
+  if (status)
+    kLogger.log(*status == 0 ? core::logging::Level::info : core::logging::Level::warn,
+                kOverlayEndedLog, {{"pid", host->process->pid()}, {"status", *status}});
 }
 
 // ---- presence ------------------------------------------------------------------------------

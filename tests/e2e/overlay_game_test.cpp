@@ -236,6 +236,12 @@ TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
   EXPECT_TRUE(halvotest::wait_until(
       [&] { return alice.log().find("Game process exited") != std::string::npos; }, kLong))
       << alice.log();
+  // It ended of its own accord on the launcher's request: status 0, no crash line of its own.
+  const std::string ended = "Overlay UI host ended pid=" + host_pid + " status=0";
+  EXPECT_TRUE(
+      halvotest::wait_until([&] { return alice.log().find(ended) != std::string::npos; }, kLong))
+      << alice.log();
+  EXPECT_EQ(alice.log().find("CRITICAL FATAL PANIC"), std::string::npos) << alice.log();
 
   // The composed pictures, kept beside the other test artifacts.
   fs::create_directories(HALVO_ARTIFACTS_DIR);

@@ -26,8 +26,8 @@ namespace halvotest {
 namespace {
 
 // The programs start_program started, by pid, with the file their output goes to: once one is
-// reaped, its QML warnings (a Qt program writes them to standard error) fail the running test,
-// as the UI harness fails a test in its own process.
+// reaped, a crash report or a QML warning there (a Qt program writes them to standard error)
+// fails the running test, as the UI harness fails a test in its own process.
 struct Started {
   std::string program;
   std::filesystem::path output;
@@ -43,20 +43,37 @@ bool is_qml_warning_line(std::string_view line) {
          line.starts_with("js: ") || line.starts_with("DelegateModel::");
 }
 
+// The report of a crash (the launcher's fatal-signal line, a sanitizer's error), written by the
+// program or by a process it started with its output inherited (the overlay host, a game).
+bool is_crash_report_line(std::string_view line) {
+  return line.find("CRITICAL FATAL PANIC") != std::string_view::npos ||
+         line.find("ERROR: AddressSanitizer") != std::string_view::npos ||
+         line.find("ERROR: LeakSanitizer") != std::string_view::npos ||
+         line.find(": runtime error: ") != std::string_view::npos;
+}
+
 void check_reaped(pid_t pid) {
   Started started;
+  bool warnings_expected = false;
   {
     std::lock_guard lock(g_started_mutex);
     auto it = g_started.find(pid);
     if (it == g_started.end()) return;
     started = std::move(it->second);
     g_started.erase(it);
-    if (g_warnings_expected > 0) return;
+    warnings_expected = g_warnings_expected > 0;
   }
   std::istringstream lines(read_file(started.output));
   std::string warnings;
-  for (std::string line; std::getline(lines, line);)
-    if (is_qml_warning_line(line)) warnings += line + "\n";
+  std::string crashes;
+  for (std::string line; std::getline(lines, line);) {
+    if (is_crash_report_line(line)) crashes += line + "\n";
+    if (!warnings_expected && is_qml_warning_line(line)) warnings += line + "\n";
+  }
+  if (!crashes.empty())
+    ADD_FAILURE() << "A crash report in the output of " << started.program
+                  << " (or of a process it started):\n"
+                  << crashes;
   if (!warnings.empty())
     ADD_FAILURE() << "QML warnings from " << started.program << ":\n" << warnings;
 }

@@ -43,7 +43,8 @@ std::vector<std::string> launcher_env(const std::filesystem::path& dir,
                                       const std::filesystem::path& logs);
 
 // Starts `program` with its output sent to `output_file`; returns the pid (wait with wait_exit
-// or terminate_child, which fail the running test when the output holds a QML warning).
+// or terminate_child, which fail the running test when the output holds a QML warning or the
+// report of a crash, its own or that of a process it started).
 pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::filesystem::path& output_file);
 

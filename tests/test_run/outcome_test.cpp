@@ -5,15 +5,19 @@
 //    whose set-up throws, or a program that fails at its exit after a skip, fails the run (ctest
 //    would otherwise count gtest's "[  SKIPPED ]" line as a skip, and the run as passed).
 //  - Every test process gets its own HOME and XDG folders, removed when it ends.
+//  - A program a test starts fails that test when its output reports a crash or holds a QML
+//    warning.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -118,3 +122,54 @@ TEST(TestOutcome, EveryTestProcessHasAHomeOfItsOwn) {
 }
 
 }  // namespace
+
+// A program started through the test support and reaped fails the running test when its output
+// (which holds that of the processes it started, such as the overlay host) reports a crash or
+// holds a QML warning; a planted-warnings test still sees the crashes.
+TEST(ChildOutput, ACrashReportOrAQmlWarningFailsTheTest) {
+  struct Case {
+    const char* name;
+    const char* line;
+    bool warnings_expected;
+    const char* failure;  // a part of the failure's text, or null when the test passes
+  };
+  const Case cases[] = {
+      {"fatal signal",
+       "2026-12-30T10:00:00.000000Z ERROR 4242 crash_handler: CRITICAL FATAL PANIC: Application "
+       "encountered an unhandled panic at signal SIGSEGV: Fatal signal SIGSEGV",
+       false, "A crash report in the output of sh"},
+      {"address sanitizer", "==4242==ERROR: AddressSanitizer: heap-use-after-free", false,
+       "heap-use-after-free"},
+      {"undefined behaviour", "src/x.cpp:3:5: runtime error: signed integer overflow", false,
+       "signed integer overflow"},
+      {"crash while warnings are expected", "==4242==ERROR: LeakSanitizer: detected memory leaks",
+       true, "detected memory leaks"},
+      {"qml warning", "qrc:/qt/qml/Halvo/Row.qml:3: TypeError: planted", false,
+       "QML warnings from sh"},
+      {"qml warning, expected", "qrc:/qt/qml/Halvo/Row.qml:3: TypeError: planted", true, nullptr},
+      {"clean output", "Overlay UI host ended pid=4242 status=0", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvotest::TempDir dir;
+    std::optional<halvotest::ChildQmlWarningsExpected> expected;
+    if (c.warnings_expected) expected.emplace();
+    ::testing::TestPartResultArray failures;
+    {
+      const ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      const pid_t pid = halvotest::start_program(
+          "/bin/sh", {"-c", std::string("echo '") + c.line + "' >&2"}, {}, dir / "output.txt");
+      (void)halvotest::wait_exit(pid, 30s);
+    }
+    if (c.failure == nullptr) {
+      EXPECT_EQ(failures.size(), 0)
+          << (failures.size() ? failures.GetTestPartResult(0).message() : "");
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(c.failure),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+  }
+}
