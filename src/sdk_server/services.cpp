@@ -106,6 +106,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A host that ended other than with status 0 (128 + a signal: it crashed or was killed) is
+// worth a warning: the host shares the log, and its own crash line names no process.
+core::logging::Level ended_level(int status) {
+  return status == 0 ? core::logging::Level::info : core::logging::Level::warn;
+}
+
 // The host in the slot has ended (reaped): empties the slot and sets when the next may start.
 // Under the overlay lock.
 void overlay_ended(SdkServerState& state, std::chrono::milliseconds first_delay, int status) {
@@ -119,9 +125,10 @@ void overlay_ended(SdkServerState& state, std::chrono::milliseconds first_delay,
   else
     restarts.delay = std::chrono::milliseconds(0);
   restarts.not_before = now + restarts.delay;
-  kLogger.info(kOverlayEndedLog, {{"pid", slot->process->pid()},
-                                  {"status", status},
-                                  {"restart_delay_ms", restarts.delay.count()}});
+  kLogger.log(ended_level(status), kOverlayEndedLog,
+              {{"pid", slot->process->pid()},
+               {"status", status},
+               {"restart_delay_ms", restarts.delay.count()}});
   slot.reset();
 }
 
@@ -213,10 +220,9 @@ void end_game_session(const SharedServer& server) {
     host->process->kill();
     status = host->process->wait_for(kOverlayTermGrace);
   }
-  // The host shares the log: its own crash line names no process, this line does.
   if (status)
-    kLogger.log(*status == 0 ? core::logging::Level::info : core::logging::Level::warn,
-                kOverlayEndedLog, {{"pid", host->process->pid()}, {"status", *status}});
+    kLogger.log(ended_level(*status), kOverlayEndedLog,
+                {{"pid", host->process->pid()}, {"status", *status}});
 }
 
 // ---- presence ------------------------------------------------------------------------------
