@@ -29,8 +29,7 @@ std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
 // unread counts with kChatTimeout); nothing without one. A friends list that could not be read
 // while no sync of the account has succeeded sets the side panel's friends_load_failed; a read
 // one clears it and sets friends_loaded. A sign-out while it runs drops its lists, and a token that
-// is no longer the signed-in one syncs nothing. Blocking
-// (runtime blocking pool).
+// is no longer the signed-in one syncs nothing. Blocking (runtime blocking pool).
 void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window);
 // Starts sync on the runtime and returns at once. Any thread.
