@@ -47,6 +47,11 @@ std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error)
       ok = value.is_number_unsigned() && (r.close_after = value.get<std::size_t>(), true);
     else if (key == "drop")
       ok = value.is_boolean() && (r.drop = value.get<bool>(), true);
+    else if (key == "reset")
+      ok = value.is_boolean() && (r.reset = value.get<bool>(), true);
+    else if (key == "gateway_status")
+      ok = value.is_number_integer() && (r.gateway_status = value.get<int>(),
+                                         *r.gateway_status >= 100 && *r.gateway_status <= 999);
     else if (key == "hold")
       ok = value.is_boolean() && (r.hold = value.get<bool>(), true);
     else
@@ -68,6 +73,8 @@ json FaultRule::to_json() const {
   if (stall_after) v["stall_after"] = *stall_after, v["stall_ms"] = stall_ms;
   if (close_after) v["close_after"] = *close_after;
   if (drop) v["drop"] = true;
+  if (reset) v["reset"] = true;
+  if (gateway_status) v["gateway_status"] = *gateway_status;
   if (hold) v["hold"] = true;
   return v;
 }
@@ -116,6 +123,7 @@ Faults::Match Faults::take(const std::string& method, const std::string& path) {
     m.wire.stall_ms = m.rule->stall_ms;
     m.wire.close_after = m.rule->close_after;
     m.wire.drop = m.rule->drop;
+    m.wire.reset = m.rule->reset;
     if (m.rule->hold) m.wire.released = released_;
     break;
   }
@@ -134,6 +142,10 @@ std::optional<Response> canned_response(const FaultRule& rule) {
 }
 
 void apply_body_faults(const FaultRule& rule, Response& res) {
+  if (rule.gateway_status) {
+    res.status = *rule.gateway_status;
+    res.body.clear();
+  }
   if (rule.html) {
     std::string title = std::to_string(res.status) + " " + std::string(reason_phrase(res.status));
     res.content_type = "text/html; charset=utf-8";

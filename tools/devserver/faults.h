@@ -18,6 +18,10 @@
 //                 (absent or 0 = until the client gives up) before sending the rest
 //   "close_after" send the headers and this many body bytes, then close the connection
 //   "drop"        close the connection without answering
+//   "reset"       the same with a TCP reset (the handler has run: its work is done, its answer
+//                 lost)
+//   "gateway_status" run the handler, then answer this status with an empty body instead of its
+//                 answer (a proxy in front that fails after the backend did the work)
 //   "hold"        keep the answer until the switches are cleared (DELETE "/__devserver/faults"),
 //                 at most ten minutes: a test decides when a call in flight ends
 
@@ -47,6 +51,8 @@ struct FaultRule {
   int stall_ms = 0;
   std::optional<std::size_t> close_after;
   bool drop = false;
+  bool reset = false;
+  std::optional<int> gateway_status;
   bool hold = false;
 
   // Reads a rule; nullopt with a reason in *error when it is not one.
@@ -62,6 +68,7 @@ struct WireFault {
   int stall_ms = 0;
   std::optional<std::size_t> close_after;
   bool drop = false;
+  bool reset = false;
   // Set once the held answer may go; none: not held.
   std::shared_ptr<const std::atomic<bool>> released;
 };

@@ -174,6 +174,13 @@ asio::awaitable<bool> serve(Stream& stream, const App& app) {
     for (int held = 0; out.wire.released && !*out.wire.released && held < 600'000; held += 5)
       co_await pause(5);
     if (out.wire.drop) co_return false;
+    if (out.wire.reset) {
+      // A zero linger makes the close send a reset instead of a FIN.
+      auto& socket = tcp_layer.socket();
+      socket.set_option(asio::socket_base::linger(true, 0), ec);
+      socket.close(ec);
+      co_return false;
+    }
     if (out.response.websocket && beast::websocket::is_upgrade(msg)) {
       auto session = out.response.websocket;
       auto conn = std::make_shared<WsConnection<Stream>>(std::move(stream));

@@ -64,7 +64,8 @@ void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
 
 void acquire_game(const HandlerContext& ctx, const std::string& token,
                   const core::GameId& game_id) {
-  auto user = calls::acquire_game(*backend_client(ctx), token, game_id.str());
+  const auto known = ctx.app_state->with([](AppStateData& d) { return d.config.auth_user; });
+  auto user = calls::acquire_game(*backend_client(ctx), token, game_id.str(), known);
   if (!user) {
     ui::post_to_area<ui::StoreArea>(
         ctx.main_window,

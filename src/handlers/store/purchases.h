@@ -21,8 +21,9 @@ inline constexpr std::string_view kSignInToAcquire = "Faça login para adquirir 
 // acquisition starts.
 void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
                          const core::GameId& game_id);
-// The acquisition (blocking pool): the call, then on success the account stored and saved, the
-// window updated and the store rows rebuilt with the new owned games.
+// The acquisition (blocking pool): the call (a lost answer read back from the account, as
+// core::store::acquire_game does: a game found bought is a success), then on success the account
+// stored and saved, the window updated and the store rows rebuilt with the new owned games.
 void acquire_game(const HandlerContext& ctx, const std::string& token, const core::GameId& game_id);
 // UI thread, after a successful acquisition: the dialog's success state, the account view, the
 // library and the "JOGO ADQUIRIDO COM SUCESSO" notice (of ctx.main_window).

@@ -1,5 +1,7 @@
 #include "handlers/store/redeem.h"
 
+#include <algorithm>
+
 #include "context/backend.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
@@ -38,7 +40,15 @@ void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
                         const std::string& code) {
   const auto client = backend_client(ctx);
-  auto result = calls::redeem_code(*client, token, code);
+  const auto known = ctx.app_state->with([](AppStateData& d) { return d.config.auth_user; });
+  // A game that a lost answer's read-back finds is named as the library's catalog names it.
+  auto title_of = [&ctx](std::string_view id) {
+    return ctx.app_state->with([&](AppStateData& d) {
+      auto entry = std::ranges::find(d.catalog.games, id, &core::content::GameEntry::id);
+      return entry != d.catalog.games.end() ? entry->name : std::string();
+    });
+  };
+  auto result = calls::redeem_code_checked(*client, token, code, known, title_of);
   std::optional<core::config::LauncherConfig> config;
   std::vector<std::string> owned;
   if (result) {

@@ -23,8 +23,9 @@ inline constexpr std::string_view kRedeemSignIn = "Entre na sua conta para resga
 // session is the dialog's error; else the normalised code goes to the backend.
 void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
                         const std::string& typed);
-// The redemption (blocking pool): the call, then on success the account re-read, stored and
-// saved; then the outcome posted, then the store rows reloaded.
+// The redemption (blocking pool): the call (with its outcome read back from the account when its
+// answer is lost, core::store::redeem_code_checked), then on success the account re-read, stored
+// and saved; then the outcome posted, then the store rows reloaded.
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
                         const std::string& code);
 // UI thread: the outcome in the dialog; with a refreshed configuration also the account view and

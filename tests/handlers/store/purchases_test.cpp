@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "context/backend.h"
+#include "core/store/purchases.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
@@ -97,9 +99,6 @@ TEST_F(Purchases, AFailedAcquisitionShowsItsSentenceAndChangesNoAccount) {
       {"pixel-harvest",
        {{"status", 200}, {"body", "{\"id\": 1}"}},
        "Resposta inválida ao adquirir o jogo"},
-      {"pixel-harvest",
-       {{"drop", true}},
-       "Não foi possível conectar ao servidor para adquirir o jogo"},
   };
   for (const auto& c : cases) {
     server.clear_faults();
@@ -119,6 +118,85 @@ TEST_F(Purchases, AFailedAcquisitionShowsItsSentenceAndChangesNoAccount) {
   EXPECT_TRUE(library_refreshes.empty());
   EXPECT_TRUE(catalog_loads_seen().empty());
   EXPECT_FALSE(main.state().notice_visible());
+}
+
+// The backend bought the game but its answer was lost on the way back (a reset after its 200, a
+// gateway's 502, an answer held past the call's time-out, a body cut short): the account read
+// back says bought, and the dialog, the wallet, the library and the saved account show it. Where
+// the backend did not buy it, the failure is the call's own; where the account cannot be read
+// after a 5xx either, the dialog says the purchase could not be confirmed.
+TEST_F(Purchases, ALostAnswerShowsWhatTheBackendDid) {
+  ctx.backend = hl::make_shared_backend(std::make_shared<const hl::core::auth::AuthClient>(
+      server.base_url(),
+      hl::core::auth::ClientSettings{.timeout = std::chrono::seconds(1), .ca_file = std::nullopt}));
+  store::register_callbacks(main.store(), ctx);
+  sign_in("alice", "alice123");
+  ASSERT_EQ(main.state().wallet_text().toStdString(), "R$ 0,00");
+  struct Case {
+    std::string game;
+    nlohmann::json fault;
+    bool bought;
+    std::string wallet;  // the chip afterwards (bought only)
+    std::string shown;   // the dialog's message (not bought only)
+    bool account_down = false;
+  } cases[] = {
+      {"turbo-kart-zero", {{"reset", true}}, true, "R$ 95,60", ""},
+      {"eco-de-pedra", {{"gateway_status", 502}}, true, "R$ 75,70", ""},
+      {"noite-sem-fim", {{"hold", true}}, true, "R$ 35,80", ""},
+      // A 2xx whose body is cut short after the backend bought the game.
+      {"campo-aberto-fc", {{"close_after", 3}}, true, "R$ 35,80", ""},
+      // Not bought: the backend answered nothing itself, or refused before the answer was lost.
+      {"ashen-crown", {{"status", 503}}, false, "", "Erro HTTP 503 Service Unavailable"},
+      // The HTTP client resends a request once when a reused connection dies under it: a reset
+      // met twice leaves no answer at all. (Met once, the resend's "already owned" or the lost
+      // answer both end as bought above.)
+      {"ashen-crown",
+       {{"reset", true}, {"times", 2}},
+       false,
+       "",
+       "Não foi possível conectar ao servidor para adquirir o jogo"},
+      {"cidade-colmeia",
+       {{"gateway_status", 502}},
+       false,
+       "",
+       std::string(hl::core::store::texts::kPurchaseUnconfirmed),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game);
+    server.clear_faults();
+    auto rule = c.fault;
+    rule["path"] = "/api/users/me/games";
+    if (!rule.contains("times")) rule["times"] = 1;
+    server.add_fault(rule);
+    if (c.account_down) server.add_fault({{"path", "/api/users/me"}, {"status", 500}});
+    library_refreshes.clear();
+    main.state().set_notice_visible(false);
+    acquire(c.game);
+    ASSERT_TRUE(wait([&] { return !main.store().state().checkout_busy(); }));
+    const auto owned = config().auth_user->owned_game_ids.value_or(std::vector<std::string>{});
+    const bool owns = std::ranges::find(owned, c.game) != owned.end();
+    EXPECT_EQ(owns, c.bought);
+    EXPECT_EQ(main.store().state().checkout_done(), c.bought);
+    if (c.bought) {
+      EXPECT_EQ(message(), "");
+      EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
+      ASSERT_FALSE(library_refreshes.empty());
+      EXPECT_EQ(library_refreshes.back(), owned) << "the library shows the game's row";
+      EXPECT_NE(saved_file().find(c.game), std::string::npos);
+      EXPECT_EQ(main.state().notice_title().toStdString(), "JOGO ADQUIRIDO COM SUCESSO");
+    } else {
+      EXPECT_EQ(message(), c.shown);
+      EXPECT_TRUE(library_refreshes.empty());
+      EXPECT_FALSE(main.state().notice_visible());
+    }
+    // The backend's own state agrees with what the window says.
+    auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token()});
+    if (!c.account_down) {
+      EXPECT_EQ(me.body.find("\"" + c.game + "\"") != std::string::npos, c.bought) << me.body;
+    }
+  }
+  server.clear_faults();
 }
 
 TEST_F(Purchases, AnAcquisitionLinksTheGameAndUpdatesEveryView) {

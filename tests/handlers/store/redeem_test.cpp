@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "context/backend.h"
 #include "core/logging/logging.h"
+#include "core/store/purchases.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
@@ -103,7 +105,7 @@ TEST_F(Redeem, FailuresShowTheirOwnSentenceAndKeepTheDialogOpen) {
       {"GFTCD-R25A2-REAYS",
        {{"status", 200}, {"body", "[1]"}},
        "Resposta inválida ao resgatar o código"},
-      {"GFTCD-R25A2-REAYS",
+      {"ZZZZZ-ZZZZZ-ZZZZZ",
        {{"drop", true}},
        "Não foi possível conectar ao servidor para resgatar o código"},
   };
@@ -190,4 +192,97 @@ TEST_F(Redeem, ASuccessStaysASuccessWhenTheRefreshFails) {
   EXPECT_TRUE(library_refreshes.empty());
   EXPECT_TRUE(catalog_loads_seen().empty());
   EXPECT_EQ(config().auth_user->wallet_balance_cents, 500);
+}
+
+// The backend took the code but its answer was lost (a reset after its 200, a gateway's 502, an
+// answer held past the call's time-out): the account read before and after says what the code
+// gave, and the dialog, the wallet and the library show it. A code the backend did not take
+// shows the call's own failure; without the account to compare after a 5xx, the dialog says the
+// redemption could not be confirmed.
+TEST_F(Redeem, ALostAnswerShowsWhatTheCodeGave) {
+  ctx.backend = hl::make_shared_backend(std::make_shared<const hl::core::auth::AuthClient>(
+      server.base_url(),
+      hl::core::auth::ClientSettings{.timeout = std::chrono::seconds(1), .ca_file = std::nullopt}));
+  store::register_callbacks(main.store(), ctx);
+  ctx.app_state->with([](hl::AppStateData& d) {
+    hl::core::content::GameEntry tides;
+    tides.id = "tides-of-iron";
+    tides.name = "Tides of Iron";
+    d.catalog.games.push_back(tides);
+    return 0;
+  });
+  sign_in("carla", "carla123");
+  main.store().state().raise_open_redeem_dialog();
+  struct Case {
+    std::string code;
+    nlohmann::json fault;
+    std::string shown;  // the success line, else the error line
+    bool redeemed;
+    std::string wallet;
+    std::vector<std::string> owned;
+    bool account_down = false;
+  } cases[] = {
+      {"TXDES-2345A-BCDEF",
+       {{"reset", true}},
+       "Tides of Iron foi adicionado à sua biblioteca.",
+       true,
+       "R$ 5,00",
+       {"tides-of-iron"}},
+      {"GFTCD-R25A2-REAYS",
+       {{"gateway_status", 502}},
+       "R$ 25,00 adicionados à sua carteira.",
+       true,
+       "R$ 30,00",
+       {"tides-of-iron"}},
+      {"GFTCD-R5AB2-REAYS",
+       {{"hold", true}},
+       "R$ 50,00 adicionados à sua carteira.",
+       true,
+       "R$ 80,00",
+       {"tides-of-iron"}},
+      // Not taken: the backend answered nothing itself, or refused before the answer was lost.
+      {"GFTCD-CENTS-5Z5Z5", {{"status", 503}}, "Erro HTTP 503 Service Unavailable", false, "", {}},
+      // A reset met twice (the HTTP client's one resend included) leaves no answer at all.
+      {"ZZZZZ-ZZZZZ-ZZZZZ",
+       {{"reset", true}, {"times", 2}},
+       "Não foi possível conectar ao servidor para resgatar o código",
+       false,
+       "",
+       {}},
+      {"GFTCD-MAX23-4567B",
+       {{"gateway_status", 502}},
+       std::string(hl::core::store::texts::kRedeemUnconfirmed),
+       false,
+       "",
+       {},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    server.clear_faults();
+    auto rule = c.fault;
+    rule["path"] = "/api/redeem";
+    if (!rule.contains("times")) rule["times"] = 1;
+    server.add_fault(rule);
+    if (c.account_down) server.add_fault({{"path", "/api/users/me"}, {"status", 500}});
+    library_refreshes.clear();
+    redeem(c.code);
+    ASSERT_TRUE(idle());
+    if (c.redeemed) {
+      EXPECT_EQ(error(), "");
+      EXPECT_EQ(success(), c.shown);
+      EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
+      ASSERT_FALSE(library_refreshes.empty());
+      EXPECT_EQ(library_refreshes.back(), c.owned);
+      EXPECT_EQ(config().auth_user->owned_game_ids, c.owned);
+    } else {
+      EXPECT_EQ(error(), c.shown);
+      EXPECT_EQ(success(), "");
+      EXPECT_TRUE(library_refreshes.empty());
+    }
+  }
+  server.clear_faults();
+  // The one credit that went through while the account could not be read is the backend's.
+  auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token()});
+  EXPECT_EQ(nlohmann::json::parse(me.body)["user"]["wallet_balance_cents"], 131456) << me.body;
 }
