@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -224,6 +225,52 @@ TEST_F(LibraryOffline, TheInstalledGameKeepsItsRowAndPlayWithTheBackendUnreachab
     EXPECT_EQ(title(), "Falha na conexão com o servidor");
     close();
   }
+}
+
+// A catalog that changed since the copy was kept replaces the copy, and the next start without
+// the backend shows the newer one.
+TEST_F(LibraryOffline, AChangedCatalogReplacesTheKeptCopy) {
+  run_online_once();
+  auto served = nlohmann::json::parse(server_->server().call("GET", "/catalog.json").body);
+  ASSERT_EQ(served["games"][0]["name"], "Alpha");
+  served["games"][0]["name"] = "Alpha Remasterizado";
+  server_->server().add_fault({{"path", "/catalog.json"}, {"body", served.dump()}});
+  start(server_->server().base_url());
+  ASSERT_TRUE(h::wait_until([&] { return fetch() == hl::CatalogFetch::done; }, 20000));
+  ASSERT_TRUE(h::wait_until([&] {
+    auto kept_catalog = core::library::read_kept_catalog(kept);
+    return kept_catalog && kept_catalog->games.at(0).name == "Alpha Remasterizado";
+  })) << "the kept copy follows the fetched catalog";
+  close();
+  server_->server().clear_faults();
+
+  DeadPort dead(false);
+  start(dead.url());
+  ASSERT_TRUE(h::wait_until([&] { return fetch() == hl::CatalogFetch::failed; }, 30000));
+  h::polish();
+  EXPECT_EQ(row_text(0, "library_row_title"), QStringLiteral("Alpha Remasterizado"));
+}
+
+// A game installed in the last run and never checked since starts offline: its install's
+// commit kept its manifest.
+TEST_F(LibraryOffline, AGameInstalledInTheLastRunStartsWithTheBackendUnreachable) {
+  start(server_->server().base_url());
+  ASSERT_TRUE(h::wait_until([&] { return label().starts_with("INSTALAR ("); }, 20000)) << title();
+  ASSERT_TRUE(h::wait_until([&] { return fs::exists(kept / "catalog.json"); }));
+  EXPECT_FALSE(fs::exists(kept / "manifests/alpha.json")) << "nothing was checked up to date";
+  h::polish();
+  h::click(item("library_action_button"));
+  ASSERT_TRUE(h::wait_until([&] { return ready(); }, 30000)) << title();
+  close();
+  ASSERT_TRUE(fs::exists(kept / "manifests/alpha.json"));
+
+  DeadPort dead(false);
+  start(dead.url());
+  ASSERT_TRUE(h::wait_until([&] { return fetch() == hl::CatalogFetch::failed; }, 30000));
+  ASSERT_TRUE(h::wait_until([&] { return ready(); }, 30000)) << title();
+  EXPECT_TRUE(main->library().state().game_action_enabled());
+  h::polish();
+  EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
 }
 
 TEST_F(LibraryOffline, WithoutAKeptCatalogThePageSaysTheLibraryCouldNotLoad) {
