@@ -62,6 +62,17 @@ job::JobOutcome run_install(runtime::Runtime& runtime, const InstallRequest& r,
   auto lock = platform::file_lock::try_lock_in(r.staging_dir, kStagingLockName);
   if (!lock) {
     log.error("Game download failed: " + lock.error().chain());
+    // Something that is not a file at the lock's name keeps every later download of the game
+    // from starting: the player is told what it is and what to do.
+    const fs::path at = r.staging_dir / std::string(kStagingLockName);
+    const auto st = fs::symlink_status(at, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st))
+      return job::JobOutcome::failed(
+          base::fail(
+              std::string(fs::is_directory(st) ? kStagingLockFolderText : kStagingLockOtherText) +
+                  at.string(),
+              lock.error())
+              .error());
     return job::JobOutcome::failed(lock.error());
   }
   if (!*lock) {

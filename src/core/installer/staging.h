@@ -27,6 +27,15 @@ inline constexpr std::string_view kStagingLockName = ".halvolauncher_staging.loc
 inline constexpr std::string_view kStagingBusyText =
     "Outro HalvoLauncher já está baixando este jogo";
 
+// The refusals of a staging folder whose lock's name holds a folder, or another thing that is not
+// a file (a device, a pipe): what is in the way and what to do, before its path.
+inline constexpr std::string_view kStagingLockFolderText =
+    "Uma pasta ocupa o lugar do arquivo de bloqueio do download. Apague essa pasta e tente "
+    "novamente: ";
+inline constexpr std::string_view kStagingLockOtherText =
+    "Um item que não é um arquivo ocupa o lugar do arquivo de bloqueio do download. Apague esse "
+    "item e tente novamente: ";
+
 // Moves every staged file of `staging` into `game` (rename, or copy across file systems), then
 // deletes the staging folder. A first install (nothing at `game`'s name) takes the staging
 // folder whole in one rename when nothing in it is to stay behind. Skips only the engine's own

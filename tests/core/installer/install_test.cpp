@@ -4,14 +4,17 @@
 // their texts, and the actions a check leaves.
 #include "core/installer/install.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/content/marker.h"
 #include "core/content_api.h"
@@ -247,6 +250,40 @@ TEST(InstallJob, OneInstallAtATimeWorksInAStagingFolder) {
                 (f.staging / std::string(installer::kStagingLockName)).string());
   EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "elsewhere.lock")));
   fs::remove(f.staging / std::string(installer::kStagingLockName));
+
+  // A folder or a pipe at the lock's name: the player reads what is in the way, what to do and
+  // where; nothing else in the staging folder is touched.
+  const fs::path lock_at = f.staging / std::string(installer::kStagingLockName);
+  struct Blocker {
+    const char* name;
+    std::function<void()> plant;
+    std::string_view text;
+  };
+  const Blocker blockers[] = {
+      {"a folder", [&] { fs::create_directories(lock_at / "dentro"); },
+       installer::kStagingLockFolderText},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock_at.c_str(), 0600), 0); },
+       installer::kStagingLockOtherText},
+  };
+  // The names in the staging folder (a pipe's content is never read).
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(f.staging))
+      out.push_back(e.path().lexically_relative(f.staging).string());
+    std::ranges::sort(out);
+    return out;
+  };
+  for (const auto& b : blockers) {
+    SCOPED_TRACE(b.name);
+    b.plant();
+    const auto planted = names();
+    auto blocked = installer::run_install(f.rt, request, {}, {}, kLog);
+    EXPECT_EQ(blocked.end, job::JobEnd::failed);
+    ASSERT_TRUE(blocked.error.has_value());
+    EXPECT_EQ(blocked.error->message(), std::string(b.text) + lock_at.string());
+    EXPECT_EQ(names(), planted);
+    fs::remove_all(lock_at);
+  }
 
   auto again = installer::run_install(f.rt, request, {}, {}, kLog);
   ASSERT_EQ(again.end, job::JobEnd::done) << (again.error ? again.error->chain() : "");
