@@ -4,6 +4,7 @@
 
 #include "core/achievements/calls.h"
 #include "core/logging/logging.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::handlers::achievements {
 
@@ -48,15 +49,26 @@ void answer_store_stats(const core::auth::AuthClient& client, std::string_view t
   if (unlocked->empty()) return;
   kLogger.info("Conquistas desbloqueadas",
                {{"game", std::string(game_id)}, {"count", unlocked->size()}});
-  ui::post([main, notices, list = std::move(*unlocked)] {
+  ui::post([main, notices, list = unlock_notices(*unlocked)] {
     if (!main.expired() && notices) show_unlock_notices(*notices, main, list);
   });
 }
 
-void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui::MainWindow>& main,
-                         const std::vector<core::achievements::UnlockedAchievement>& unlocked) {
+std::vector<UnlockNotice> unlock_notices(
+    const std::vector<core::achievements::UnlockedAchievement>& unlocked) {
+  namespace bounds = ui::text_bounds;
+  std::vector<UnlockNotice> out;
+  out.reserve(unlocked.size());
   for (const auto& a : unlocked)
-    notices::show_notification(notices, main, kUnlockNoticeTitle, a.display_name, a.description,
+    out.push_back({bounds::cut(a.display_name, bounds::kNoticeText),
+                   bounds::cut(a.description, bounds::kNoticeText)});
+  return out;
+}
+
+void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui::MainWindow>& main,
+                         const std::vector<UnlockNotice>& unlocked) {
+  for (const auto& a : unlocked)
+    notices::show_notification(notices, main, kUnlockNoticeTitle, a.name, a.description,
                                notices::NoticeKind::System, kUnlockNoticeIcon, false, "", "");
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +43,18 @@ void answer_store_stats(const core::auth::AuthClient& client, std::string_view t
                         const ReplySink& reply, notices::SharedNoticeBoard notices,
                         ui::Weak<ui::MainWindow> main);
 
+// One unlock notice: the achievement's name (the notice's message) and description (its detail),
+// cut to the notice's bounds where they leave the backend's answer, before the UI thread.
+struct UnlockNotice {
+  std::string name;
+  std::string description;
+  bool operator==(const UnlockNotice&) const = default;
+};
+std::vector<UnlockNotice> unlock_notices(
+    const std::vector<core::achievements::UnlockedAchievement>& unlocked);
+
 // UI thread: one "CONQUISTA DESBLOQUEADA" notice per achievement, in order.
 void show_unlock_notices(const notices::NoticeBoard& notices, const ui::Weak<ui::MainWindow>& main,
-                         const std::vector<core::achievements::UnlockedAchievement>& unlocked);
+                         const std::vector<UnlockNotice>& unlocked);
 
 }  // namespace halvolauncher::handlers::achievements

@@ -14,6 +14,7 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
+#include "ui/text_bounds.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -184,3 +185,28 @@ TEST_F(StatsJobs, FailuresReachTheGameAsErrorTexts) {
 }
 
 }  // namespace
+
+// The backend's name and description of an unlocked achievement are cut to the notice's bounds
+// before they are posted to the UI thread (in characters, never inside one).
+TEST(UnlockNotices, TheBackendsTextsAreCutBeforeTheyArePosted) {
+  namespace bounds = hl::ui::text_bounds;
+  const std::string long_name(bounds::kNoticeText * 3, 'n');
+  std::string long_text;
+  for (std::size_t i = 0; i < bounds::kNoticeText + 10; ++i) long_text += "é";
+  struct Case {
+    std::string name;
+    std::string description;
+    ach::UnlockNotice posted;
+  } cases[] = {
+      {"Piloto Fantasma", "Termine a campanha.", {"Piloto Fantasma", "Termine a campanha."}},
+      {long_name, "", {std::string(bounds::kNoticeText, 'n'), ""}},
+      {"x", long_text, {"x", long_text.substr(0, bounds::kNoticeText * 2)}},
+  };
+  for (const auto& c : cases) {
+    hl::core::achievements::UnlockedAchievement a;
+    a.api_name = "a";
+    a.display_name = c.name;
+    a.description = c.description;
+    EXPECT_EQ(ach::unlock_notices({a}), std::vector<ach::UnlockNotice>{c.posted}) << c.name.size();
+  }
+}

@@ -243,3 +243,57 @@ TEST(TextBoundsTable, EveryKindOfFrameIsCut) {
 }
 
 }  // namespace
+
+// The friend list is cut where it enters the snapshot that the handlers read on the UI thread,
+// by a sync and by a presence update alike, to the bounds of the rows that show it; a row's id
+// still finds its entry.
+TEST(TextBoundsTable, TheFriendSnapshotHoldsTheCutTexts) {
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += "€";
+  const auto cut_to = [&](std::size_t chars) { return long_text.substr(0, 3 * chars); };
+  friends::FriendEntry e;
+  e.user_id = long_text;
+  e.username = long_text;
+  e.display_name = long_text;
+  e.avatar_url = long_text;
+  e.status = long_text;
+  e.current_game_id = long_text;
+  e.rich_presence = long_text;
+  e.friendship_id = long_text;
+  e.friendship_status = long_text;
+  e.since = long_text;
+  friends::FriendEntry short_one;
+  short_one.user_id = "u2";
+  short_one.username = "bruno";
+  short_one.status = "online";
+  short_one.friendship_status = "accepted";
+  const auto expect_cut = [&](const friends::FriendEntry& got) {
+    EXPECT_EQ(got.user_id, cut_to(bounds::kKey));
+    EXPECT_EQ(got.username, cut_to(bounds::kName));
+    EXPECT_EQ(got.display_name, cut_to(bounds::kName));
+    EXPECT_EQ(got.avatar_url, cut_to(bounds::kUrl));
+    EXPECT_EQ(got.status, cut_to(bounds::kKey));
+    EXPECT_EQ(got.current_game_id, cut_to(bounds::kKey));
+    EXPECT_EQ(got.rich_presence, cut_to(bounds::kRichPresence));
+    EXPECT_EQ(got.friendship_id, cut_to(bounds::kKey));
+    EXPECT_EQ(got.friendship_status, cut_to(bounds::kKey));
+    EXPECT_EQ(got.since, cut_to(bounds::kKey));
+  };
+  for (bool for_session : {false, true}) {
+    SCOPED_TRACE(for_session ? "a sync of the session" : "a replacement");
+    friends::FriendsState state;
+    if (for_session)
+      ASSERT_TRUE(state.replace_snapshot_for(state.session(), {e, short_one}));
+    else
+      state.replace_snapshot({e, short_one});
+    const auto snapshot = state.snapshot();
+    ASSERT_EQ(snapshot.size(), 2u);
+    expect_cut(snapshot[0]);
+    EXPECT_EQ(snapshot[1], short_one);
+    EXPECT_TRUE(state.find(cut_to(bounds::kKey)).has_value());
+
+    // A presence update for that friend, with texts as long.
+    ASSERT_TRUE(state.apply_presence(long_text, long_text, long_text, long_text).has_value());
+    expect_cut(state.snapshot()[0]);
+  }
+}
