@@ -227,10 +227,20 @@ ui::LibraryLoad library_load(const LibraryView& view, std::size_t rows) {
       view.catalog_load.fetch != CatalogFetch::pending && !view.catalog_load.in_flight;
   if (!config.auth_user->owned_game_ids)
     return ended ? ui::LibraryLoad::Failed : ui::LibraryLoad::Loading;
-  if (rows > 0 || config.auth_user->owned_game_ids->empty()) return ui::LibraryLoad::Shown;
+  const auto& owned = *config.auth_user->owned_game_ids;
+  if (owned.empty()) return ui::LibraryLoad::Shown;
+  const bool failed = ended && view.catalog_load.fetch == CatalogFetch::failed;
+  // The built-in catalog stands in for one never fetched nor kept: an owned game that it does not
+  // list has no row, so that once the fetch failed the rows do not stand for the account's games.
+  if (failed && rows > 0 && view.catalog_load.source == CatalogSource::builtin) {
+    std::unordered_set<std::string_view> listed;
+    for (const auto& entry : view.catalog.games) listed.insert(entry.id);
+    for (const auto& id : owned)
+      if (!listed.contains(id)) return ui::LibraryLoad::Failed;
+  }
+  if (rows > 0) return ui::LibraryLoad::Shown;
   if (!ended) return ui::LibraryLoad::Loading;
-  return view.catalog_load.fetch == CatalogFetch::failed ? ui::LibraryLoad::Failed
-                                                         : ui::LibraryLoad::Shown;
+  return failed ? ui::LibraryLoad::Failed : ui::LibraryLoad::Shown;
 }
 
 bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id) {
@@ -287,9 +297,14 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
       rows.push_back(std::move(row));
     }
   }
+  const ui::LibraryLoad load = library_load(data, rows.size());
+  // Rows that do not stand for the account's games are not shown: the page says why.
+  if (load == ui::LibraryLoad::Failed) {
+    rows.clear();
+    query.ids.clear();
+  }
   const bool any = !rows.empty();
   const int count = static_cast<int>(rows.size());
-  const ui::LibraryLoad load = library_load(data, rows.size());
   library.set_library_load(load);
   library.set_library_has_games(any);
   library.set_library_game_count(count);

@@ -36,9 +36,11 @@ inline constexpr std::string_view kLoadFailedMessage =
 inline constexpr std::string_view kLoadingTitle = "Carregando biblioteca...";
 
 // Whether the rows stand for the account's games: Failed while the signed-in account's owned
-// games are unknown, or while it owns games of which the catalog shows none and the newest
-// catalog fetch failed; Loading instead while that fetch has not ended; else Shown (the rows, or
-// the empty library of an account that owns no game, or of a catalog that lists none of them).
+// games are unknown, or once the newest catalog fetch failed while the account owns games of which
+// the catalog shows none, or while the catalog is the built-in one (none fetched nor kept) and
+// does not list one of them; Loading instead while that fetch has not ended; else Shown (the
+// rows, or the empty library of an account that owns no game, or of a catalog that lists none of
+// them). A Failed library shows no rows.
 ui::LibraryLoad library_load(const LibraryView& view, std::size_t rows);
 
 // The game's install folder lists at least one entry (a missing folder, a file in its place, an

@@ -95,7 +95,7 @@ class LibraryOffline : public ::testing::Test {
     cfg.auth_token = server_->server().login("alice", "alice123");
     cfg.auth_user.emplace();
     cfg.auth_user->username = "alice";
-    cfg.auth_user->owned_game_ids = std::vector<std::string>{"alpha", "beta"};
+    cfg.auth_user->owned_game_ids = owned;
     cfg.install_dir = library_dir;
     cfg.library_folders = {{library_dir, "Biblioteca", true}};
     cfg.own_save_path = kept / "config.json";
@@ -188,6 +188,7 @@ class LibraryOffline : public ::testing::Test {
   halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
   fs::path library_dir = home.root() / "library";
   fs::path kept = home.root() / "config";
+  std::vector<std::string> owned = {"alpha", "beta"};
   std::optional<core::runtime::Runtime> runtime;
   std::optional<ui::MainWindow> main;
   hl::HandlerContext ctx;
@@ -355,6 +356,39 @@ TEST_F(LibraryOffline, WithoutAKeptCatalogThePageSaysTheLibraryCouldNotLoad) {
   EXPECT_EQ(item("library_load_state"), nullptr);
   EXPECT_TRUE(h::wait_until([&] { return fs::exists(kept / "catalog.json"); }))
       << "the fetched catalog is kept again";
+}
+
+// With neither a fetched nor a kept catalog the built-in one stands in: an owned game it does not
+// list has no row, so the page says that the library could not be loaded rather than show the
+// rest as the whole library; an account whose games it all lists keeps its rows.
+TEST_F(LibraryOffline, AGameMissingFromTheBuiltInCatalogSaysTheLibraryCouldNotLoad) {
+  struct Case {
+    std::vector<std::string> owned;
+    bool failed;
+  } cases[] = {
+      {{"stonewake", "alpha"}, true},
+      {{"stonewake"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.owned.size());
+    owned = c.owned;
+    DeadPort dead(false);
+    start(dead.url());
+    ASSERT_TRUE(h::wait_until([&] { return fetch() == hl::CatalogFetch::failed; }, 30000));
+    h::flush_posts();
+    h::polish();
+    EXPECT_EQ(load_failed(), c.failed);
+    EXPECT_EQ(item("library_load_state") != nullptr, c.failed);
+    EXPECT_EQ(item("library_row_0") != nullptr, !c.failed);
+    if (c.failed) {
+      ASSERT_NE(item("library_load_retry"), nullptr);
+      EXPECT_EQ(h::text_of(item("library_load_title")),
+                QString::fromUtf8(library::kLoadFailedTitle.data()));
+      EXPECT_TRUE(item("library_load_retry")->isVisible());
+    }
+    expect_no_empty_library();
+    close();
+  }
 }
 
 // An account that owns no game still shows the empty library when the catalog cannot be loaded:
