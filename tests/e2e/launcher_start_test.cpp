@@ -11,11 +11,17 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "core/content/marker.h"
+#include "core/content/records.h"
+#include "core/library/library.h"
+#include "platform/keys.h"
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+namespace core = halvolauncher::core;
+namespace platform = halvolauncher::platform;
 using namespace std::chrono_literals;
 
 namespace {
@@ -98,6 +104,64 @@ TEST(LauncherStart, QuitsWithStatusZeroWhileACallStillWaitsOnTheBackend) {
                       "teardown blocking="),
             std::string::npos)
       << text;
+}
+
+// The launcher's own start-up reads the catalog kept beside "config.json" by an earlier run: with
+// the backend refusing connections, the account's installed game, which the built-in catalog does
+// not list, is still the library's and is checked against its kept manifest.
+TEST(LauncherStart, TheKeptCatalogStandsWhileTheBackendCannotBeReached) {
+  halvotest::TempDir tmp;
+  const fs::path logs = tmp / "logs";
+  const fs::path library = tmp / "library";
+  fs::create_directories(library / "alpha/bin");
+  std::ofstream(library / "alpha/bin/game", std::ios::binary) << "binary";
+  core::content::write_installed_marker(library / "alpha", "1.0");
+  core::content::GameEntry alpha;
+  alpha.id = "alpha";
+  alpha.name = "Alpha";
+  alpha.platforms[platform::keys::kContent].manifest = "alpha/default/manifest.json";
+  ASSERT_TRUE(core::library::keep_catalog(tmp.path(), core::content::GameCatalog{{alpha}}));
+  core::content::GameManifest manifest;
+  manifest.game_name = "Alpha";
+  manifest.version = "1.0";
+  manifest.base_url = "http://127.0.0.1:1/content/alpha/default";
+  manifest.exec_linux = "bin/game";
+  core::content::ManifestFile game;
+  game.path = "bin/game";
+  game.size = 6;
+  game.sha256 = "9a3a45d01531a20e89ac6ae10b0b0beb0492acd7216a368aa062d1a5fecaf9cd";
+  manifest.files.push_back(game);
+  ASSERT_TRUE(core::library::keep_manifest(tmp.path(), core::GameId("alpha"), manifest));
+  const std::string dead = "http://127.0.0.1:1";
+  std::ofstream(tmp / "config.json") << nlohmann::json{
+      {"api_url", dead},
+      {"server_url", dead},
+      {"setup_completed", true},
+      {"auth_token", "token-of-alice"},
+      {"auth_user",
+       {{"id", "u-alice"},
+        {"username", "alice"},
+        {"email", "a@b.c"},
+        {"owned_game_ids", {"alpha"}}}},
+      {"install_dir", library.string()},
+      {"selected_game_id", "alpha"}}.dump();
+
+  const std::vector<std::string> env = halvotest::launcher_env(tmp.path(), logs);
+  const pid_t pid =
+      halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, tmp / "out.txt");
+  ASSERT_GT(pid, 0);
+  const bool checked = halvotest::wait_until(
+      [&] {
+        return halvotest::launcher_log_text(logs).find(
+                   "Checking the game folder against its kept manifest") != std::string::npos;
+      },
+      60s);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0);
+  const std::string text = halvotest::launcher_log_text(logs);
+  ASSERT_TRUE(checked) << text << halvotest::read_file(tmp / "out.txt");
+  const auto line = text.substr(text.find("Checking the game folder against its kept manifest"));
+  EXPECT_NE(line.substr(0, line.find('\n')).find("alpha"), std::string::npos) << line;
 }
 
 // A configured update server is the one the start-up check asks: the demo and the tests point it
