@@ -50,9 +50,10 @@ std::optional<RedeemResult> gained(const auth::AuthUserInfo& before,
 }
 
 // A lost answer of a request that reached the backend for certain (a status came): without the
-// account, whether it was carried out is not known.
+// account, whether it was carried out is not known. An answer over its size cap is refused as
+// the invalid answer it is.
 bool unconfirmed(const base::Result<http::Response>& sent) {
-  return sent && (sent->status >= 500 || sent->success());
+  return sent && !sent->body_over_cap && (sent->status >= 500 || sent->success());
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ bool answer_lost(const base::Result<http::Response>& sent);
 // (answer_lost), or after a refusal when `known` (the account as the launcher last had it) did
 // not own it (a refusal such as "already owned" may answer the HTTP client's own resend of the
 // request after a reset); else the call's own failure. An account that cannot be read after a
-// 5xx or an unreadable 2xx gives texts::kPurchaseUnconfirmed over that failure.
+// 5xx or an unreadable 2xx (not one over its size cap) gives texts::kPurchaseUnconfirmed over
+// that failure.
 base::Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client,
                                               std::string_view token, std::string_view game_id,
                                               const std::optional<auth::AuthUserInfo>& known = {});
@@ -100,8 +101,8 @@ base::Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::stri
 // user, when that read fails), and after any failure read again. A game the account owns now and
 // did not before is a game code's result (titled by `title_of`, the id when it gives nothing); a
 // balance that rose a wallet credit of the difference; neither, the call's own failure. No
-// account to compare after a 5xx or an unreadable 2xx gives texts::kRedeemUnconfirmed over that
-// failure.
+// account to compare after a 5xx or an unreadable 2xx (not one over its size cap) gives
+// texts::kRedeemUnconfirmed over that failure.
 base::Result<RedeemResult> redeem_code_checked(
     const auth::AuthClient& client, std::string_view token, std::string_view code,
     const std::optional<auth::AuthUserInfo>& known,
