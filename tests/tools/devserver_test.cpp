@@ -718,6 +718,43 @@ TEST_F(DevServerTest, FaultRulesChangeAnswers) {
             400);
 }
 
+// A reset and a gateway's status come after the handler ran: its work is done (here a wish
+// added to the list), its answer lost.
+TEST_F(DevServerTest, AResetOrAGatewayStatusLosesTheAnswerOfWorkDone) {
+  const std::string token = server.login("alice", "alice123");
+  const std::vector<std::string> auth{"Authorization: Bearer " + token};
+  struct Case {
+    const char* game;
+    json fault;
+    long status;  // 0: no answer
+  } cases[] = {
+      {"tides-of-iron", {{"reset", true}}, 0},
+      {"ashen-crown", {{"gateway_status", 502}}, 502},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game);
+    auto rule = c.fault;
+    rule["path"] = std::string("/api/users/me/wishlist/") + c.game;
+    rule["times"] = 1;
+    server.add_fault(rule);
+    auto lost = server.call("PUT", std::string("/api/users/me/wishlist/") + c.game, "", auth);
+    EXPECT_EQ(lost.status, c.status);
+    if (c.status == 0) {
+      EXPECT_FALSE(lost.error.empty());
+    } else {
+      EXPECT_EQ(lost.body, "");
+    }
+    EXPECT_NE(server.call("GET", "/api/users/me/wishlist", "", auth).body.find(c.game),
+              std::string::npos)
+        << "the handler ran";
+  }
+  EXPECT_EQ(server
+                .call("POST", "/__devserver/faults",
+                      json{{"rules", {{{"path", "/x"}, {"gateway_status", 42}}}}}.dump())
+                .status,
+            400);
+}
+
 TEST_F(DevServerTest, LatencyDelaysEveryAnswerButTheControls) {
   server.set_latency(150);
   auto start = std::chrono::steady_clock::now();
