@@ -8,15 +8,19 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "core/content_crypto/digest.h"
+#include "core/logging/logging.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/no_follow.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::cloud_sync"};
 
 // The plain-name components of a "/"-separated relative path: no "\", no drive prefix, no root,
 // no "..", no "." at the start; later empty and "." components count as nothing.
@@ -349,10 +353,14 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
 CloudState load_state(std::string_view user_id, std::string_view game_id) {
   auto file = state_path(user_id, game_id);
   if (!file) return {};
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto state = base::json::read<CloudState>(text);
+  auto text = platform::whole_file::read(*file, kStateMaxBytes);
+  if (!text) {
+    if (text.error().kind != platform::whole_file::Failure::missing)
+      kLog.warn("Cloud save state not read; every file counts as never synced",
+                {{"reason", text.error().error.chain()}});
+    return {};
+  }
+  auto state = base::json::read<CloudState>(*text);
   return state ? std::move(*state) : CloudState{};
 }
 
