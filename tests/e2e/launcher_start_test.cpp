@@ -2,6 +2,7 @@
 // start line, and a SIGTERM ends it cleanly with status 0, also while a call of its background
 // work still waits on the backend past the shut-down limit, and when what lies at its files'
 // names is no file it may read.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "support/devserver.h"
 #include "support/file_kinds.h"
 #include "support/temp_dir.h"
+#include "support/window_driver.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -220,6 +222,36 @@ TEST(LauncherStart, WhatIsNoReadableFileAtItsFilesNamesLeavesItRunning) {
     EXPECT_EQ(status, 0) << halvotest::read_file(out);
     EXPECT_EQ(fs::symlink_status(tmp / c.name).type(), before) << "left where it is";
   }
+}
+
+// A configuration it may not read is named in a notice with its reason, beside the setup of a
+// configuration started afresh, and nothing takes its place.
+TEST(LauncherStart, AConfigurationItCannotReadIsNamedInANotice) {
+  halvotest::TempDir tmp;
+  const fs::path logs = tmp / "logs";
+  ASSERT_EQ(halvotest::plant(halvotest::FileKind::folder, tmp / "config.json"), "");
+  halvotest::WindowDriver driver(tmp / "driver");
+  auto env = halvotest::launcher_env(tmp.path(), logs);
+  for (auto& e : driver.env()) env.push_back(e);
+  const fs::path out = tmp / "stdout.txt";
+  const pid_t pid =
+      halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, out);
+  ASSERT_GT(pid, 0);
+  const bool shown = halvotest::wait_until(
+      [&] { return driver.text("toast_title") == "CONFIGURAÇÃO NÃO LIDA"; }, 30s);
+  const std::string detail = driver.text("toast_detail").value_or("(not shown)");
+  const std::vector<std::string> windows = driver.windows();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0) << halvotest::read_file(out);
+  ASSERT_TRUE(shown) << driver.last_error() << halvotest::launcher_log_text(logs);
+  EXPECT_EQ(detail, "Não é um arquivo comum (uma pasta): " + (tmp / "config.json").string());
+  // The setup of a configuration started afresh is offered beside it.
+  EXPECT_NE(std::find(windows.begin(), windows.end(), "Instalação do HalvoLauncher"),
+            windows.end());
+  EXPECT_TRUE(fs::is_directory(tmp / "config.json"));
+  EXPECT_TRUE(fs::is_empty(tmp / "config.json"));
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("config.json.bad-")) << e.path();
 }
 
 }  // namespace
