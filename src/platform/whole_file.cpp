@@ -68,7 +68,8 @@ std::expected<void, ReadFailure> check_status(const path& file, const struct sta
 
 }  // namespace
 
-Result<std::string> read(const path& file, std::uint64_t max_bytes, Links links) {
+Result<std::uint64_t> read_pieces(const path& file, std::uint64_t max_bytes, Links links,
+                                  const std::function<void(std::string_view)>& piece) {
   const bool refuse_links = links == Links::refuse;
   // The status first: a folder, FIFO or device is refused without being opened at all.
   struct stat st {};
@@ -83,21 +84,28 @@ Result<std::string> read(const path& file, std::uint64_t max_bytes, Links links)
   if (::fstat(fd.get(), &st) != 0) return failed_call(file, errno, refuse_links);
   if (auto ok = check_status(file, st, max_bytes); !ok) return std::unexpected(ok.error());
 
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
+  std::uint64_t total = 0;
   // One byte past the bound tells a file that grew beyond it.
-  while (out.size() <= max_bytes) {
-    const std::uint64_t room = max_bytes + 1 - out.size();
-    const ssize_t n = ::read(fd.get(), buf, room < sizeof buf ? room : sizeof buf);
+  while (total <= max_bytes) {
+    const std::uint64_t left = max_bytes - total;
+    const ssize_t n = ::read(fd.get(), buf, left < sizeof buf ? left + 1 : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failed(Failure::io, os_error("Erro de leitura em " + file.string(), errno));
     }
-    if (n == 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
+    if (n == 0) return total;
+    total += static_cast<std::uint64_t>(n);
+    if (total <= max_bytes) piece(std::string_view(buf, static_cast<std::size_t>(n)));
   }
   return too_large_failure(file, max_bytes);
+}
+
+Result<std::string> read(const path& file, std::uint64_t max_bytes, Links links) {
+  std::string out;
+  auto read = read_pieces(file, max_bytes, links, [&](std::string_view p) { out.append(p); });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return out;
 }
 
 base::Result<std::string> read_text(const path& file, std::uint64_t max_bytes, Links links) {

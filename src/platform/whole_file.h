@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -41,6 +43,12 @@ using Result = std::expected<T, ReadFailure>;
 // The whole content of `file`, at most `max_bytes` bytes.
 Result<std::string> read(const std::filesystem::path& file, std::uint64_t max_bytes,
                          Links links = Links::refuse);
+
+// read() that hands the content to `piece` as it comes (pieces of up to 64 KiB, in order)
+// instead of keeping it: for a file hashed or copied whole without holding it. The same checks
+// and bound; on a failure the pieces already given are all there was. The byte count on success.
+Result<std::uint64_t> read_pieces(const std::filesystem::path& file, std::uint64_t max_bytes,
+                                  Links links, const std::function<void(std::string_view)>& piece);
 
 // read() with the failure as a plain error.
 base::Result<std::string> read_text(const std::filesystem::path& file, std::uint64_t max_bytes,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -122,6 +123,16 @@ TEST(WholeFile, TheBoundHoldsBeforeAndWhileReading) {
   ASSERT_EQ(st.st_size, 0);
   EXPECT_EQ(outcome(wf::read("/proc/self/status", 16, Links::follow)), "too_large");
   EXPECT_TRUE(wf::read("/proc/self/status", 1 << 20, Links::follow).has_value());
+  // Handed over in pieces, with no bound at all: the same bytes, in order.
+  std::string bytes(200'000, 'a');
+  for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('b' + i % 7);
+  halvotest::write_file(dir / "g", bytes);
+  std::string pieces;
+  const auto n = wf::read_pieces(dir / "g", std::numeric_limits<std::uint64_t>::max(),
+                                 Links::refuse, [&](std::string_view p) { pieces.append(p); });
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, bytes.size());
+  EXPECT_EQ(pieces, bytes);
 }
 
 // A FIFO that takes the name between the status check and the open does not hold the open: the

@@ -1,7 +1,7 @@
 #include "core/cloud_sync/local.h"
 
 #include <charconv>
-#include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "base/encoding.h"
@@ -108,23 +108,14 @@ struct Walk {
   bool complete = true;
 
   void file(const fs::directory_entry& entry, const std::string& rel_key) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    if (!in) {
-      index.unreadable.insert(rel_key);
-      return;
-    }
+    // Read as the one whole-file read does (no link, no FIFO or device, never blocking), with
+    // no bound of its own: the file is hashed as it comes, never held.
     content_crypto::Sha256 hash;
-    std::vector<char> buf(kHashBuffer);
-    std::uint64_t size = 0;
-    while (in) {
-      in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-      auto n = in.gcount();
-      if (n > 0) {
-        hash.update(buf.data(), static_cast<std::size_t>(n));
-        size += static_cast<std::uint64_t>(n);
-      }
-    }
-    if (in.bad() || !in.eof()) {
+    auto size = platform::whole_file::read_pieces(
+        entry.path(), std::numeric_limits<std::uint64_t>::max(),
+        platform::whole_file::Links::refuse,
+        [&](std::string_view piece) { hash.update(piece.data(), piece.size()); });
+    if (!size) {
       index.unreadable.insert(rel_key);
       return;
     }
@@ -132,7 +123,7 @@ struct Walk {
     LocalFile lf;
     lf.path = entry.path();
     lf.sha256 = base::encoding::to_hex(digest);
-    lf.size = size;
+    lf.size = *size;
     std::error_code ec;
     auto mtime = entry.last_write_time(ec);
     lf.modified = ec ? UtcTime::now() : UtcTime::from(std::chrono::file_clock::to_sys(mtime));

@@ -33,7 +33,6 @@ using std::filesystem::path;
 inline constexpr std::string_view kPlatformOs = "linux";
 inline constexpr std::size_t kMaxRulePathBytes = 400;
 inline constexpr std::size_t kMaxDepth = 16;
-inline constexpr std::size_t kHashBuffer = 65536;
 
 // The folders the root keywords name; none where a folder cannot be determined.
 struct KnownFolders {
