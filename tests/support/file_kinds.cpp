@@ -68,6 +68,7 @@ std::string plant(FileKind kind, const fs::path& at, const std::string& text) {
       fs::create_symlink("/proc/self/mem", at, ec);
       break;
     case FileKind::refused_to_all:
+      if (!fs::exists("/proc/sys/vm/compact_memory", ec)) return "no /proc/sys/vm/compact_memory";
       fs::create_symlink("/proc/sys/vm/compact_memory", at, ec);
       break;
   }
