@@ -77,6 +77,12 @@ namespace content = core::content;
 namespace game_link = core::game_link;
 constexpr logging::Logger kLogger{"halvolauncher"};
 
+// The notice of a configuration file that could not be read and is left as it is.
+constexpr std::string_view kConfigLeftUnreadTitle = "CONFIGURAÇÃO NÃO LIDA";
+constexpr std::string_view kConfigLeftUnreadMessage =
+    "O arquivo de configuração não pôde ser lido e não será alterado. O launcher usa as "
+    "configurações padrão nesta execução.";
+
 bool has_arg(std::span<const std::string> args, std::string_view what) {
   return std::ranges::find(args.subspan(args.empty() ? 0 : 1), what) != args.end();
 }
@@ -241,6 +247,9 @@ void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
   auto signed_out = cfg;
   signed_out.auth_user.reset();
   handlers::auth::apply_account_state(main, signed_out, false, *ctx.services->pictures);
+  if (cfg.file_left_unread)
+    notices::show_notification(*ctx.notices, main, kConfigLeftUnreadTitle, kConfigLeftUnreadMessage,
+                               *cfg.file_left_unread, notices::NoticeKind::Error, "!");
 }
 
 // What the window callbacks keep running: the main window's timers and the store's tick.

@@ -7,6 +7,7 @@
 
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::byte_io {
 
@@ -196,18 +197,10 @@ base::Status FileWriter::close() {
   return s;
 }
 
-base::Result<Bytes> read_whole_file(const fs::path& path) {
-  auto r = FileReader::open(path);
-  if (!r) return std::unexpected(r.error());
-  Bytes out;
-  std::uint8_t buf[65536];
-  for (;;) {
-    auto n = (*r)->read(buf, sizeof buf);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) break;
-    out.insert(out.end(), buf, buf + *n);
-  }
-  return out;
+base::Result<Bytes> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
+  auto text = platform::whole_file::read_text(path, max_bytes, platform::whole_file::Links::follow);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Bytes(text->begin(), text->end());
 }
 
 base::Status write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data) {

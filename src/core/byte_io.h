@@ -132,8 +132,12 @@ inline std::unique_ptr<std::uint8_t[]> raw_buffer(std::size_t n) {
   return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]);
 }
 
-// Reads a whole file into memory (small files only).
-base::Result<Bytes> read_whole_file(const std::filesystem::path& path);
+// The bound of read_whole_file unless the caller gives its own.
+inline constexpr std::uint64_t kWholeFileMaxBytes = 64ull << 20;
+// Reads a whole regular file into memory (platform::whole_file, a final link followed); a file
+// above `max_bytes` is refused.
+base::Result<Bytes> read_whole_file(const std::filesystem::path& path,
+                                    std::uint64_t max_bytes = kWholeFileMaxBytes);
 // Writes bytes to `path` through a temporary sibling and a rename.
 base::Status write_file_atomic(const std::filesystem::path& path,
                                std::span<const std::uint8_t> data);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 #include <utility>
 
 #include "core/logging/logging.h"
@@ -33,6 +34,11 @@ struct LoaderState : std::enable_shared_from_this<LoaderState> {
   ImageMemoryCache cache;
   std::deque<LoadJob> waiting;  // loads not started yet, oldest first
   std::size_t running = 0;
+  // Pictures refused for their size during this run, which a new view does not fetch again:
+  // addresses whose download is above the cap (any width), keys whose decode is above the
+  // limits. Forgotten whole past kMaxRefused entries.
+  std::unordered_set<std::string> refused_urls;
+  std::unordered_set<std::string> refused_keys;
 };
 
 namespace {
@@ -41,10 +47,19 @@ void pump_loads(LoaderState& l);
 
 // Blocking pool: download with a copy of the loaders' client, decode, then hand the result back
 // to the UI thread, where the next waiting load starts.
+// What a load refused for the picture's size.
+enum class SizeRefusal { none, download, decode };
+
+void remember(std::unordered_set<std::string>& refused, const std::string& what) {
+  if (refused.size() >= kMaxRefused) refused.clear();
+  refused.insert(what);
+}
+
 void run_job(LoaderState& l, LoadJob job, core_image::FetchOptions options) {
   l.runtime->spawn_blocking([weak = l.weak_from_this(), client = *l.client, job = std::move(job),
                              options = std::move(options)] {
     std::optional<QImage> image;
+    SizeRefusal refusal = SizeRefusal::none;
     auto fetched = core_image::fetch(client, job.url, options);
     if (fetched) {
       // Icons fill square slots: a tall one is fitted into the square, not only to the width.
@@ -52,18 +67,30 @@ void run_job(LoaderState& l, LoadJob job, core_image::FetchOptions options) {
       const std::uint64_t budget = decode_budget(job.size);
       auto decoded = icon ? decode_within(*fetched, kIconWidth, kIconWidth, budget)
                           : decode(*fetched, job.size.width, job.size.height, budget);
-      if (decoded)
+      if (decoded) {
         image = std::move(*decoded);
-      else
+      } else {
         kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", job.url}});
+        // A readable header whose plan is refused: the picture is above the size or memory
+        // limits of this use, whatever fetching it again gives.
+        auto plan = icon ? core_image::plan_decode(*fetched, kIconWidth, kIconWidth,
+                                                   core_image::BoxRule::fit, budget)
+                         : core_image::plan_decode(*fetched, job.size.width, job.size.height,
+                                                   core_image::BoxRule::cover, budget);
+        if (!plan && core_image::read_picture_header(*fetched)) refusal = SizeRefusal::decode;
+      }
     } else {
       kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
+      if (fetched.error().message() == core_image::texts::too_large)
+        refusal = SizeRefusal::download;
     }
-    ui::post([weak, key = job.key, image = std::move(image)]() mutable {
+    ui::post([weak, job = std::move(job), image = std::move(image), refusal]() mutable {
       auto l = weak.lock();
       if (!l) return;
       --l->running;
-      l->cache.complete(key, std::move(image));
+      if (refusal == SizeRefusal::download) remember(l->refused_urls, job.url);
+      if (refusal == SizeRefusal::decode) remember(l->refused_keys, job.key);
+      l->cache.complete(job.key, std::move(image));
       pump_loads(*l);
     });
   });
@@ -128,6 +155,7 @@ bool Loader::load(const std::string& url, PictureSize size, Waiter waiter,
       !(allow_loopback_http && core_image::is_loopback_http_url(url)))
     return false;
   const std::string key = cache_key(size.width, size.height, url);
+  if (l.refused_urls.contains(url) || l.refused_keys.contains(key)) return false;
   if (auto hit = l.cache.find(key)) {
     waiter(*hit);
     return true;

@@ -47,6 +47,10 @@ std::uint64_t decode_budget(PictureSize size);
 
 // Loads downloading or decoding at once; later loads wait their turn in request order.
 inline constexpr std::size_t kMaxConcurrentLoads = 8;
+// A picture refused for its size (a download above the cap, a decode above the limits of its
+// drawn size) is not loaded again during the run; at most this many refusals are remembered
+// (past them the memory starts afresh).
+inline constexpr std::size_t kMaxRefused = 4096;
 
 struct LoaderSettings {
   // The image HTTP client (core::media::remote_image::client_options(); tests add their CA).
@@ -76,8 +80,9 @@ class Loader {
   void uninstall();
 
   // Shows a cached picture through `waiter` at once, or queues it on the key and starts the load
-  // when the key is new. False when nothing loads (not installed, width 0) or the address is
-  // refused (https only; plain http from a loopback host with `allow_loopback_http`).
+  // when the key is new. False when nothing loads (not installed, width 0, a picture refused for
+  // its size earlier in the run) or the address is refused (https only; plain http from a
+  // loopback host with `allow_loopback_http`).
   bool load(const std::string& url, PictureSize size, Waiter waiter, bool allow_loopback_http);
 
   // The hand-back of a load: completes the key's cache entry.

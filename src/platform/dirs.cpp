@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +10,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/whole_file.h"
 
 namespace halvolauncher::platform::dirs {
 
@@ -67,13 +69,18 @@ std::optional<path> roaming_data() { return xdg_or_home("XDG_CONFIG_HOME", ".con
 std::optional<path> local_data() { return xdg_or_home("XDG_DATA_HOME", ".local/share"); }
 std::optional<path> cache() { return xdg_or_home("XDG_CACHE_HOME", ".cache"); }
 
+// The largest user-dirs.dirs read (a few lines of shell assignments).
+constexpr std::uint64_t kUserDirsMaxBytes = 64 * 1024;
+
 // The last valid assignment of `key` ("XDG_DESKTOP_DIR=") in <roaming>/user-dirs.dirs, as when
 // the file is sourced by a shell.
 static std::optional<path> user_dir(std::string_view key) {
   auto home_dir = home();
   auto config = roaming_data();
   if (!home_dir || !config) return std::nullopt;
-  std::ifstream in(*config / "user-dirs.dirs");
+  auto text =
+      whole_file::read(*config / "user-dirs.dirs", kUserDirsMaxBytes, whole_file::Links::follow);
+  std::istringstream in(text ? std::move(*text) : std::string());
   std::optional<path> found;
   std::string line;
   while (std::getline(in, line)) {

@@ -1,7 +1,6 @@
 #include "platform/loopback_tcp.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -15,6 +14,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/whole_file.h"
 
 namespace halvolauncher::platform::loopback_tcp {
 
@@ -59,11 +60,11 @@ std::optional<Endpoint> parse_proc_endpoint(std::string_view text, bool ipv6) {
   return Endpoint{ntohl(words.back()), static_cast<std::uint16_t>(*port)};
 }
 
+// The kernel's socket tables: some 150 bytes a socket.
+constexpr std::uint64_t kSocketTableMaxBytes = 32 << 20;
+
 std::string read_all(const char* path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return whole_file::read(path, kSocketTableMaxBytes, whole_file::Links::follow).value_or("");
 }
 
 }  // namespace

@@ -95,26 +95,6 @@ base::Status remove_file(const path& root, const path& rel) {
   return {};
 }
 
-base::Result<std::string> read_file(const path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return base::fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return base::fail(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return base::fail("not a regular file");
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(std::strerror(errno));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 bool is_executable(const path& file) {
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) return false;

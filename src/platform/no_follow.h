@@ -34,9 +34,6 @@ base::Status write_file(const path& root, const path& rel, std::string_view temp
 // Removes the file root/rel (a link at the end is removed itself, never its target).
 base::Status remove_file(const path& root, const path& rel);
 
-// Reads a whole regular file, refusing a link as the last component.
-base::Result<std::string> read_file(const path& file);
-
 // Whether the file exists with any execute bit set (links are not followed).
 bool is_executable(const path& file);
 

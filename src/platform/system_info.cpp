@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include "platform/whole_file.h"
 
 namespace halvolauncher::platform::system_info {
 namespace fs = std::filesystem;
@@ -22,12 +23,16 @@ std::string trim(std::string_view s) {
   return b < e ? std::string(b, e) : std::string();
 }
 
-std::optional<std::string> read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+// The system's small text files (os-release, /proc and /sys entries); links followed.
+constexpr std::uint64_t kSystemTextMaxBytes = 1 << 20;
+// The PCI name list (some 1.4 MB).
+constexpr std::uint64_t kPciIdsMaxBytes = 16 << 20;
+
+std::optional<std::string> read_text(const fs::path& p,
+                                     std::uint64_t max_bytes = kSystemTextMaxBytes) {
+  auto text = whole_file::read(p, max_bytes, whole_file::Links::follow);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool is_real_root(const fs::path& root) {
@@ -151,8 +156,9 @@ std::string hex_id(const fs::path& file) {
 // The vendor and device names of pci.ids ("vvvv  Name" lines, devices indented by one tab).
 std::string pci_name(const fs::path& root, const std::string& vendor, const std::string& device) {
   for (const char* db : {"usr/share/misc/pci.ids", "usr/share/hwdata/pci.ids"}) {
-    std::ifstream in(root / db);
-    if (!in) continue;
+    auto text = read_text(root / db, kPciIdsMaxBytes);
+    if (!text) continue;
+    std::istringstream in(std::move(*text));
     std::string vendor_name;
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line[0] == '#') continue;

@@ -1,6 +1,8 @@
 // Starting the real launcher binary: it writes today's log file with the first line and the
 // start line, and a SIGTERM ends it cleanly with status 0, also while a call of its background
-// work still waits on the backend past the shut-down limit.
+// work still waits on the backend past the shut-down limit, and when what lies at its files'
+// names is no file it may read.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,9 @@
 #include "platform/keys.h"
 #include "support/child.h"
 #include "support/devserver.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
+#include "support/window_driver.h"
 
 namespace fs = std::filesystem;
 namespace core = halvolauncher::core;
@@ -235,6 +239,83 @@ TEST(LauncherStart, TheStartUpCheckTrustsTheConfiguredUpdateCa) {
     EXPECT_TRUE(ended) << text << halvotest::read_file(tmp / "out.txt");
     EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
   }
+}
+
+// A folder, a FIFO or a refused file at the configuration's name, or at the kept catalog's: the
+// launcher says so in its log, keeps running on its defaults and leaves the thing where it is.
+TEST(LauncherStart, WhatIsNoReadableFileAtItsFilesNamesLeavesItRunning) {
+  using halvotest::FileKind;
+  const fs::path binary = fs::path(HALVO_BIN_DIR) / "halvolauncher";
+  struct Case {
+    FileKind kind;
+    const char* name;  // the file's name in the configuration's folder
+    const char* logged;
+  };
+  const Case cases[] = {
+      {FileKind::folder, "config.json", "Config file could not be read; leaving it in place"},
+      {FileKind::fifo, "config.json", "Config file could not be read; leaving it in place"},
+      {FileKind::refused_to_all, "config.json",
+       "Config file could not be read; leaving it in place"},
+      {FileKind::folder, "catalog.json", "Ignoring the kept copy"},
+      {FileKind::fifo, "catalog.json", "Ignoring the kept copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " is " +
+                 halvotest::file_kinds()[static_cast<std::size_t>(c.kind)].name);
+    halvotest::TempDir tmp;
+    const fs::path logs = tmp / "logs";
+    if (std::string(c.name) != "config.json")
+      std::ofstream(tmp / "config.json") << R"({"setup_completed": true})";
+    ASSERT_EQ(halvotest::plant(c.kind, tmp / c.name), "");
+    const auto before = fs::symlink_status(tmp / c.name).type();
+    const fs::path out = tmp / "stdout.txt";
+    const pid_t pid =
+        halvotest::start_program(binary, {}, halvotest::launcher_env(tmp.path(), logs), out);
+    ASSERT_GT(pid, 0);
+    // The catalog is read after the windows are made: by then the launcher is up.
+    const bool said = halvotest::wait_until(
+        [&] {
+          const std::string text = halvotest::launcher_log_text(logs);
+          return text.find(c.logged) != std::string::npos &&
+                 text.find("Starting HalvoLauncher") != std::string::npos;
+        },
+        30s);
+    kill(pid, SIGTERM);
+    const int status = halvotest::wait_exit(pid, 30s);
+    EXPECT_TRUE(said) << halvotest::launcher_log_text(logs) << halvotest::read_file(out);
+    EXPECT_EQ(status, 0) << halvotest::read_file(out);
+    EXPECT_EQ(fs::symlink_status(tmp / c.name).type(), before) << "left where it is";
+  }
+}
+
+// A configuration it may not read is named in a notice with its reason, beside the setup of a
+// configuration started afresh, and nothing takes its place.
+TEST(LauncherStart, AConfigurationItCannotReadIsNamedInANotice) {
+  halvotest::TempDir tmp;
+  const fs::path logs = tmp / "logs";
+  ASSERT_EQ(halvotest::plant(halvotest::FileKind::folder, tmp / "config.json"), "");
+  halvotest::WindowDriver driver(tmp / "driver");
+  auto env = halvotest::launcher_env(tmp.path(), logs);
+  for (auto& e : driver.env()) env.push_back(e);
+  const fs::path out = tmp / "stdout.txt";
+  const pid_t pid =
+      halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, out);
+  ASSERT_GT(pid, 0);
+  const bool shown = halvotest::wait_until(
+      [&] { return driver.text("toast_title") == "CONFIGURAÇÃO NÃO LIDA"; }, 30s);
+  const std::string detail = driver.text("toast_detail").value_or("(not shown)");
+  const std::vector<std::string> windows = driver.windows();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0) << halvotest::read_file(out);
+  ASSERT_TRUE(shown) << driver.last_error() << halvotest::launcher_log_text(logs);
+  EXPECT_EQ(detail, "Não é um arquivo comum (uma pasta): " + (tmp / "config.json").string());
+  // The setup of a configuration started afresh is offered beside it.
+  EXPECT_NE(std::find(windows.begin(), windows.end(), "Instalação do HalvoLauncher"),
+            windows.end());
+  EXPECT_TRUE(fs::is_directory(tmp / "config.json"));
+  EXPECT_TRUE(fs::is_empty(tmp / "config.json"));
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("config.json.bad-")) << e.path();
 }
 
 }  // namespace

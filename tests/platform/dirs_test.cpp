@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/child.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,22 @@ TEST_F(DirsTest, DesktopComesFromUserDirsFileElseHomeDesktop) {
     EXPECT_EQ(dirs::known_desktop(), c.known);
     EXPECT_EQ(dirs::desktop(), c.known.value_or(home / "Desktop"));
   }
+  // Anything at the name that is no readable file (a link to one is followed) counts as no file,
+  // and reading it never blocks.
+  for (const auto& kind : halvotest::file_kinds()) {
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(config / "user-dirs.dirs");
+    fs::remove(config / "user-dirs.dirs.target");
+    ASSERT_EQ(
+        halvotest::plant(kind.kind, config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/d\"\n"), "");
+    const bool linked = kind.kind == halvotest::FileKind::link;
+    if (kind.kind == halvotest::FileKind::refused) {
+      EXPECT_EQ(halvotest::run_refused([] { return dirs::known_desktop() ? 1 : 0; }), 0);
+    } else {
+      EXPECT_EQ(dirs::known_desktop(), linked ? std::optional<fs::path>("/srv/d") : std::nullopt);
+    }
+  }
+  fs::remove_all(config / "user-dirs.dirs");
   // The file is read from the XDG config folder.
   ScopedEnv v("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
   halvotest::write_file(tmp / "cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Mesa\"\n");

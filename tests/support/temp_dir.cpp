@@ -114,6 +114,8 @@ std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& di
       out[rel] = "link " + fs::read_symlink(it->path()).string();
     else if (fs::is_directory(st))
       out[rel] = "folder";
+    else if (!fs::is_regular_file(st))  // a FIFO or a device: never opened
+      out[rel] = "special of type " + std::to_string(static_cast<int>(st.type()));
     else
       out[rel] = "file of " + std::to_string(fs::file_size(it->path())) + " bytes, hash " +
                  std::to_string(std::hash<std::string>{}(read_file(it->path())));

@@ -59,7 +59,8 @@ class SmallDisk {
 };
 
 // Everything below a folder, by path relative to it: "folder", "link <target>" or, for a file,
-// its size and a hash of its bytes. Two snapshots are equal when nothing below changed.
+// its size and a hash of its bytes, for a FIFO or a device its type (never opened). Two snapshots
+// are equal when nothing below changed.
 std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& dir);
 
 // Reads a whole file; empty when it cannot be read.

@@ -1,22 +1,26 @@
 #include "core/cloud_sync/local.h"
 
 #include <charconv>
-#include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "base/encoding.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "core/content_crypto/digest.h"
+#include "core/logging/logging.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/no_follow.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::cloud_sync"};
 
 // The plain-name components of a "/"-separated relative path: no "\", no drive prefix, no root,
 // no "..", no "." at the start; later empty and "." components count as nothing.
@@ -104,23 +108,14 @@ struct Walk {
   bool complete = true;
 
   void file(const fs::directory_entry& entry, const std::string& rel_key) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    if (!in) {
-      index.unreadable.insert(rel_key);
-      return;
-    }
+    // Read as the one whole-file read does (no link, no FIFO or device, never blocking), with
+    // no bound of its own: the file is hashed as it comes, never held.
     content_crypto::Sha256 hash;
-    std::vector<char> buf(kHashBuffer);
-    std::uint64_t size = 0;
-    while (in) {
-      in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-      auto n = in.gcount();
-      if (n > 0) {
-        hash.update(buf.data(), static_cast<std::size_t>(n));
-        size += static_cast<std::uint64_t>(n);
-      }
-    }
-    if (in.bad() || !in.eof()) {
+    auto size = platform::whole_file::read_pieces(
+        entry.path(), std::numeric_limits<std::uint64_t>::max(),
+        platform::whole_file::Links::refuse,
+        [&](std::string_view piece) { hash.update(piece.data(), piece.size()); });
+    if (!size) {
       index.unreadable.insert(rel_key);
       return;
     }
@@ -128,7 +123,7 @@ struct Walk {
     LocalFile lf;
     lf.path = entry.path();
     lf.sha256 = base::encoding::to_hex(digest);
-    lf.size = size;
+    lf.size = *size;
     std::error_code ec;
     auto mtime = entry.last_write_time(ec);
     lf.modified = ec ? UtcTime::now() : UtcTime::from(std::chrono::file_clock::to_sys(mtime));
@@ -349,10 +344,14 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
 CloudState load_state(std::string_view user_id, std::string_view game_id) {
   auto file = state_path(user_id, game_id);
   if (!file) return {};
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto state = base::json::read<CloudState>(text);
+  auto text = platform::whole_file::read(*file, kStateMaxBytes);
+  if (!text) {
+    if (text.error().kind != platform::whole_file::Failure::missing)
+      kLog.warn("Cloud save state not read; every file counts as never synced",
+                {{"reason", text.error().error.chain()}});
+    return {};
+  }
+  auto state = base::json::read<CloudState>(*text);
   return state ? std::move(*state) : CloudState{};
 }
 

@@ -33,7 +33,6 @@ using std::filesystem::path;
 inline constexpr std::string_view kPlatformOs = "linux";
 inline constexpr std::size_t kMaxRulePathBytes = 400;
 inline constexpr std::size_t kMaxDepth = 16;
-inline constexpr std::size_t kHashBuffer = 65536;
 
 // The folders the root keywords name; none where a folder cannot be determined.
 struct KnownFolders {
@@ -131,7 +130,11 @@ std::string safe_name(std::string_view text);
 // <local data>/halvolauncher/halvolauncher/data/cloud/<user>/<game>.json; none without the
 // program's folders.
 std::optional<path> state_path(std::string_view user_id, std::string_view game_id);
-// Empty for a missing, unreadable or malformed file (not a JSON object of strings).
+// The largest state file read (a key of at most a rule path's length and a hash per file).
+inline constexpr std::uint64_t kStateMaxBytes = 16ull << 20;
+// Empty for a missing, unreadable or malformed file (not a JSON object of strings) and for one
+// that is not a regular file of at most kStateMaxBytes (a link is refused); a failure other
+// than a missing file is logged.
 CloudState load_state(std::string_view user_id, std::string_view game_id);
 // Writes the compact JSON object to a temporary file beside the state file and renames it over
 // the state file, so a failed write never leaves a half-written state. Callers ignore errors.

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "platform/atomic_file.h"
 #include "platform/no_follow.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -56,7 +57,7 @@ base::Status copy_to_backup(const LocalFile& file, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return base::fail("cannot create " + target.parent_path().string(), ec.message());
-  auto bytes = platform::no_follow::read_file(file.path);
+  auto bytes = platform::whole_file::read_text(file.path, kSaveFileMaxBytes);
   if (!bytes) return base::fail("cannot read " + file.path.string(), bytes.error());
   return platform::atomic_file::write_atomic(target, *bytes, 0600);
 }
@@ -229,7 +230,7 @@ base::Result<std::optional<UploadSummary>> upload_saves(
       summary.unsent.push_back(key);
       continue;
     }
-    auto bytes = platform::no_follow::read_file(f.path);
+    auto bytes = platform::whole_file::read_text(f.path, kSaveFileMaxBytes);
     if (!bytes) return base::fail(std::string(kReading) + f.path.string(), bytes.error());
     if (sha256_hex(*bytes) != f.sha256) return base::fail(std::string(kChangedDuringSync) + key);
     http::Request put;

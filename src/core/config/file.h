@@ -146,6 +146,11 @@ struct LauncherConfig {
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
+  // In memory only: why the configuration file was left where it is unread (the sentence names
+  // the file and the reason), when it could not be read for a reason other than its content: a
+  // permission refusal, something other than a file at its name, an I/O error. While set,
+  // config::save writes nothing, so the file is never replaced during the run.
+  std::optional<std::string> file_left_unread;
 
   bool operator==(const LauncherConfig&) const = default;
 

@@ -1,12 +1,8 @@
 #include "core/config/store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "base/env.h"
@@ -16,6 +12,7 @@
 #include "core/run_profile.h"
 #include "core/secrets.h"
 #include "platform/dirs.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::config {
 namespace fs = std::filesystem;
@@ -92,21 +89,36 @@ bool move_aside(const path& file, const base::Error& why) {
   return true;
 }
 
-// The file's content when it exists and reads as a configuration, else why not; `exists` tells
-// a missing file from an unreadable one.
-base::Result<LauncherConfig> read_file(const path& file, bool& exists) {
-  std::error_code ec;
-  exists = false;
-  auto status = fs::status(file, ec);
-  if (ec || !fs::exists(status)) return base::fail("no config file");
-  exists = true;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::unexpected(
-        base::Error("Failed to open the config file", std::generic_category().message(errno)));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::fail("Failed to read the config file");
-  return read_config(bytes);
+// What reading the configuration file gave.
+enum class ReadOutcome {
+  read,     // it read as a configuration
+  missing,  // nothing at its name
+  damaged,  // a regular file whose content is no configuration (or is above the bound)
+  left,     // it could not be read for another reason: it stays where it is, unwritten
+};
+
+// The file's content when it exists and reads as a configuration, else why not. A link at the
+// name is followed: the file may live elsewhere.
+base::Result<LauncherConfig> read_file(const path& file, ReadOutcome& outcome) {
+  namespace whole_file = platform::whole_file;
+  auto bytes = whole_file::read(file, kConfigMaxBytes, whole_file::Links::follow);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case whole_file::Failure::missing:
+        outcome = ReadOutcome::missing;
+        break;
+      case whole_file::Failure::too_large:
+        outcome = ReadOutcome::damaged;
+        break;
+      default:
+        outcome = ReadOutcome::left;
+        break;
+    }
+    return std::unexpected(std::move(bytes.error().error));
+  }
+  auto config = read_config(*bytes);
+  outcome = config ? ReadOutcome::read : ReadOutcome::damaged;
+  return config;
 }
 
 void save_ignoring_error(const Store& store, const LauncherConfig& config) {
@@ -168,12 +180,21 @@ Store store_from_environment() {
 
 LauncherConfig load(const Store& store) {
   path file = config_path();
-  bool exists = false;
-  auto read = read_file(file, exists);
+  ReadOutcome outcome = ReadOutcome::missing;
+  auto read = read_file(file, outcome);
   if (!read) {
-    bool may_write = true;
-    if (exists && !store.test_env) may_write = move_aside(file, read.error());
     LauncherConfig defaults = default_config();
+    if (outcome == ReadOutcome::left) {
+      // Not damage: the file may be fine for whoever may read it. It stays, and nothing this
+      // run saves replaces it.
+      kLog.warn("Config file could not be read; leaving it in place and starting from defaults",
+                {{"path", file}, {"reason", read.error().chain()}});
+      defaults.file_left_unread = read.error().message();
+      return defaults;
+    }
+    bool may_write = true;
+    if (outcome == ReadOutcome::damaged && !store.test_env)
+      may_write = move_aside(file, read.error());
     if (may_write) save_ignoring_error(store, defaults);
     return defaults;
   }
@@ -189,6 +210,8 @@ LauncherConfig load(const Store& store) {
 }
 
 base::Status save(const Store& store, const LauncherConfig& config) {
+  if (config.file_left_unread)
+    return base::fail("A configuração não é salva nesta execução", *config.file_left_unread);
   if (config.own_save_path) return save_to(*store.secrets, config, *config.own_save_path);
   if (store.test_env) return {};
   return save_to(*store.secrets, config, config_path());

@@ -44,14 +44,21 @@ struct Store {
 // environment switches the vault off.
 Store store_from_environment();
 
+// The largest configuration file read; a larger one counts as damaged.
+inline constexpr std::uint64_t kConfigMaxBytes = 4ull << 20;
+
 // Loads the configuration; never fails. A missing file gives the defaults, written at once. A
-// file that cannot be read is renamed aside ("config.json.bad-<UTC yyyymmdd-hhmmss>", with a
-// warning) before the defaults are written over its place. After reading: tokens are filled
-// back from the vault, plain tokens migrate into the vault, development URLs are replaced, the
-// signed-in session is remembered as an account, and the library folders get a default.
+// file that does not read as a configuration, or is above kConfigMaxBytes, is renamed aside
+// ("config.json.bad-<UTC yyyymmdd-hhmmss>", with a warning) before the defaults are written over
+// its place. One that cannot be read for another reason (a permission refusal, a folder, FIFO
+// or device at its name, an I/O error) stays where it is: the defaults come with
+// `file_left_unread` set, so that no save of the run writes over it. After reading: tokens are
+// filled back from the vault, plain tokens migrate into the vault, development URLs are replaced,
+// the signed-in session is remembered as an account, and the library folders get a default.
 LauncherConfig load(const Store& store);
 // Writes the record to its own save path when it has one; otherwise does nothing in a test run;
-// otherwise writes it to config_path().
+// otherwise writes it to config_path(). A record with `file_left_unread` is never written (an
+// error).
 base::Status save(const Store& store, const LauncherConfig& config);
 
 // Fills blank tokens from the vault. Accounts still without a token are dropped only when the

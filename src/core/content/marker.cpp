@@ -28,7 +28,7 @@ void write_installed_marker(const std::filesystem::path& game, std::string_view 
 }
 
 std::optional<std::string> read_installed_version(const std::filesystem::path& game) {
-  auto bytes = byte_io::read_whole_file(game / kInstalledMarkerName);
+  auto bytes = byte_io::read_whole_file(game / kInstalledMarkerName, kInstalledMarkerMaxBytes);
   if (!bytes) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!base::text::is_valid_utf8(text)) return std::nullopt;

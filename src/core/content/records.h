@@ -148,6 +148,8 @@ struct InstalledMarker {
 };
 
 inline constexpr std::string_view kInstalledMarkerName = ".halvolauncher_installed.json";
+// The largest installed marker read (it holds a version).
+inline constexpr std::uint64_t kInstalledMarkerMaxBytes = 64 * 1024;
 inline constexpr std::string_view kEncryptionScheme = "hce1-aes256gcm";
 
 // Bytes a transfer of the object costs: encrypted_size, else compressed_size, else size.

@@ -14,7 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/keys.h"
 #include "platform/memory.h"
-#include "platform/no_follow.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::library {
 namespace {
@@ -98,7 +98,7 @@ base::Status keep(const fs::path& file, const T& record, std::uint64_t max_bytes
   // manifest, and reading a file back costs less than writing and syncing it.
   if (fs::is_regular_file(fs::symlink_status(file, ec)) &&
       fs::file_size(file, ec) == text->size() && !ec) {
-    if (auto old = platform::no_follow::read_file(file); old && *old == *text) return {};
+    if (auto old = platform::whole_file::read(file, max_bytes); old && *old == *text) return {};
   }
   fs::create_directories(file.parent_path(), ec);
   if (ec)
@@ -109,20 +109,15 @@ base::Status keep(const fs::path& file, const T& record, std::uint64_t max_bytes
 
 template <class T>
 std::optional<T> read_kept(const fs::path& file, std::uint64_t max_bytes) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(file, ec);
-  if (ec || !fs::exists(status)) return std::nullopt;
-  const auto size = fs::is_regular_file(status) ? fs::file_size(file, ec) : 0;
   auto refuse = [&](const std::string& why) -> std::optional<T> {
     kLogger.warn("Ignoring the kept copy: " + why, {{"path", file}});
     return std::nullopt;
   };
-  if (!fs::is_regular_file(status)) return refuse("not a regular file");
-  if (ec || size > max_bytes) return refuse("larger than " + std::to_string(max_bytes) + " bytes");
-  auto text = platform::no_follow::read_file(file);
-  if (!text) return refuse(text.error().chain());
-  if (text->size() > max_bytes)
-    return refuse("larger than " + std::to_string(max_bytes) + " bytes");
+  auto text = platform::whole_file::read(file, max_bytes);
+  if (!text) {
+    if (text.error().kind == platform::whole_file::Failure::missing) return std::nullopt;
+    return refuse(text.error().error.chain());
+  }
   auto record = base::json::read<T>(*text);
   if (!record) return refuse(record.error().chain());
   return std::move(*record);

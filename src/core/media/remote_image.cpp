@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "core/content_crypto/digest.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::media::remote_image {
 
@@ -41,14 +40,6 @@ std::optional<std::uint64_t> declared_length(const http::Response& response) {
   auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
   if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
   return n;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 bool is_fresh(const fs::path& path) {
@@ -105,7 +96,9 @@ base::Result<std::string> fetch(const http::Client& client, std::string_view url
     return base::fail(texts::not_allowed);
 
   const fs::path file = cache_file_path(options.cache_dir, url);
-  auto cached = read_file(file);
+  // A cache file that is not a regular file of at most a download's size (a link, a folder, a
+  // FIFO, one that cannot be read) is no copy: the picture is downloaded again.
+  auto cached = platform::whole_file::read(file, kMaxDownloadBytes);
   if (cached && is_fresh(file)) return std::move(*cached);
 
   http::Request request;

@@ -1,8 +1,6 @@
 #include "handlers/avatar/avatar.h"
 
 #include <QImage>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "core/media/avatar.h"
+#include "platform/whole_file.h"
 #include "ui/frame.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
@@ -24,18 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::avatar"};
 
+// The chosen file whole, at most kMaxAvatarBytes; the user may pick it through a link.
 base::Result<std::string> read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec(errno, std::generic_category());
-    return base::fail(texts::unreadable + ec.message());
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::error_code ec(errno, std::generic_category());
-    return base::fail(texts::unreadable + ec.message());
-  }
-  return bytes;
+  namespace whole_file = platform::whole_file;
+  auto bytes = whole_file::read(file, kMaxAvatarBytes, whole_file::Links::follow);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error().kind == whole_file::Failure::too_large) return base::fail(texts::too_large);
+  return base::fail(texts::unreadable + bytes.error().error.message(), bytes.error().error);
 }
 
 base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
@@ -92,12 +86,14 @@ std::optional<Credentials> session_credentials(const SharedAppState& state) {
 
 void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path file) {
   ctx.spawn([ctx, credentials = std::move(credentials), file = std::move(file)] {
+    // A size that cannot be read (a folder, a FIFO, a device) gives the size's sentence.
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxAvatarBytes)
       return finish_avatar_change(ctx, std::nullopt, base::fail(texts::too_large));
     ui::post_to_area<ui::ProfileArea>(
         ctx.main_window, [](const ui::ProfileArea& page) { page.set_avatar_uploading(true); });
+    // The read holds its own bound and kind checks: the file may have changed since.
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
     auto answer = core::media::avatar::upload_avatar(*backend_client(ctx, credentials.api_url),

@@ -44,8 +44,11 @@ std::optional<Credentials> session_credentials(const SharedAppState& state);
 // Sets choose_avatar (opens the picker; a chosen file starts the upload) and remove_avatar.
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx);
 
-// Uploads a chosen file: checks its size before reading it, turns `avatar_uploading` on once the
-// check passed, sends the bytes as they are and ends in the result step. Returns at once.
+// Uploads a chosen file: checks its size before reading it (above kMaxAvatarBytes, or a size
+// that cannot be read, as of a folder, a FIFO or a device: texts::too_large), turns
+// `avatar_uploading` on once the check passed, reads it whole within the same bound (a file
+// that cannot be read, or is no longer a regular file: texts::unreadable with the reason),
+// sends the bytes as they are and ends in the result step. Returns at once.
 void start_upload(const HandlerContext& ctx, Credentials credentials, std::filesystem::path file);
 
 // Removes the avatar on the backend and ends in the result step. Returns at once.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "support/child.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 
@@ -307,6 +308,26 @@ TEST(CloudLocal, StateFile) {
     write_file(*p, bad);
     EXPECT_TRUE(cs::load_state("u-12", "chess-2").empty()) << bad;
   }
+  // Anything but a regular file of at most the bound reads as an empty state, and never blocks.
+  for (const auto& kind : halvotest::file_kinds()) {
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(p->parent_path());
+    fs::create_directories(p->parent_path());
+    ASSERT_EQ(halvotest::plant(kind.kind, *p, R"({"0/a":"h1"})"), "");
+    if (kind.kind == halvotest::FileKind::refused) {
+      EXPECT_EQ(
+          halvotest::run_refused([&] { return cs::load_state("u-12", "chess-2").empty() ? 0 : 1; }),
+          0);
+    } else {
+      EXPECT_TRUE(cs::load_state("u-12", "chess-2").empty());
+    }
+  }
+  fs::remove_all(p->parent_path());
+  fs::create_directories(p->parent_path());
+  write_file(*p, R"({"0/a":"h1"})" + std::string(cs::kStateMaxBytes, ' '));
+  EXPECT_TRUE(cs::load_state("u-12", "chess-2").empty()) << "above the bound";
+  write_file(*p, R"({"0/a":"h1"})");
+  EXPECT_EQ(cs::load_state("u-12", "chess-2"), (cs::CloudState{{"0/a", "h1"}}));
   EXPECT_EQ(cs::backup_dir("u 1", "g/x"),
             f.home_dir() / ".local/share/halvolauncher/halvolauncher/data/cloud-backups/u1/gx");
 }

@@ -16,6 +16,7 @@
 #include "core/secrets.h"
 #include "platform/vault.h"
 #include "support/child.h"
+#include "support/file_kinds.h"
 #include "support/keyring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -816,6 +817,80 @@ TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
   }
 }
 
+// Something the launcher may not read at the configuration's name is no damage: it stays where
+// it is, nothing is moved aside or written there during the run, and the defaults carry the
+// reason, which names the file.
+TEST_F(ConfigTest, AFileThatCannotBeReadIsLeftInPlaceAndNeverWritten) {
+  using halvotest::FileKind;
+  const fs::path file = user_config_file();
+  // Checks a load of the planted file: the outcome that reaches the caller.
+  auto left_in_place = [&](const LauncherConfig& loaded) {
+    if (!loaded.file_left_unread) return false;
+    if (loaded.file_left_unread->find(file.string()) == std::string::npos) return false;
+    LauncherConfig rest = loaded;
+    rest.file_left_unread.reset();
+    // No save of the run writes over it, a changed record's neither.
+    LauncherConfig changed = loaded;
+    changed.language = "en";
+    return rest == config::default_config() && !config::save(store_, changed);
+  };
+  for (const auto& kind : halvotest::file_kinds()) {
+    if (kind.kind == FileKind::link) continue;  // followed: below
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(halvotest::plant(kind.kind, file, R"({"language": "es"})"), "");
+    const auto before = halvotest::tree_snapshot(file.parent_path());
+    halvotest::LogCapture log;
+    if (kind.kind == FileKind::refused) {
+      // Owned by another user with mode 0600 (here: mode 0, read as another user when root).
+      EXPECT_EQ(halvotest::run_refused([&] { return left_in_place(config::load(store_)) ? 0 : 1; }),
+                0);
+    } else {
+      const LauncherConfig loaded = config::load(store_);
+      EXPECT_TRUE(left_in_place(loaded)) << loaded.file_left_unread.value_or("(read)");
+      EXPECT_EQ(log.count("Config file could not be read; leaving it in place"), 1) << log.text();
+      EXPECT_EQ(log.count("moved it aside"), 0) << log.text();
+    }
+    EXPECT_EQ(halvotest::tree_snapshot(file.parent_path()), before);
+  }
+  // A link is followed: the configuration may live elsewhere.
+  fs::remove_all(file.parent_path());
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(halvotest::plant(FileKind::link, file, R"({"language": "es"})"), "");
+  const LauncherConfig linked = config::load(store_);
+  EXPECT_EQ(linked.language, "es");
+  EXPECT_EQ(linked.file_left_unread, std::nullopt);
+}
+
+// A file above the bound is refused unread, as damage: moved aside with its reason; one at the
+// bound is read.
+TEST_F(ConfigTest, AFileAboveTheBoundIsMovedAsideUnread) {
+  const fs::path file = user_config_file();
+  const std::string tail = R"({"language": "es"})";
+  for (const std::uint64_t size : {config::kConfigMaxBytes, config::kConfigMaxBytes + 1}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(file.parent_path());
+    write_file(file, std::string(size - tail.size(), ' ') + tail);
+    halvotest::LogCapture log;
+    const LauncherConfig loaded = config::load(store_);
+    if (size == config::kConfigMaxBytes) {
+      EXPECT_EQ(loaded.language, "es");
+      EXPECT_EQ(log.count("moved it aside"), 0);
+      continue;
+    }
+    EXPECT_EQ(loaded, config::default_config());
+    EXPECT_EQ(config::read_config(read_file(file)).value(), loaded);
+    EXPECT_EQ(log.count("moved it aside"), 1) << log.text();
+    EXPECT_NE(log.text().find("larger than 4194304 bytes"), std::string::npos) << log.text();
+    std::size_t aside = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+      if (e.path().filename().string().starts_with("config.json.bad-"))
+        aside += fs::file_size(e.path()) == size;
+    EXPECT_EQ(aside, 1u);
+  }
+}
+
 TEST_F(ConfigTest, LoadRepairs) {
   struct Case {
     const char* name;
@@ -1095,7 +1170,10 @@ TEST_F(ConfigTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
     const pid_t child = halvotest::fork_child([&] {
       if (::geteuid() == 0 && ::setuid(halvotest::kOtherUid) != 0) return 77;
       if (::access(dir.path().c_str(), W_OK) == 0 || ::access(file.c_str(), R_OK) == 0) return 77;
-      return config::load(store_) == config::default_config() ? 0 : 1;
+      LauncherConfig loaded = config::load(store_);
+      if (!loaded.file_left_unread) return 1;
+      loaded.file_left_unread.reset();
+      return loaded == config::default_config() ? 0 : 1;
     });
     const int status = halvotest::wait_exit(child, std::chrono::seconds(60));
     fs::permissions(dir.path(), fs::perms(0755));

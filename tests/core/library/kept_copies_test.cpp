@@ -9,6 +9,8 @@
 
 #include "core/content/catalog.h"
 #include "core/library/library.h"
+#include "support/child.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
 
 namespace core = halvolauncher::core;
@@ -93,6 +95,21 @@ TEST(KeptCopies, ABadCopyIsIgnored) {
   fs::create_directories(folder.path() / "catalog.json");
   EXPECT_EQ(library::read_kept_catalog(folder.path()), std::nullopt);
   EXPECT_FALSE(library::keep_catalog(folder.path(), core::content::builtin_catalog()));
+
+  // Nor is anything else that is not a regular file, nor one it may not read; none blocks.
+  for (const auto& kind : halvotest::file_kinds()) {
+    SCOPED_TRACE(kind.name);
+    halvotest::TempDir planted;
+    ASSERT_EQ(halvotest::plant(kind.kind, planted.path() / "catalog.json", valid), "");
+    if (kind.kind == halvotest::FileKind::refused) {
+      EXPECT_EQ(halvotest::run_refused([&] {
+                  return library::read_kept_catalog(planted.path()) == std::nullopt ? 0 : 1;
+                }),
+                0);
+    } else {
+      EXPECT_EQ(library::read_kept_catalog(planted.path()), std::nullopt);
+    }
+  }
 
   // A damaged manifest copy, and ids that name no file of their own.
   halvotest::TempDir manifests;

@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "support/child.h"
+#include "support/file_kinds.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -233,6 +235,39 @@ TEST(RemoteImageFetch, UnwritableCacheStillGivesTheBytes) {
                                {.cache_dir = dir.path() / "images"});
   ASSERT_TRUE(r) << r.error().chain();
   EXPECT_EQ(*r, "bytes");
+}
+
+// A cache file that is not a fresh regular file of at most a download's size is no copy: the
+// picture is downloaded again, and a fetch never blocks or fails for it.
+TEST(RemoteImageFetch, ACacheFileThatIsNoFileIsDownloadedAgain) {
+  // Plain http from loopback: the case run as another user reads no CA file of this one's.
+  HttpServer server(HttpServer::Scheme::Http);
+  server.route("/a.png", halvotest::text_reply("bytes"));
+  const auto url = server.url("/a.png");
+  const http::Client client(remote_image::client_options());
+  auto fetch = [&](const fs::path& cache) {
+    auto r = remote_image::fetch(client, url, {.cache_dir = cache, .allow_loopback_http = true});
+    return r && *r == "bytes";
+  };
+  std::size_t fetches = 0;
+  for (const auto& kind : halvotest::file_kinds()) {
+    SCOPED_TRACE(kind.name);
+    halvotest::TempDir dir;
+    const fs::path file = remote_image::cache_file_path(dir.path(), url);
+    ASSERT_EQ(halvotest::plant(kind.kind, file, "cached bytes"), "");
+    if (kind.kind == halvotest::FileKind::refused) {
+      EXPECT_EQ(halvotest::run_refused([&] { return fetch(dir.path()) ? 0 : 1; }), 0);
+    } else {
+      EXPECT_TRUE(fetch(dir.path()));
+    }
+    EXPECT_EQ(requests_for(server, "/a.png"), ++fetches);
+  }
+  halvotest::TempDir dir;
+  const fs::path file = remote_image::cache_file_path(dir.path(), url);
+  halvotest::write_file(file, std::string(remote_image::kMaxDownloadBytes + 1, 'x'));
+  EXPECT_TRUE(fetch(dir.path())) << "a cache file above a download's size";
+  EXPECT_EQ(requests_for(server, "/a.png"), ++fetches);
+  EXPECT_EQ(halvotest::read_file(file), "bytes");
 }
 
 TEST(RemoteImageFetch, LoopbackHttpOnlyWhenAllowed) {

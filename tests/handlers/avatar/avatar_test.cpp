@@ -1,6 +1,6 @@
-// The profile photo change against the real devserver: the picker, the size limit checked before
-// reading, the upload and the removal, what the configuration file holds after each, the busy
-// flag and the notices.
+// The profile photo change against the real devserver: the picker, the size limit and the kind
+// of file checked as it is read, the upload and the removal, what the configuration file holds
+// after each, the busy flag and the notices.
 #include "handlers/avatar/avatar.h"
 
 #include <QBuffer>
@@ -23,6 +23,7 @@
 #include "handlers/images/images.h"
 #include "platform/vault.h"
 #include "support/devserver.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/pickers.h"
@@ -232,6 +233,42 @@ TEST_F(Avatar, ChooseAndRemove) {
         break;
       }
     }
+  }
+}
+
+// A chosen name that is no readable picture file is refused with its reason before anything is
+// sent, and nothing is saved: one without a size (a folder, a FIFO, a device) with the size's
+// sentence before the busy flag, one whose read fails with the reason, which names the file.
+TEST_F(Avatar, AChosenNameThatIsNoReadableFileIsRefusedWithItsReason) {
+  using halvotest::FileKind;
+  const fs::path config_file = dir.path() / "config.json";
+  for (const auto& kind : halvotest::file_kinds()) {
+    // A link is followed (the user picked it) and a file of mode 0 is read by root: neither is
+    // refused here. A file no process may read stands for the refusal.
+    if (kind.kind == FileKind::link || kind.kind == FileKind::refused) continue;
+    SCOPED_TRACE(kind.name);
+    const bool sized = kind.kind == FileKind::io_error || kind.kind == FileKind::refused_to_all;
+    const fs::path file = dir.path() / ("pick-" + std::to_string(static_cast<int>(kind.kind)));
+    ASSERT_EQ(halvotest::plant(kind.kind, file, png_of_size(100)), "");
+    server_->clear_requests();
+    main.set_notice_detail("");
+    QSignalSpy busy(main.state().profile(), &ui::ProfileAreaState::avatar_uploading_changed);
+    const bool had_config = fs::exists(config_file);
+    avatar::start_upload(ctx, *avatar::session_credentials(ctx.app_state), file);
+    ASSERT_TRUE(wait_until([&] { return main.state().notice_detail() != ""; }, 10000));
+    ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
+    const std::string detail = main.state().notice_detail().toStdString();
+    if (sized) {
+      EXPECT_TRUE(detail.starts_with(avatar::texts::unreadable)) << detail;
+      EXPECT_NE(detail.find(file.string()), std::string::npos) << detail;
+    } else {
+      EXPECT_EQ(detail, avatar::texts::too_large);
+    }
+    EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::notice_title);
+    EXPECT_EQ(avatar_requests(), 0u);
+    EXPECT_EQ(busy.count(), sized ? 2 : 0);
+    EXPECT_FALSE(main.profile().state().avatar_uploading());
+    EXPECT_EQ(fs::exists(config_file), had_config);
   }
 }
 

@@ -67,6 +67,12 @@ class Images : public ::testing::Test {
       write_png(dir / ("v" + std::to_string(i) + ".png"), 700, 350);
     }
     write_png(dir / "tall.png", 500, 1500);
+    // Refused for their size: a download above the cap, a picture wider than the decoder takes.
+    halvotest::write_file(
+        dir / "oversize.png",
+        halvotest::png::flat_png(16, 16, kHugeColour) +
+            std::string(halvolauncher::core::media::remote_image::kMaxDownloadBytes, '\0'));
+    halvotest::write_file(dir / "wide.png", halvotest::png::flat_png(8193, 10, kHugeColour));
     // Valid pictures far above what any view draws, each about 1 MiB of file.
     halvotest::write_file(dir / "huge.png", halvotest::png::flat_png(8000, 8000, kHugeColour));
     halvotest::write_file(data_->path() / "avatars" / "huge.png",
@@ -215,6 +221,31 @@ TEST_F(Images, FailedLoadShowsNothingAndTheNextRequestTriesAgain) {
   EXPECT_NE(logged.find("Image not loaded: imagem inválida: formato de imagem desconhecido"),
             std::string::npos);
   EXPECT_FALSE(pictures_->load("http://example.com/x.png", 256, [](const QImage&) {}));
+}
+
+// A picture refused for its size is fetched once a run: each later view of it loads nothing (of
+// the address for a download above the cap, at any width; of the key for a decode above the
+// limits), while a failure that may pass (above) is tried again.
+TEST_F(Images, APictureRefusedForItsSizeIsFetchedOnceARun) {
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {{"a download above the cap", "oversize.png"}, {"wider than decoded", "wide.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto u = url(c.file);
+    int started = 0;
+    for (int view = 0; view < 5; ++view) {
+      if (!pictures_->load(u, 640, [](const QImage&) { ADD_FAILURE() << "shown"; })) continue;
+      ++started;
+      ASSERT_TRUE(wait_until([&] { return settled(640, u); }, 20000));
+    }
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(requests_for("/images/" + c.file), 1u);
+  }
+  // The download's refusal holds for the address at another width too.
+  EXPECT_FALSE(pictures_->load(url("oversize.png"), 256, [](const QImage&) {}));
+  EXPECT_EQ(requests_for("/images/oversize.png"), 1u);
 }
 
 TEST_F(Images, AvatarsOnlyFromTheBackendAndLateProfileAvatarsDropped) {
