@@ -3,11 +3,11 @@
 // The scene graph's render loop for the machine's OpenGL driver.
 //
 // Mesa's software rasterisers (llvmpipe, softpipe, swrast: what a virtual machine or a remote
-// desktop gives) crash inside the driver, in a window's end of frame, when the launcher's
-// windows draw on render threads of their own (Qt's threaded loop, its default there) and one of
-// them opens or closes while another draws. On such a renderer every window draws on the UI
-// thread instead (the basic render loop), one after the other. A loop chosen in the environment
-// (QSG_RENDER_LOOP) stands, and so does a scene graph that does not draw with OpenGL.
+// desktop gives) can crash inside the driver, in a window's end of frame, when two windows' render
+// threads (Qt's threaded loop, its default there) end their frames at the same time, as when the
+// friends window opens or closes over the main window. On such a renderer every window draws on
+// the UI thread instead (the basic render loop), one after the other. A loop chosen in the
+// environment (QSG_RENDER_LOOP) stands, and so does a scene graph that does not draw with OpenGL.
 
 #include <string_view>
 
