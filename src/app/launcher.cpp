@@ -62,6 +62,7 @@
 #include "platform/thread_name.h"
 #include "self_update/self_update.h"
 #include "ui/post.h"
+#include "ui/render_loop.h"
 #include "ui/window_host.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
@@ -330,6 +331,8 @@ int run(int argc, char** argv) {
   use_brazilian_locale();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // Before the first window: on a software OpenGL renderer the windows draw on this thread.
+  ui::choose_render_loop();
   // Qt's global pool splits large image conversions and scalings across threads; its idle ones
   // go after 3 s, as the runtime's blocking threads do, instead of Qt's 30 s.
   QThreadPool::globalInstance()->setExpiryTimeout(3'000);
