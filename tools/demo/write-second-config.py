@@ -9,6 +9,7 @@ under GAMES_DIR, and the session (token and user) stored in the file itself (the
 runs without the credential vault). What an earlier run left in CONFIG is kept, its session
 replaced. The file is replaced through a temporary file, never left half-written.
 """
+import importlib.util
 import json
 import os
 import sys
@@ -32,6 +33,15 @@ def sign_in(api_url: str, user: str, password: str) -> dict:
         sys.exit(f"write-second-config.py: cannot sign {user} in at {api_url}: {e}")
 
 
+def demo_config():
+    """The first launcher's configuration writer (write-demo-config.py beside this file)."""
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "write-demo-config.py")
+    spec = importlib.util.spec_from_file_location("write_demo_config", here)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main() -> None:
     if len(sys.argv) not in (6, 8):
         sys.exit(__doc__)
@@ -40,35 +50,13 @@ def main() -> None:
     session = sign_in(api_url, user, password)
     if not isinstance(session.get("token"), str) or not isinstance(session.get("user"), dict):
         sys.exit("write-second-config.py: the sign-in answer holds no session")
-    config = {}
-    if os.path.exists(path):
-        try:
-            with open(path, encoding="utf-8") as f:
-                config = json.load(f)
-        except (OSError, ValueError):
-            config = {}
-    if not isinstance(config, dict):
-        config = {}
-    if "install_dir" not in config and "library_folders" not in config:
-        config["install_dir"] = games_dir
-        config["library_folders"] = [{"path": games_dir, "label": "Biblioteca Padrão", "is_default": True}]
-    config["api_url"] = api_url
-    config["server_url"] = api_url + "/"
-    config["trailer_still_url"] = api_url
-    config["update_url"] = update_url
-    config["web_shop_url"] = update_url
-    config["public_site_url"] = api_url
-    if update_ca_file:
-        config["update_ca_file"] = update_ca_file
-    else:
-        config.pop("update_ca_file", None)
+    writer = demo_config()
+    config = writer.read_config(path)
+    writer.point_at(config, api_url, games_dir, update_url, update_ca_file)
     config["setup_completed"] = True
     config["auth_token"] = session["token"]
     config["auth_user"] = session["user"]
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path + ".tmp", "w", encoding="utf-8") as f:
-        json.dump(config, f, indent=2, ensure_ascii=False)
-    os.replace(path + ".tmp", path)
+    writer.write_config(path, config)
 
 
 if __name__ == "__main__":
