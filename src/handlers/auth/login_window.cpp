@@ -13,6 +13,7 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -261,7 +262,7 @@ void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window,
   w->set_show_login_form(true);
   w->set_form_tab(0);
   w->set_error_message(kSessionExpired);
-  w->set_login_name(username);
+  w->set_login_name(ui::text_bounds::cut(username, ui::text_bounds::kName));
 }
 
 bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context,
