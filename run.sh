@@ -3,6 +3,41 @@
 # launcher on it (its own configuration file under build/default/demo).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# The addresses of the running demo, for a second launcher (written while the demo runs).
+demo_running=build/default/demo/running.env
+
+# ./run.sh --second [USER [PASSWORD]]: a second launcher on the running demo, with a home and a
+# configuration of its own (build/default/demo/second), signed in as USER (default: the demo
+# account the first launcher is not signed in as, bruno or alice; password USER followed by "123").
+if [[ ${1:-} == --second ]]; then
+  shift
+  if [[ ! -f $demo_running ]]; then
+    echo "run.sh --second: no demo is running; start it first with ./run.sh" >&2
+    exit 1
+  fi
+  # shellcheck source=/dev/null
+  source "$demo_running"
+  first_user=$(python3 -c 'import json, sys
+try:
+    print(json.load(open(sys.argv[1]))["auth_user"]["username"])
+except Exception:
+    pass' build/default/demo/config.json)
+  if [[ $first_user == bruno ]]; then default_user=alice; else default_user=bruno; fi
+  user=${1:-$default_user}
+  password=${2:-${user}123}
+  second=$PWD/build/default/demo/second
+  mkdir -p "$second/home/.config" "$second/home/.local/share" "$second/home/.cache" "$second/run"
+  chmod 700 "$second/run"
+  python3 tools/demo/write-second-config.py "$second/config.json" "$api_url" "$second/games" \
+    "$user" "$password" "$update_url" "$update_ca_file"
+  echo "run.sh --second: a second launcher signed in as $user (its files: $second)"
+  exec env HOME="$second/home" XDG_CONFIG_HOME="$second/home/.config" \
+    XDG_DATA_HOME="$second/home/.local/share" XDG_CACHE_HOME="$second/home/.cache" \
+    XDG_RUNTIME_DIR="$second/run" HALVOLAUNCHER_CONFIG_PATH="$second/config.json" \
+    HALVOLAUNCHER_DISABLE_VAULT=1 "$demo_launcher"
+fi
+
 ./tools/install-deps.sh
 # Parallel build jobs: HALVO_JOBS, else one a core.
 jobs=${HALVO_JOBS:-$(nproc)}
@@ -63,8 +98,8 @@ build_version=$(sed -n 's/^project(HalvoLauncher VERSION \([0-9.]*\).*/\1/p' CMa
 
 # The next version for the demo's update is built after the launcher opens, in the background at a
 # lower priority (build/demo-next, the launcher alone), and published once it is ready; the
-# launcher then offers it at its next check ("Verificar se há atualizações..." in the account
-# menu). HALVO_DEMO_UPDATE=0 leaves it out.
+# launcher then offers it at its next check ("Verificar se há atualizações..." in the brand menu,
+# "HALVOLAUNCHER ▾" at the top left). HALVO_DEMO_UPDATE=0 leaves it out.
 publish_next_version() {
   local next_version next_build next_package published
   next_version=$(python3 tools/demo/publish-demo-update.py --next-version "$build_version")
@@ -83,7 +118,7 @@ publish_next_version() {
   published=$(python3 tools/demo/publish-demo-update.py "$update_url" "$demo_tls/ca.pem" \
     "$next_package" "$build_version")
   echo "run.sh: the update server offers v$published; choose \"Verificar se há atualizações...\"" \
-    "in the launcher's account menu" >&3
+    "in the launcher's \"HALVOLAUNCHER ▾\" menu at the top left" >&3
 }
 echo "Local update server: $update_url"
 
@@ -106,7 +141,14 @@ if [[ ${HALVO_DEMO_UPDATE:-1} != 0 ]]; then
   update_build_pid=$!
   set +m
 fi
-trap 'kill -- ${update_build_pid:+-$update_build_pid} "$devserver_pid" "$update_pid" 2>/dev/null || true; wait "$devserver_pid" "$update_pid" 2>/dev/null || true' EXIT
+trap 'rm -f "$demo_running"; kill -- ${update_build_pid:+-$update_build_pid} "$devserver_pid" "$update_pid" 2>/dev/null || true; wait "$devserver_pid" "$update_pid" 2>/dev/null || true' EXIT
+
+# What ./run.sh --second needs of this run.
+printf 'api_url=%q\nupdate_url=%q\nupdate_ca_file=%q\ndemo_launcher=%q\n' "$api_url" "$update_url" \
+  "$PWD/$demo_tls/ca.pem" "$demo_launcher" >"$demo_running.tmp"
+mv -f "$demo_running.tmp" "$demo_running"
+echo "run.sh: './run.sh --second' (in another terminal) opens a second launcher on this demo," \
+  "signed in as another demo account, for the friends, chat and join story"
 
 status=0
 "$demo_launcher" "$@" || status=$?

@@ -110,6 +110,9 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   }
   void prepare_login_window() override { handlers::auth::prepare_login_window(login_); }
   void hide_login_window() override { handlers::auth::hide_login_window(login_); }
+  bool open_login_after_expired_session(const std::string& username) override {
+    return handlers::auth::open_login_after_expired_session(login_, username);
+  }
   void show_setup_wizard() override {
     if (auto ctx = ctx_.get()) handlers::settings::show_setup_wizard(*ctx, true);
   }
@@ -124,6 +127,7 @@ HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, apply_account_state);
 HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, open_login_window);
 HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, prepare_login_window);
 HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, hide_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, open_login_after_expired_session);
 HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, show_setup_wizard);
 
 HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, load_store_catalog);

@@ -8,6 +8,7 @@
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
+#include "ui/post.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::main {
@@ -66,7 +67,9 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     return;
   }
   if (check.verdict == SessionVerdict::refused) {
-    auto config = ctx.app_state->with([](AppStateData& d) {
+    std::string username;
+    auto config = ctx.app_state->with([&](AppStateData& d) {
+      if (d.config.auth_user) username = d.config.auth_user->username;
       d.config.auth_token.reset();
       d.config.auth_user.reset();
       return d.config;
@@ -76,6 +79,10 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     kLogger.info("Stored session was refused by the backend; signed out",
                  {{"status", check.problem}});
     post_account_state(ctx, std::move(config), false, false);
+    // The login window instead of a signed-out main window, on the sign-in form of the account
+    // whose session expired, as a start without a stored session opens it.
+    ui::post(
+        [services, username] { services->account->open_login_after_expired_session(username); });
     return;
   }
 

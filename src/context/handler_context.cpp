@@ -96,6 +96,10 @@ void UnwiredAccount::prepare_login_window() {
   HALVO_NOT_WIRED("AccountService::prepare_login_window");
 }
 void UnwiredAccount::hide_login_window() { HALVO_NOT_WIRED("AccountService::hide_login_window"); }
+bool UnwiredAccount::open_login_after_expired_session(const std::string&) {
+  HALVO_NOT_WIRED("AccountService::open_login_after_expired_session");
+  return false;
+}
 void UnwiredAccount::show_setup_wizard() { HALVO_NOT_WIRED("AccountService::show_setup_wizard"); }
 
 std::shared_ptr<PresenceChannel> UnwiredSocial::presence_start(const std::string&,

@@ -161,6 +161,11 @@ class AccountService {
   // Creates the login window hidden, so that open_login_window only shows it.
   virtual void prepare_login_window() = 0;
   virtual void hide_login_window() = 0;
+  // The stored session of the account with this user name was refused: a main window or login
+  // window on screen gives way to the login window on the account's sign-in form, with the name
+  // and the expired-session text; with neither on screen (the tray) nothing shows. False when
+  // nothing showed.
+  virtual bool open_login_after_expired_session(const std::string& username) = 0;
   virtual void show_setup_wizard() = 0;
 };
 
@@ -265,6 +270,7 @@ class UnwiredAccount : public AccountService {
   bool open_login_window() override;
   void prepare_login_window() override;
   void hide_login_window() override;
+  bool open_login_after_expired_session(const std::string& username) override;
   void show_setup_wizard() override;
 };
 

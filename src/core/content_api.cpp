@@ -268,7 +268,7 @@ base::Result<ResolvedManifest> public_manifest(const ContentApiClient& client,
                                                const std::optional<std::string>& public_url) {
   if (!public_url) return base::fail(std::string(kManifestUnavailable));
   auto bytes = fetch_bytes(client, *public_url, kManifestMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return base::fail(std::string(kManifestDownloadFailed), bytes.error());
   if (!*bytes) return base::fail("Manifesto do jogo não encontrado");
   // A missing or unreachable signature is refused by the acceptance below.
   auto signature = fetch_bytes(client, *public_url + ".sig", kSignatureMaxBytes);
@@ -296,7 +296,7 @@ base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   }
   auto located = get_json(client, path);
   if (!located) {
-    if (branched) return base::fail("API de conteúdo indisponível: " + located.error().chain());
+    if (branched) return base::fail("API de conteúdo indisponível", located.error());
     kLog.warn("Content API unreachable (" + located.error().chain() + "); trying public manifest");
     return public_manifest(client, game_id, request.platform, public_url);
   }
@@ -321,10 +321,10 @@ base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   auto urls = base::json::read<ManifestUrls>(*located->body);
   if (!urls) return base::fail(kInvalid, urls.error());
   auto bytes = fetch_bytes(client, urls->manifest_url, kManifestMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return base::fail(std::string(kManifestDownloadFailed), bytes.error());
   if (!*bytes) return base::fail("Manifesto não encontrado no armazenamento protegido");
   auto signature = fetch_bytes(client, urls->signature_url, kSignatureMaxBytes);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return base::fail(std::string(kManifestDownloadFailed), signature.error());
   auto manifest = content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
   if (!manifest) return std::unexpected(manifest.error());
   return ResolvedManifest{std::move(*manifest), true};

@@ -155,6 +155,10 @@ base::Result<std::string> sign_urls(UrlSigner& signer, const std::string& path);
 // The message of every failure of fetch_verified_manifest (its cause in the chain).
 inline constexpr std::string_view kManifestUnavailable =
     "Não foi possível obter o manifesto do jogo";
+// The message of resolve_manifest when the manifest or its signature cannot be downloaded (the
+// transfer's own error, with the address, in the chain).
+inline constexpr std::string_view kManifestDownloadFailed =
+    "Não foi possível baixar o manifesto do jogo";
 
 // Which manifest fetch_verified_manifest fetches: the game's, for a platform key, on a branch
 // (empty or "default": the default branch; another one is asked for by name, with its access

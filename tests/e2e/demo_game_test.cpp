@@ -532,6 +532,38 @@ TEST(DemoGame, PlaysInTheConsoleWithoutADisplay) {
   EXPECT_NE(run.output.find("connected marina"), std::string::npos) << run.output;
 }
 
+// Started into a friend's world (the launcher's "+connect" and HALVO_JOIN_HOST), the game says
+// whose world it plays in and hosts no world of its own, whichever of the two names the address.
+TEST(DemoGame, StartedIntoAFriendsWorldItNamesTheHostAndHostsNothing) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> args, env;
+  } cases[] = {
+      {"+connect", {"+connect", "127.0.0.1:4567"}, {"HALVO_JOIN_HOST=bruno"}},
+      {"HALVO_SERVER", {}, {"HALVO_SERVER=127.0.0.1:4567", "HALVO_JOIN_HOST=bruno"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    StandInLauncher launcher([](platform::Stream&) { return true; });
+    std::vector<std::string> env = launcher.game_env();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    // In a folder of the test's own: the game writes its save file below its working folder.
+    halvotest::TempDir dir;
+    std::string command = "cd \"$0\" && exec \"$1\" --seconds 2";
+    for (const auto& a : c.args) command += " '" + a + "'";
+    auto run = halvotest::run_program("/bin/sh",
+                                      {"-c", command, dir.path().string(),
+                                       (fs::path(HALVO_BIN_DIR) / "halvo-example-game").string()},
+                                      env, kLong);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("joined bruno's world at 127.0.0.1:4567"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("connected marina"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("hosting "), std::string::npos) << run.output;
+  }
+}
+
 // The overlay closes as the link says: every window minimised or a hand-over to the launcher
 // hides it (the key shows it again, minimised windows too); the host's end of the link closes
 // it. The launcher hears each change ("overlay_state").

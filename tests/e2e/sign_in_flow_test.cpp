@@ -379,6 +379,62 @@ TEST_F(SignInFlow, PickingAnAccountWhoseSessionFailsEndsTheActiveSession) {
   }
 }
 
+// The backend forgot every session of the account while the launcher was closed. The next start
+// finds its stored session refused: the login window comes instead of a signed-out main window,
+// on the sign-in form with the account's user name and the notice; back on the picker, one click
+// on the saved account brings that form again at once.
+TEST_F(SignInFlow, AStoredSessionTheBackendForgotLeadsToTheSignInForm) {
+  std::string token;
+  {
+    halvotest::WindowDriver driver{tmp / "driver-1"};
+    pid_t pid = start(driver);
+    token = sign_in_and_open_picker(driver);
+    ASSERT_FALSE(token.empty()) << driver.last_error() << log_text();
+    // Back into the account: the session stays stored for the next start.
+    ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+    ASSERT_TRUE(wait_for_log("User session activated successfully", 2)) << log_text();
+    ASSERT_TRUE(main_window_shown(driver));
+    stop(pid);
+  }
+  ASSERT_EQ(
+      server.call("POST", "/api/auth/logout-all", "", {"Authorization: Bearer " + token}).status /
+          100,
+      2);
+  logs = tmp / "logs-2";
+  halvotest::WindowDriver driver{tmp / "driver-2"};
+  pid_t pid = start(driver);
+  ASSERT_TRUE(wait_for_log("Stored session was refused by the backend; signed out")) << log_text();
+  const std::string expired = "Sessão expirada para esta conta. Faça login com sua senha.";
+  const auto on_sign_in_form = [&] {
+    return halvotest::wait_until(
+        [&] {
+          return driver.text("error_text").value_or("") == expired &&
+                 driver.visible("login_form").value_or(false) &&
+                 driver.windows() == std::vector<std::string>{"Entrar no HalvoLauncher"};
+        },
+        30s);
+  };
+  EXPECT_TRUE(on_sign_in_form()) << driver.text("error_text").value_or("(no notice)") << "\n"
+                                 << log_text();
+  EXPECT_EQ(driver.text("username_field").value_or(""), "alice");
+  EXPECT_TRUE(session_ends());
+
+  // The picker, then one click on the account whose session the backend refuses.
+  ASSERT_TRUE(driver.click("back_link_area")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("saved_account_area"));
+  const std::size_t checks = requests_to("/api/users/me");
+  ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+  EXPECT_TRUE(on_sign_in_form()) << driver.text("error_text").value_or("(no notice)") << "\n"
+                                 << log_text();
+  EXPECT_EQ(driver.text("username_field").value_or(""), "alice");
+  EXPECT_EQ(requests_to("/api/users/me"), checks + 1);
+  // The password typed there signs the account in again.
+  ASSERT_TRUE(driver.type("password_field", "alice123")) << driver.last_error();
+  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+  EXPECT_TRUE(main_window_shown(driver)) << log_text();
+  stop(pid);
+}
+
 // The row's remove button revokes the account's token on the server and drops the account; with
 // no account left the login form is shown.
 TEST_F(SignInFlow, RemovingASavedAccountRevokesItsToken) {

@@ -4,6 +4,7 @@
 #include "net_bridge/net_bridge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -417,41 +419,41 @@ class SerialQueue {
 // A join's friend check goes through the run's shared client on the address the configuration
 // holds at that moment: a changed address replaces the shared client, and the check reaches it.
 // The account joined is signed in on two launchers and only one of them hosts the world: the
-// other one refuses the offer, and the join still reaches the host.
-TEST_F(Bridge, AJoinToAnAccountOnTwoLaunchersReachesTheOneThatHosts) {
+// bridge of the other one, hosting nothing, stays silent on the offer (no refusal that could
+// overtake the host's answer) and opens no session; the join reaches the host.
+TEST_F(Bridge, AJoinToAnAccountOnTwoLaunchersIsLeftToTheOneThatHosts) {
   Udp world(true);
   const std::string token = server_.login("alice", "alice123");
   sign_in(token);
-  auto alice = core::presence::start(
-      runtime_, server_.base_url(), token, "online",
-      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
-  auto idle = peer("alice", "alice123", kAliceId, std::nullopt);
+  std::atomic<int> offers{0};
+  auto alice =
+      core::presence::start(runtime_, server_.base_url(), token, "online",
+                            [b = bridge_, &offers](core::presence::WsServerNotification n) {
+                              if (std::holds_alternative<core::presence::incoming::P2pSignal>(n))
+                                ++offers;
+                              b->handle_signal(n);
+                            });
+  auto host =
+      peer("alice", "alice123", kAliceId, core::p2p::HostedWorld{"nebula-drift", world.address()});
   auto bruno = peer("bruno", "bruno123", kBrunoId, std::nullopt);
   ASSERT_TRUE(halvotest::eventually([&] {
-    return alice.connected() && idle->presence->connected() && bruno->presence->connected();
+    return alice.connected() && host->presence->connected() && bruno->presence->connected();
   }));
   init(alice);
-  bridge_->on_game_hosting("nebula-drift", world.address());
   halvotest::LogCapture log;
 
   auto address = bruno->engine->join(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain();
-  // The launcher that hosts nothing did refuse; its refusal never reached the joiner.
-  EXPECT_TRUE(halvotest::eventually(
-      [&] { return log.text().find(std::string(nb::kRefusingLog)) != std::string::npos; }));
-  EXPECT_EQ(idle->engine->session_count(), 0u);
+  ASSERT_TRUE(halvotest::eventually([&] { return offers.load() > 0; }));
   Udp game(false);
   const Bytes d(600, 0x3c);
   game.send(d, *address);
   ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
   EXPECT_EQ(game.received().front(), d);
   EXPECT_EQ(world.received().front(), d);
-
-  // Neither launcher hosting: both refuse, and the joiner hears the refusal.
-  bridge_->end_game_session();
-  auto refused = bruno->engine->join(kAliceId, "nebula-drift");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), nb::kNotHosting);
+  EXPECT_EQ(bridge_->session_count(), 0u);
+  EXPECT_EQ(host->engine->session_count(), 1u);
+  EXPECT_EQ(log.text().find(std::string(nb::kRefusingLog)), std::string::npos) << log.text();
 }
 
 // A friend who is not connected: the platform's answer to the join's offer ends the join at

@@ -66,6 +66,7 @@ class NoAccount : public halvolauncher::AccountService {
   bool open_login_window() override { return false; }
   void prepare_login_window() override {}
   void hide_login_window() override {}
+  bool open_login_after_expired_session(const std::string&) override { return false; }
   void show_setup_wizard() override {}
 };
 

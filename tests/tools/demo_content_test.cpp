@@ -348,4 +348,31 @@ TEST(DemoConfig, UpdateServerAndCaFileFollowTheArguments) {
   }
 }
 
+// The second launcher's configuration: the account signed in on the running backend (its token
+// answers there), setup done, the first launcher's addresses; a refused sign-in writes nothing.
+TEST(DemoConfig, TheSecondLauncherIsSignedInOnTheRunningBackend) {
+  DevServer server;
+  TempDir dir;
+  const fs::path config = dir / "second/config.json";
+  const std::string script = std::string(HALVO_SOURCE_DIR) + "/tools/demo/write-second-config.py";
+  const std::string base = "python3 '" + script + "' '" + config.string() + "' '" +
+                           server.base_url() + "' '" + (dir / "games").string() + "' bruno ";
+  auto refused = run(base + "wrong");
+  EXPECT_NE(refused.status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("refused bruno's sign-in"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(config));
+
+  auto r = run(base + "bruno123 https://127.0.0.1:9 /demo/tls/ca.pem");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto written = nlohmann::json::parse(read_file(config));
+  EXPECT_EQ(written.value("api_url", ""), server.base_url());
+  EXPECT_EQ(written.value("update_url", ""), "https://127.0.0.1:9");
+  EXPECT_EQ(written.value("update_ca_file", ""), "/demo/tls/ca.pem");
+  EXPECT_TRUE(written.value("setup_completed", false));
+  EXPECT_EQ(written["auth_user"].value("username", ""), "bruno");
+  const std::string token = written.value("auth_token", "");
+  auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
+  EXPECT_EQ(me.status, 200) << me.body;
+}
+
 }  // namespace

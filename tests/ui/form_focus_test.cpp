@@ -3,7 +3,9 @@
 // through the fields in tree order (wrapping around the form, never into the fields behind a
 // dialog), each typed text lands in the field that has the focus, and Enter in the password
 // field of the sign-in forms submits. While a dialog of the main window is open, Tab and
-// Shift+Tab from wherever the focus is go into the dialog, never to a field behind it.
+// Shift+Tab from wherever the focus is go into the dialog, never to a field behind it; a click on
+// a field or a tab behind it (the page's top band stays undimmed) takes nothing, and Escape closes
+// only the dialogs that close on it.
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -429,6 +431,106 @@ TEST(FormFocus, TabWithADialogOpenGoesIntoTheDialogFromWhereverTheFocusIs) {
                      std::to_string(size.width()) + "x" + std::to_string(size.height()));
         walk_into_dialog(c, size, forward);
       }
+}
+
+// A dialog of the main window over the store page, whose search field and tabs lie in the band
+// above the dimmed backdrop.
+struct OverStoreCase {
+  const char* dialog;
+  std::function<void(const ui::MainWindow&)> open;
+  // Counts the dialog's close requests.
+  std::function<void(const ui::MainWindow&, std::function<void()>)> on_close;
+  const char* frame;
+  bool escape_closes;
+};
+
+const OverStoreCase kOverStore[] = {
+    {"checkout",
+     [](const ui::MainWindow& w) {
+       w.store().set_checkout_title("Jogo");
+       w.store().set_checkout_visible(true);
+     },
+     [](const ui::MainWindow& w, std::function<void()> f) { w.store().on_close_checkout(f); },
+     "checkout_dialog_frame", true},
+    {"product activation",
+     [](const ui::MainWindow& w) { w.store().set_redeem_dialog_visible(true); },
+     [](const ui::MainWindow& w, std::function<void()> f) { w.store().on_close_redeem_dialog(f); },
+     "activate_product_dialog_frame", false},
+    {"account dialog",
+     [](const ui::MainWindow& w) {
+       w.account().set_account_dialog_mode(0);
+       w.account().set_account_dialog_visible(true);
+     },
+     [](const ui::MainWindow& w, std::function<void()> f) {
+       w.account().on_close_account_dialog(f);
+     },
+     "account_dialog_frame", false},
+    {"move dialog",
+     [](const ui::MainWindow& w) { w.library().set_move_install_dialog_visible(true); },
+     [](const ui::MainWindow& w, std::function<void()> f) {
+       w.library().on_close_move_install_dialog(f);
+     },
+     "move_dialog_frame", false},
+};
+
+// While a dialog is open over the store, typing, a click on the search field or on a store tab in
+// the band above the backdrop, and the keys of the field's own shortcuts reach nothing behind;
+// Escape closes the dialogs that close on it and leaves the others open.
+TEST(FormFocus, ADialogOverTheStoreTakesTheKeyboardAndThePointer) {
+  for (const auto& c : kOverStore)
+    for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+      SCOPED_TRACE(std::string(c.dialog) + ", " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      Shown shown = show<ui::MainWindow>([&](const ui::MainWindow& w) {
+        w.window()->resize(size);
+        sign_in(w);
+        w.set_current_page(0);
+      });
+      ASSERT_NE(shown.window, nullptr);
+      auto& main = *std::static_pointer_cast<ui::MainWindow>(shown.owner);
+      QQuickWindow* w = shown.window;
+      ASSERT_TRUE(h::wait_until([&] { return w->size() == size; }));
+      int closes = 0;
+      c.on_close(main, [&] { ++closes; });
+      QQuickItem* search = field_input(w, "store_search");
+      ASSERT_NE(search, nullptr);
+      h::click(h::find_item(w, QStringLiteral("store_search")));
+      ASSERT_EQ(w->activeFocusItem(), search);
+      type(w, QStringLiteral("ab"));
+      ASSERT_EQ(main.store().get_store_search_text(), "ab");
+
+      c.open(main);
+      h::polish();
+      QQuickItem* dialog = h::find_item(w, QString::fromUtf8(c.frame));
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_NE(w->activeFocusItem(), search);
+      type(w, QStringLiteral("z"));
+      QTest::keyClick(w, Qt::Key_Backspace);
+      EXPECT_EQ(main.store().get_store_search_text(), "ab");
+      // The search field and the wishlist tab lie above the backdrop, in the undimmed band.
+      const QRectF backdrop =
+          h::scene_rect(h::find_item(dialog, QStringLiteral("modal_backdrop_area")));
+      EXPECT_LT(h::scene_rect(search).center().y(), backdrop.top());
+      h::click(h::find_item(w, QStringLiteral("store_search")));
+      EXPECT_NE(w->activeFocusItem(), search);
+      type(w, QStringLiteral("y"));
+      QTest::keyClick(w, Qt::Key_Delete);
+      EXPECT_EQ(main.store().get_store_search_text(), "ab");
+      h::click(h::find_item(w, QStringLiteral("store_wishlist_tab")));
+      h::polish();
+      EXPECT_EQ(main.store().get_store_subpage(), static_cast<int>(ui::StoreSubpage::Home));
+      EXPECT_EQ(closes, 0);  // the band is no backdrop: a click there closes nothing
+
+      QTest::keyClick(w, Qt::Key_Escape);
+      EXPECT_EQ(closes, c.escape_closes ? 1 : 0);
+      if (c.escape_closes) {
+        // While an acquisition runs Escape holds the dialog, as a backdrop click does.
+        main.store().set_checkout_busy(true);
+        h::polish();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(closes, 1);
+      }
+    }
 }
 
 TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {

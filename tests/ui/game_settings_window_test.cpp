@@ -144,6 +144,12 @@ TEST_F(GameSettingsWindowTest, TheSidebarSwitchesPagesAndBetasAsksForTheListAtEv
                 selected ? QColor(colors::kWhite) : QColor(colors::kLight));
       EXPECT_EQ(h::color_of(item((entry + "_icon").c_str())),
                 selected ? QColor(colors::kBlueLight) : QColor(colors::kIdle));
+      // The label's glyphs end inside its entry, in bold too.
+      QQuickItem* label = item((entry + "_label").c_str());
+      h::polish();
+      EXPECT_LE(h::scene_rect(label).left() + label->property("contentWidth").toDouble(),
+                h::scene_rect(item(entry.c_str())).right())
+          << entry << (selected ? " (selected)" : "");
     }
   }
   // Outside 0..2: no page and no entry selected.

@@ -15,11 +15,8 @@ import os
 import sys
 
 
-def main() -> None:
-    if len(sys.argv) not in (4, 6):
-        sys.exit(__doc__)
-    path, api_url, games_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-    update_url, update_ca_file = (sys.argv[4], sys.argv[5]) if len(sys.argv) == 6 else (api_url, None)
+def read_config(path: str) -> dict:
+    """The configuration at PATH; an empty one when it is missing or cannot be read."""
     config = {}
     if os.path.exists(path):
         try:
@@ -27,8 +24,11 @@ def main() -> None:
                 config = json.load(f)
         except (OSError, ValueError):
             config = {}
-    if not isinstance(config, dict):
-        config = {}
+    return config if isinstance(config, dict) else {}
+
+
+def point_at(config: dict, api_url: str, games_dir: str, update_url: str, update_ca_file) -> None:
+    """Sets the run's addresses in CONFIG and, for a new one, the games folder."""
     if "install_dir" not in config and "library_folders" not in config:
         config["install_dir"] = games_dir
         config["library_folders"] = [{"path": games_dir, "label": "Biblioteca Padrão", "is_default": True}]
@@ -42,9 +42,24 @@ def main() -> None:
         config["update_ca_file"] = update_ca_file
     else:
         config.pop("update_ca_file", None)
+
+
+def write_config(path: str, config: dict) -> None:
+    """Replaces the file at PATH through a temporary file."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(config, f, indent=2, ensure_ascii=False)
     os.replace(path + ".tmp", path)
+
+
+def main() -> None:
+    if len(sys.argv) not in (4, 6):
+        sys.exit(__doc__)
+    path, api_url, games_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    update_url, update_ca_file = (sys.argv[4], sys.argv[5]) if len(sys.argv) == 6 else (api_url, None)
+    config = read_config(path)
+    point_at(config, api_url, games_dir, update_url, update_ca_file)
+    write_config(path, config)
 
 
 if __name__ == "__main__":

@@ -4,11 +4,12 @@ import Halvo
 
 // A dialog on the modal frame: the dialog's children stand in one column inset by 24 px on the
 // card (radius 10), the card as tall as the column. A backdrop click raises close(), unless the
-// dialog is busy and `busy_holds` is set.
+// dialog is busy and `busy_holds` is set; with `escape_closes` set, Escape does the same.
 ModalFrame {
     id: dialog
     property bool busy: false
     property bool busy_holds: true
+    property bool escape_closes: false
     property alias stack_name: stack.objectName
     property alias spacing: stack.spacing
     readonly property alias stack: stack
@@ -19,6 +20,12 @@ ModalFrame {
     content_height: stack.implicitHeight + 48
     content_minimum_height: stack.Layout.minimumHeight + 48
     onBackdrop_clicked: if (!dialog.busy || !dialog.busy_holds) dialog.close()
+
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: dialog.escape_closes && dialog.visible
+        onActivated: dialog.backdrop_clicked()
+    }
 
     ColumnLayout {
         id: stack

@@ -5,8 +5,8 @@ import QtQuick
 // focus is behind the fence (nothing focused, the window itself, or an item drawn below it), Tab
 // goes to the first field of the topmost open fence and Shift+Tab to its last; with no field
 // there the focus leaves the item behind. An item behind that holds the focus when the fence
-// opens gives it up, so what is typed reaches nothing behind. Items drawn above the fence (menus,
-// popups) keep their own keys.
+// opens, or takes it while the fence is open, gives it up, so what is typed reaches nothing behind.
+// Items drawn above the fence (menus, popups) keep their own keys.
 Item {
     id: guard
     required property Item fence
@@ -16,6 +16,10 @@ Item {
 
     Component.onCompleted: if (open) release_focus_behind(fence)
     onOpenChanged: if (open) release_focus_behind(fence)
+    Connections {
+        target: guard.Window.window
+        function onActiveFocusItemChanged() { if (guard.open) guard.release_focus_behind(guard.fence) }
+    }
 
     function inside(item, root) {
         for (let p = item; p; p = p.parent)

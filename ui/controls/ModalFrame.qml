@@ -5,8 +5,10 @@ import Halvo
 // container inset by 24 px whose card is centred horizontally, takes its content's height
 // clamped to the space left (at least its minimum) and is centred vertically with at least
 // 24 px above. A content taller than the card scrolls in it. A touch area under the card
-// swallows its clicks; a backdrop click raises backdrop_clicked. Each dialog sets the card width
-// and radius and puts its content in the card.
+// swallows its clicks; a backdrop click raises backdrop_clicked. While the frame is open it takes
+// the pointer over the page area: the backdrop and the undimmed band above it swallow presses,
+// hovers and the wheel, so nothing behind the dialog is clicked, lit or scrolled (a click on the
+// band does nothing). Each dialog sets the card width and radius and puts its content in the card.
 Rectangle {
     id: frame
     // The page area's height (H); the width is the frame's own.
@@ -33,10 +35,22 @@ Rectangle {
 
     ModalFocusGuard { fence: frame }
 
+    // The page area's top band, left undimmed.
+    MouseArea {
+        objectName: "modal_band_area"
+        y: -38
+        width: parent.width
+        height: 38
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
     MouseArea {
         objectName: "modal_backdrop_area"
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: frame.backdrop_clicked()
+        onWheel: (wheel) => wheel.accepted = true
     }
 
     Item {

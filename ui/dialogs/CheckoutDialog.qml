@@ -5,8 +5,8 @@ import Halvo
 // The checkout dialog on the modal frame: a 480 px card with the cart badge, the title and the
 // close button, the order summary (title, price badge green for a free game and blue otherwise,
 // the tagline, the wallet balance), then the confirmation block or, after an acquisition, the
-// success block. A backdrop click closes unless an acquisition runs; the close button always
-// closes. Every text arrives finished from the handlers; the dialog keeps no state.
+// success block. A backdrop click or Escape closes unless an acquisition runs; the close button
+// always closes. Every text arrives finished from the handlers; the dialog keeps no state.
 ModalDialog {
     id: dialog
     property string game_id: ""
@@ -29,6 +29,7 @@ ModalDialog {
 
     card_width: 480
     stack_name: "checkout_stack"
+    escape_closes: true
 
     DialogHeader {
         objectName: "checkout_header"

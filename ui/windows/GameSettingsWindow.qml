@@ -67,6 +67,8 @@ FramedWindow {
             svg: entry.icon
             color: entry.selected ? Theme.blueLight : Theme.idle
         }
+        // A label wider than its 128 px (a long one in bold) takes a smaller size, down to 10 px,
+        // so that it ends inside the entry.
         PlainText {
             objectName: entry.objectName + "_label"
             x: 38; width: 128; height: 36
@@ -75,6 +77,8 @@ FramedWindow {
             color: entry.selected ? Theme.white : Theme.light
             font.pixelSize: 12
             font.weight: entry.selected ? 700 : 500
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
         }
     }
 

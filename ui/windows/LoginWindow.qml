@@ -95,6 +95,7 @@ Window {
                         busy: login_body.login_state.busy
                         error_message: login_body.login_state.error_message
                         invite_code: login_body.login_state.invite_code
+                        login_name: login_body.login_state.login_name
                         onInvite_codeChanged: login_body.login_state.invite_code = invite_code
                         onBack_clicked: {
                             login_body.login_state.show_login_form = false

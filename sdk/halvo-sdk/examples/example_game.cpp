@@ -15,8 +15,11 @@
 // so it shows again at once). The overlay also closes when the link says so: every window closed
 // (the link is then ended), every window minimised, a hand-over to the launcher, or the link's end.
 // Closing the window ends the run like the run time does.
-//   halvo-example-game [--seconds N] [--presence TEXT] [--plain]
+//   halvo-example-game [--seconds N] [--presence TEXT] [--plain] [+connect HOST:PORT]
 // --plain: the hello, the presence and the friend list only (no stats, world or save file).
+// +connect (or HALVO_SERVER): the launcher started it into a friend's world at that address; it
+// then hosts no world of its own and shows whose world it plays in (HALVO_JOIN_HOST, the host's
+// name).
 // Other "--name value" pairs (the launcher's own, such as "--username NAME") are skipped.
 // Exit status: 0 after the run time, 2 without launcher environment, 3 when rejected.
 //
@@ -143,18 +146,31 @@ std::string cut(const std::string& text, std::size_t characters) {
 
 // The game's play apart from how it is shown: the launcher's events, the stats timeline, the
 // save file and the hosted world. One thread (the console loop or the window's timer).
+// A friend's world the launcher started the game into.
+struct JoinedWorld {
+  std::string host;     // the host's name, empty when the launcher gave none
+  std::string address;  // HOST:PORT
+};
+
 class Play {
  public:
-  Play(halvo_sdk::SdkClient client, std::string presence, bool plain)
-      : client_(std::move(client)), presence_(std::move(presence)), plain_(plain) {
-    if (!plain_) {
+  Play(halvo_sdk::SdkClient client, std::string presence, bool plain,
+       std::optional<JoinedWorld> joined)
+      : client_(std::move(client)),
+        presence_(std::move(presence)),
+        plain_(plain),
+        joined_(std::move(joined)) {
+    if (joined_)
+      std::cout << "joined " << (joined_->host.empty() ? std::string("a friend") : joined_->host)
+                << "'s world at " << joined_->address << std::endl;
+    if (!plain_ && !joined_) {
       world_.emplace();
       if (const auto port = world_->bind_loopback(); port != 0)
         world_address_ = "127.0.0.1:" + std::to_string(port);
       else
         std::cout << "no world: cannot bind a UDP socket" << std::endl;
-      write_save(flight_);
     }
+    if (!plain_) write_save(flight_);
   }
 
   // Handles what the launcher sent and what is due, waiting up to `wait` for an event or a
@@ -238,6 +254,7 @@ class Play {
   const std::optional<halvo_sdk::SdkUser>& player() const { return player_; }
   const std::vector<std::string>& unlocked() const { return unlocked_; }
   std::string hosted_world() const { return world_announced_ ? world_address_ : std::string(); }
+  const std::optional<JoinedWorld>& joined_world() const { return joined_; }
   double systems_visited() const { return flight_.systems_visited; }
 
   // Each of the launcher's messages after it was printed (the window's overlay replies).
@@ -263,6 +280,7 @@ class Play {
   halvo_sdk::SdkClient client_;
   std::string presence_;
   bool plain_;
+  std::optional<JoinedWorld> joined_;
   Flight flight_;
   std::vector<Milestone> milestones_ = {{kFirstStats, "first_flight", 1},
                                         {kSecondStats, "dying_sun", 3}};
@@ -469,6 +487,9 @@ constexpr const char* kPlayerPrefix = "Jogador: ";
 constexpr const char* kAchievementsPrefix = "Conquistas: ";
 constexpr const char* kNoAchievementsText = "nenhuma ainda";
 constexpr const char* kWorldPrefix = "Mundo hospedado em ";
+// A friend's world: "Mundo de " + the host's name + " (" + the address + ")".
+constexpr const char* kJoinedPrefix = "Mundo de ";
+constexpr const char* kJoinedNoHostText = "um amigo";
 constexpr const char* kNoWorldText = "Nenhum mundo hospedado";
 constexpr const char* kSystemsPrefix = "Sistemas visitados: ";
 constexpr const char* kOpenKeyText = "Shift+Tab: abrir o overlay do HalvoLauncher";
@@ -713,7 +734,12 @@ class GameWindow : public QRasterWindow {
       for (const auto& name : play_.unlocked()) unlocked += (unlocked.empty() ? "" : ", ") + name;
       line(kAchievementsPrefix + (unlocked.empty() ? std::string(kNoAchievementsText) : unlocked));
       const std::string world = play_.hosted_world();
-      line(world.empty() ? std::string(kNoWorldText) : kWorldPrefix + world);
+      if (const auto& joined = play_.joined_world())
+        line(kJoinedPrefix +
+             (joined->host.empty() ? std::string(kJoinedNoHostText) : joined->host) + " (" +
+             joined->address + ")");
+      else
+        line(world.empty() ? std::string(kNoWorldText) : kWorldPrefix + world);
       std::ostringstream systems;
       systems << kSystemsPrefix << play_.systems_visited();
       line(systems.str());
@@ -1253,6 +1279,13 @@ int main(int argc, char** argv) {
   long seconds = 30;
   std::string presence = "No menu principal";
   bool plain = false;
+  std::optional<JoinedWorld> joined;
+  auto env_text = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+  };
+  if (const std::string server = env_text("HALVO_SERVER"); !server.empty())
+    joined = JoinedWorld{env_text("HALVO_JOIN_HOST"), server};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain") {
@@ -1262,14 +1295,21 @@ int main(int argc, char** argv) {
         seconds = std::strtol(argv[i + 1], nullptr, 10);
       else if (arg == "--presence")
         presence = argv[i + 1];
+      else if (arg == "+connect")
+        joined = JoinedWorld{env_text("HALVO_JOIN_HOST"), argv[i + 1]};
       ++i;
     }
+  }
+  // Outside texts, cut to what is shown of them.
+  if (joined) {
+    joined->host = cut(joined->host, kMaxNameCharacters);
+    joined->address = cut(joined->address, 64);
   }
   auto client = halvo_sdk::connect_from_env();
   if (!client) {
     std::cout << "no launcher: HALVO_SDK_ENDPOINT or HALVO_LAUNCHER_IPC_TOKEN missing" << std::endl;
     return 2;
   }
-  Play play(std::move(*client), presence, plain);
+  Play play(std::move(*client), presence, plain, std::move(joined));
   return has_display() ? run_window(play, seconds, argc, argv) : run_console(play, seconds);
 }

@@ -421,7 +421,14 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
                 const signal::Offer& offer) {
     if (closed) return reject(from, session_id, offer.game_id, kNotInitialised);
     const auto world = options.hosted_world ? options.hosted_world() : std::nullopt;
-    if (!world || world->game_id != offer.game_id)
+    // The platform hands a join to every launcher of the account: one that hosts no world stays
+    // silent, so that its refusal never overtakes the answer of the one that hosts.
+    if (!world) {
+      kLogger.debug("P2P: join request while hosting no world; left to the account's host",
+                    {{"peer", from}, {"game_id", offer.game_id}, {"session", session_id}});
+      return;
+    }
+    if (world->game_id != offer.game_id)
       return reject(from, session_id, offer.game_id, kNotHosting);
     std::size_t in_world = 0;
     for (const auto& [id, other] : sessions)

@@ -73,7 +73,8 @@ struct EngineOptions {
   std::function<void(const std::string& peer_user_id, const std::string& game_id,
                      const std::string& session_id, std::string_view reason)>
       refuse_join;
-  // The world this user's game hosts, if any.
+  // The world this user's game hosts, if any. While it hosts none, an offer gets no answer: the
+  // account's other launcher that hosts answers it.
   std::function<std::optional<HostedWorld>()> hosted_world;
   // Whether the user is an accepted friend (blocking: a backend call); asked for every offer
   // received and, when set, for every join.

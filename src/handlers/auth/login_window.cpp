@@ -13,6 +13,7 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -111,6 +112,7 @@ void show_login_window(const LoginContext& context) {
     slot->set_show_login_form(false);
     slot->set_error_message("");
     slot->set_busy(false);
+    slot->set_login_name("");
     fill_saved_accounts(*slot, config);
     slot->restore_window();
     if (slot->window() != nullptr && slot->is_hidden())
@@ -217,11 +219,13 @@ void check_saved_account_session(const LoginContext& context, const std::string&
     if (*context.check_serial != serial) return;
     const auto& ctx = context.handlers;
     // An account removed while its check ran stays removed: the result is dropped.
-    const bool still_saved = ctx.app_state->with([&](AppStateData& d) {
-      return std::ranges::any_of(d.config.saved_accounts,
-                                 [&](const auto& account) { return account.token == token; });
+    const auto username = ctx.app_state->with([&](AppStateData& d) -> std::optional<std::string> {
+      auto it = std::ranges::find_if(d.config.saved_accounts,
+                                     [&](const auto& account) { return account.token == token; });
+      if (it == d.config.saved_accounts.end()) return std::nullopt;
+      return it->user.username;
     });
-    if (!still_saved) {
+    if (!username) {
       kLogger.info("Saved-account session check dropped: the account was removed");
       if (auto w = weak_window(context).upgrade()) w->set_busy(false);
       return;
@@ -239,7 +243,7 @@ void check_saved_account_session(const LoginContext& context, const std::string&
     save_config(ctx, std::move(config));
     auto window = weak_window(context);
     if (check.verdict == calls::SessionVerdict::refused) {
-      reset_login_after_expired_session(window);
+      reset_login_after_expired_session(window, *username);
       return;
     }
     kLogger.warn("Saved-account session check failed", {{"error", check.problem}});
@@ -250,13 +254,36 @@ void check_saved_account_session(const LoginContext& context, const std::string&
   });
 }
 
-void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window) {
+void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window,
+                                       const std::string& username) {
   auto w = window.upgrade();
   if (!w) return;
   w->set_busy(false);
   w->set_show_login_form(true);
   w->set_form_tab(0);
   w->set_error_message(kSessionExpired);
+  w->set_login_name(ui::text_bounds::cut(username, ui::text_bounds::kName));
+}
+
+bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context,
+                                      const std::string& username) {
+  auto held = context.lock();
+  if (!held) return false;
+  const auto main = held->handlers.main_window;
+  const bool main_shown = !ui::is_hidden(main);
+  const bool login_shown = [&] {
+    auto w = held->window->get();
+    return w && !w->is_hidden();
+  }();
+  if (!main_shown && !login_shown) return false;
+  if (!login_shown) show_login_window(*held);
+  // A check of a saved account picked meanwhile is dropped: the form says where things stand.
+  ++*held->check_serial;
+  auto w = held->window->get();
+  if (!w) return false;
+  reset_login_after_expired_session(w->as_weak(), username);
+  if (main_shown) ui::post_after(kWindowSwapDelay, [main] { ui::hide_window(main); });
+  return true;
 }
 
 void remove_saved_account(const LoginContext& context, const std::string& id) {

@@ -97,8 +97,16 @@ void remove_saved_account(const LoginContext& context, const std::string& id);
 // account removed meanwhile, is dropped (the window only leaves busy).
 void check_saved_account_session(const LoginContext& context, const std::string& token,
                                  unsigned serial);
-// The login form after a refused saved session: busy false, form shown, tab 0, the expired text.
-void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window);
+// The login form after a refused saved session: busy false, form shown, tab 0, the expired text,
+// the account's user name in the form's first field.
+void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window,
+                                       const std::string& username);
+// For an account whose stored session the backend refused at start-up: with the main window on
+// screen, the login window shown (made on first use) on that login form and the main window
+// hidden; with the login window on screen, that form on it. False (nothing shown) with neither
+// on screen or once the context is gone.
+bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context,
+                                      const std::string& username);
 
 // A successful sign-in, sign-up or session check of the login window (UI thread): moves the
 // selection to an owned game when needed, remembers the account (saved), restarts presence,

@@ -249,7 +249,52 @@ void add_unread(const HandlerContext& ctx, const std::string& user_id, int count
     bump(ctx.services->social_state->friends->window_rows.get());
 }
 
+// The backend counts a friend's messages unread until the conversation is read: shown in an
+// open view, they are read, so the conversation is read again on the backend (its answer is not
+// used). One read a friend at a time; messages shown while it runs read it once more after it.
+void mark_read(const HandlerContext& ctx, const std::string& friend_id) {
+  auto& marks = ctx.services->social_state->friends->read_marks;
+  if (auto it = marks.find(friend_id); it != marks.end()) {
+    it->second = true;
+    return;
+  }
+  const auto session = backend_session(ctx);
+  if (!session.client || !session.token || ctx.runtime == nullptr) return;
+  marks.emplace(friend_id, false);
+  ctx.spawn([ctx, friend_id, backend = session.client, token = *session.token] {
+    auto read = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
+    if (!read) kLogger.warn("Chat conversation not marked read: " + read.error().chain());
+    ui::post([ctx, friend_id] {
+      auto& marks = ctx.services->social_state->friends->read_marks;
+      auto it = marks.find(friend_id);
+      if (it == marks.end()) return;
+      const bool again = it->second;
+      marks.erase(it);
+      if (again && conversation_open(ctx, friend_id)) mark_read(ctx, friend_id);
+    });
+  });
+}
+
 }  // namespace
+
+bool conversation_open(const HandlerContext& ctx, const std::string& friend_id) {
+  return active_on(ctx, friend_id).has_value() || panel_on(ctx, friend_id).has_value();
+}
+
+void clear_unread(const HandlerContext& ctx, const std::string& friend_id) {
+  auto& s = *ctx.services->social_state->friends.get();
+  auto clear = [&](ui::RowModel<ui::FriendItem>* model) {
+    if (!model) return;
+    for (std::size_t i = 0; i < model->size(); ++i) {
+      if (model->at(i).user_id != friend_id || model->at(i).unread_count == 0) continue;
+      auto row = model->at(i);
+      row.unread_count = 0;
+      model->set_row(i, std::move(row));
+    }
+  };
+  clear(s.main_rows.get());
+  clear(s.window_rows.get());
+}
 
 OwnIdentity own_identity(const AppStateData& data) {
   const auto& user = data.config.auth_user;
@@ -303,6 +348,7 @@ void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
   window_messages(ctx, w)->clear();
   w.restore_window();
   s.set_active_chat(w.as_weak());
+  clear_unread(ctx, friend_id);
   const auto sess = backend_session(ctx);
   if (!sess.client || !sess.token) {
     skip_load(ctx, kWindowConversation);
@@ -327,12 +373,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   s.panel_messages->clear();
   panel->set_side_panel_view(ui::SidePanelView::Chat);
   panel->set_friends_panel_visible(true);
-  for (std::size_t i = 0; i < s.main_rows->size(); ++i) {
-    if (s.main_rows->at(i).user_id != friend_id) continue;
-    auto row = s.main_rows->at(i);
-    row.unread_count = 0;
-    s.main_rows->set_row(i, std::move(row));
-  }
+  clear_unread(ctx, friend_id);
   const auto sess = backend_session(ctx);
   if (!sess.client || !sess.token) {
     skip_load(ctx, kPanelConversation);
@@ -398,6 +439,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
   std::optional<core::presence::incoming::DirectMessage> toast;
   std::vector<std::pair<std::string, int>> unread;
   std::optional<ui::ChatWindow> scrolled;
+  std::vector<std::string> read;  // friends whose messages an open view showed
   for (auto& p : batch) {
     auto& m = p.message;
     const bool from_me = !own_id.empty() && m.sender_id == own_id;
@@ -419,8 +461,10 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
       auto panel_row = row;
       panel_row.id.clear();
       ctx.services->social_state->friends->panel_messages->append(std::move(panel_row));
-      continue;
+      shown = true;
     }
+    if (shown && !from_me && std::find(read.begin(), read.end(), peer) == read.end())
+      read.push_back(peer);
     if (shown || from_me) continue;
     auto it = std::find_if(unread.begin(), unread.end(),
                            [&](const auto& u) { return u.first == m.sender_id; });
@@ -432,6 +476,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
   }
   if (scrolled) scroll_now_and_after(*scrolled, kScrollAgain);
   for (const auto& [id, count] : unread) add_unread(ctx, id, count);
+  for (const auto& id : read) mark_read(ctx, id);
   return toast;
 }
 

@@ -40,6 +40,11 @@ OwnIdentity own_identity(const AppStateData& data);
 void open_chat_window(const HandlerContext& ctx, const std::string& friend_id);
 // Wires the callbacks of a ChatWindow of the launcher (done once by open_chat_window).
 void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& window);
+// Whether a view shows the conversation with this friend: the active ChatWindow on it, or the
+// shown side panel's chat on it.
+bool conversation_open(const HandlerContext& ctx, const std::string& friend_id);
+// The friend's unread badge gone from the rows of the main window and the FriendsWindow.
+void clear_unread(const HandlerContext& ctx, const std::string& friend_id);
 // The main window's open_chat: the side panel's chat on this friend, the panel shown.
 void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id);
 // The side panel's send.

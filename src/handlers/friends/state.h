@@ -110,6 +110,9 @@ struct FriendsState {
   ConversationLoads window_loads;
   ConversationLoads panel_loads;
   std::vector<PendingSend> pending_sends;
+  // The conversations being read on the backend (friend id: read once more after the running
+  // read).
+  std::unordered_map<std::string, bool> read_marks;
   // The sender of the latest direct-message notice: its "RESPONDER" opens that conversation.
   std::string reply_friend_id;
   // One typing timer per conversation: a notice bumps the friend's generation; a timer acts only

@@ -6,6 +6,7 @@
 #include "context/backend.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
+#include "handlers/friends/chat.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
@@ -102,6 +103,10 @@ void sync(const HandlerContext& ctx, const std::string& token,
   ui::post([ctx, window, current, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
             accepted, incoming, online]() mutable {
     if (!current()) return;
+    // The messages of a conversation a view shows are read, whatever the backend counted.
+    for (auto* list : {&rows, &accepted_rows})
+      for (auto& row : *list)
+        if (row.unread_count != 0 && conversation_open(ctx, row.user_id)) row.unread_count = 0;
     if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
       ensure_main_models(ctx, *panel);
       ctx.services->social_state->friends->main_rows->set_rows(std::move(rows));

@@ -100,21 +100,24 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
                                                  in.token, in.game_id, in.settings, in.public_url);
   // Without a fetched manifest the kept one stands in; it counts only for a folder it finds up
   // to date (below), and the failure is what shows otherwise.
+  // The panel shows a failed fetch's sentence; its whole chain (the addresses, the transfer's own
+  // words) goes to the log.
   std::optional<std::string> unreachable;
   if (!resolved) {
-    const std::string chain = resolved.error().chain();
+    const std::string shown = resolved.error().message();
     if (!kept_first) {
-      kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
+      kLogger.warn("Failed to obtain verified manifest: " + resolved.error().chain(),
+                   {{"game_id", id}});
       if (kept_folder) kept = core::library::read_kept_manifest(*kept_folder, in.game_id);
     }
     if (!kept) {
       lib->state->with(done_verifying);
-      ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
+      ui::post([lib, game_id = in.game_id, shown] { report_check_failure(lib, game_id, shown); });
       return;
     }
     kLogger.info("Checking the game folder against its kept manifest",
                  {{"game_id", id}, {"version", kept->version}});
-    unreachable = chain;
+    unreachable = shown;
     resolved = core::content_api::ResolvedManifest{std::move(*kept), false};
   }
   content::GameManifest manifest = std::move(resolved->manifest);
@@ -147,8 +150,9 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   // A refused pass (a manifest path that leads out of the game folder through a link) is a
   // failed check: nothing of it is stored, and its error is what the panel shows.
   if (!checked) {
-    const std::string chain = checked.error().chain();
-    kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
+    // The refusal names the link and where it leads: the whole chain shows.
+    const std::string shown = checked.error().chain();
+    kLogger.warn("Local file verification refused: " + shown, {{"game_id", id}});
     std::optional<core::library::StatusSummary> dropped;  // freed after the lock
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
@@ -156,7 +160,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
       if (d.game_status && d.game_status->game_id == in.game_id && !d.jobs->downloading(in.game_id))
         dropped = std::exchange(d.game_status, std::nullopt);
     });
-    ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
+    ui::post([lib, game_id = in.game_id, shown] { report_check_failure(lib, game_id, shown); });
     return;
   }
 
@@ -172,8 +176,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   if (unreachable && pending) {
     core::library::release_check(std::move(status));
     lib->state->with(done_verifying);
-    ui::post([lib, game_id = in.game_id, chain = *unreachable] {
-      report_check_failure(lib, game_id, chain);
+    ui::post([lib, game_id = in.game_id, shown = *unreachable] {
+      report_check_failure(lib, game_id, shown);
     });
     return;
   }

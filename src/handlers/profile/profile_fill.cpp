@@ -96,7 +96,10 @@ ui::RecentGameItem to_recent_game_item(const community::RecentGame& game,
   ui::RecentGameItem row;
   row.game_id = game.game_id;
   row.title = game.title;
-  row.playtime = core::launch::playtime::short_text(game.playtime_seconds);
+  // A recent game was played: none of its time recorded means sessions under a minute, which the
+  // launcher does not report (the library counts them as "< 1 min jogado").
+  row.playtime =
+      core::launch::playtime::short_text(std::max<std::int64_t>(game.playtime_seconds, 1));
   if (auto played = text::parse_rfc3339(game.last_played_at))
     row.last_played = base::relative_time::format_relative(*played, now);
   return row;

@@ -392,7 +392,6 @@ TEST_F(P2p, JoinsAreRejectedWithTheHostsReason) {
     bool friends;
     std::string_view reason;
   } cases[] = {
-      {"not hosting", std::nullopt, true, p2p::kNotHosting},
       {"another game", p2p::HostedWorld{"pixel-harvest", world.address()}, true, p2p::kNotHosting},
       {"not a friend", p2p::HostedWorld{"nebula-drift", world.address()}, false, p2p::kNotAFriend},
       // The last case leaves the world hosted for the check of the world's limit below.
@@ -419,6 +418,34 @@ TEST_F(P2p, JoinsAreRejectedWithTheHostsReason) {
     EXPECT_EQ(joined.error().message(), c.reason);
     EXPECT_LE(alice_->engine->session_count(), 1u);
   }
+}
+
+// The platform hands a join to every launcher of the account: one whose game hosts no world
+// sends nothing back (no refusal that could overtake the host's answer), keeps no session, and
+// the join, answered by nobody, runs into its time limit.
+TEST_F(P2p, ALauncherHostingNoWorldLeavesAJoinUnanswered) {
+  std::atomic<int> asked{0};
+  p2p::EngineOptions idle;
+  idle.hosted_world = [&]() -> std::optional<p2p::HostedWorld> {
+    ++asked;
+    return std::nullopt;
+  };
+  idle.is_friend = [](const std::string&) { return true; };
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId, idle);
+  p2p::EngineOptions joiner;
+  joiner.limits.connect_timeout = 500ms;
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId, joiner);
+  wait_connected();
+  auto joined = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_FALSE(joined);
+  EXPECT_EQ(joined.error().message(), p2p::kTimedOut);
+  ASSERT_TRUE(halvotest::eventually([&] { return asked.load() > 0; }));
+  // The offer's handling has ended once a task posted after it ran.
+  std::promise<void> flushed;
+  ice::post([&] { flushed.set_value(); });
+  flushed.get_future().wait();
+  EXPECT_TRUE(alice_->sent_sessions->empty());
+  EXPECT_EQ(alice_->engine->session_count(), 0u);
 }
 
 TEST_F(P2p, AJoinNobodyAnswersTimesOut) {

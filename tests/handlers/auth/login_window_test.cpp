@@ -288,18 +288,19 @@ TEST_F(LoginWindowHandlers, TheExpiredResetIsTheSameTwiceAndIgnoresAGoneWindow) 
   login.set_form_tab(1);
   login.set_busy(true);
   for (int i = 0; i < 2; ++i) {
-    auth::reset_login_after_expired_session(login.as_weak());
+    auth::reset_login_after_expired_session(login.as_weak(), "alice");
     EXPECT_FALSE(login.get_busy());
     EXPECT_TRUE(login.state().show_login_form());
     EXPECT_EQ(login.state().form_tab(), 0);
     EXPECT_EQ(error(), "Sessão expirada para esta conta. Faça login com sua senha.");
+    EXPECT_EQ(login.state().login_name().toStdString(), "alice");
   }
   hl::ui::Weak<hl::ui::LoginWindow> gone;
   {
     auto other = hl::ui::LoginWindow::create_without_ui();
     gone = other.as_weak();
   }
-  auth::reset_login_after_expired_session(gone);
+  auth::reset_login_after_expired_session(gone, "alice");
 }
 
 TEST_F(LoginWindowHandlers, RemovingASavedAccountRevokesItsToken) {

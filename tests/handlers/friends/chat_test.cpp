@@ -180,6 +180,55 @@ TEST_F(Chat, DeliveryMatrix) {
   EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
 }
 
+// A conversation shown in a view is read: opening it takes the friend's badge away, and a
+// message that arrives while it is open neither raises the badge nor stays unread on the
+// backend, so a later sync (after the view closed) brings no badge back.
+TEST_F(Chat, AMessageShownInAnOpenConversationIsRead) {
+  message_from("bruno", "bruno123", "antes");
+  ready(true);
+  auto w = window();
+  const auto backend_unread = [&] {
+    auto reply = api("GET", "/api/chat/unread", token);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    int n = 0;
+    for (const auto& e : json::parse(reply.body))
+      if (e.value("sender_id", "") == kBruno) n += e.value("unread_count", 0);
+    return n;
+  };
+  const struct {
+    const char* view;
+    std::function<void()> open, close;
+    std::function<std::size_t()> shown;
+  } views[] = {
+      {"chat window", [&] { friends::open_chat_window(ctx, kBruno); },
+       [&] { w.state().raise_close(); }, [&] { return window_rows().size(); }},
+      {"side panel", [&] { friends::open_panel_chat(ctx, kBruno); },
+       [&] { main->side_panel().set_friends_panel_visible(false); },
+       [&] { return panel_rows().size(); }},
+  };
+  bool first = true;
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.view);
+    if (first) {
+      ASSERT_TRUE(settle_until([&] { return unread_of(kBruno) == 1; })) << unread_of(kBruno);
+    }
+    first = false;
+    v.open();
+    EXPECT_EQ(unread_of(kBruno), 0);
+    ASSERT_TRUE(settle_until(
+        [&] { return !w.get_loading_history() && !main->side_panel().state().chat_loading(); }));
+    const std::size_t before = v.shown();
+    message_from("bruno", "bruno123", std::string("durante ") + v.view);
+    ASSERT_TRUE(settle_until([&] { return v.shown() == before + 1; }));
+    EXPECT_EQ(unread_of(kBruno), 0);
+    EXPECT_TRUE(settle_until([&] { return backend_unread() == 0; }));
+    v.close();
+    friends::sync(ctx, token, std::nullopt);
+    ASSERT_TRUE(halvotest::ui::flush_posts());
+    EXPECT_EQ(unread_of(kBruno), 0);
+  }
+}
+
 TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
   ready();
   friends::open_chat_window(ctx, kBruno);

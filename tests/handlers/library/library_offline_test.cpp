@@ -21,11 +21,13 @@
 #include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
+#include "core/content_api.h"
 #include "core/library/library.h"
 #include "core/runtime.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/view.h"
 #include "support/game_server.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -220,10 +222,30 @@ TEST_F(LibraryOffline, TheInstalledGameKeepsItsRowAndPlayWithTheBackendUnreachab
       close();
       continue;
     }
-    // A game that is not installed has nothing to start: the connection's failure shows.
+    // A game that is not installed has nothing to start: the connection's failure shows, in a
+    // few Portuguese words that fit the footer at both window sizes; the transfer's own words
+    // and the address go to the log only.
+    halvotest::LogCapture log;
     h::click(item("library_row_1"));
     ASSERT_TRUE(h::wait_until([&] { return label() == "TENTAR NOVAMENTE"; }, 30000)) << title();
     EXPECT_EQ(title(), "Falha na conexão com o servidor");
+    const std::string message = main->library().state().game_status_message().toStdString();
+    EXPECT_EQ(message, std::string(core::content_api::kManifestDownloadFailed));
+    EXPECT_NE(log.text().find("Failed to obtain verified manifest: " + message + ": "),
+              std::string::npos);
+    for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+      SCOPED_TRACE(size.width());
+      main->window()->resize(size);
+      h::wait_for_size(main->window(), size);
+      h::polish();
+      QQuickItem* line = item("library_status_line");
+      ASSERT_NE(line, nullptr);
+      const QRectF button = h::scene_rect(item("library_action_button"));
+      EXPECT_LE(h::scene_rect(line).left() + line->property("contentWidth").toDouble(),
+                button.left());
+      EXPECT_LE(button.right(), size.width());
+      EXPECT_FALSE(line->property("truncated").toBool());
+    }
     close();
   }
 }

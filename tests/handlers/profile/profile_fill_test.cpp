@@ -123,7 +123,8 @@ TEST(ProfileFill, RecentGames) {
     const char* id;
     const char* playtime;
     const char* last_played;
-  } want[] = {{"g1", "Nunca", "há 2 min"},
+  } want[] = {// Played, no time recorded: sessions under a minute, as the library counts them.
+              {"g1", "< 1 min", "há 2 min"},
               {"g2", "1,5 h", ""},
               {"g3", "< 1 min", ""},
               {"g4", "10 min", "há 3 dias"}};

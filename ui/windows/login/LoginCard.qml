@@ -12,6 +12,8 @@ ColumnLayout {
     property bool busy: false
     property string error_message: ""
     property string invite_code: ""
+    // The user name the login form's first field takes (empty: the field keeps its text).
+    property string login_name: ""
     signal back_clicked()
     signal tab_clicked(int tab)
     signal login(string login, string password)
@@ -138,6 +140,7 @@ ColumnLayout {
             readonly property LoginCard login_card: (parent as HostLoader).host as LoginCard
             objectName: "login_form"
             busy: login_card.busy
+            login_name: login_card.login_name
             onSubmit: (login, password) => login_card.login(login, password)
         }
     }
