@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The community page's memory with a large owned library: the launcher itself under one private
+# Xvfb, signed in as alice on the local backend, whose store catalog holds GAMES games (default
+# 2000, made at run time by bench/footprint_data.py) that she all owns, all of them installed in
+# the library folder. Each run starts the launcher with its own HOME and XDG folders (it logs at
+# debug level), reads its resident memory 6 s after its window is mapped (footprint_probe, on the
+# start page), clicks the main window's "COMUNIDADE" tab, and reads it again 6 s later. A run
+# counts only when the launcher reached the signed-in state and showed the community page (its
+# log). Default and software (QT_QUICK_BACKEND=software) Qt Quick backends; the median of RUNS
+# runs (default 3) each.
+#   bench/community_footprint.sh   prints the figures of each backend, then one line per backend
+#                                  "community_footprint_<backend>: +<MB> MB with the community
+#                                  page open (target <= 20 MB)"; exits 1 when a target is missed
+#                                  or a run fails.
+# COMMUNITY_TAB=X,Y moves the click (window coordinates of the tab; default 240,52: the tab row is
+# the window's second header row, 32 to 72, the tab the third from the left).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+preset=${PRESET:-default}
+runs=${RUNS:-3}
+games=${GAMES:-2000}
+settle_ms=${SETTLE_MS:-6000}
+tab=${COMMUNITY_TAB:-240,52}
+target_mb=20
+read -r -a backends <<<"${BACKENDS:-default software}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "${JOBS:-4}" --target halvolauncher devserver footprint_probe ||
+  exit 1
+bin=$PWD/build/$preset/bin
+
+work=$(mktemp -d /tmp/halvo-community-footprint.XXXXXX)
+xvfb_pid=
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+source bench/footprint_session.sh
+start_footprint_session community_footprint "$work" "$bin" "$games" || exit 1
+export DISPLAY=$display
+
+# run NAME BACKEND: one run with its private folders under run/NAME; prints the probe's lines.
+run() {
+  local name=$1 backend=$2
+  local home=$work/run/$name
+  rm -rf "$home" "$work/games"
+  mkdir -p "$home/home" "$home/run" "$home/logs"
+  chmod 700 "$home/run"
+  python3 bench/footprint_data.py config "$home/config.json" "$api_url" "$work/games" \
+    --signed-in --games "$games" || return 1
+  local backend_env=()
+  [[ $backend == software ]] && backend_env=(QT_QUICK_BACKEND=software)
+  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
+    XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
+    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
+    HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
+    "$bin/footprint_probe" --settle-ms "$settle_ms" --click "$tab" --output "$home/out.txt" -- \
+    "$bin/halvolauncher"
+}
+
+median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
+field() { sed -n "s/^$1=//p"; }
+
+status=0
+lines=()
+for backend in "${backends[@]}"; do
+  samples=()
+  for r in $(seq "$runs"); do
+    name=${backend}_$r
+    out=$(run "$name" "$backend")
+    log=$(cat "$work/run/$name"/logs/halvolauncher.log.* 2>/dev/null)
+    if ! grep -q "Account state applied signed_in=true" <<<"$log"; then
+      echo "community_footprint: $name did not reach signed_in=true" >&2
+      out=
+    elif ! grep -q 'Page shown page=2$' <<<"$log"; then
+      echo "community_footprint: $name did not show the community page" >&2
+      out=
+    fi
+    if [[ -z $(field clicked_rss_kb <<<"$out") ]]; then
+      echo "community_footprint: $name failed" >&2
+      status=1
+      continue
+    fi
+    samples+=("$out")
+  done
+  if [[ ${#samples[@]} -eq 0 ]]; then
+    lines+=("community_footprint_$backend: no figure")
+    status=1
+    continue
+  fi
+  all=$(printf '%s\n' "${samples[@]}")
+  idle=$(field rss_kb <<<"$all" | median)
+  opened=$(field clicked_rss_kb <<<"$all" | median)
+  anon=$(field anon_kb <<<"$all" | median)
+  opened_anon=$(field clicked_anon_kb <<<"$all" | median)
+  # The growth of each run, then its median (the two medians may come from different runs).
+  growth=$(for s in "${samples[@]}"; do
+    awk -v a="$(field clicked_rss_kb <<<"$s")" -v b="$(field rss_kb <<<"$s")" \
+      'BEGIN { print a - b }'
+  done | median)
+  awk -v k="$backend" -v g="$games" -v i="$idle" -v o="$opened" -v a="$anon" -v oa="$opened_anon" 'BEGIN {
+    printf "community_%s: %d owned games: VmRSS %.1f MB on the start page, %.1f MB with the community page; anonymous %.1f MB, %.1f MB\n",
+      k, g, i / 1024, o / 1024, a / 1024, oa / 1024 }'
+  line=$(awk -v k="$backend" -v d="$growth" -v t="$target_mb" 'BEGIN {
+    m = d / 1024
+    printf "community_footprint_%s: %+.1f MB with the community page open (target <= %s MB)%s",
+      k, m, t, (m <= t ? "" : " MISSED") }')
+  [[ $line == *MISSED ]] && status=1
+  lines+=("$line")
+done
+echo "== community footprint"
+printf '%s\n' "${lines[@]}"
+exit $status
