@@ -3,24 +3,29 @@
 # Xvfb, signed in as alice on the local backend, whose store catalog holds GAMES games (default
 # 2000, made at run time by bench/footprint_data.py) that she all owns, all of them installed in
 # the library folder. Each run starts the launcher with its own HOME and XDG folders (it logs at
-# debug level), reads its resident memory 6 s after its window is mapped (footprint_probe, on the
-# start page), clicks the main window's "COMUNIDADE" tab, and reads it again 6 s later. A run
-# counts only when the launcher reached the signed-in state and showed the community page (its
-# log). Default and software (QT_QUICK_BACKEND=software) Qt Quick backends; the median of RUNS
-# runs (default 3) each.
+# debug level) and, through footprint_probe, waits 6 s after its window is mapped, clicks the
+# "BIBLIOTECA" tab (the start page: the click only draws the window again and refreshes the
+# library view), waits 6 s and reads its resident memory, then clicks the "COMUNIDADE" tab and
+# reads it again 6 s later. The first click is there because with the default backend (Mesa's
+# software OpenGL under Xvfb) the first frames drawn after the idle start cost 25 MB whatever
+# they show. A run counts only when the launcher reached the signed-in state and showed both
+# pages (its log). Default and software (QT_QUICK_BACKEND=software) Qt Quick backends; the median
+# of RUNS runs (default 3) each.
 #   bench/community_footprint.sh   prints the figures of each backend, then one line per backend
 #                                  "community_footprint_<backend>: +<MB> MB with the community
 #                                  page open (target <= 20 MB)"; exits 1 when a target is missed
 #                                  or a run fails.
-# COMMUNITY_TAB=X,Y moves the click (window coordinates of the tab; default 240,52: the tab row is
-# the window's second header row, 32 to 72, the tab the third from the left).
+# LIBRARY_TAB=X,Y and COMMUNITY_TAB=X,Y move the clicks (window coordinates; defaults 140,52 and
+# 240,52: the tab row is the window's second header row, 32 to 72, with "LOJA", "BIBLIOTECA",
+# "COMUNIDADE" from the left).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 runs=${RUNS:-3}
 games=${GAMES:-2000}
 settle_ms=${SETTLE_MS:-6000}
-tab=${COMMUNITY_TAB:-240,52}
+library_tab=${LIBRARY_TAB:-140,52}
+community_tab=${COMMUNITY_TAB:-240,52}
 target_mb=20
 read -r -a backends <<<"${BACKENDS:-default software}"
 cmake --preset "$preset" >/dev/null
@@ -58,7 +63,8 @@ run() {
     XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
     HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
     HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
-    "$bin/footprint_probe" --settle-ms "$settle_ms" --click "$tab" --output "$home/out.txt" -- \
+    "$bin/footprint_probe" --settle-ms "$settle_ms" --click "$library_tab" \
+    --click "$community_tab" --output "$home/out.txt" -- \
     "$bin/halvolauncher"
 }
 
@@ -76,11 +82,11 @@ for backend in "${backends[@]}"; do
     if ! grep -q "Account state applied signed_in=true" <<<"$log"; then
       echo "community_footprint: $name did not reach signed_in=true" >&2
       out=
-    elif ! grep -q 'Page shown page=2$' <<<"$log"; then
-      echo "community_footprint: $name did not show the community page" >&2
+    elif ! grep -q 'Page shown page=1$' <<<"$log" || ! grep -q 'Page shown page=2$' <<<"$log"; then
+      echo "community_footprint: $name did not show the library and the community page" >&2
       out=
     fi
-    if [[ -z $(field clicked_rss_kb <<<"$out") ]]; then
+    if [[ -z $(field click2_rss_kb <<<"$out") ]]; then
       echo "community_footprint: $name failed" >&2
       status=1
       continue
@@ -93,18 +99,20 @@ for backend in "${backends[@]}"; do
     continue
   fi
   all=$(printf '%s\n' "${samples[@]}")
-  idle=$(field rss_kb <<<"$all" | median)
-  opened=$(field clicked_rss_kb <<<"$all" | median)
-  anon=$(field anon_kb <<<"$all" | median)
-  opened_anon=$(field clicked_anon_kb <<<"$all" | median)
+  start=$(field rss_kb <<<"$all" | median)
+  idle=$(field click1_rss_kb <<<"$all" | median)
+  opened=$(field click2_rss_kb <<<"$all" | median)
+  anon=$(field click1_anon_kb <<<"$all" | median)
+  opened_anon=$(field click2_anon_kb <<<"$all" | median)
   # The growth of each run, then its median (the two medians may come from different runs).
   growth=$(for s in "${samples[@]}"; do
-    awk -v a="$(field clicked_rss_kb <<<"$s")" -v b="$(field rss_kb <<<"$s")" \
+    awk -v a="$(field click2_rss_kb <<<"$s")" -v b="$(field click1_rss_kb <<<"$s")" \
       'BEGIN { print a - b }'
   done | median)
-  awk -v k="$backend" -v g="$games" -v i="$idle" -v o="$opened" -v a="$anon" -v oa="$opened_anon" 'BEGIN {
-    printf "community_%s: %d owned games: VmRSS %.1f MB on the start page, %.1f MB with the community page; anonymous %.1f MB, %.1f MB\n",
-      k, g, i / 1024, o / 1024, a / 1024, oa / 1024 }'
+  awk -v k="$backend" -v g="$games" -v s="$start" -v i="$idle" -v o="$opened" -v a="$anon" \
+    -v oa="$opened_anon" 'BEGIN {
+    printf "community_%s: %d owned games: VmRSS %.1f MB at the start, %.1f MB on the library page after its click, %.1f MB with the community page; anonymous %.1f MB, %.1f MB\n",
+      k, g, s / 1024, i / 1024, o / 1024, a / 1024, oa / 1024 }'
   line=$(awk -v k="$backend" -v d="$growth" -v t="$target_mb" 'BEGIN {
     m = d / 1024
     printf "community_footprint_%s: %+.1f MB with the community page open (target <= %s MB)%s",

@@ -9,9 +9,11 @@
 // The program's standard output and error go to FILE (default /dev/null).
 // Prints one "key=value" line each: mapped_ms, rss_kb, pss_kb, anon_kb, threads, thread_names
 // (each distinct name of /proc/PID/task/*/comm with its count, "name*count" comma-separated), exit.
-// With --click, after those figures the probe clicks the left button at X,Y of the mapped window
-// (a pointer move there, a press and a release, sent to the window's own client), waits the quiet
-// time again and prints clicked_rss_kb, clicked_pss_kb and clicked_anon_kb before the exit line.
+// With --click (given once or more), after those figures the probe clicks the left button at X,Y
+// of the mapped window (a pointer move there, a press and a release, sent to the window's own
+// client), waits the quiet time again and prints clickN_rss_kb, clickN_pss_kb and clickN_anon_kb,
+// N counting the clicks from 1, before the exit line (with FOOTPRINT_SMAPS=<file>, the smaps of
+// that moment go to <file>.clickN).
 // Exits 1 when the program ends or no window is mapped before the timeout.
 #include <chrono>
 #include <cstdint>
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   long settle_ms = 6000;
   long timeout_ms = 30000;
   std::string output = "/dev/null";
-  std::optional<std::pair<int, int>> click_at;
+  std::vector<std::pair<int, int>> clicks;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
     else if (arg == "--click") {
       int x = 0, y = 0;
       if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return usage();
-      click_at = std::pair{x, y};
+      clicks.emplace_back(x, y);
     } else
       return usage();
   }
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(c) != 0) return 1;
     if (!mapped) ::poll(&fd, 1, 20);
   }
-  if (!click_at) xcb_disconnect(c);
+  if (clicks.empty()) xcb_disconnect(c);
   if (!mapped) {
     std::fprintf(stderr, "footprint_probe: no window was mapped in time\n");
     ::kill(pid, SIGKILL);
@@ -290,20 +292,26 @@ int main(int argc, char** argv) {
   std::printf("thread_names=%s\n", listed.c_str());
   std::fflush(stdout);
 
-  if (click_at) {
-    click(c, screen->root, window, click_at->first, click_at->second);
-    const bool ran = idle_for(pid, status, settle_ms);
-    xcb_disconnect(c);
-    if (!ran) {
-      std::fprintf(stderr, "footprint_probe: the program ended after the click\n");
+  for (std::size_t k = 0; k < clicks.size(); ++k) {
+    click(c, screen->root, window, clicks[k].first, clicks[k].second);
+    if (!idle_for(pid, status, settle_ms)) {
+      xcb_disconnect(c);
+      std::fprintf(stderr, "footprint_probe: the program ended after a click\n");
       return 1;
+    }
+    const std::string n = "click" + std::to_string(k + 1);
+    if (const char* keep = std::getenv("FOOTPRINT_SMAPS"); keep != nullptr && *keep != '\0') {
+      std::ifstream in(proc + "/smaps", std::ios::binary);
+      std::ofstream out(std::string(keep) + "." + n, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
     }
     auto clicked = proc_fields(proc + "/status");
     auto clicked_rollup = proc_fields(proc + "/smaps_rollup");
-    std::printf("clicked_rss_kb=%ld\nclicked_pss_kb=%ld\nclicked_anon_kb=%ld\n", clicked["VmRSS"],
-                clicked_rollup["Pss"], clicked_rollup["Anonymous"]);
+    std::printf("%s_rss_kb=%ld\n%s_pss_kb=%ld\n%s_anon_kb=%ld\n", n.c_str(), clicked["VmRSS"],
+                n.c_str(), clicked_rollup["Pss"], n.c_str(), clicked_rollup["Anonymous"]);
     std::fflush(stdout);
   }
+  if (!clicks.empty()) xcb_disconnect(c);
 
   ::kill(pid, SIGTERM);
   const auto stop_deadline = Clock::now() + 10s;
