@@ -36,14 +36,8 @@ bin=$PWD/build/$preset/bin
 work=$(mktemp -d /tmp/halvo-community-footprint.XXXXXX)
 xvfb_pid=
 server_pid=
-cleanup() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source bench/footprint_session.sh
+trap 'stop_footprint_session "$work"' EXIT
 start_footprint_session community_footprint "$work" "$bin" "$games" || exit 1
 export DISPLAY=$display
 
@@ -52,24 +46,14 @@ run() {
   local name=$1 backend=$2
   local home=$work/run/$name
   rm -rf "$home" "$work/games"
-  mkdir -p "$home/home" "$home/run" "$home/logs"
-  chmod 700 "$home/run"
+  footprint_env "$home" "$backend"
   python3 bench/footprint_data.py config "$home/config.json" "$api_url" "$work/games" \
     --signed-in --games "$games" || return 1
-  local backend_env=()
-  [[ $backend == software ]] && backend_env=(QT_QUICK_BACKEND=software)
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
-    XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
-    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
-    HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
+  env -i "${run_env[@]}" \
     "$bin/footprint_probe" --settle-ms "$settle_ms" --click "$library_tab" \
     --click "$community_tab" --output "$home/out.txt" -- \
     "$bin/halvolauncher"
 }
-
-median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
-field() { sed -n "s/^$1=//p"; }
 
 status=0
 lines=()
