@@ -18,7 +18,7 @@
 namespace halvolauncher::main {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 
 template <class F>
 auto weak_handler(const ui::Weak<ui::MainWindow>& weak, F fn) {
