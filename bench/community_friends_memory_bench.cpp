@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   model->set_rows(friends(kFriends));
   main.side_panel().set_friends(model);
   main.side_panel().set_friends_count(kFriends);
+  // The list as a finished sync leaves it: until then the page shows that it loads, no card.
+  main.side_panel().set_friends_loaded(true);
   const double before = settled_rss(window);
 
   main.set_current_page(2);
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
               left - before);
   const bool too_many = most_rows > 3 * kRowsPerScreen;
   if (too_many) std::printf("more rows than three screens hold\n");
+  // A page that made no friend row measured no list.
+  const bool none = std::find(rows_at.begin(), rows_at.end(), 0) != rows_at.end();
+  if (none) std::printf("no friend row at some scroll position\n");
   return halvobench::report_ratio("community_friends_memory_bench", growth / kTargetMiB, "<=", 1.0,
-                                  too_many);
+                                  too_many || none);
 }

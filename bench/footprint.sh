@@ -40,15 +40,10 @@ bin=$PWD/build/$preset/bin
 work=$(mktemp -d /tmp/halvo-footprint.XXXXXX)
 xvfb_pid=
 server_pid=
-cleanup() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/footprint_session.sh
+trap 'stop_footprint_session "$work"' EXIT
 
 # One X server and one local backend for every run.
-source bench/footprint_session.sh
 start_footprint_session footprint "$work" "$bin" || exit 1
 export DISPLAY=$display
 
@@ -57,20 +52,12 @@ export DISPLAY=$display
 measure() {
   local name=$1 backend=$2
   shift 2
-  local home=$work/run/$name
-  mkdir -p "$home/home" "$home/run" "$home/logs"
-  chmod 700 "$home/run"
-  local backend_env=()
-  [[ $backend == software ]] && backend_env=(QT_QUICK_BACKEND=software)
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
-    XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
-    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
-    HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
+  footprint_env "$work/run/$name" "$backend"
+  env -i "${run_env[@]}" \
     FOOTPRINT_SMAPS="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps}" \
     FOOTPRINT_SMAPS_ROLLUP="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps_rollup}" \
     FOOTPRINT_PAGES="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.pages}" \
-    "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$home/out.txt" -- "$@"
+    "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$work/run/$name/out.txt" -- "$@"
 }
 
 # The configuration of a launcher scenario, written before each run (a run may change it).
@@ -86,8 +73,6 @@ launcher_config() {
 launcher_libraries=$(readelf -d "$bin/halvolauncher" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' |
   grep -v '^ld-linux' | paste -sd: -)
 
-median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
-field() { sed -n "s/^$1=//p"; }
 
 declare -A rss pss anon threads mapped names
 status=0

@@ -3,11 +3,17 @@
 // program), then, after a quiet time, its resident memory from /proc. Ends the program with
 // SIGTERM afterwards.
 //
-//   footprint_probe [--settle-ms N] [--timeout-ms N] [--output FILE] -- PROGRAM [ARGS...]
+//   footprint_probe [--settle-ms N] [--timeout-ms N] [--click X,Y] [--output FILE] -- PROGRAM
+//                   [ARGS...]
 //
 // The program's standard output and error go to FILE (default /dev/null).
 // Prints one "key=value" line each: mapped_ms, rss_kb, pss_kb, anon_kb, threads, thread_names
 // (each distinct name of /proc/PID/task/*/comm with its count, "name*count" comma-separated), exit.
+// With --click (given once or more), after those figures the probe clicks the left button at X,Y
+// of the mapped window (a pointer move there, a press and a release, sent to the window's own
+// client), waits the quiet time again and prints clickN_rss_kb, clickN_pss_kb and clickN_anon_kb,
+// N counting the clicks from 1, before the exit line (with FOOTPRINT_SMAPS=<file>, the smaps of
+// that moment go to <file>.clickN).
 // Exits 1 when the program ends or no window is mapped before the timeout.
 #include <chrono>
 #include <cstdint>
@@ -111,9 +117,57 @@ void keep_executable_pages(const std::string& proc, const std::string& file) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: footprint_probe [--settle-ms N] [--timeout-ms N] [--output FILE] -- PROGRAM "
-               "[ARGS...]\n");
+               "usage: footprint_probe [--settle-ms N] [--timeout-ms N] [--click X,Y] [--output "
+               "FILE] -- PROGRAM [ARGS...]\n");
   return 2;
+}
+
+// A left click at x, y of the window: a pointer move there, a press and a release. The events go
+// with an empty event mask, so the server hands them to the client that made the window whatever
+// input events that client selected.
+void click(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, int x, int y) {
+  XcbReply<xcb_translate_coordinates_reply_t> on_root(
+      xcb_translate_coordinates_reply(
+          c,
+          xcb_translate_coordinates(c, window, root, static_cast<std::int16_t>(x),
+                                    static_cast<std::int16_t>(y)),
+          nullptr),
+      &std::free);
+  const auto at = [&](auto& e) {
+    e.root = root;
+    e.event = window;
+    e.child = XCB_NONE;
+    e.event_x = static_cast<std::int16_t>(x);
+    e.event_y = static_cast<std::int16_t>(y);
+    e.root_x = on_root ? on_root->dst_x : e.event_x;
+    e.root_y = on_root ? on_root->dst_y : e.event_y;
+    e.same_screen = 1;
+    e.time = XCB_CURRENT_TIME;
+  };
+  xcb_motion_notify_event_t move{};
+  move.response_type = XCB_MOTION_NOTIFY;
+  at(move);
+  xcb_button_press_event_t press{};
+  press.response_type = XCB_BUTTON_PRESS;
+  press.detail = 1;
+  at(press);
+  xcb_button_release_event_t release = press;
+  release.response_type = XCB_BUTTON_RELEASE;
+  release.state = XCB_BUTTON_MASK_1;
+  for (const auto* e : {reinterpret_cast<const char*>(&move), reinterpret_cast<const char*>(&press),
+                        reinterpret_cast<const char*>(&release)})
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, e);
+  xcb_flush(c);
+}
+
+// Waits `ms` while the program runs; false when it ended.
+bool idle_for(pid_t pid, int& status, long ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < until) {
+    if (!child_running(pid, status)) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,6 +176,7 @@ int main(int argc, char** argv) {
   long settle_ms = 6000;
   long timeout_ms = 30000;
   std::string output = "/dev/null";
+  std::vector<std::pair<int, int>> clicks;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -136,7 +191,11 @@ int main(int argc, char** argv) {
       timeout_ms = std::atol(argv[++i]);
     else if (arg == "--output")
       output = argv[++i];
-    else
+    else if (arg == "--click") {
+      int x = 0, y = 0;
+      if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return usage();
+      clicks.emplace_back(x, y);
+    } else
       return usage();
   }
   if (i >= argc) return usage();
@@ -165,6 +224,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::optional<Clock::duration> mapped;
+  xcb_window_t window = XCB_NONE;
   const auto deadline = start + std::chrono::milliseconds(timeout_ms);
   pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
   while (!mapped && Clock::now() < deadline) {
@@ -176,8 +236,10 @@ int main(int argc, char** argv) {
       const auto when = Clock::now();
       if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
         auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-        if (!map->override_redirect && window_pid(c, map->window, net_wm_pid) == pid)
+        if (!map->override_redirect && window_pid(c, map->window, net_wm_pid) == pid) {
           mapped = when - start;
+          window = map->window;
+        }
       }
       std::free(event);
       if (mapped) break;
@@ -185,7 +247,7 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(c) != 0) return 1;
     if (!mapped) ::poll(&fd, 1, 20);
   }
-  xcb_disconnect(c);
+  if (clicks.empty()) xcb_disconnect(c);
   if (!mapped) {
     std::fprintf(stderr, "footprint_probe: no window was mapped in time\n");
     ::kill(pid, SIGKILL);
@@ -193,13 +255,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto settled = Clock::now() + std::chrono::milliseconds(settle_ms);
-  while (Clock::now() < settled) {
-    if (!child_running(pid, status)) {
-      std::fprintf(stderr, "footprint_probe: the program ended while idle\n");
-      return 1;
-    }
-    std::this_thread::sleep_for(50ms);
+  if (!idle_for(pid, status, settle_ms)) {
+    std::fprintf(stderr, "footprint_probe: the program ended while idle\n");
+    return 1;
   }
   const std::string proc = "/proc/" + std::to_string(pid);
   auto status_fields = proc_fields(proc + "/status");
@@ -233,6 +291,27 @@ int main(int argc, char** argv) {
               rollup["Pss"], rollup["Anonymous"], status_fields["Threads"]);
   std::printf("thread_names=%s\n", listed.c_str());
   std::fflush(stdout);
+
+  for (std::size_t k = 0; k < clicks.size(); ++k) {
+    click(c, screen->root, window, clicks[k].first, clicks[k].second);
+    if (!idle_for(pid, status, settle_ms)) {
+      xcb_disconnect(c);
+      std::fprintf(stderr, "footprint_probe: the program ended after a click\n");
+      return 1;
+    }
+    const std::string n = "click" + std::to_string(k + 1);
+    if (const char* keep = std::getenv("FOOTPRINT_SMAPS"); keep != nullptr && *keep != '\0') {
+      std::ifstream in(proc + "/smaps", std::ios::binary);
+      std::ofstream out(std::string(keep) + "." + n, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+    }
+    auto clicked = proc_fields(proc + "/status");
+    auto clicked_rollup = proc_fields(proc + "/smaps_rollup");
+    std::printf("%s_rss_kb=%ld\n%s_pss_kb=%ld\n%s_anon_kb=%ld\n", n.c_str(), clicked["VmRSS"],
+                n.c_str(), clicked_rollup["Pss"], n.c_str(), clicked_rollup["Anonymous"]);
+    std::fflush(stdout);
+  }
+  if (!clicks.empty()) xcb_disconnect(c);
 
   ::kill(pid, SIGTERM);
   const auto stop_deadline = Clock::now() + 10s;

@@ -94,4 +94,11 @@ if ! bench/footprint.sh; then
   bench/footprint.sh || status=1
   echo "== footprint ended [$(load)]"
 fi
+# The community page's memory with 2,000 owned games, on the launcher itself (the same way).
+echo "== community footprint [$(load)]"
+if ! bench/community_footprint.sh; then
+  echo "== community footprint (missed; run once more) [$(load)]"
+  bench/community_footprint.sh || status=1
+  echo "== community footprint ended [$(load)]"
+fi
 exit $status

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "context/notices.h"
+#include "core/logging/logging.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/friends/invites.h"
 #include "handlers/profile/profile_page.h"
@@ -16,6 +17,8 @@
 
 namespace halvolauncher::main {
 namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 
 template <class F>
 auto weak_handler(const ui::Weak<ui::MainWindow>& weak, F fn) {
@@ -101,6 +104,7 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
     // A number that names no page is kept too: the window then shows no page.
     const int number = ui::page_number(page);
     w.set_current_page(number);
+    kLogger.debug("Page shown", {{"page", number}});
     if (ui::page_of(number) == ui::Page::Store)
       handlers::store::refresh_store_page(w.as_weak(), ctx);
     if (ui::page_of(number) == ui::Page::Library)

@@ -517,7 +517,10 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   auto* card = section("community_games_slot");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(h::text_of(child(card, "community_games_title")), QStringLiteral("JOGOS NA HALVO"));
-  const auto listed = h::find_items(card, "community_game_row");
+  auto listed = h::find_items(card, "community_game_row");
+  std::sort(listed.begin(), listed.end(), [](QQuickItem* a, QQuickItem* b) {
+    return h::scene_rect(a).y() < h::scene_rect(b).y();
+  });
   ASSERT_EQ(listed.size(), 3);
   struct Expect {
     const char* status;
@@ -551,6 +554,107 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   games->set_rows({});
   h::polish();
   EXPECT_EQ(section("community_games_slot"), nullptr);
+}
+
+// A catalog of thousands of games below a long friends list, at the default and the minimum
+// window size: the card keeps the height of all its rows, each row at its own place, but only
+// the rows in or near the viewport exist, whatever the scroll position and when the friends card
+// above grows; a shown row still opens its game.
+TEST_F(CommunityScreen, ALargeCatalogMakesOnlyTheGameRowsItShows) {
+  constexpr int kGames = 2000;
+  const auto people = [&](int n) {
+    std::vector<ui::FriendItem> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back(friend_row("id-" + std::to_string(i), "Amigo " + std::to_string(i), "online"));
+    return out;
+  };
+  std::vector<ui::StoreGameItem> rows;
+  for (int i = 0; i < kGames; ++i)
+    rows.push_back(game("g-" + std::to_string(i), "Jogo " + std::to_string(i), "Tagline",
+                        i % 2 == 0 ? "GRÁTIS" : "R$ 9,90", i % 3 == 0));
+  games->set_rows(rows);
+  std::vector<std::string> opened;
+  win->store().on_open_store_game([&](const std::string& id) { opened.push_back(id); });
+  win->set_logged_in(true);
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    friends->set_rows(people(30));
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    win->set_current_page(1);
+    win->set_current_page(2);
+    ASSERT_TRUE(h::wait_until([&] { return section("community_games_slot") != nullptr; }));
+    h::polish();
+    auto* scroll = item("community_scroll");
+    auto* card = section("community_games_slot");
+    const double title_h = child(card, "community_games_title")->height();
+    EXPECT_DOUBLE_EQ(card->height(), title_h + kGames * 60 + 32);
+    const auto rows_top = [&] {
+      return h::scene_rect(child(card, "community_games_title")).bottom() + 12;
+    };
+    const QRectF view = h::scene_rect(scroll);
+    const auto check_rows = [&] {
+      auto shown = h::find_items(card, QStringLiteral("community_game_row"));
+      shown.removeIf([](QQuickItem* r) { return !r->isVisible(); });
+      std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+        return h::scene_rect(a).y() < h::scene_rect(b).y();
+      });
+      ASSERT_FALSE(shown.empty());
+      EXPECT_LE(shown.size(), 3 * (size.height() / 60 + 1));
+      for (QQuickItem* row : shown) {
+        const QRectF r = h::scene_rect(row);
+        const int index = static_cast<int>(std::lround((r.y() - rows_top()) / 60));
+        ASSERT_GE(index, 0);
+        EXPECT_DOUBLE_EQ(r.y(), rows_top() + index * 60.0);
+        EXPECT_DOUBLE_EQ(r.height(), 48);
+        EXPECT_EQ(h::text_of(child(row, "community_game_title")),
+                  QStringLiteral("Jogo %1").arg(index));
+        EXPECT_EQ(h::text_of(child(row, "community_game_status")),
+                  index % 3 == 0   ? QStringLiteral("NA BIBLIOTECA")
+                  : index % 2 == 0 ? QStringLiteral("GRÁTIS")
+                                   : QStringLiteral("R$ 9,90"));
+      }
+      // The catalog's part inside the viewport is covered by rows from its top to its bottom.
+      const double list_top = std::max(view.top(), rows_top());
+      const double list_bottom = std::min(view.bottom(), rows_top() + kGames * 60 - 12);
+      if (list_top < list_bottom) {
+        EXPECT_LE(h::scene_rect(shown.front()).top(), list_top);
+        EXPECT_GE(h::scene_rect(shown.back()).bottom(), list_bottom);
+      }
+    };
+    const double bottom = scroll->property("contentHeight").toDouble() - scroll->height();
+    // The top of the page (the card below the viewport), a place in the friends card, the
+    // catalog's middle and its end.
+    const double friends_end =
+        h::scene_rect(section("community_friends_slot")).bottom() - view.top();
+    for (const double at : {0.0, friends_end - 100, bottom / 2, bottom}) {
+      SCOPED_TRACE(at);
+      scroll->setProperty("contentY", at);
+      h::polish();
+      check_rows();
+    }
+    // Twenty more friends move the card 1,200 px down under the same scroll position.
+    scroll->setProperty("contentY", bottom / 2);
+    h::polish();
+    const double card_y = h::scene_rect(card).y();
+    friends->set_rows(people(50));
+    h::polish();
+    EXPECT_DOUBLE_EQ(h::scene_rect(card).y(), card_y + 20 * 60);
+    check_rows();
+    // At the end of the page, the last game's row opens its game.
+    scroll->setProperty("contentY",
+                        scroll->property("contentHeight").toDouble() - scroll->height());
+    h::polish();
+    auto last = h::find_items(card, QStringLiteral("community_game_row"));
+    const auto found = std::find_if(last.begin(), last.end(), [&](QQuickItem* r) {
+      return r->isVisible() &&
+             h::text_of(child(r, "community_game_title")) == QStringLiteral("Jogo 1999");
+    });
+    ASSERT_NE(found, last.end());
+    h::click(*found, {20, 24});
+    EXPECT_EQ(opened, std::vector<std::string>{"g-1999"});
+    opened.clear();
+  }
 }
 
 TEST_F(CommunityScreen, EachVisitStartsFreshAndFadesIn) {

@@ -39,66 +39,19 @@ CommunityCard {
             onAdd_friends: community_friends_section.open_friends_window()
         }
     }
-    Item {
-        id: rows_area
+    CommunityRows {
         objectName: "community_friend_rows"
-        readonly property real pitch: 48 + 12
-        readonly property real total: section.friend_count > 0 ? section.friend_count * pitch - 12 : 0
-        // Where the area lies in the scroll view's content; re-read whenever the page scrolls or
-        // anything above the area moves or changes its height.
-        readonly property real offset: {
-            const v = section.view
-            if (!v) return 0
-            void (v.contentY + v.contentHeight + y + section.y + (section.parent ? section.parent.y : 0))
-            return mapToItem(v.contentItem, 0, 0).y
-        }
-        // A window onto the rows as high as the viewport (never more than the area): its top
-        // follows the viewport's top inside the area. Its height changes only with the
-        // viewport's, so a jump of the page never lets it span rows it does not show.
-        readonly property real window_height: section.view ? Math.min(total, section.view.height) : 0
-        readonly property real window_top: section.view
-            ? Math.min(total - window_height, Math.max(0, section.view.contentY - offset)) : 0
-        Layout.fillWidth: true
-        Layout.preferredHeight: total
-        visible: section.friend_count > 0
-
-        // Scrolled with its place in the area, so its rows lie where the full list would put
-        // them.
-        ListView {
-            id: list
-            objectName: "community_friend_list"
-            y: rows_area.window_top
-            width: rows_area.width
-            height: rows_area.window_height
-            interactive: false
-            // No current row: a list keeps its current row's delegate wherever it scrolls.
-            currentIndex: -1
-            keyNavigationEnabled: false
-            // The list moves only with the page; a reset of the model that moves it back to its
-            // start is undone at once. A change of the count alone does not move it: the count
-            // changes while the list is still taking in the model's change, and moving it then
-            // would make a row of the old model (the new window_top or originY follows anyway).
-            function follow() {
-                const want = originY + rows_area.window_top
-                if (contentY !== want) contentY = want
-            }
-            onContentYChanged: follow()
-            onOriginYChanged: follow()
-            Component.onCompleted: follow()
-            Connections {
-                target: rows_area
-                function onWindow_topChanged() { list.follow() }
-            }
-            spacing: 12
-            cacheBuffer: 240
-            model: accepted.rows
-            delegate: CommunityFriendRow {
-                objectName: "community_friend_row"
-                width: ListView.view.width
-                height: 48
-                onOpen_profile: (user_id) => section.open_profile(user_id)
-                onSend_message: section.open_chat(user_id)
-            }
+        list_name: "community_friend_list"
+        card: section
+        view: section.view
+        model: accepted.rows
+        count: section.friend_count
+        delegate: CommunityFriendRow {
+            objectName: "community_friend_row"
+            width: ListView.view.width
+            height: 48
+            onOpen_profile: (user_id) => section.open_profile(user_id)
+            onSend_message: section.open_chat(user_id)
         }
     }
 }

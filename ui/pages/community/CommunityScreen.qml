@@ -144,11 +144,19 @@ Item {
                 }
             }
             HostLoader {
+                id: gamesSlot
                 objectName: "community_games_slot"
                 host: screen
                 Layout.fillWidth: true
                 active: screen.game_count > 0
                 visible: active
+                // The card makes only the game rows this scroll view shows.
+                Binding {
+                    target: gamesSlot.item
+                    when: gamesSlot.item !== null
+                    property: "view"
+                    value: scroller
+                }
                 sourceComponent: CommunityGamesSection {
                     readonly property CommunityScreen community: (parent as HostLoader).host as CommunityScreen
                     objectName: "community_games"
