@@ -313,6 +313,8 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   const std::string api_url = config.api_url;
   const auto services = ctx.services;
   start_session_presence(ctx, config, token);
+  // The uploads the account still owes.
+  services->games->account_started(api_url, token, user.id);
   ui::post([context, config] { activate_user_session(context, config); });
 
   const auto weak = ctx.main_window;
