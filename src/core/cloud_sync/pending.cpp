@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/cloud_sync/local.h"
+#include "core/config/library.h"
 #include "platform/atomic_file.h"
 #include "platform/no_follow.h"
 
@@ -23,7 +24,8 @@ std::optional<GameId> read_record(const fs::path& file) {
   const auto size = fs::file_size(file, ec);
   if (ec || size == 0 || size > kMaxPendingBytes) return std::nullopt;
   auto text = platform::no_follow::read_file(file);
-  if (!text || text->size() > kMaxPendingBytes) return std::nullopt;
+  if (!text || text->size() > kMaxPendingBytes || !config::is_safe_game_id(*text))
+    return std::nullopt;
   if (safe_name(*text) + std::string(kPendingExtension) != file.filename().string())
     return std::nullopt;
   return GameId(std::move(*text));
@@ -38,7 +40,7 @@ std::optional<fs::path> pending_path(std::string_view user_id, std::string_view 
 }
 
 base::Status mark_pending(std::string_view user_id, const GameId& game_id) {
-  if (game_id.str().empty() || game_id.str().size() > kMaxPendingBytes)
+  if (game_id.str().size() > kMaxPendingBytes || !config::is_safe_game_id(game_id.str()))
     return base::fail("pending upload not recorded: unusable game id");
   auto file = pending_path(user_id, game_id.str());
   if (!file) return base::fail("pending upload not recorded: no data folder");

@@ -25,14 +25,15 @@ inline constexpr std::size_t kMaxPendingBytes = 256;
 std::optional<std::filesystem::path> pending_path(std::string_view user_id,
                                                   std::string_view game_id);
 
-// Writes the record (through a temporary file renamed over it).
+// Writes the record (through a temporary file renamed over it); an unusable game id is refused.
 base::Status mark_pending(std::string_view user_id, const GameId& game_id);
 // Removes the record; a missing one is no error. Errors are ignored.
 void clear_pending(std::string_view user_id, const GameId& game_id);
 bool is_pending(std::string_view user_id, const GameId& game_id);
 
 // The games the user owes an upload of, in file-name order. A file that is not a regular file,
-// is longer than kMaxPendingBytes or whose game id does not give its name is skipped.
+// is longer than kMaxPendingBytes, holds no usable game id (one path component of letters,
+// digits, ".", "_" and "-") or whose game id does not give its name is skipped.
 std::vector<GameId> pending_games(std::string_view user_id);
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/session_host.h"
 #include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "context/notices.h"
+#include "game_session/session.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
@@ -250,6 +252,35 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     for (const auto& account : config().saved_accounts)
       auth::remove_saved_account(context, account.user.id);
   }
+}
+
+// "Encerrar sessão" while a game launched under the account still holds its session (the game
+// runs, or its saves are going up): the account leaves the launcher at once and the user is told
+// that the game runs on under it, but the session is revoked on the backend only when the game
+// lets it go.
+TEST_F(AccountHandlers, ASignOutWhileTheAccountsGameHoldsItsSessionRevokesItAfterTheGame) {
+  auto host = hl::main::make_session_host(context.handlers);
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  services->games = hl::main::make_game_service(
+      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  context.handlers.services = services;
+  sign_in("alice", "alice123");
+  const std::string token = *config().auth_token;
+  const std::vector<std::string> bearer = {"Authorization: Bearer " + token};
+  auto game = host->holds->hold(token);
+  server.clear_requests();
+
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::this_device); });
+  EXPECT_FALSE(config().auth_token.has_value());
+  EXPECT_FALSE(main.state().logged_in());
+  EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", bearer).status, 200);
+  EXPECT_EQ(main.state().notice_title().toStdString(), hl::game_session::kAccountHeldTitle);
+  EXPECT_EQ(main.state().notice_message().toStdString(), hl::game_session::kAccountHeldMessage);
+
+  game.reset();  // the game's end work is done
+  ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout").size() == 1; }));
+  EXPECT_TRUE(wait([&] { return server.call("GET", "/api/users/me", "", bearer).status == 401; }));
 }
 
 TEST_F(AccountHandlers, SigningOutWithoutAUserMakesNoServerCall) {
