@@ -150,8 +150,14 @@ class LauncherGames final : public GameService {
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
     // The host's windows are the ended account's; ending it waits for the process, off the UI
-    // thread. A new host is refused from now on (the AppState no longer holds the session).
-    if (auto server = server_->get())
+    // thread. A new host is refused from now on (the AppState no longer holds the session). A
+    // game of the account still signed in (a saved account removed meanwhile) keeps its host.
+    bool own_game = false;
+    host_->with_state([&](gs::SessionFields& s) {
+      own_game = s.running_game && s.running_game->session_token &&
+                 s.running_game->session_token == s.config.auth_token;
+    });
+    if (auto server = server_->get(); server && !own_game)
       host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
     const bool revokes = static_cast<bool>(revoke);
     if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
