@@ -272,7 +272,9 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
   });
-  spawn_remote_logout(ctx, api_url, token);
+  // A game launched under the removed account keeps its session until its end work is done.
+  auto revoke = [ctx, api_url, token] { spawn_remote_logout(ctx, api_url, token); };
+  if (token.empty() || !ctx.services->games->account_ended(token, revoke)) revoke();
   if (auto window = context.window->get()) fill_saved_accounts(*window, config);
 }
 
