@@ -161,11 +161,11 @@ void run_game(LaunchRequest request, Host host) {
   });
   const bool online = snap.token.has_value() && !snap.offline;
   std::optional<SessionAccount> account;
-  SessionHolds::Hold hold;
-  if (online) {
+  if (online)
     account = SessionAccount{snap.api_url, *snap.token, snap.user ? snap.user->id : std::string()};
-    hold = host->holds->hold(*snap.token);
-  }
+  // The game's SDK connections use the session in offline mode too.
+  SessionHolds::Hold hold;
+  if (snap.token) hold = host->holds->hold(*snap.token);
 
   core::launch::launch_options::ParsedLaunchOptions options;
   if (auto parsed = core::launch::launch_options::parse(snap.settings.launch_options)) {
