@@ -1,6 +1,8 @@
 #include "app/session_host.h"
 
 #include "context/notices.h"
+#include "game_session/cloud.h"
+#include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/catalog.h"
@@ -138,11 +140,59 @@ class LauncherSessionHost final : public gs::SessionHost {
   std::optional<SessionSdk> sdk_;
 };
 
+class LauncherGames final : public GameService {
+ public:
+  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server)
+      : main_(ctx.main_window),
+        board_(ctx.notices),
+        host_(std::move(host)),
+        server_(std::move(server)) {}
+
+  bool account_ended(const std::string& token, std::function<void()> revoke) override {
+    // The host's windows are the ended account's; ending it waits for the process, off the UI
+    // thread. A new host is refused from now on (the AppState no longer holds the session). A
+    // game of the account still signed in (a saved account removed meanwhile) keeps its host.
+    bool own_game = false;
+    host_->with_state([&](gs::SessionFields& s) {
+      own_game = s.running_game && s.running_game->session_token &&
+                 s.running_game->session_token == s.config.auth_token;
+    });
+    if (auto server = server_->get(); server && !own_game)
+      host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
+    const bool revokes = static_cast<bool>(revoke);
+    if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
+    notices::show_held_notification(*board_, main_, gs::kAccountHeldTitle, gs::kAccountHeldMessage,
+                                    revokes ? gs::kAccountHeldDetail : gs::kAccountKeptDetail,
+                                    notices::NoticeKind::System, notices::kLauncherIcon);
+    return true;
+  }
+
+  void account_started(const std::string& api_url, const std::string& token,
+                       const std::string& user_id) override {
+    if (token.empty() || user_id.empty()) return;
+    host_->runtime->spawn_blocking(
+        [host = host_, account = gs::SessionAccount{api_url, token, user_id}] {
+          gs::upload_pending_saves(host, account);
+        });
+  }
+
+ private:
+  ui::Weak<ui::MainWindow> main_;
+  notices::SharedNoticeBoard board_;
+  gs::Host host_;
+  SdkServerSlot server_;
+};
+
 }  // namespace
 
 gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http,
                            std::optional<SessionSdk> sdk) {
   return std::make_shared<LauncherSessionHost>(ctx, std::move(http), std::move(sdk));
+}
+
+std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, gs::Host host,
+                                               SdkServerSlot sdk_server) {
+  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server));
 }
 
 }  // namespace halvolauncher::main

@@ -35,4 +35,10 @@ struct SessionSdk {
 game_session::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http = {},
                                      std::optional<SessionSdk> sdk = std::nullopt);
 
+// The running game's side of an account's end and start (GameService) on the session host: an
+// ending account's overlay host ends, its revoke waits for the sessions that hold its token, and
+// a signed-in account's pending uploads are made.
+std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, game_session::Host host,
+                                               SdkServerSlot sdk_server);
+
 }  // namespace halvolauncher::main

@@ -98,6 +98,8 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   save_config(ctx, config);
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);
+  // The uploads the account still owes from an earlier run.
+  services->games->account_started(api_url, token, check.user->id);
 
   if (ctx.backend)
     spawn_blocking(ctx, [services, client = backend_client(ctx, api_url), owned, weak] {

@@ -157,6 +157,14 @@ void UnwiredJoins::join_friend_game(const core::GameId&, const std::string&, con
   HALVO_NOT_WIRED("JoinService::join_friend_game");
 }
 
+bool UnwiredGames::account_ended(const std::string&, std::function<void()>) {
+  HALVO_NOT_WIRED("GameService::account_ended");
+  return false;
+}
+void UnwiredGames::account_started(const std::string&, const std::string&, const std::string&) {
+  HALVO_NOT_WIRED("GameService::account_started");
+}
+
 #undef HALVO_NOT_WIRED
 
 std::vector<std::string_view> unwired(const Services& services) {
@@ -172,6 +180,7 @@ std::vector<std::string_view> unwired(const Services& services) {
   check(services.social, typeid(UnwiredSocial), "social");
   check(services.bridge, typeid(UnwiredBridge), "bridge");
   check(services.joins, typeid(UnwiredJoins), "joins");
+  check(services.games, typeid(UnwiredGames), "games");
   return names;
 }
 

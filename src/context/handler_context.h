@@ -4,10 +4,10 @@
 // lifecycle and the start-up tasks, plus the seams of the services that plug into start-up.
 //
 // Services: one object per neighbouring subsystem (library, pictures, store, account, social,
-// SDK server and bridge, joins), each an interface that start-up implements in full (until then
-// a stand-in that logs it is not wired holds its place), and the state the handler areas keep
-// for the run (the social, store and window state services), which start-up never replaces.
-// Members are called on the thread their comment names.
+// SDK server and bridge, joins, the running game), each an interface that start-up implements in
+// full (until then a stand-in that logs it is not wired holds its place), and the state the handler
+// areas keep for the run (the social, store and window state services), which start-up never
+// replaces. Members are called on the thread their comment names.
 
 #include <chrono>
 #include <cstdint>
@@ -225,6 +225,23 @@ class JoinService {
                                 ui::Weak<ui::MainWindow> main) = 0;
 };
 
+// The running game's side of the signed-in account's end and start.
+class GameService {
+ public:
+  virtual ~GameService() = default;
+  // UI thread, when the signed-in account ends (sign-out, sign-out everywhere, account switch)
+  // or a saved account is removed, after the AppState no longer holds its session `token`: the
+  // running game's overlay host ends unless the game is the signed-in account's. True when a game
+  // launched under `token` still runs or its end work (cloud upload, playtime report) is under way:
+  // the user is told that the game runs on under the account, and `revoke` (may be empty) runs once
+  // that work is done or given up. False: nothing holds the session and `revoke` is dropped (the
+  // caller revokes at once).
+  virtual bool account_ended(const std::string& token, std::function<void()> revoke) = 0;
+  // Any thread, after an account signed in: the cloud uploads it still owes, in the background.
+  virtual void account_started(const std::string& api_url, const std::string& token,
+                               const std::string& user_id) = 0;
+};
+
 // The stand-ins that a context holds until start-up wires a subsystem in, and the bases of the
 // classes that implement only part of a service (a subclass of start-up adds the rest). A
 // member of a stand-in logs a warning naming itself the first time it runs in the process, then
@@ -307,6 +324,13 @@ class UnwiredJoins : public JoinService {
                         const std::string& host_username, ui::Weak<ui::MainWindow> main) override;
 };
 
+class UnwiredGames : public GameService {
+ public:
+  bool account_ended(const std::string& token, std::function<void()> revoke) override;
+  void account_started(const std::string& api_url, const std::string& token,
+                       const std::string& user_id) override;
+};
+
 // What the friends, chat and inbox handlers keep for the run.
 class SocialState {
  public:
@@ -350,6 +374,7 @@ struct Services {
   std::shared_ptr<SocialService> social = std::make_shared<UnwiredSocial>();
   std::shared_ptr<BridgeService> bridge = std::make_shared<UnwiredBridge>();
   std::shared_ptr<JoinService> joins = std::make_shared<UnwiredJoins>();
+  std::shared_ptr<GameService> games = std::make_shared<UnwiredGames>();
   std::shared_ptr<SocialState> social_state = std::make_shared<SocialState>();
   std::shared_ptr<StoreState> store_state = std::make_shared<StoreState>();
   std::shared_ptr<WindowState> windows = std::make_shared<WindowState>();

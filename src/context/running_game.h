@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/auth/records.h"
 #include "core/ids.h"
 
 namespace halvolauncher {
@@ -18,6 +19,10 @@ struct RunningGame {
   std::string title = {};
   std::optional<std::string> rich_presence = {};  // none: presence shows "Jogando " and the title
   std::uint64_t app_id = 0;
+  // The account the game was launched under (none: nobody was signed in): the game's SDK
+  // connections are served under its session to the game's end, whoever is signed in by then.
+  std::optional<std::string> session_token = {};
+  std::optional<core::auth::AuthUserInfo> user = {};
   bool operator==(const RunningGame&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include "game_session/cloud.h"
 
+#include "core/cloud_sync/pending.h"
 #include "core/cloud_sync/sync.h"
+#include "core/config/library.h"
 #include "core/logging/logging.h"
 #include "core/write_failure.h"
 
@@ -21,13 +23,50 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
   host.post_notice(std::string(title), std::string(message), std::string(detail));
 }
 
-void download_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
-                          const std::filesystem::path& install_dir) {
+namespace {
+
+// The upload itself, once its turn has come.
+void upload_now(const Host& host, const SessionAccount& account, const core::GameId& game_id,
+                const std::filesystem::path& install_dir) {
+  namespace cs = core::cloud_sync;
+  const bool was_pending = cs::is_pending(account.user_id, game_id);
+  cs::CloudClient client(account.api_url, account.token, host->http_options);
+  auto result = cs::upload_saves(client, account.user_id, game_id, install_dir);
+  if (!result) {
+    kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id.str()}});
+    if (auto kept = cs::mark_pending(account.user_id, game_id); !kept)
+      kLog.warn("Cloud save upload not kept as pending: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
+    post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
+                      with_reason(result.error(), kUploadFailedDetail));
+    return;
+  }
+  cs::clear_pending(account.user_id, game_id);
+  if (was_pending) {
+    kLog.info("Pending cloud save upload made", {{"game_id", game_id.str()}});
+    post_cloud_notice(*host, kCloudNoticeTitle, kPendingSentMessage, "");
+  }
+  if (!*result) return;
+  for (const auto& key : (*result)->unsent)
+    kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id.str()}, {"key", key}});
+  kLog.info("Cloud saves synced (up)", {{"game_id", game_id.str()},
+                                        {"uploaded", (*result)->uploaded},
+                                        {"deleted", (*result)->deleted}});
+}
+
+}  // namespace
+
+void download_cloud_saves(const Host& host, const SessionAccount& account,
+                          const core::GameId& game_id, const std::filesystem::path& install_dir) {
   host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
   auto place = host->sync_gate->reserve(game_id);
   place.wait();
-  core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
-  auto result = core::cloud_sync::download_saves(client, cloud.user_id, game_id, install_dir);
+  // What this account still owes the backend goes up first, so that the download compares
+  // against it instead of taking the remote copy over it.
+  if (core::cloud_sync::is_pending(account.user_id, game_id))
+    upload_now(host, account, game_id, install_dir);
+  core::cloud_sync::CloudClient client(account.api_url, account.token, host->http_options);
+  auto result = core::cloud_sync::download_saves(client, account.user_id, game_id, install_dir);
   if (!result) {
     kLog.warn("Cloud save download failed: " + result.error().chain(),
               {{"game_id", game_id.str()}});
@@ -50,24 +89,38 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const cor
   }
 }
 
-void upload_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
-                        const std::filesystem::path& install_dir,
+void upload_cloud_saves(const Host& host, const SessionAccount& account,
+                        const core::GameId& game_id, const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place) {
   place.wait();
-  core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
-  auto result = core::cloud_sync::upload_saves(client, cloud.user_id, game_id, install_dir);
-  if (!result) {
-    kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id.str()}});
-    post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
-                      with_reason(result.error(), kUploadFailedDetail));
-    return;
+  upload_now(host, account, game_id, install_dir);
+}
+
+void upload_pending_saves(const Host& host, const SessionAccount& account) {
+  auto running = [&](const core::GameId& game_id) {
+    bool is = false;
+    host->with_state(
+        [&](SessionFields& s) { is = s.running_game && s.running_game->game_id == game_id; });
+    return is;
+  };
+  for (const auto& game_id : core::cloud_sync::pending_games(account.user_id)) {
+    std::optional<core::config::LauncherConfig> config;
+    host->with_state([&](SessionFields& s) {
+      if (!s.running_game || s.running_game->game_id != game_id) config = s.config;
+    });
+    if (!config) continue;
+    auto install_dir = core::config::game_dir(*config, game_id.str());
+    if (!install_dir) {
+      kLog.warn("Pending cloud save upload skipped: " + install_dir.error().chain(),
+                {{"game_id", game_id.str()}});
+      continue;
+    }
+    auto place = host->sync_gate->reserve(game_id);
+    place.wait();
+    // A launch may have come first; its saves are in use until its own upload.
+    if (running(game_id) || !core::cloud_sync::is_pending(account.user_id, game_id)) continue;
+    upload_now(host, account, game_id, *install_dir);
   }
-  if (!*result) return;
-  for (const auto& key : (*result)->unsent)
-    kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id.str()}, {"key", key}});
-  kLog.info("Cloud saves synced (up)", {{"game_id", game_id.str()},
-                                        {"uploaded", (*result)->uploaded},
-                                        {"deleted", (*result)->deleted}});
 }
 
 }  // namespace halvolauncher::game_session

@@ -1,7 +1,10 @@
 #pragma once
 
 // The session's two cloud-save steps: the download before play and the upload after it, with
-// their log lines and notices. Both take their turn in the host's SyncGate. Blocking.
+// their log lines and notices. Both take their turn in the host's SyncGate. An upload that
+// fails is kept as pending for its account (core/cloud_sync/pending.h) and made again before
+// that account's next launch of the game or at its next sign-in, under the same rules as any
+// upload. Blocking.
 
 #include <filesystem>
 #include <string>
@@ -24,18 +27,27 @@ inline constexpr std::string_view kUploadFailedMessage =
     "Não foi possível enviar seus saves para a nuvem.";
 inline constexpr std::string_view kUploadFailedDetail =
     "Eles continuam neste computador e serão enviados na próxima sessão.";
+inline constexpr std::string_view kPendingSentMessage =
+    "Os saves que estavam pendentes foram enviados para a nuvem.";
 
 // Posts a cloud notice (kind "system", icon "☁") through the host.
 void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
                        std::string_view detail);
 
-// Waits for pending syncs of the game, then downloads; never fails the launch.
-void download_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
-                          const std::filesystem::path& install_dir);
+// Waits for earlier syncs of the game, then makes the account's pending upload of it, if any,
+// then downloads; never fails the launch.
+void download_cloud_saves(const Host& host, const SessionAccount& account,
+                          const core::GameId& game_id, const std::filesystem::path& install_dir);
 
-// Runs in `place` (reserved when the game ended): waits for its turn, then uploads.
-void upload_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
-                        const std::filesystem::path& install_dir,
+// Runs in `place` (reserved when the game ended): waits for its turn, then uploads. A failure
+// keeps the upload pending for the account and shows kUploadFailedMessage; a success clears it,
+// with kPendingSentMessage when it was pending.
+void upload_cloud_saves(const Host& host, const SessionAccount& account,
+                        const core::GameId& game_id, const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place);
+
+// After the account signed in: each game it owes an upload of, one after the other, in its
+// game's turn; a game that runs now is left to its own upload after play.
+void upload_pending_saves(const Host& host, const SessionAccount& account);
 
 }  // namespace halvolauncher::game_session

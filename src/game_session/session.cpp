@@ -160,6 +160,12 @@ void run_game(LaunchRequest request, Host host) {
       snap.settings = it->second;
   });
   const bool online = snap.token.has_value() && !snap.offline;
+  std::optional<SessionAccount> account;
+  if (online)
+    account = SessionAccount{snap.api_url, *snap.token, snap.user ? snap.user->id : std::string()};
+  // The game's SDK connections use the session in offline mode too.
+  SessionHolds::Hold hold;
+  if (snap.token) hold = host->holds->hold(*snap.token);
 
   core::launch::launch_options::ParsedLaunchOptions options;
   if (auto parsed = core::launch::launch_options::parse(snap.settings.launch_options)) {
@@ -181,9 +187,8 @@ void run_game(LaunchRequest request, Host host) {
     }
   }
 
-  std::optional<CloudContext> cloud;
-  if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
-  if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
+  const bool cloud = account && snap.user;
+  if (cloud) download_cloud_saves(host, *account, request.game_id, request.install_dir);
 
   auto fail_start = [&](const base::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
@@ -222,7 +227,7 @@ void run_game(LaunchRequest request, Host host) {
   // within its first milliseconds, and its token must already be the expected one.
   host->with_state([&](SessionFields& s) {
     s.running_game = RunningGame{request.game_id, *ipc_token, request.title, request.playing_text,
-                                 request.app_id};
+                                 request.app_id,  snap.token, snap.user};
   });
   auto spawned = spawn_game_process(std::move(launch));
   if (!spawned) {
@@ -239,8 +244,9 @@ void run_game(LaunchRequest request, Host host) {
   post_panel(*host, request.running_title, request.running_message,
              std::pair{std::string(kPlayingButton), false});
 
-  auto watch = std::make_shared<GameExitWatch>(
-      GameExitWatch{std::move(*spawned), request.game_id, request.install_dir, cloud, host});
+  auto watch = std::make_shared<GameExitWatch>(GameExitWatch{std::move(*spawned), request.game_id,
+                                                             request.install_dir, account, cloud,
+                                                             host, std::move(hold)});
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
@@ -256,17 +262,13 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
   return text;
 }
 
-void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
-  if (seconds < kMinPlaytimeReport) return;
-  std::optional<std::pair<std::string, std::string>> creds;
-  host->with_state([&](SessionFields& s) {
-    if (!s.config.offline_mode && s.config.auth_token)
-      creds.emplace(s.config.api_url, *s.config.auth_token);
-  });
-  if (!creds) return;
-  host->runtime->spawn_blocking([creds = *creds, game_id, seconds, backend = host->backend] {
-    (void)report_playtime(*backend->on(creds.first), creds.second, game_id, seconds);
-  });
+void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
+                     const core::GameId& game_id, std::uint64_t seconds, SessionHolds::Hold hold) {
+  if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) return;
+  host->runtime->spawn_blocking(
+      [account = *account, game_id, seconds, backend = host->backend, hold = std::move(hold)] {
+        (void)report_playtime(*backend->on(account.api_url), account.token, game_id, seconds);
+      });
 }
 
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
@@ -312,7 +314,9 @@ void on_game_exited(GameExitWatch watch) {
   }
   const std::string text = record_playtime(
       host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
-  submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
+  // Under the account that launched the game, whoever is signed in now.
+  submit_playtime(host, watch.account, watch.game_id, whole_seconds(clock::now() - start),
+                  watch.hold);
   kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.
@@ -327,10 +331,10 @@ void on_game_exited(GameExitWatch watch) {
   });
   host->end_sdk_session();
   if (place) {
-    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
-                                   install_dir = watch.install_dir,
-                                   p = std::move(*place)]() mutable {
-      upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));
+    host->runtime->spawn_blocking([host, account = *watch.account, game_id = watch.game_id,
+                                   install_dir = watch.install_dir, p = std::move(*place),
+                                   hold = watch.hold]() mutable {
+      upload_cloud_saves(host, account, game_id, install_dir, std::move(p));
     });
   }
   host->sync_presence();

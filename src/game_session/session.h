@@ -9,6 +9,11 @@
 // blocking-pool thread, steps the local playtime, reports the session, clears the running game
 // and starts the cloud-save upload. Missing sign-in, offline mode, a refused ticket and a
 // failed cloud download never stop a launch; only a failed process start does.
+//
+// A game belongs to the account signed in at its launch: the ticket, the cloud saves, the
+// playtime report and the game's SDK connections use that account's session to the game's end,
+// and the session holds it (SessionHost::holds) from the launch until the upload and the report
+// after play are done or given up, so that a sign-out meanwhile revokes it only then.
 
 #include <cstdint>
 #include <string>
@@ -37,7 +42,16 @@ inline constexpr std::string_view kPlaytimeUnreachable =
     "Não foi possível registrar o tempo de jogo";
 inline constexpr std::string_view kPlaytimeRefused = "Erro ao registrar tempo de jogo (";
 inline constexpr std::uint64_t kMaxPlaytimeReport = 86400;
-inline constexpr std::uint64_t kMinPlaytimeReport = 60;
+// The notice of an account that ended while its game runs (or its end work is under way).
+inline constexpr std::string_view kAccountHeldTitle = "JOGO EM EXECUÇÃO";
+inline constexpr std::string_view kAccountHeldMessage =
+    "O jogo continua aberto com a conta que o iniciou.";
+inline constexpr std::string_view kAccountHeldDetail =
+    "Essa conta só é desconectada depois que o jogo fechar e seus saves e tempo de jogo forem "
+    "enviados.";
+// The same notice's detail when the account stays saved (an account switch).
+inline constexpr std::string_view kAccountKeptDetail =
+    "O tempo de jogo e os saves continuam sendo registrados nessa conta.";
 
 // UI thread. Refuses (warn log) while a game runs or launches; otherwise marks Launching,
 // posts "INICIANDO..." and starts run_game on the blocking pool.
@@ -73,8 +87,12 @@ struct GameExitWatch {
   SpawnedGame game;
   core::GameId game_id;
   std::filesystem::path install_dir;
-  std::optional<CloudContext> cloud;
+  // The launching account, when the launch was online; the upload needs its user too.
+  std::optional<SessionAccount> account;
+  bool cloud = false;
   Host host;
+  // The launching account's session, held until the end work is done.
+  SessionHolds::Hold hold;
 };
 
 // Blocking until the game has ended and the clean-up is done.
@@ -83,9 +101,12 @@ void on_game_exited(GameExitWatch watch);
 // Adds to the game's local playtime, saves the configuration (a failure is logged) and returns
 // the game's playtime text.
 std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
-// Reports a session of at least a minute to the backend in the background (nothing offline or
-// signed out).
-void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
+// Reports a session of at least the host's min_playtime_report to the backend in the background
+// under the launching account (nothing without one: an offline or signed-out launch); `hold`
+// is kept until the report is done.
+void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
+                     const core::GameId& game_id, std::uint64_t seconds,
+                     SessionHolds::Hold hold = {});
 // POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. A refusal
 // reads kPlaytimeRefused with the status, whatever the body. Logs a warning on failure and
 // returns the error.

@@ -27,6 +27,7 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/launch/launch_options.h"
+#include "game_session/holds.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;
@@ -110,12 +111,18 @@ class SessionHost {
   core::http::ClientOptions http_options;
   // How often the running game's playtime is added to the local counter.
   std::chrono::seconds playtime_step{60};
+  // The shortest session reported to the backend.
+  std::chrono::seconds min_playtime_report{60};
+  // The sessions that games and their end work still hold, shared by every session.
+  std::shared_ptr<SessionHolds> holds = std::make_shared<SessionHolds>();
 };
 
 using Host = std::shared_ptr<SessionHost>;
 
-// The credentials of the cloud-save upload after play.
-struct CloudContext {
+// The account a game was launched under, when the launch was online and signed in: the
+// session's backend calls to its end (the cloud saves before and after play, the playtime
+// report) go under it, whoever is signed in by then.
+struct SessionAccount {
   std::string api_url;
   std::string token;
   std::string user_id;

@@ -108,13 +108,14 @@ std::optional<SdkSession> handshake(const SharedServer& server, platform::Stream
   };
   const Captured captured = ctx.state->with([](AppStateData& d) {
     Captured c;
-    if (d.running_game)
-      c.running =
-          halvo_sdk::ExpectedSession{d.running_game->ipc_token, d.running_game->game_id.str()};
-    if (d.running_game) c.app_id = d.running_game->app_id;
     c.api_url = d.config.api_url;
-    c.token = d.config.auth_token;
-    c.user = d.config.auth_user;
+    if (!d.running_game) return c;
+    c.running =
+        halvo_sdk::ExpectedSession{d.running_game->ipc_token, d.running_game->game_id.str()};
+    c.app_id = d.running_game->app_id;
+    // The game is served under the account that launched it, whoever is signed in now.
+    c.token = d.running_game->session_token;
+    c.user = d.running_game->user;
     return c;
   });
   const bool signed_in = captured.token.has_value() && captured.user.has_value();

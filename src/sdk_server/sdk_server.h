@@ -98,6 +98,9 @@ inline constexpr std::string_view kChatTooFast =
 // An overlay request while the host that ended early is not started again yet.
 inline constexpr std::string_view kOverlayRestartWait =
     "encerrado há pouco; tente novamente em alguns segundos";
+// An overlay request while the account that launched the game is not the one signed in.
+inline constexpr std::string_view kOverlayAccountGone =
+    "a conta que abriu o jogo não está mais conectada no launcher";
 // The overlay host's end cannot be watched (no thread); the host is ended.
 inline constexpr std::string_view kOverlayNoWatcher = "não foi possível acompanhar o processo";
 
@@ -279,6 +282,8 @@ class SdkServerState {
   std::mutex& overlay_mutex() { return overlay_mutex_; }
   std::optional<OverlayHost>& overlay() { return overlay_; }
   OverlayRestarts& overlay_restarts() { return overlay_restarts_; }
+  // How many times an account ended the overlay host (end_overlay_host); under the overlay lock.
+  std::uint64_t& overlay_account_ends() { return overlay_account_ends_; }
 
  private:
   mutable std::mutex connections_mutex_;
@@ -299,6 +304,7 @@ class SdkServerState {
   std::mutex overlay_mutex_;
   std::optional<OverlayHost> overlay_;
   OverlayRestarts overlay_restarts_;
+  std::uint64_t overlay_account_ends_ = 0;
 };
 using SharedServerState = std::shared_ptr<SdkServerState>;
 
@@ -358,7 +364,9 @@ void invite_friend(const core::auth::AuthClient& client,
 
 // The overlay UI host's endpoint and token: the running host's again, else a fresh host
 // started with the running game's IPC token and id, unless the last one ended early and its
-// restart delay has not passed (an error). A thread waits for the host's end and reaps it.
+// restart delay has not passed, or the account that launched the running game is not the one
+// signed in (kOverlayAccountGone: its windows would show that account's friends and chats).
+// A thread waits for the host's end and reaps it.
 base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& ipc_token,
                                                 const std::string& game_id);
@@ -366,6 +374,12 @@ base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
 // The game's session ended: forget the connections, end and reap the overlay host, forget its
 // restart delay.
 void end_game_session(const SharedServer& server);
+
+// The signed-in account ended (a sign-out or an account switch; called after the AppState no
+// longer holds its session): ends and reaps the overlay host, whose windows are that account's,
+// and refuses a host that a request under way was about to start. The game's own connections
+// go on.
+void end_overlay_host(const SharedServer& server);
 
 // `n` bytes of the OS random source as 2n lowercase hex digits.
 base::Result<std::string> random_hex(std::size_t n);

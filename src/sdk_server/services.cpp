@@ -156,7 +156,20 @@ base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& game_id) {
   auto& state = *server->state;
   const SdkServerContext& ctx = server->context;
+  // The account is checked outside the overlay lock (never nested with the AppState lock); an
+  // account that ends between the check and the lock is seen in the count of account ends.
+  std::uint64_t ends_before = 0;
+  {
+    std::lock_guard lock(state.overlay_mutex());
+    ends_before = state.overlay_account_ends();
+  }
+  const bool own_account = ctx.state && ctx.state->with([](AppStateData& d) {
+    return d.running_game && d.running_game->session_token && d.config.auth_token &&
+           d.running_game->session_token == d.config.auth_token;
+  });
   std::lock_guard lock(state.overlay_mutex());
+  if (!own_account || state.overlay_account_ends() != ends_before)
+    return std::unexpected(base::Error(std::string(kOverlayAccountGone)));
   auto& slot = state.overlay();
   if (slot && slot->process) {
     const auto status = slot->process->wait_for(std::chrono::milliseconds(0));
@@ -205,14 +218,10 @@ base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
   return host;
 }
 
-void end_game_session(const SharedServer& server) {
-  server->state->clear_connections();
-  std::optional<OverlayHost> host;
-  {
-    std::lock_guard lock(server->state->overlay_mutex());
-    host = std::exchange(server->state->overlay(), std::nullopt);
-    server->state->overlay_restarts() = {};
-  }
+namespace {
+
+// Ends and reaps a host taken out of the slot.
+void end_host(std::optional<OverlayHost> host) {
   if (!host || !host->process) return;
   host->process->terminate();
   auto status = host->process->wait_for(kOverlayTermGrace);
@@ -223,6 +232,29 @@ void end_game_session(const SharedServer& server) {
   if (status)
     kLogger.log(ended_level(*status), kOverlayEndedLog,
                 {{"pid", host->process->pid()}, {"status", *status}});
+}
+
+}  // namespace
+
+void end_game_session(const SharedServer& server) {
+  server->state->clear_connections();
+  std::optional<OverlayHost> host;
+  {
+    std::lock_guard lock(server->state->overlay_mutex());
+    host = std::exchange(server->state->overlay(), std::nullopt);
+    server->state->overlay_restarts() = {};
+  }
+  end_host(std::move(host));
+}
+
+void end_overlay_host(const SharedServer& server) {
+  std::optional<OverlayHost> host;
+  {
+    std::lock_guard lock(server->state->overlay_mutex());
+    ++server->state->overlay_account_ends();
+    host = std::exchange(server->state->overlay(), std::nullopt);
+  }
+  end_host(std::move(host));
 }
 
 // ---- presence ------------------------------------------------------------------------------

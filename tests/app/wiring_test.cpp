@@ -277,9 +277,12 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   EXPECT_EQ(core::config::load(ctx.config.store()).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
-  // A session of a minute or more is reported with the session's own credentials.
+  // A session of a minute or more is reported with the launching account's credentials.
   const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();
-  gs::submit_playtime(host, hl::core::GameId(kGame), 90);
+  const auto signed_in = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
+  gs::submit_playtime(
+      host, gs::SessionAccount{signed_in.api_url, *signed_in.auth_token, signed_in.auth_user->id},
+      hl::core::GameId(kGame), 90);
   ASSERT_TRUE(wait_for([&] {
     return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before;
   }));

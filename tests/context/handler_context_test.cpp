@@ -135,7 +135,7 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   hl::Services services;
   EXPECT_EQ(hl::unwired(services),
             (std::vector<std::string_view>{"library", "pictures", "store", "account", "social",
-                                           "bridge", "joins"}));
+                                           "bridge", "joins", "games"}));
   struct BuiltOnTheStandIn final : hl::UnwiredLibrary {};
   services.library = std::make_shared<BuiltOnTheStandIn>();
   services.pictures = std::make_shared<halvotest::NoPictures>();
@@ -143,6 +143,7 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   services.account = std::make_shared<halvotest::NoAccount>();
   services.social = std::make_shared<halvotest::NoSocial>();
   services.bridge = std::make_shared<halvotest::NoBridge>();
+  services.games = std::make_shared<halvotest::NoGames>();
   EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));
   services.joins = nullptr;
   EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));

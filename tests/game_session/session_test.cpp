@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include "core/cloud_sync/pending.h"
 #include "core/runtime.h"
+#include "game_session/cloud.h"
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
@@ -39,6 +41,8 @@ struct TestApp {
   std::string selected;
   std::vector<gs::GamePanelState> panels;
   std::vector<std::string> notices, playtime_texts;
+  // Panel titles and notice messages, in the order they came.
+  std::vector<std::string> events;
   int saves = 0, refreshes = 0, presence = 0, sdk_ends = 0, achievements = 0;
   std::optional<halvolauncher::RunningGame> running_seen_by_presence;
 
@@ -70,11 +74,17 @@ class TestHost final : public gs::SessionHost {
     a_->note([&] { ++a_->saves; });
   }
   void post_panel(const gs::GamePanelState& p) const override {
-    a_->note([&] { a_->panels.push_back(p); });
+    a_->note([&] {
+      a_->panels.push_back(p);
+      a_->events.push_back("panel " + p.title);
+    });
   }
   void post_notice(const std::string& t, const std::string& m,
                    const std::string& d) const override {
-    a_->note([&] { a_->notices.push_back(t + "|" + m + "|" + d); });
+    a_->note([&] {
+      a_->notices.push_back(t + "|" + m + "|" + d);
+      a_->events.push_back("notice " + m);
+    });
   }
   void post_playtime_text(const std::string& t) const override {
     a_->note([&] { a_->playtime_texts.push_back(t); });
@@ -132,18 +142,70 @@ class GameSession : public ::testing::Test {
     return h;
   }
 
-  void sign_in() {
-    token = server_->login("alice", "alice123");
+  // A fresh session of a demo account and its user record.
+  static std::pair<std::string, core::auth::AuthUserInfo> session_of(const std::string& login,
+                                                                     const std::string& password) {
+    const std::string session = server_->login(login, password);
     auto me = json::parse(
-        server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+        server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + session}).body);
     if (me.contains("user")) me = me["user"];
     core::auth::AuthUserInfo user;
     user.id = me["id"];
     user.username = me["username"];
     user.email = me["email"];
+    return {session, user};
+  }
+  // Signs the launcher in as that account (no token: as alice, kept in `token`).
+  void sign_in(const std::string& login = "alice", const std::string& password = "alice123") {
+    auto [session, user] = session_of(login, password);
+    if (login == "alice") token = session;
     std::lock_guard lock(app->mu);
-    app->config.auth_token = token;
+    app->config.auth_token = session;
     app->config.auth_user = user;
+  }
+  std::string user_id() {
+    std::lock_guard lock(app->mu);
+    return app->config.auth_user ? app->config.auth_user->id : std::string();
+  }
+  // The game's cloud saves: every "*.sav" file of its "saves" folder; the game writes one.
+  void use_cloud_saves(const std::string& text) {
+    auto rules = json::array(
+        {{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}, {"pattern", "*.sav"}}});
+    ASSERT_EQ(server_
+                  ->call("POST", "/__devserver/cloud/rules",
+                         json{{"game_id", game}, {"rules", rules}}.dump())
+                  .status,
+              204);
+    fs::create_directories(install / "saves");
+    // The old variables go first: each restores what it found when it ends.
+    save_text_.reset();
+    save_file_.reset();
+    save_file_ =
+        std::make_unique<ScopedEnv>("TEST_GAME_SAVE_FILE", (install / "saves/slot.sav").c_str());
+    save_text_ = std::make_unique<ScopedEnv>("TEST_GAME_SAVE_TEXT", text.c_str());
+  }
+  // What the backend holds of alice's save of the game, in hex.
+  std::string cloud_save_hex() const {
+    auto files = json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
+    return files.contains("0/slot.sav") ? files["0/slot.sav"].value("content_hex", "") : "";
+  }
+  // With it, a game runs until end_game().
+  ScopedEnv run_until_ended() const {
+    fs::remove(end_file());
+    return ScopedEnv("TEST_GAME_UNTIL_FILE", end_file().c_str());
+  }
+  void end_game() const { halvotest::write_file(end_file(), ""); }
+  fs::path end_file() const { return tmp_root / "end-of-game"; }
+  bool has_notice(const std::string& notice) {
+    return std::find(app->notices.begin(), app->notices.end(), notice) != app->notices.end();
+  }
+  // The requests' indexes in the devserver's log: the first of `method` `path`, or -1.
+  static long request_index(const json& requests, const std::string& method,
+                            const std::string& path) {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (requests[i].value("method", "") == method && requests[i].value("path", "") == path)
+        return static_cast<long>(i);
+    return -1;
   }
 
   gs::LaunchRequest request() {
@@ -174,6 +236,8 @@ class GameSession : public ::testing::Test {
 
   static halvotest::DevServer* server_;
   static inline int counter_ = 0;
+
+  std::unique_ptr<ScopedEnv> save_file_, save_text_;
 };
 halvotest::DevServer* GameSession::server_ = nullptr;
 
@@ -339,9 +403,11 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   }
   auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
   const auto before = reports().size();  // under a minute: nothing reported
-  gs::submit_playtime(host, core::GameId(game), 59);
-  gs::submit_playtime(host, core::GameId(game), 150);
-  gs::submit_playtime(host, core::GameId(game), 200000);
+  const gs::SessionAccount alice{server_->base_url(), token, user_id()};
+  gs::submit_playtime(host, alice, core::GameId(game), 59);
+  gs::submit_playtime(host, alice, core::GameId(game), 150);
+  gs::submit_playtime(host, alice, core::GameId(game), 200000);
+  gs::submit_playtime(host, std::nullopt, core::GameId(game), 150);  // an offline launch
   for (int i = 0; i < 200 && reports().size() < before + 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   auto all = reports();
@@ -453,6 +519,175 @@ TEST_F(GameSession, FailedCloudDownloadStillPlays) {
                       "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|O jogo vai "
                       "abrir com os saves deste computador."),
             app->notices.end());
+}
+
+// Alice launches the game and Bruno signs in while it runs: the game stays Alice's. The running
+// game carries her session for the SDK server, and the report at its end goes out under her
+// session, not under the one signed in by then.
+TEST_F(GameSession, AGameStaysWithTheAccountThatLaunchedItAfterASwitch) {
+  sign_in();
+  const std::string alice = user_id();
+  host->min_playtime_report = std::chrono::seconds(0);
+  auto until = run_until_ended();
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(app->running_game->session_token, token);
+    ASSERT_TRUE(app->running_game->user.has_value());
+    EXPECT_EQ(app->running_game->user->username, "alice");
+  }
+  sign_in("bruno", "bruno123");
+  auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
+  const auto before = reports().size();
+  end_game();
+  ASSERT_TRUE(app->wait([&] { return app->ended(); }));
+  ASSERT_TRUE(
+      halvotest::wait_until([&] { return reports().size() > before; }, std::chrono::seconds(10)));
+  const auto report = reports().back();
+  EXPECT_EQ(report["game_id"], game);
+  EXPECT_EQ(report["user_id"], alice);
+}
+
+// Alice signs out while her game runs and the revoke of her session is handed to the session's
+// holds: her session keeps working until the game has ended and its saves went up and its
+// playtime was reported under it; only then is it revoked.
+TEST_F(GameSession, ASignOutDuringTheGameRevokesTheSessionOnlyAfterTheEndWork) {
+  sign_in();
+  use_cloud_saves("saved while signed out");
+  host->min_playtime_report = std::chrono::seconds(0);
+  auto until = run_until_ended();
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+
+  {
+    std::lock_guard lock(app->mu);
+    app->config.auth_token.reset();
+    app->config.auth_user.reset();
+  }
+  std::atomic<bool> revoked{false};
+  const auto bearer = "Authorization: Bearer " + token;
+  server_->clear_requests();
+  ASSERT_TRUE(host->holds->defer(token, [&] {
+    EXPECT_EQ(server_->call("POST", "/api/auth/logout", "", {bearer}).status, 200);
+    app->note([&] { revoked = true; });
+  }));
+  EXPECT_EQ(server_->call("GET", "/api/users/me", "", {bearer}).status, 200);
+  EXPECT_FALSE(revoked);
+
+  end_game();
+  ASSERT_TRUE(app->wait([&] { return revoked.load(); }));
+  EXPECT_EQ(cloud_save_hex(), "7361766564207768696c65207369676e6564206f7574");
+  const auto requests = server_->requests();
+  const long commit = request_index(requests, "POST", "/api/cloud/" + game + "/commit");
+  const long playtime = request_index(requests, "POST", "/api/users/me/playtime");
+  const long logout = request_index(requests, "POST", "/api/auth/logout");
+  EXPECT_GE(commit, 0) << requests.dump(1);
+  EXPECT_GE(playtime, 0) << requests.dump(1);
+  EXPECT_GT(logout, commit);
+  EXPECT_GT(logout, playtime);
+  EXPECT_FALSE(host->holds->held(token));
+  EXPECT_FALSE(host->holds->defer(token, [] {}));
+  EXPECT_EQ(server_->call("GET", "/api/users/me", "", {bearer}).status, 401);
+  std::lock_guard lock(app->mu);
+  EXPECT_TRUE(app->notices.empty()) << testing::PrintToString(app->notices);
+}
+
+// An upload after play that cannot be made (the backend does not answer; Alice's session was
+// revoked elsewhere while she played) is kept as pending for her on disk: a new host, as after a
+// restart, makes it before her next launch of the game or at her next sign-in, and she is told
+// both times.
+TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheNextSignIn) {
+  enum class Failure { backend_down, session_gone };
+  enum class Retry { next_launch, next_sign_in };
+  const struct {
+    const char* name;
+    Failure failure;
+    Retry retry;
+  } cases[] = {
+      {"backend down, made before the next launch", Failure::backend_down, Retry::next_launch},
+      {"session gone, made at the next sign-in", Failure::session_gone, Retry::next_sign_in}};
+  const std::string failed = "SAVES NA NUVEM|" + std::string(gs::kUploadFailedMessage) + "|" +
+                             std::string(gs::kUploadFailedDetail);
+  const std::string sent = "SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|";
+  const std::string base = game;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game = base + "-" + std::to_string(n++);
+    app->selected = game;
+    // The game in the default library folder, where a sign-in finds it.
+    install = tmp_root / "library" / game;
+    fs::create_directories(install);
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "game.bin");
+    {
+      std::lock_guard lock(app->mu);
+      app->config.install_dir = tmp_root / "library";
+      app->config.library_folders = {{tmp_root / "library", "Biblioteca", true}};
+    }
+    {
+      std::lock_guard lock(app->mu);
+      app->notices.clear();
+      app->events.clear();
+      app->panels.clear();
+    }
+    sign_in();
+    const std::string alice = user_id();
+    const std::string text = std::string("save of ") + c.name;
+    use_cloud_saves(text);
+    if (c.failure == Failure::backend_down) {
+      server_->add_fault({{"path", "/api/cloud/" + game + "/upload"}, {"drop", true}});
+      play_and_wait();
+    } else {
+      auto until = run_until_ended();
+      gs::launch_game(request(), host);
+      ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+      server_->call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+      end_game();
+      ASSERT_TRUE(app->wait([&] { return app->ended(); }));
+    }
+    ASSERT_TRUE(app->wait([&] { return has_notice(failed); }))
+        << testing::PrintToString(app->notices);
+    EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+    EXPECT_EQ(core::cloud_sync::pending_games(alice),
+              (std::vector<core::GameId>{core::GameId(game)}));
+    EXPECT_EQ(cloud_save_hex(), "");
+    server_->clear_faults();
+
+    host = make_host();
+    {
+      std::lock_guard lock(app->mu);
+      app->events.clear();
+    }
+    if (c.retry == Retry::next_launch) {
+      // The game writes nothing this time: what goes up is the save kept from before.
+      save_file_.reset();
+      play_and_wait();
+      std::lock_guard lock(app->mu);
+      const auto& ev = app->events;
+      const auto made =
+          std::find(ev.begin(), ev.end(), "notice " + std::string(gs::kPendingSentMessage));
+      const auto running = std::find(ev.begin(), ev.end(), "panel Jogo em execução");
+      EXPECT_LT(made, running) << testing::PrintToString(ev);
+    } else {
+      sign_in();
+      gs::upload_pending_saves(host, gs::SessionAccount{server_->base_url(), token, alice});
+    }
+    std::string hex;
+    for (unsigned char ch : text) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      hex += kDigits[ch >> 4];
+      hex += kDigits[ch & 15];
+    }
+    EXPECT_TRUE(
+        halvotest::wait_until([&] { return cloud_save_hex() == hex; }, std::chrono::seconds(10)));
+    host->sync_gate->reserve(core::GameId(game)).wait();
+    EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+    EXPECT_TRUE(core::cloud_sync::pending_games(alice).empty());
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(std::count(app->notices.begin(), app->notices.end(), sent), 1)
+        << testing::PrintToString(app->notices);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 //   TEST_GAME_SLEEP_MS   how long to run (default 0)
 //   TEST_GAME_EXIT       exit status (default 0)
 //   TEST_GAME_SAVE_FILE  a file to write TEST_GAME_SAVE_TEXT into before exiting
+//   TEST_GAME_UNTIL_FILE run until this file exists (after the sleep), so that a test decides
+//                        when the game ends
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
   }
   if (const char* ms = std::getenv("TEST_GAME_SLEEP_MS"))
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+  if (const char* until = std::getenv("TEST_GAME_UNTIL_FILE"))
+    while (::access(until, F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const char* code = std::getenv("TEST_GAME_EXIT");
   return code ? std::atoi(code) : 0;
 }

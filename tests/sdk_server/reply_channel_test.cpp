@@ -174,7 +174,13 @@ TEST(ReplyChannel, AGameThatNeverReadsIsCutOffAtItsConnectionsBound) {
   config.auth_user = user;
   auto state = make_app_state(config, {}, core::GameId("nebula-drift"));
   state->with([&](AppStateData& d) {
-    d.running_game = RunningGame{core::GameId("nebula-drift"), token, "Nebula Drift"};
+    d.running_game = RunningGame{core::GameId("nebula-drift"),
+                                 token,
+                                 "Nebula Drift",
+                                 {},
+                                 0,
+                                 d.config.auth_token,
+                                 d.config.auth_user};
   });
   core::runtime::Runtime runtime;
   sdk::SdkServerContext ctx;

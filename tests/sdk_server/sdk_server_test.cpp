@@ -145,8 +145,11 @@ TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
     state_->with([&](AppStateData& d) {
       d.config = config;
       if (!c.signed_in) d.config.auth_token.reset();
+      // The game carries the account signed in at its launch.
       if (c.game_running)
-        d.running_game = RunningGame{core::GameId(kGame), kToken, "Nebula Drift", std::nullopt, 0};
+        d.running_game = RunningGame{core::GameId(kGame), kToken, "Nebula Drift",
+                                     std::nullopt,        0,      d.config.auth_token,
+                                     d.config.auth_user};
       else
         d.running_game.reset();
     });
@@ -590,6 +593,7 @@ TEST_F(SdkServerTest, BackendCallsGoThroughTheContextsClient) {
     d.config.api_url = tls.base_url();
     d.config.auth_token = token;
   });
+  start_game(kToken);  // launched under this backend's session
   auto ctx = context();
   ctx.backend =
       std::make_shared<core::auth::SharedClient>(std::make_shared<const core::auth::AuthClient>(
@@ -1537,6 +1541,64 @@ TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheS
   EXPECT_EQ(server_handle_->state->connection_count(), 0u);
   EXPECT_TRUE(host->wait_for(0ms));  // ended and reaped
   EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// The signed-in account changes while Alice's game runs (Bruno signs in, or nobody): the game's
+// connections, old and new, stay Alice's, but her overlay host ends with her account and no new
+// one starts until she is the signed-in account again; the game's own connection goes on.
+TEST_F(SdkServerTest, TheOverlayHostEndsWithTheAccountAndTheGameStaysWithItsOwn) {
+  auto ctx = context();
+  ctx.overlay_program = "/bin/sh";
+  ctx.overlay_args = {"-c", "exec sleep 600"};
+  start(std::move(ctx));
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::OpenOverlayUi{1}));
+  ASSERT_TRUE(link.next_as<sm::OverlayUi>());
+  auto host = server_handle_->state->overlay()->process;
+  const int pid = host->pid();
+
+  const auto alice = state_->with([](AppStateData& d) { return d.config; });
+  core::auth::AuthUserInfo bruno;
+  bruno.id = kBrunoId;
+  bruno.username = "bruno";
+  struct Case {
+    const char* name;
+    std::optional<std::string> token;
+    std::optional<core::auth::AuthUserInfo> user;
+  } cases[] = {{"bruno signed in", server_->login("bruno", "bruno123"), bruno},
+               {"signed out", std::nullopt, std::nullopt}};
+  std::uint64_t request = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->with([&](AppStateData& d) {
+      d.config.auth_token = c.token;
+      d.config.auth_user = c.user;
+    });
+    sdk::end_overlay_host(server_handle_);
+    EXPECT_FALSE(server_handle_->state->overlay());
+    EXPECT_TRUE(host->wait_for(0ms));  // ended and reaped
+    EXPECT_NE(::kill(pid, 0), 0);
+    ASSERT_TRUE(link.send(cm::Ping{}));
+    EXPECT_TRUE(link.next_as<sm::Pong>());
+    ASSERT_TRUE(link.send(cm::OpenOverlayUi{request}));
+    auto refused = link.next_as<sm::Error>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, (sm::Error{request, std::string(sdk::kOverlayPrefix) +
+                                                std::string(sdk::kOverlayAccountGone)}));
+    ++request;
+    EXPECT_FALSE(server_handle_->state->overlay());
+    // A new connection of the game is welcomed as Alice.
+    auto again = connect();
+    ASSERT_TRUE(again.hello());
+    auto welcome = again.next_as<sm::Welcome>();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->user, (halvo_sdk::SdkUser{kAliceId, "alice", "Alice Ramos"}));
+  }
+
+  state_->with([&](AppStateData& d) { d.config = alice; });
+  ASSERT_TRUE(link.send(cm::OpenOverlayUi{request}));
+  EXPECT_TRUE(link.next_as<sm::OverlayUi>());
+  EXPECT_TRUE(server_handle_->state->overlay());
 }
 
 // A process's stat line; empty when the process is gone, also when it goes while being read

@@ -66,8 +66,14 @@ class ServerFixture : public ::testing::Test {
 
   void start_game(const std::string& token) {
     state_->with([&](halvolauncher::AppStateData& d) {
-      d.running_game = halvolauncher::RunningGame{halvolauncher::core::GameId(kGame), token,
-                                                  "Nebula Drift", std::nullopt, 0};
+      // Launched under the signed-in account.
+      d.running_game = halvolauncher::RunningGame{halvolauncher::core::GameId(kGame),
+                                                  token,
+                                                  "Nebula Drift",
+                                                  std::nullopt,
+                                                  0,
+                                                  d.config.auth_token,
+                                                  d.config.auth_user};
     });
   }
 

@@ -49,7 +49,13 @@ TEST(SdkServerWindows, ShowProfileAndShowLauncherRestoreTheMainWindow) {
   auto state = make_app_state(config, {}, core::GameId("nebula-drift"));
   const std::string ipc(64, 'f');
   state->with([&](AppStateData& d) {
-    d.running_game = RunningGame{core::GameId("nebula-drift"), ipc, "Nebula Drift", {}, 0};
+    d.running_game = RunningGame{core::GameId("nebula-drift"),
+                                 ipc,
+                                 "Nebula Drift",
+                                 {},
+                                 0,
+                                 d.config.auth_token,
+                                 d.config.auth_user};
   });
   core::runtime::Runtime runtime;
   int restores = 0;
@@ -103,7 +109,13 @@ TEST(SdkServerWindows, FloodsOfShowRequestsCoalesceToTheLatest) {
   auto state = make_app_state(config, {}, core::GameId("nebula-drift"));
   const std::string ipc(64, 'f');
   state->with([&](AppStateData& d) {
-    d.running_game = RunningGame{core::GameId("nebula-drift"), ipc, "Nebula Drift", {}, 0};
+    d.running_game = RunningGame{core::GameId("nebula-drift"),
+                                 ipc,
+                                 "Nebula Drift",
+                                 {},
+                                 0,
+                                 d.config.auth_token,
+                                 d.config.auth_user};
   });
   core::runtime::Runtime runtime;
   int restores = 0;

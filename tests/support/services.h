@@ -112,6 +112,12 @@ class NoJoins : public halvolauncher::JoinService {
                         halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
 };
 
+class NoGames : public halvolauncher::GameService {
+ public:
+  bool account_ended(const std::string&, std::function<void()>) override { return false; }
+  void account_started(const std::string&, const std::string&, const std::string&) override {}
+};
+
 // A presence channel that drops every command.
 class NoPresenceChannel : public halvolauncher::PresenceChannel {
  public:

@@ -34,6 +34,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   const auto services = ctx.services;
   const auto weak = ctx.main_window;
   start_session_presence(ctx, config, token);
+  // The uploads the account still owes.
+  services->games->account_started(api_url, token, answer.user.id);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
     ctx.spawn([services, backend = backend_client(ctx, api_url), token, weak] {
@@ -145,21 +147,13 @@ void sign_out(const LoginContext& context, SignOut kind) {
   const auto& ctx = context.handlers;
   ctx.presence_slot->clear();
   bool forgot = false;
+  std::string ended_token, api_url;
   auto config = ctx.app_state->with([&](AppStateData& d) {
     if (d.config.auth_token && d.config.auth_user) {
-      const std::string token = *d.config.auth_token;
-      const std::string api_url = d.config.api_url;
-      const std::string id = d.config.auth_user->id;
-      if (kind == SignOut::this_device) spawn_remote_logout(ctx, api_url, token);
-      if (kind == SignOut::all_devices)
-        ctx.spawn([ctx, api_url, token] {
-          if (auto done = calls::logout_all_remote(*backend_client(ctx, api_url), token))
-            kLogger.info("All sessions of the account were revoked");
-          else
-            kLogger.warn("Server-side logout-all failed: " + done.error().chain());
-        });
+      ended_token = *d.config.auth_token;
+      api_url = d.config.api_url;
       if (kind != SignOut::switch_account) {
-        config::forget_saved_account(d.config, id);
+        config::forget_saved_account(d.config, d.config.auth_user->id);
         forgot = true;
       }
     }
@@ -167,6 +161,24 @@ void sign_out(const LoginContext& context, SignOut kind) {
     d.config.auth_user.reset();
     return d.config;
   });
+  // ---- the running game's hold on the ended account ----
+  // A game launched under the account keeps its session to the end of its end work (cloud
+  // upload, playtime report): the revoke waits for it.
+  std::function<void()> revoke;
+  if (kind == SignOut::this_device)
+    revoke = [ctx, api_url, token = ended_token] { spawn_remote_logout(ctx, api_url, token); };
+  if (kind == SignOut::all_devices)
+    revoke = [ctx, api_url, token = ended_token] {
+      ctx.spawn([ctx, api_url, token] {
+        if (auto done = calls::logout_all_remote(*backend_client(ctx, api_url), token))
+          kLogger.info("All sessions of the account were revoked");
+        else
+          kLogger.warn("Server-side logout-all failed: " + done.error().chain());
+      });
+    };
+  if (!ended_token.empty() && !ctx.services->games->account_ended(ended_token, revoke) && revoke)
+    revoke();
+  // ---- end of the running game's hold ----
   if (forgot)
     save_config(ctx, config, [](const base::Error& error) {
       kLogger.warn("Failed to save the configuration after signing out: " + error.chain());

@@ -299,7 +299,9 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
   });
-  spawn_remote_logout(ctx, api_url, token);
+  // A game launched under the removed account keeps its session until its end work is done.
+  auto revoke = [ctx, api_url, token] { spawn_remote_logout(ctx, api_url, token); };
+  if (token.empty() || !ctx.services->games->account_ended(token, revoke)) revoke();
   if (auto window = context.window->get()) fill_saved_accounts(*window, config);
 }
 
@@ -340,6 +342,8 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   const std::string api_url = config.api_url;
   const auto services = ctx.services;
   start_session_presence(ctx, config, token);
+  // The uploads the account still owes.
+  services->games->account_started(api_url, token, user.id);
   ui::post([context, config] { activate_user_session(context, config); });
 
   const auto weak = ctx.main_window;

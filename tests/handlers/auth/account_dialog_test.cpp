@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/session_host.h"
 #include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "context/notices.h"
+#include "game_session/session.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
@@ -249,6 +251,57 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     // Clear the saved account that a switch kept, for the next case.
     for (const auto& account : config().saved_accounts)
       auth::remove_saved_account(context, account.user.id);
+  }
+}
+
+// "Encerrar sessão", or removing the saved account after a switch, while a game launched under
+// the account still holds its session (the game runs, or its saves are going up): the account
+// leaves the launcher at once, but its session is revoked on the backend only when the game lets
+// it go. A sign-out tells the user that the game runs on under the account.
+TEST_F(AccountHandlers, AnAccountWhoseGameHoldsItsSessionIsRevokedOnlyAfterTheGame) {
+  auto host = hl::main::make_session_host(context.handlers);
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  services->games = hl::main::make_game_service(
+      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  context.handlers.services = services;
+  const struct {
+    const char* name;
+    std::function<void()> end_account;
+    bool told;
+  } cases[] = {
+      {"sign-out", [&] { auth::sign_out(context, auth::SignOut::this_device); }, true},
+      {"saved account removed after a switch",
+       [&] {
+         const std::string id = config().auth_user->id;
+         auth::sign_out(context, auth::SignOut::switch_account);
+         auth::remove_saved_account(context, id);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sign_in("alice", "alice123");
+    const std::string token = *config().auth_token;
+    const std::vector<std::string> bearer = {"Authorization: Bearer " + token};
+    auto game = host->holds->hold(token);
+    main.set_notice_title("");
+    server.clear_requests();
+
+    finish_work_of(c.end_account);
+    EXPECT_FALSE(config().auth_token.has_value());
+    EXPECT_TRUE(config().saved_accounts.empty());
+    EXPECT_FALSE(main.state().logged_in());
+    EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+    EXPECT_EQ(server.call("GET", "/api/users/me", "", bearer).status, 200);
+    if (c.told) {
+      EXPECT_EQ(main.state().notice_title().toStdString(), hl::game_session::kAccountHeldTitle);
+      EXPECT_EQ(main.state().notice_message().toStdString(), hl::game_session::kAccountHeldMessage);
+    }
+
+    game.reset();  // the game's end work is done
+    ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout").size() == 1; }));
+    EXPECT_TRUE(
+        wait([&] { return server.call("GET", "/api/users/me", "", bearer).status == 401; }));
   }
 }
 
