@@ -6,7 +6,7 @@
 #include "core/cloud_sync/local.h"
 #include "core/config/library.h"
 #include "platform/atomic_file.h"
-#include "platform/no_follow.h"
+#include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -18,13 +18,8 @@ constexpr std::string_view kPendingExtension = ".pending";
 
 // The game id a record holds, when the file at `file` is one.
 std::optional<GameId> read_record(const fs::path& file) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return std::nullopt;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size == 0 || size > kMaxPendingBytes) return std::nullopt;
-  auto text = platform::no_follow::read_file(file);
-  if (!text || text->size() > kMaxPendingBytes || !config::is_safe_game_id(*text))
+  auto text = platform::whole_file::read(file, kMaxPendingBytes);
+  if (!text || text->empty() || !config::is_safe_game_id(*text))
     return std::nullopt;
   if (safe_name(*text) + std::string(kPendingExtension) != file.filename().string())
     return std::nullopt;
