@@ -193,14 +193,15 @@ for r in "${runs[@]}"; do
     fi
     cmake --build --preset asan -j "$asan_jobs" || rc=$?
     # The leak check's own test (tests/programs/lsan_probe.cpp): a GLib string of ours lost must
-    # be reported, by the function that made it; GLib's and libsecret's one-time allocations
-    # must not be.
+    # be reported, made by GLib's allocator (the stack's first frames: the fast unwinder stops in
+    # GLib, built without frame pointers); GLib's and libsecret's one-time allocations must not
+    # be.
     if [ "$rc" = 0 ]; then
       lsan_options="suppressions=$root/tests/lsan.supp:print_suppressions=0"
       out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe leak-glib-string 2>&1) &&
         probe_rc=0 || probe_rc=$?
       if [ "$probe_rc" = 0 ] || ! grep -q 'ERROR: LeakSanitizer' <<<"$out" ||
-        ! grep -q 'in g_strdup_printf' <<<"$out"; then
+        ! grep -q 'in g_malloc ' <<<"$out"; then
         printf 'lsan_probe leak-glib-string: exit %s, the planted leak not reported\n%s\n' \
           "$probe_rc" "$out" >&2
         rc=1
