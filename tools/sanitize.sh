@@ -245,12 +245,12 @@ for r in "${runs[@]}"; do
       [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }
       # history_size: the older accesses of a race stay known in the long-running tests.
       # QSG_RENDER_LOOP=basic, then threaded for the programs that show windows: Qt Quick renders
-      # on the UI thread, then on a render thread of its own.
+      # on the UI thread, then on a render thread of its own (TSAN_RENDER_LOOPS chooses which).
       # log_path: every process writes its reports to a file of its own in one folder, the
       # processes the tests start too (a launcher's output goes to a file its test removes, and a
       # report there fails no test), so the run fails on any report and prints each.
       render_numbers=$(select_tests tsan "" "${render_areas[*]}" nocheck)
-      for loop in basic threaded; do
+      for loop in ${TSAN_RENDER_LOOPS:-basic threaded}; do
         selected=$numbers
         [ "$loop" = basic ] || selected=$render_numbers
         echo "Qt Quick render loop: $loop"
