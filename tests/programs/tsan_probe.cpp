@@ -1,13 +1,14 @@
 // The ThreadSanitizer set-up's own test (tools/sanitize.sh tsan runs it with the project's
 // suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
 // that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
-// callback, a verify pass's progress call), so that the race is below that library's frames:
-// ThreadSanitizer must report it (the program then exits non-zero). Each "unseen-*" case plants a
-// race on a buffer of ours that a library copies, which the suppressions leave unseen. Each
-// "ordered-*" case hands the int over through one of the hand-offs the project tells
-// ThreadSanitizer about (ui::post, platform::ice::post_after, the release before a oneTBB loop and
-// the acquire in its tasks, a descriptor's close inside GIO told at its hand-back): it must run
-// clean.
+// callback, a verify pass's progress call, a painted item's paint on Qt Quick's render thread),
+// so that the race is below that library's frames: ThreadSanitizer must report it (the program
+// then exits non-zero). Each "unseen-*" case plants a race on a buffer of ours that a library
+// copies, which the suppressions leave unseen. Each "ordered-*" case hands the int over through
+// one of the hand-offs the project tells ThreadSanitizer about (ui::post,
+// platform::ice::post_after, a painted item's setter before its frame's sync, the release before
+// a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told at its
+// hand-back): it must run clean.
 //
 // Usage: tsan_probe <case>; the cases are listed when none is given.
 
@@ -21,7 +22,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQuickWindow>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -42,6 +46,7 @@
 #include "base/tsan.h"
 #include "core/downloader/verify.h"
 #include "platform/ice.h"
+#include "ui/painted_item.h"
 #include "ui/post.h"
 
 namespace {
@@ -215,6 +220,60 @@ int unseen_qimage_copy(int, char**) {
   });
 }
 
+// A painted item of ours in a window drawn by Qt Quick's threaded render loop (offscreen, the
+// software renderer's render thread): its paint() reads the value on the render thread.
+class ProbeItem : public halvolauncher::ui::PaintedItem {
+ public:
+  // On the UI thread, as an item's setter: the write, then a new frame.
+  void set_value(int v) {
+    ui_writes();
+    write_value(v);
+    update();
+  }
+  void paint(QPainter*) override {
+    std::printf("painted %d\n", read_value());
+    painted.store(true, std::memory_order_relaxed);
+  }
+  std::atomic<bool> painted{false};
+};
+
+// in_ui: the UI thread writes the value as the item's setter does, the item is then painted: the
+// frame's sync orders the two. Otherwise a thread of ours writes it while the item is shown:
+// nothing orders that write before the render thread's read.
+int render_paint(int argc, char** argv, bool in_ui) {
+  qputenv("QSG_RENDER_LOOP", "threaded");
+  QGuiApplication app(argc, argv);
+  std::optional<std::thread> writer;
+  {
+    QQuickWindow window;
+    window.resize(64, 64);
+    ProbeItem* item = new ProbeItem;
+    item->setSize(QSizeF(32, 32));
+    item->setParentItem(window.contentItem());
+    if (in_ui) {
+      item->set_value(5);
+    } else {
+      std::atomic<bool> written{false};
+      writer.emplace([&written] {
+        write_value(5);
+        written.store(true, std::memory_order_relaxed);
+      });
+      while (!written.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+    }
+    window.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (item->painted.load(std::memory_order_relaxed)) QCoreApplication::quit();
+    });
+    poll.start(5);
+    QCoreApplication::exec();
+  }
+  if (writer) writer->join();
+  return 0;
+}
+int race_render_paint(int argc, char** argv) { return render_paint(argc, argv, false); }
+int ordered_render_paint(int argc, char** argv) { return render_paint(argc, argv, true); }
+
 // A thread adds an idle callback to the default main context that reads the value, then writes
 // it.
 int race_glib_idle(int, char**) {
@@ -301,6 +360,8 @@ constexpr Case kCases[] = {
     {"ordered-ice-timer", ordered_ice_timer},
     {"ordered-gio-close", ordered_gio_close},
     {"race-verify-passes", race_verify_passes},
+    {"race-render-paint", race_render_paint},
+    {"ordered-render-paint", ordered_render_paint},
     {"unseen-qt-copy", unseen_qt_copy},
     {"unseen-glib-copy", unseen_glib_copy},
     {"unseen-qimage-copy", unseen_qimage_copy},
