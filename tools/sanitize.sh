@@ -33,13 +33,21 @@ eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/
   gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL
 
+# The skip listing (with CI=true a skip for want of what this script provides fails the run, as
+# in ./test.sh) and the check of what the tests left in the home and the temporary folder.
+source "$root/tools/test-lib.sh"
+folders_made+=("$keyring_home")
+trap 'rm -rf "$keyring_home"; test_lib_cleanup' EXIT
+note_names
+
 # The programs of the code that runs on several threads of ours (runtime, jobs, http, presence,
-# the instance pipe's serving thread, the ICE thread, the bridge's sessions, the install
-# engine's fetch workers, assembler, hasher and writer, the verify pass, the configuration's save
-# queue, the log writer, the keyring calls, the picture fetcher, the self-updater, the SDK
-# client's reader, the lifecycle's instance pipe, the backend calls of the store, the inbox, the
-# account, the achievements and the content, which run on the HTTP client's transfer thread
-# against the local backend's serving threads)
+# the instance pipe's serving thread, the legacy game port's serving thread and its log limiter,
+# the file locks, the ICE thread, the bridge's sessions, the install engine's fetch workers,
+# assembler, hasher and writer, the verify pass, the configuration's save queue, the log writer,
+# the keyring calls, the picture fetcher, the self-updater, the SDK client's reader, the
+# lifecycle's instance pipe, the backend calls of the store, the inbox, the account, the
+# achievements and the content, which run on the HTTP client's transfer thread against the local
+# backend's serving threads)
 # and the areas whose every program does: SDK server, bridge, overlay host, game session,
 # handlers, the context layer, the self-update module, the launcher's composition root (app),
 # the pictures' decoder, the UI programs (the posts to the UI thread, the QML loader thread, the
@@ -48,7 +56,8 @@ export GNOME_KEYRING_CONTROL
 # A launcher, backend or game that a test starts is built in the tsan preset too: its reports go
 # to the run's report folder (log_path below), which fails the run when it is not empty.
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
-  core_instance_instance_pipe_test platform_ice_test core_p2p_session_test
+  core_instance_instance_pipe_test core_game_link_legacy_port_test platform_file_lock_test
+  platform_ice_test core_p2p_session_test
   core_p2p_two_processes_test
   core_downloader_engine_test core_downloader_verify_test core_installer_install_test
   core_installer_full_disk_test core_installer_links_test core_config_save_queue_test
@@ -68,26 +77,73 @@ threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handler
 
 # Left out of the tsan run: the SDK server's reply-bound program reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.
-tsan_excluded=(sdk_server_reply_bound_test)
+# The memory program's threaded cases measure glibc's allocator, which the sanitizer replaces
+# (they skip there).
+tsan_excluded=(sdk_server_reply_bound_test platform_memory_test)
 
 # The set-up's own test (tests/programs/tsan_probe.cpp): each race-* case plants a race below Qt,
 # GLib or oneTBB that must still be reported with tests/tsan.supp, each ordered-* case hands over
-# through a hand-off told to ThreadSanitizer and must run clean.
-tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle ordered-ui-post
-  ordered-tbb-body ordered-ice-timer ordered-gio-close)
+# through a hand-off told to ThreadSanitizer and must run clean. A race case's report must name
+# its planted pair: a function of each of its two stacks' innermost frames (any order), so that
+# an unrelated report cannot stand in for a lost planted one.
+declare -A tsan_probe_pairs=(
+  [race-ui-post]="read_value write_value" [race-qt-timer]="read_value write_value"
+  [race-tbb-body]="write_value write_value" [race-glib-idle]="read_value write_value"
+  [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value")
+# Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, which
+# tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
+# closed, and then becomes a race-* case.
+tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
+  race-render-paint ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
+  ordered-render-paint unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
 
-# The ctest numbers of the tests whose program is named or whose label is an area named, less the
-# excluded programs' ones (ctest cannot select by program, a program's tests carry only their
-# area's label, and ctest numbers the tests after an -E filter, so excluding there would shift
-# every -I number).
+# names_pair "A B" < output: whether the output's first data race report has A in one stack's
+# first frames and B in the other's.
+names_pair() {
+  python3 -c '
+import re, sys
+a, b = sys.argv[1].split()
+text = sys.stdin.read()
+start = text.find("WARNING: ThreadSanitizer: data race")
+if start < 0:
+    sys.exit(1)
+block = text[start:].split("==================")[0]
+stacks, current = [], None
+for line in block.splitlines():
+    if re.match(r"\s*(Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b.* of size", line):
+        current = []
+        stacks.append(current)
+    elif current is not None and re.match(r"\s*#[0-3] ", line):
+        current.append(line)
+    elif current is not None and not line.strip():
+        current = None
+if len(stacks) < 2:
+    sys.exit(1)
+first, second = "\n".join(stacks[0]), "\n".join(stacks[1])
+sys.exit(0 if (a in first and b in second) or (b in first and a in second) else 1)' "$1"
+}
+
+# The areas whose programs show windows: run once more with Qt Quick's threaded render loop
+# (offscreen, Qt Quick's software renderer then draws on a render thread of its own), whose
+# hand-offs between the UI thread and the render thread the basic loop never makes.
+render_areas=()
+for a in "${threaded_areas[@]}"; do
+  [[ $a == ui || $a == ui_* || $a == e2e || $a == e2e_* || $a == overlay_host ]] && render_areas+=("$a")
+done
+
+# select_tests PRESET [PROGRAMS AREAS [check|nocheck]] (the threaded lists and check when not
+# given): the ctest numbers of the tests whose program is named or whose label is an area named,
+# less the excluded programs' ones (ctest cannot select by program, a program's tests carry only
+# their area's label, and ctest numbers the tests after an -E filter, so excluding there would
+# shift every -I number).
 select_tests() {
-  local preset=$1
+  local preset=$1 programs=${2-${threaded_programs[*]}} areas=${3-${threaded_areas[*]}}
   ctest --preset "$preset" --show-only=json-v1 |
     python3 -c '
-import json, os, sys
+import json, os, re, sys
 programs, areas = set(sys.argv[1].split()), set(sys.argv[2].split())
 excluded = set(sys.argv[3].split())
-numbers = []
+numbers, left_out = [], set()
 for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
     labels = set()
     for p in t.get("properties", []):
@@ -102,7 +158,22 @@ for n, t in enumerate(json.load(sys.stdin)["tests"], 1):
         continue
     if program in programs or labels & areas:
         numbers.append(str(n))
-print(",".join(numbers))' "${threaded_programs[*]}" "${threaded_areas[*]}" "${tsan_excluded[*]}"
+    else:
+        left_out.add(program)
+# A program whose test source starts a thread of its own and that is neither named nor excluded
+# above would never run under the race detector: the list is out of date.
+sources = {}
+for folder, _, files in os.walk("tests"):
+    for f in files:
+        if f.endswith("_test.cpp"):
+            path = os.path.join(folder, f)
+            sources[os.path.relpath(path, "tests")[:-4].replace("/", "_")] = path
+threaded = re.compile(r"std::(j?thread|async)\b|pthread_create")
+unlisted = sorted(p for p in left_out - excluded
+                  if p in sources and threaded.search(open(sources[p]).read()))
+if unlisted and sys.argv[4] == "check":
+    sys.exit("threaded test programs missing from the tsan lists: " + " ".join(unlisted))
+print(",".join(numbers))' "$programs" "$areas" "${tsan_excluded[*]}" "${4:-check}"
 }
 
 status=0
@@ -125,11 +196,32 @@ for r in "${runs[@]}"; do
       [ "$fit" -ge "$asan_jobs" ] || asan_jobs=$fit
     fi
     cmake --build --preset asan -j "$asan_jobs" || rc=$?
+    # The leak check's own test (tests/programs/lsan_probe.cpp): a GLib string of ours lost must
+    # be reported, made by GLib's allocator (the stack's first frames: the fast unwinder stops in
+    # GLib, built without frame pointers); GLib's and libsecret's one-time allocations must not
+    # be.
+    if [ "$rc" = 0 ]; then
+      lsan_options="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+      out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe leak-glib-string 2>&1) &&
+        probe_rc=0 || probe_rc=$?
+      if [ "$probe_rc" = 0 ] || ! grep -q 'ERROR: LeakSanitizer' <<<"$out" ||
+        ! grep -q 'in g_malloc ' <<<"$out"; then
+        printf 'lsan_probe leak-glib-string: exit %s, the planted leak not reported\n%s\n' \
+          "$probe_rc" "$out" >&2
+        rc=1
+      fi
+      out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe glib-once 2>&1) &&
+        probe_rc=0 || probe_rc=$?
+      if [ "$probe_rc" != 0 ]; then
+        printf 'lsan_probe glib-once: exit %s, not clean\n%s\n' "$probe_rc" "$out" >&2
+        rc=1
+      fi
+    fi
     if [ "$rc" = 0 ]; then
       ASAN_OPTIONS="detect_stack_use_after_return=1:strict_init_order=1:${ASAN_OPTIONS:-}" \
         UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}" \
         LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-        ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
+        run_ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
     fi
   else
     targets=("${threaded_programs[@]}" tsan_probe)
@@ -140,7 +232,7 @@ for r in "${runs[@]}"; do
       for c in "${tsan_probe_cases[@]}"; do
         out=$(TSAN_OPTIONS="$probe_options" build/tsan/bin/tsan_probe "$c" 2>&1) && probe_rc=0 || probe_rc=$?
         case $c in
-          race-*) [ "$probe_rc" = 66 ] && grep -q 'WARNING: ThreadSanitizer: data race' <<<"$out" ;;
+          race-*) [ "$probe_rc" = 66 ] && names_pair "${tsan_probe_pairs[$c]}" <<<"$out" ;;
           *) [ "$probe_rc" = 0 ] && ! grep -q 'WARNING: ThreadSanitizer' <<<"$out" ;;
         esac || {
           printf 'tsan_probe %s: exit %s, not as the case requires\n%s\n' "$c" "$probe_rc" "$out" >&2
@@ -152,24 +244,31 @@ for r in "${runs[@]}"; do
       numbers=$(select_tests tsan)
       [ -n "$numbers" ] || { echo "no threaded tests found in build/tsan" >&2; exit 1; }
       # history_size: the older accesses of a race stay known in the long-running tests.
-      # QSG_RENDER_LOOP=basic: Qt Quick renders on the UI thread. Its threaded loop hands the
-      # scene to a render thread under Qt's futex-based locks, which ThreadSanitizer does not see.
+      # QSG_RENDER_LOOP=basic, then threaded for the programs that show windows: Qt Quick renders
+      # on the UI thread, then on a render thread of its own (TSAN_RENDER_LOOPS chooses which).
       # log_path: every process writes its reports to a file of its own in one folder, the
       # processes the tests start too (a launcher's output goes to a file its test removes, and a
       # report there fails no test), so the run fails on any report and prints each.
-      reports=$(mktemp -d)
-      QSG_RENDER_LOOP=basic \
-        TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:log_path=$reports/report:${TSAN_OPTIONS:-}" \
-        ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$numbers" || rc=$?
-      for f in "$reports"/report.*; do
-        [ -e "$f" ] || continue
-        printf 'ThreadSanitizer report of process %s:\n' "${f##*.}" >&2
-        cat "$f" >&2
-        rc=1
+      render_numbers=$(select_tests tsan "" "${render_areas[*]}" nocheck)
+      for loop in ${TSAN_RENDER_LOOPS:-basic threaded}; do
+        selected=$numbers
+        [ "$loop" = basic ] || selected=$render_numbers
+        echo "Qt Quick render loop: $loop"
+        reports=$(mktemp -d)
+        QSG_RENDER_LOOP=$loop \
+          TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:log_path=$reports/report:${TSAN_OPTIONS:-}" \
+          run_ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$selected" || rc=$?
+        for f in "$reports"/report.*; do
+          [ -e "$f" ] || continue
+          printf 'ThreadSanitizer report of process %s (%s render loop):\n' "${f##*.}" "$loop" >&2
+          cat "$f" >&2
+          rc=1
+        done
+        rm -rf "$reports"
       done
-      rm -rf "$reports"
     fi
   fi
+  check_left_behind || rc=1
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \
     $(($(date +%s) - start)))")
   [ "$rc" = 0 ] || status=1

@@ -9,9 +9,10 @@
 
 namespace halvolauncher::ui {
 
-PictureItem::PictureItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+PictureItem::PictureItem(QQuickItem* parent) : PaintedItem(parent) {}
 
 void PictureItem::set_source(const QUrl& source) {
+  ui_writes();
   if (source == source_) return;
   source_ = source;
   const QString file = picture_path(source);
@@ -20,6 +21,8 @@ void PictureItem::set_source(const QUrl& source) {
   update();
   emit source_changed();
 }
+
+PictureItem::~PictureItem() { ui_writes(); }
 
 void PictureItem::paint(QPainter* painter) {
   if (source_size_.isEmpty() || width() <= 0 || height() <= 0) return;

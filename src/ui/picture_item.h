@@ -8,15 +8,16 @@
 // `sourceSize` is the picture's own size (empty when it cannot be read). UI thread only.
 
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QSize>
 #include <QUrl>
 
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/painted_item.h"
+
 namespace halvolauncher::ui {
 
-class PictureItem : public QQuickPaintedItem {
+class PictureItem : public PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QUrl source READ source WRITE set_source NOTIFY source_changed)
@@ -29,6 +30,7 @@ class PictureItem : public QQuickPaintedItem {
   void set_source(const QUrl& source);
   QSize source_size() const { return source_size_; }
 
+  ~PictureItem() override;
   void paint(QPainter* painter) override;
 
  signals:

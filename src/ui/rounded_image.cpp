@@ -6,11 +6,12 @@
 
 namespace halvolauncher::ui {
 
-RoundedImageItem::RoundedImageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+RoundedImageItem::RoundedImageItem(QQuickItem* parent) : PaintedItem(parent) {
   setAntialiasing(true);
 }
 
 void RoundedImageItem::set_image(const QImage& image) {
+  ui_writes();
   if (image.cacheKey() == image_.cacheKey()) return;
   image_ = image;
   update();
@@ -18,6 +19,7 @@ void RoundedImageItem::set_image(const QImage& image) {
 }
 
 void RoundedImageItem::set_radius(qreal radius) {
+  ui_writes();
   if (radius == radius_) return;
   radius_ = radius;
   update();
@@ -25,6 +27,7 @@ void RoundedImageItem::set_radius(qreal radius) {
 }
 
 void RoundedImageItem::set_square_bottom(bool square) {
+  ui_writes();
   if (square == square_bottom_) return;
   square_bottom_ = square;
   update();
@@ -32,6 +35,7 @@ void RoundedImageItem::set_square_bottom(bool square) {
 }
 
 void RoundedImageItem::set_fill_mode(FillMode mode) {
+  ui_writes();
   if (mode == fill_mode_) return;
   fill_mode_ = mode;
   update();
@@ -39,6 +43,7 @@ void RoundedImageItem::set_fill_mode(FillMode mode) {
 }
 
 void RoundedImageItem::set_align_left(bool left) {
+  ui_writes();
   if (left == align_left_) return;
   align_left_ = left;
   update();
@@ -57,11 +62,14 @@ QRectF RoundedImageItem::target_rect() const {
 }
 
 void RoundedImageItem::set_tint(const QColor& tint) {
+  ui_writes();
   if (tint == tint_) return;
   tint_ = tint;
   emit tint_changed();
   update();
 }
+
+RoundedImageItem::~RoundedImageItem() { ui_writes(); }
 
 void RoundedImageItem::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;

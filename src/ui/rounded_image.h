@@ -12,13 +12,14 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
 
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/painted_item.h"
+
 namespace halvolauncher::ui {
 
-class RoundedImageItem : public QQuickPaintedItem {
+class RoundedImageItem : public PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
@@ -55,6 +56,7 @@ class RoundedImageItem : public QQuickPaintedItem {
   // Where the picture lands in item coordinates for the current size and fill mode.
   Q_INVOKABLE QRectF target_rect() const;
 
+  ~RoundedImageItem() override;
   void paint(QPainter* painter) override;
 
  signals:

@@ -6,13 +6,14 @@
 namespace halvolauncher::ui {
 
 SvgIconItem::SvgIconItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), renderer_(std::make_unique<QSvgRenderer>()) {
+    : PaintedItem(parent), renderer_(std::make_unique<QSvgRenderer>()) {
   setAntialiasing(true);
 }
 
-SvgIconItem::~SvgIconItem() = default;
+SvgIconItem::~SvgIconItem() { ui_writes(); }
 
 void SvgIconItem::set_svg(const QString& svg) {
+  ui_writes();
   if (svg == svg_) return;
   svg_ = svg;
   reload();
@@ -20,6 +21,7 @@ void SvgIconItem::set_svg(const QString& svg) {
 }
 
 void SvgIconItem::set_color(const QColor& color) {
+  ui_writes();
   if (color == color_) return;
   color_ = color;
   reload();

@@ -9,17 +9,18 @@
 // the accessible graphic role. UI thread only.
 
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <memory>
 
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/painted_item.h"
+
 class QSvgRenderer;
 
 namespace halvolauncher::ui {
 
-class SvgIconItem : public QQuickPaintedItem {
+class SvgIconItem : public PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString svg READ svg WRITE set_svg NOTIFY svg_changed)

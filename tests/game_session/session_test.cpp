@@ -698,7 +698,7 @@ namespace {
 // (endpoint and IPC token) instead of reporting that it runs without a launcher.
 TEST_F(GameSession, SdkExampleGameGetsTheSessionEnvironment) {
   const fs::path example = fs::path(HALVO_BIN_DIR) / "halvo-example-game";
-  if (!fs::exists(example)) GTEST_SKIP() << "the SDK example game is not built";
+  ASSERT_TRUE(fs::exists(example)) << "the SDK example game is not built: " << example;
   fs::copy_file(example, install / "example");
   auto req = request();
   req.exec = "example";

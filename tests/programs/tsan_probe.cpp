@@ -1,11 +1,14 @@
 // The ThreadSanitizer set-up's own test (tools/sanitize.sh tsan runs it with the project's
 // suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
 // that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
-// callback), so that the race is below that library's frames: ThreadSanitizer must report it
-// (the program then exits non-zero). Each "ordered-*" case hands the int over through one of the
-// hand-offs the project tells ThreadSanitizer about (ui::post, platform::ice::post_after, the
-// release before a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told
-// at its hand-back): it must run clean.
+// callback, a verify pass's progress call, a painted item's paint on Qt Quick's render thread),
+// so that the race is below that library's frames: ThreadSanitizer must report it (the program
+// then exits non-zero). Each "unseen-*" case plants a race on a buffer of ours that a library
+// copies, which the suppressions leave unseen. Each "ordered-*" case hands the int over through
+// one of the hand-offs the project tells ThreadSanitizer about (ui::post,
+// platform::ice::post_after, a painted item's setter before its frame's sync, the release before
+// a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told at its
+// hand-back): it must run clean.
 //
 // Usage: tsan_probe <case>; the cases are listed when none is given.
 
@@ -13,17 +16,24 @@
 // clang-format off
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 #include <gio/gio.h>
 // clang-format on
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickWindow>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -34,7 +44,9 @@
 #include <unistd.h>
 
 #include "base/tsan.h"
+#include "core/downloader/verify.h"
 #include "platform/ice.h"
+#include "ui/painted_item.h"
 #include "ui/post.h"
 
 namespace {
@@ -43,6 +55,7 @@ using namespace std::chrono_literals;
 namespace ui = halvolauncher::ui;
 namespace ice = halvolauncher::platform::ice;
 namespace tsan = halvolauncher::base::tsan;
+namespace downloader = halvolauncher::core::downloader;
 
 // The raced value. Written and read through a volatile access so that the optimiser keeps each
 // access where the case puts it.
@@ -110,22 +123,156 @@ int race_tbb_body(int, char**) {
 }
 
 // The value written before the loop and read by its tasks, with the edges the verify pass gives
-// ThreadSanitizer: a release before the loop, an acquire where each task starts.
+// ThreadSanitizer: a release at the loop body's address before the loop, an acquire there where
+// each task starts (oneTBB's tasks refer to the body of a loop over an index, never copy it).
 int ordered_tbb_body(int, char**) {
-  static char edge;
   write_value(7);
   std::atomic<int> sum{0};
-  // Made before the release: the loop's tasks read this closure, which oneTBB does not copy.
-  const auto body = [&](int) {
-    tsan::acquire(&edge);
-    std::this_thread::sleep_for(2ms);
-    sum += read_value();
-  };
-  tsan::release(&edge);
+  struct Body {
+    std::atomic<int>& sum;
+    void operator()(int) const {
+      tsan::acquire(this);
+      std::this_thread::sleep_for(2ms);
+      sum += read_value();
+    }
+  } body{sum};
+  tsan::release(&body);
   tbb::parallel_for(0, 32, body, tbb::simple_partitioner());
   std::printf("sum %d\n", sum.load());
   return 0;
 }
+
+// Two verify passes at once, each in an arena of one thread: a thread writes the value, then
+// runs its pass, whose first file's progress call holds it until the end; once that pass is
+// under way, the main thread's pass reads the value in its own progress calls. Nothing orders
+// the write before the read: the hand-off of one pass to its tasks must not order the other's.
+int race_verify_passes(int, char**) {
+  std::string folder = (std::filesystem::temp_directory_path() / "tsan-probe-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  halvolauncher::core::content::GameManifest m;
+  m.version = "1";
+  for (const char* name : {"a.pak", "b.pak"}) {
+    halvolauncher::core::content::ManifestFile f;
+    f.path = name;
+    f.size = 1;
+    f.sha256 = std::string(64, '0');
+    m.files.push_back(f);
+  }
+  std::atomic<bool> started{false}, ended{false};  // relaxed: no order for the race detector
+  std::thread other([&] {
+    write_value(1);
+    tbb::task_arena arena(1);
+    arena.execute([&] {
+      downloader::verify_local_files(m, folder, true, [&](const auto&) {
+        started.store(true, std::memory_order_relaxed);
+        while (!ended.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+      });
+    });
+  });
+  while (!started.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+  tbb::task_arena arena(1);
+  arena.execute([&] {
+    downloader::verify_local_files(m, folder, true,
+                                   [](const auto&) { std::printf("read %d\n", read_value()); });
+  });
+  ended.store(true, std::memory_order_relaxed);
+  other.join();
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
+// A buffer of ours that a thread writes while the main thread has a library copy it (the copy
+// made once the write is done, but nothing orders the two for the race detector): the race is
+// between our write and the library's read of our memory. With tests/tsan.supp such a race is not
+// reported (the library's read is an unrecorded interceptor call), a blind spot that file names:
+// these cases run clean until it is closed.
+char g_buffer[256];
+void write_buffer() {
+  for (auto& c : g_buffer) *static_cast<volatile char*>(&c) = 'x';
+}
+template <typename Copy>
+int race_copy(Copy copy) {
+  std::atomic<bool> written{false};  // relaxed: no order for the race detector
+  std::thread writer([&] {
+    write_buffer();
+    written.store(true, std::memory_order_relaxed);
+  });
+  while (!written.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+  copy();
+  writer.join();
+  return 0;
+}
+int unseen_qt_copy(int, char**) {
+  return race_copy([] { std::printf("%d\n", int(QByteArray(g_buffer, sizeof g_buffer).size())); });
+}
+int unseen_glib_copy(int, char**) {
+  return race_copy([] {
+    gchar* copy = g_strndup(g_buffer, sizeof g_buffer);
+    std::printf("%d\n", int(std::strlen(copy)));
+    g_free(copy);
+  });
+}
+int unseen_qimage_copy(int, char**) {
+  return race_copy([] {
+    std::printf("%d\n",
+                int(QImage::fromData(reinterpret_cast<const uchar*>(g_buffer), int(sizeof g_buffer))
+                        .isNull()));
+  });
+}
+
+// A painted item of ours in a window drawn by Qt Quick's threaded render loop (offscreen, the
+// software renderer's render thread): its paint() reads the value on the render thread.
+class ProbeItem : public halvolauncher::ui::PaintedItem {
+ public:
+  // On the UI thread, as an item's setter: the write, then a new frame.
+  void set_value(int v) {
+    ui_writes();
+    write_value(v);
+    update();
+  }
+  void paint(QPainter*) override {
+    std::printf("painted %d\n", read_value());
+    painted.store(true, std::memory_order_relaxed);
+  }
+  std::atomic<bool> painted{false};
+};
+
+// in_ui: the UI thread writes the value as the item's setter does, the item is then painted: the
+// frame's sync orders the two. Otherwise a thread of ours writes it while the item is shown:
+// nothing orders that write before the render thread's read.
+int render_paint(int argc, char** argv, bool in_ui) {
+  qputenv("QSG_RENDER_LOOP", "threaded");
+  QGuiApplication app(argc, argv);
+  std::optional<std::thread> writer;
+  {
+    QQuickWindow window;
+    window.resize(64, 64);
+    ProbeItem* item = new ProbeItem;
+    item->setSize(QSizeF(32, 32));
+    item->setParentItem(window.contentItem());
+    if (in_ui) {
+      item->set_value(5);
+    } else {
+      std::atomic<bool> written{false};
+      writer.emplace([&written] {
+        write_value(5);
+        written.store(true, std::memory_order_relaxed);
+      });
+      while (!written.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+    }
+    window.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (item->painted.load(std::memory_order_relaxed)) QCoreApplication::quit();
+    });
+    poll.start(5);
+    QCoreApplication::exec();
+  }
+  if (writer) writer->join();
+  return 0;
+}
+int race_render_paint(int argc, char** argv) { return render_paint(argc, argv, false); }
+int ordered_render_paint(int argc, char** argv) { return render_paint(argc, argv, true); }
 
 // A thread adds an idle callback to the default main context that reads the value, then writes
 // it.
@@ -204,10 +351,20 @@ struct Case {
   int (*run)(int, char**);
 };
 constexpr Case kCases[] = {
-    {"race-ui-post", race_ui_post},           {"ordered-ui-post", ordered_ui_post},
-    {"race-qt-timer", race_qt_timer},         {"race-tbb-body", race_tbb_body},
-    {"ordered-tbb-body", ordered_tbb_body},   {"race-glib-idle", race_glib_idle},
-    {"ordered-ice-timer", ordered_ice_timer}, {"ordered-gio-close", ordered_gio_close},
+    {"race-ui-post", race_ui_post},
+    {"ordered-ui-post", ordered_ui_post},
+    {"race-qt-timer", race_qt_timer},
+    {"race-tbb-body", race_tbb_body},
+    {"ordered-tbb-body", ordered_tbb_body},
+    {"race-glib-idle", race_glib_idle},
+    {"ordered-ice-timer", ordered_ice_timer},
+    {"ordered-gio-close", ordered_gio_close},
+    {"race-verify-passes", race_verify_passes},
+    {"race-render-paint", race_render_paint},
+    {"ordered-render-paint", ordered_render_paint},
+    {"unseen-qt-copy", unseen_qt_copy},
+    {"unseen-glib-copy", unseen_glib_copy},
+    {"unseen-qimage-copy", unseen_qimage_copy},
 };
 
 }  // namespace

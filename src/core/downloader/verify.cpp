@@ -30,9 +30,6 @@ std::uint64_t bytes_to_transfer(const PlannedFile& p) {
 
 namespace {
 
-// Where a verify pass's loop hands over to its tasks (ThreadSanitizer builds only).
-[[maybe_unused]] char g_loop_start;
-
 // Length of the file at `p`, or none when it cannot be examined.
 std::optional<std::uint64_t> file_length(const fs::path& p) {
   std::error_code ec;
@@ -163,10 +160,8 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     std::atomic<std::size_t> next{0}, done{0};
     const auto threads = std::min<std::size_t>(
         n, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
-    // One task per thread, each taking the next file while there is one. (The loop's tasks hold
-    // a reference to this closure, which is made before the release below.)
+    // One task per thread, each taking the next file while there is one.
     const auto task = [&](std::size_t) {
-      base::tsan::acquire(&g_loop_start);
       struct Joined {
         const void* at;
         ~Joined() { base::tsan::release(at); }
@@ -180,9 +175,19 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     };
     // TBB's scheduler orders its tasks with locks ThreadSanitizer does not see: what this
     // thread did before the loop happens before each task, and each task before the loop's end.
-    // A task acquires at a static address, before it reads a capture.
-    base::tsan::release(&g_loop_start);
-    tbb::parallel_for(std::size_t(0), threads, task, tbb::simple_partitioner());
+    // The hand-off is at the loop body's address, which oneTBB's tasks refer to (the loop over
+    // an index copies no body) and which a task knows before it reads anything of this thread's:
+    // an address of this pass's own, as one for every pass would order each pass's tasks after
+    // what every other pass's thread did before its own loop.
+    struct Body {
+      const decltype(task)& run;
+      void operator()(std::size_t i) const {
+        base::tsan::acquire(this);
+        run(i);
+      }
+    } body{task};
+    base::tsan::release(&body);
+    tbb::parallel_for(std::size_t(0), threads, body, tbb::simple_partitioner());
     base::tsan::acquire(&done);
   }
   if (control.stop_requested()) {

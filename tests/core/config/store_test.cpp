@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -725,8 +726,11 @@ TEST_F(ConfigTest, ConfigPathChoices) {
       ::unsetenv("HOME");
       ::unsetenv("XDG_CONFIG_HOME");
       ::unsetenv("XDG_DATA_HOME");
-      const auto p = config::config_path();
-      return p == "launcher_config.json" || p.filename() == "config.json" ? 0 : 1;
+      // The per-user path of the password database's home for this user, when it has one.
+      fs::path expected = "launcher_config.json";
+      if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir[0] != '\0')
+        expected = fs::path(pw->pw_dir) / ".config/halvolauncher/halvolauncher/config/config.json";
+      return config::config_path() == expected ? 0 : 1;
     });
     EXPECT_EQ(halvotest::wait_exit(child, std::chrono::seconds(60)), 0);
   }
@@ -736,11 +740,15 @@ TEST_F(ConfigTest, ProfileSeparatesTheConfiguration) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The profile is decided once per process: check it in a fresh one.
   fs::path expected = user_config_file().parent_path() / "profiles/sideB-2/config.json";
+  // The child ends without the fixture's tear-down: it removes its own home (which the path's
+  // folders were made in) itself.
   EXPECT_EXIT(
       {
         ::setenv("HALVOLAUNCHER_PROFILE", "side B-2!", 1);
-        std::exit(config::config_path() == expected && config::active_profile() == "sideB-2" ? 0
-                                                                                             : 1);
+        const bool ok = config::config_path() == expected && config::active_profile() == "sideB-2";
+        std::error_code ec;
+        fs::remove_all(home_.path(), ec);
+        std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -1179,7 +1187,8 @@ TEST_F(ConfigTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
     fs::permissions(dir.path(), fs::perms(0755));
     fs::permissions(file, fs::perms(0644));
     if (status == 77) {
-      GTEST_SKIP() << "cannot run as a user without write access to a folder here";
+      GTEST_SKIP()
+          << "needs root: this process ignores permission bits and cannot run as another user";
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(halvotest::tree_snapshot(dir.path()), before);

@@ -410,7 +410,7 @@ TEST_F(GamePort, AConnectionWithoutAKnownOwnerIsNeitherJudgedNorLogged) {
 // can: none of its lines is judged or logged, every connection is served (none waits for a
 // retry of its connection attempt), and this user's game is served after them.
 TEST_F(GamePort, AnotherUsersShortConnectionsAreNeitherJudgedNorLogged) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root: runs a process as another user";
   running_ = game_link::RunningGameInfo{"jogo1", "tok"};
   const std::uint16_t port = listener_.port();
   {

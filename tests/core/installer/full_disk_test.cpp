@@ -47,8 +47,7 @@ content::GameManifest manifest_of(const std::string& path, const Bytes& data) {
 
 TEST(FullDisk, EveryWriterNamesTheCause) {
   SmallDisk disk(1 << 20);
-  if (!disk.mounted())
-    GTEST_SKIP() << "no small file system can be mounted here (mounting a tmpfs needs root)";
+  if (!disk.mounted()) GTEST_SKIP() << "needs root: mounts a small file system (a tmpfs)";
   TempDir dir;
   HttpServer server;
   const Bytes small = noise_bytes(1536 * 1024, 1);  // more than the disk holds, in memory

@@ -385,7 +385,7 @@ TEST(RemoteImagePrune, TemporaryFilesCountLikeOthers) {
 TEST(RemoteImagePrune, SkipsAnOldestFileThatCannotBeDeleted) {
   halvotest::TempDir dir;
   auto files = make_cache(dir.path(), 10, 25 * kMiB);
-  if (!set_immutable(files[0], true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  if (!set_immutable(files[0], true)) GTEST_SKIP() << "needs root: sets a file's immutable flag";
   remote_image::prune_cache(dir.path());
   set_immutable(files[0], false);
   EXPECT_TRUE(fs::exists(files[0]));

@@ -273,8 +273,7 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
 // the saved configuration) and the game is whole where it was, so it is still found there.
 TEST_F(LibraryMove, ACopyThatFailsHalfWayLeavesTheGameWhereItWas) {
   halvotest::SmallDisk disk(1 << 20);
-  if (!disk.mounted())
-    GTEST_SKIP() << "no small file system can be mounted here (mounting a tmpfs needs root)";
+  if (!disk.mounted()) GTEST_SKIP() << "needs root: mounts a small file system (a tmpfs)";
   wire({{first, "Principal", true}, {disk.path(), "Disco pequeno", false}});
   make_game(first / "jogo");
   std::mt19937 rng(7);
