@@ -82,6 +82,7 @@ struct LoginWindows final : hl::AccountService {
     auth::prepare_login_window(*context);
     prepared = context->window->get().has_value();
   }
+  bool open_login_after_expired_session(const std::string&) override { return open_login_window(); }
   bool open_login_window() override {
     opened = true;
     auth::show_login_window(*context);
