@@ -19,8 +19,7 @@ constexpr std::string_view kPendingExtension = ".pending";
 // The game id a record holds, when the file at `file` is one.
 std::optional<GameId> read_record(const fs::path& file) {
   auto text = platform::whole_file::read(file, kMaxPendingBytes);
-  if (!text || text->empty() || !config::is_safe_game_id(*text))
-    return std::nullopt;
+  if (!text || text->empty() || !config::is_safe_game_id(*text)) return std::nullopt;
   if (safe_name(*text) + std::string(kPendingExtension) != file.filename().string())
     return std::nullopt;
   return GameId(std::move(*text));
