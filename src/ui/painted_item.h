@@ -13,9 +13,15 @@
 
 #include <QQuickPaintedItem>
 
+#include <QtQml/qqmlregistration.h>
+
 namespace halvolauncher::ui {
 
 class PaintedItem : public QQuickPaintedItem {
+  Q_OBJECT
+  // Known to QML (and to qmllint) as the items' base, never made from QML.
+  QML_ANONYMOUS
+
  public:
   explicit PaintedItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
 

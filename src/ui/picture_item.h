@@ -17,7 +17,7 @@
 
 namespace halvolauncher::ui {
 
-class PictureItem : public PaintedItem {
+class PictureItem : public halvolauncher::ui::PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QUrl source READ source WRITE set_source NOTIFY source_changed)

@@ -19,7 +19,7 @@
 
 namespace halvolauncher::ui {
 
-class RoundedImageItem : public PaintedItem {
+class RoundedImageItem : public halvolauncher::ui::PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)

@@ -20,7 +20,7 @@ class QSvgRenderer;
 
 namespace halvolauncher::ui {
 
-class SvgIconItem : public PaintedItem {
+class SvgIconItem : public halvolauncher::ui::PaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString svg READ svg WRITE set_svg NOTIFY svg_changed)
