@@ -45,7 +45,7 @@ AuthClient::AuthClient(std::string_view base_url, ClientSettings settings)
 
 AuthClient::AuthClient(std::string_view base_url, http::Client client)
     : base_url_(without_trailing_slashes(base_url)),
-      settings_{client.options().total_timeout, client.options().ca_file},
+      settings_{client.options().total_timeout, client.options().ca_file, {}},
       http(std::move(client)) {}
 
 base::Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
@@ -69,6 +69,8 @@ base::Result<http::Response> AuthClient::send(const Call& call, std::string_view
   }
   auto response = http.send(std::move(request));
   if (!response) return base::fail(sentence, response.error());
+  if (response->status == 401 && call.token && call.reports_refusal && settings_.on_refused_token)
+    settings_.on_refused_token(*call.token);
   return response;
 }
 

@@ -61,8 +61,20 @@ void hide_friends_windows(const HandlerContext& ctx);
 // under way no longer show. The main window's friends list of that account goes too (the rows,
 // the counts, its loaded or failed state): the next account's list is unknown until its sync.
 void close_friends_windows(const HandlerContext& ctx);
+// The parts of that, one ending of the account each (UI thread): the chat window closed for
+// good with its conversation, composer and held sends; the friends window hidden and emptied;
+// the side panel's conversation closed (its view back to the friends list, so the composer goes
+// with it, the panel hidden, its rows, loads and held sends dropped); the friends snapshot, rows
+// and counters emptied.
+void end_chat_window(const HandlerContext& ctx);
+void end_friends_window(const HandlerContext& ctx);
+void end_side_panel_chat(const HandlerContext& ctx);
+void end_friends_rows(const HandlerContext& ctx);
+// Sets the four endings above on the account scope (register_callbacks does).
+void set_account_endings(AccountScope& scope);
 
-// Start-up: the side panel's friend and chat callbacks.
+// Start-up: the side panel's friend and chat callbacks, and the endings of the account's parts
+// above.
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::friends
