@@ -166,6 +166,13 @@ struct Part {
   std::function<std::string(Launcher&)> next = [](Launcher&) { return std::string(); };
 };
 
+// The parts that the signed-out account state empties too (the main window's account properties
+// and the store's decorations follow the signed-in user): without their own ending they still
+// show nothing of alice's.
+bool also_emptied_by_the_account_state(hl::AccountPart part) {
+  return part == hl::AccountPart::wallet || part == hl::AccountPart::wishlist;
+}
+
 std::string unless(bool holds, const std::string& what) { return holds ? std::string() : what; }
 
 // The profile page item, and a profile request that alice starts and that the devserver holds.
@@ -181,6 +188,11 @@ std::vector<Part> parts() {
          l.server.add_fault({{"path", kHeldPath}, {"method", "GET"}, {"times", 1}, {"hold", true}});
          l.ctx.services->store->spawn_account_refresh();
          ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", kHeldPath).empty(); }));
+         // And a load of her own profile page.
+         const std::string profile = std::string("/api/users/profile/") + kAlice;
+         l.server.add_fault({{"path", profile}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         l.main->profile().state().raise_reload_profile();
+         ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", profile).empty(); }));
        },
        [](Launcher&) { return std::string(); },
        [](Launcher& l) {
@@ -189,8 +201,10 @@ std::vector<Part> parts() {
          const auto user = l.ctx.app_state->with([](hl::AppStateData& d) {
            return d.config.auth_user ? d.config.auth_user->username : std::string();
          });
-         return unless(user == "bruno" && l.main->state().user_name() == QStringLiteral("bruno"),
-                       "alice's late answer became the signed-in user: " + user);
+         if (user != "bruno" || l.main->state().user_name() != QStringLiteral("bruno"))
+           return "alice's late answer became the signed-in user: " + user;
+         return unless(l.main->profile().get_profile_user_id() == kBruno,
+                       "alice's late profile answer filled bruno's profile page");
        }},
       {AccountPart::presence_link,
        [](Launcher& l) { ASSERT_TRUE(l.wait([&] { return l.presence_of(kAlice); })); },
@@ -459,6 +473,28 @@ TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
     server.clear_requests();
+  }
+}
+
+// Each line of the table matters: with its ending taken away, what alice opened stays, shows or
+// acts under bruno, and its case fails.
+TEST(AccountScopeLines, EachPartShowsItsFaultWithoutItsEnding) {
+  HALVO_REQUIRE_KEYRING();
+  for (const auto& p : parts()) {
+    if (p.part == hl::AccountPart::requests || also_emptied_by_the_account_state(p.part)) continue;
+    SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
+    Launcher l;
+    l.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    l.ctx.account_scope->set_ending(p.part, {});
+    l.sign_in("alice", "alice123");
+    p.open(l);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    l.main->account().state().raise_switch_account();
+    std::string fault = p.ended(l);
+    l.sign_in("bruno", "bruno123");
+    fault += p.next(l);
+    EXPECT_NE(fault, "");
   }
 }
 
