@@ -180,8 +180,6 @@ class SocialService {
                              ui::Weak<ui::MainWindow> main) = 0;
   // UI thread.
   virtual void hide_friends_windows() = 0;
-  // UI thread, at sign-out: the friends and chat windows of the signed-out account closed.
-  virtual void close_friends_windows() = 0;
 };
 
 // The game SDK server and the peer-to-peer bridge: their start and their side of the presence
@@ -278,7 +276,6 @@ class UnwiredSocial : public SocialService {
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow> main) override;
   void hide_friends_windows() override;
-  void close_friends_windows() override;
 };
 
 class UnwiredBridge : public BridgeService {

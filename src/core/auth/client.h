@@ -46,7 +46,7 @@ struct ClientSettings {
   std::optional<std::filesystem::path> ca_file;  // trusted CAs instead of the system's
   // Told the token of a call that the backend answered 401 (on the calling thread), unless the
   // call says otherwise; none: nobody is told.
-  std::function<void(const std::string& token)> on_refused_token;
+  std::function<void(const std::string& token)> on_refused_token = nullptr;
 };
 
 // The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a

@@ -416,13 +416,6 @@ void end_friends_rows(const HandlerContext& ctx) {
   }
 }
 
-void close_friends_windows(const HandlerContext& ctx) {
-  end_friends_window(ctx);
-  end_chat_window(ctx);
-  end_side_panel_chat(ctx);
-  end_friends_rows(ctx);
-}
-
 void set_account_endings(AccountScope& scope) {
   scope.set_ending(AccountPart::side_panel_chat, end_side_panel_chat);
   scope.set_ending(AccountPart::chat_window, end_chat_window);
