@@ -287,6 +287,7 @@ namespace {
 TEST(Notices, TheEndOfAnAccountDropsItsQueuedNotices) {
   auto main = halvolauncher::ui::MainWindow::create_without_ui();
   auto board = std::make_shared<notices::NoticeBoard>();
+  board->hold_time = std::chrono::milliseconds(0);
   auto invite = std::make_shared<halvolauncher::Slot<halvolauncher::PendingInvite>>();
   const notices::NoticeGate gate(board, std::chrono::milliseconds(200));
   std::vector<std::string> shown;
@@ -296,7 +297,7 @@ TEST(Notices, TheEndOfAnAccountDropsItsQueuedNotices) {
   gate.post("friend", [&] { shown.push_back("alice's"); });
   notices::show_notification(*board, main, "DE ALICE", "texto", "", notices::NoticeKind::System,
                              "!");
-  const auto standing = board->stand("ENTRANDO", "na partida");
+  auto standing = board->stand("ENTRANDO", "na partida");
   notices::NoticeBoard::KeptNotice kept;
   kept.main = main.as_weak();
   kept.title = "KEPT";
@@ -305,15 +306,16 @@ TEST(Notices, TheEndOfAnAccountDropsItsQueuedNotices) {
   ASSERT_TRUE(main.get_notice_visible());
 
   notices::end_account_notices(*board, main.as_weak(), invite);
+  standing.end();
   EXPECT_FALSE(main.get_notice_visible());
   EXPECT_FALSE(invite->has_value());
-  EXPECT_EQ(board->kept(), 0u);
-  // The waiting notice's turn comes and goes: it does not show.
+  EXPECT_TRUE(board->take_kept_when_free().empty());
+  // The waiting notice's turn comes and goes: it does not show. The next account's does.
   ASSERT_TRUE(h::flush_delayed_posts(std::chrono::milliseconds(300)));
-  EXPECT_EQ(shown, std::vector<std::string>{"first"});
-  gate.post("friend", [&] { shown.push_back("bruno's"); });
-  ASSERT_TRUE(h::wait_until([&] { return shown.size() == 2; }));
-  EXPECT_EQ(shown.back(), "bruno's");
+  gate.post("message", [&] { shown.push_back("bruno's"); });
+  ASSERT_TRUE(h::wait_until([&] { return shown.size() >= 2; }));
+  ASSERT_TRUE(h::flush_delayed_posts(std::chrono::milliseconds(300)));
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", "bruno's"}));
 }
 
 }  // namespace
