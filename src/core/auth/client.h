@@ -88,6 +88,9 @@ class AuthClient {
   // Sends the call. Fails (with `connection` as the sentence and the lower failure as the
   // cause) when the request cannot be built or sent, or no status arrives in time.
   base::Result<http::Response> send(const Call& call, std::string_view connection) const;
+  // Tells ClientSettings::on_refused_token of a 401 answer to a call with `token`: send() does
+  // it, and so do the calls that send through `http` themselves.
+  void report_refusal(const http::Response& response, std::string_view token) const;
 
  private:
   std::string base_url_;
