@@ -50,6 +50,11 @@ void AccountScope::set_ending(AccountPart part, Ending ending) {
   endings_[index_of(part)] = std::move(ending);
 }
 
+AccountScope::Ending AccountScope::ending(AccountPart part) const {
+  std::lock_guard lock(mutex_);
+  return endings_[index_of(part)];
+}
+
 std::vector<std::string_view> AccountScope::unended() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string_view> out;

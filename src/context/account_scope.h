@@ -117,6 +117,8 @@ class AccountScope {
 
   // Sets how the part ends (replacing an earlier ending). `requests` needs none. UI thread.
   void set_ending(AccountPart part, Ending ending);
+  // The part's ending; empty when none is set.
+  Ending ending(AccountPart part) const;
   // The parts that no ending is set for (requests aside), by their names.
   std::vector<std::string_view> unended() const;
 

@@ -220,11 +220,17 @@ std::vector<Part> parts() {
            return l.main->side_panel().get_chat_friend_id() == kBruno &&
                   !l.main->side_panel().state().chat_loading() && l.item("chat_message_field");
          }));
-         h::polish(l.main->window());
+         l.main->window()->requestActivate();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(l.main->window()));
          auto* field = l.item("chat_message_field");
-         h::click(field);
+         ASSERT_TRUE(l.wait([&] { return field->isVisible() && field->width() > 0; }));
+         // A plain click: the conversation may still be laying out its rows.
+         QTest::mouseClick(
+             l.main->window(), Qt::LeftButton, Qt::NoModifier,
+             field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
          for (const char c : std::string(kDraft)) QTest::keyClick(l.main->window(), c);
-         ASSERT_EQ(field->property("text").toString(), QString::fromUtf8(kDraft));
+         ASSERT_TRUE(l.wait(
+             [&] { return field->property("text").toString() == QString::fromUtf8(kDraft); }));
        },
        [](Launcher& l) {
          const auto panel = l.main->side_panel();
@@ -238,8 +244,13 @@ std::vector<Part> parts() {
          // Whatever the panel shows bruno when he opens it, "Enviar" sends nothing of alice's.
          l.server.clear_requests();
          l.main->side_panel().set_friends_panel_visible(true);
-         h::polish(l.main->window());
-         if (auto* send = l.item("chat_send_button")) h::click(send);
+         // The panel shows its view (friends or a conversation) once its loader has made it.
+         (void)l.wait([&] { return l.item("friends_panel") || l.item("chat_send_button"); });
+         // A plain click: a conversation left in place may keep laying itself out.
+         if (auto* send = l.item("chat_send_button"))
+           QTest::mouseClick(
+               l.main->window(), Qt::LeftButton, Qt::NoModifier,
+               send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
          l.settle_work();
          for (const auto& r : l.requests_to("POST", "/api/chat/"))
            if (r.value("body", "").find(kDraft) != std::string::npos)
@@ -295,7 +306,7 @@ std::vector<Part> parts() {
        },
        [](Launcher& l) {
          l.server.clear_requests();
-         h::polish(l.main->window());
+         h::process_events();
          if (auto* confirm = l.item("checkout_confirm")) h::click(confirm);
          l.settle_work();
          return unless(l.requests_to("POST", "/api/users/me/games").empty(),
@@ -476,25 +487,26 @@ TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
   }
 }
 
-// Each line of the table matters: with its ending taken away, what alice opened stays, shows or
-// acts under bruno, and its case fails.
-TEST(AccountScopeLines, EachPartShowsItsFaultWithoutItsEnding) {
-  HALVO_REQUIRE_KEYRING();
+// Each line of the table matters: with its ending taken away, what alice opened stays open or
+// shown once her account has ended, and its case fails.
+TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
   for (const auto& p : parts()) {
     if (p.part == hl::AccountPart::requests || also_emptied_by_the_account_state(p.part)) continue;
     SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
-    Launcher l;
-    l.start();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    l.ctx.account_scope->set_ending(p.part, {});
-    l.sign_in("alice", "alice123");
-    p.open(l);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    l.main->account().state().raise_switch_account();
-    std::string fault = p.ended(l);
-    l.sign_in("bruno", "bruno123");
-    fault += p.next(l);
-    EXPECT_NE(fault, "");
+    const auto kept = ctx.account_scope->ending(p.part);
+    ctx.account_scope->set_ending(p.part, {});
+    sign_in("alice", "alice123");
+    p.open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    main->account().state().raise_switch_account();
+    EXPECT_NE(p.ended(*this), "");
+    // With every line again, what this case left of alice's ends before the next part.
+    ctx.account_scope->set_ending(p.part, kept);
+    ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+    settle_work();
+    for (const auto& account :
+         ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
+      auth::remove_saved_account(*built.login, account.user.id);
   }
 }
 
