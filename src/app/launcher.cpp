@@ -372,12 +372,16 @@ int run(int argc, char** argv) {
   ctx.app_state = state;
   ctx.runtime = runtime.get();
   ctx.config = config_files;
-  ctx.backend = make_shared_backend(cfg.api_url);
+  // A session the backend refuses on a call ends the account (once the login context exists).
+  auto refused_login = std::make_shared<Slot<std::weak_ptr<handlers::auth::LoginContext>>>();
+  ctx.backend =
+      make_shared_backend(cfg.api_url, handlers::auth::refused_session_reporter(refused_login));
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});
   ctx.self_update = updates;
   configure_update_source(*updates, cfg);
   const LauncherServices built = make_launcher_services(ctx, *runtime);
+  refused_login->set(built.login);
   install_pictures(*built.pictures, *runtime, cfg);
   const auto& services = built.services;
 

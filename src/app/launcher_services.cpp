@@ -75,11 +75,15 @@ void LauncherStore::spawn_account_refresh() {
   if (auto s = services_.lock()) full.services = s;
   full.spawn([full, flight = refresh_] {
     do {
+      // The ticket before the session: an account that ends in between drops this round.
+      const auto ticket = full.account_scope->ticket();
       auto session = full.app_state->with([](AppStateData& d) {
         return std::pair{d.config.auth_token, d.config.api_url};
       });
-      if (session.first)
+      auto refresh = [&] {
         handlers::store::refresh_account_after_purchase(full, session.second, *session.first);
+      };
+      if (session.first) HandlerContext::run_for_account(full.account_scope, ticket, refresh);
     } while (flight->end());
   });
 }

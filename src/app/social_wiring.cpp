@@ -54,9 +54,6 @@ class SocialServices final : public PresenceService {
   void hide_friends_windows() override {
     if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);
   }
-  void close_friends_windows() override {
-    if (auto ctx = ctx_.get()) handlers::friends::close_friends_windows(*ctx);
-  }
 
  private:
   WindowContext ctx_;
@@ -71,7 +68,6 @@ HALVO_EXPECT_IMPLEMENTED(presence_start);
 HALVO_EXPECT_IMPLEMENTED(friends_sync);
 HALVO_EXPECT_IMPLEMENTED(inbox_refresh);
 HALVO_EXPECT_IMPLEMENTED(hide_friends_windows);
-HALVO_EXPECT_IMPLEMENTED(close_friends_windows);
 #undef HALVO_EXPECT_IMPLEMENTED
 
 }  // namespace

@@ -11,8 +11,7 @@
 namespace halvolauncher::main {
 
 // Sets services.social: presence_start (with the notification routing), friends_sync,
-// inbox_refresh, hide_friends_windows and close_friends_windows. ctx must already hold its
-// services, which these read.
+// inbox_refresh and hide_friends_windows. ctx must already hold its services, which these read.
 void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime,
                               core::presence::Settings settings = {});

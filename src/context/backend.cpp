@@ -9,6 +9,13 @@ std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string&
 }
 
 std::shared_ptr<core::auth::SharedClient> make_shared_backend(
+    const std::string& api_url, std::function<void(const std::string& token)> refused) {
+  core::auth::ClientSettings settings;
+  settings.on_refused_token = std::move(refused);
+  return make_shared_backend(std::make_shared<const core::auth::AuthClient>(api_url, settings));
+}
+
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(
     std::shared_ptr<const core::auth::AuthClient> client) {
   return std::make_shared<core::auth::SharedClient>(std::move(client));
 }

@@ -4,6 +4,7 @@
 // signed-in user's session with it.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct HandlerContext;
 
 // The run's shared client, first on api_url with the account calls' 35 s per request.
 std::shared_ptr<core::auth::SharedClient> make_shared_backend(const std::string& api_url);
+// The same, telling `refused` (on the calling thread) the token of each call the backend
+// answered 401 (ClientSettings::on_refused_token).
+std::shared_ptr<core::auth::SharedClient> make_shared_backend(
+    const std::string& api_url, std::function<void(const std::string& token)> refused);
 // A shared client holding this client.
 std::shared_ptr<core::auth::SharedClient> make_shared_backend(
     std::shared_ptr<const core::auth::AuthClient> client);

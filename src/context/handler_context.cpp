@@ -118,9 +118,6 @@ void UnwiredSocial::inbox_refresh(const std::string&, const std::string&,
 void UnwiredSocial::hide_friends_windows() {
   HALVO_NOT_WIRED("SocialService::hide_friends_windows");
 }
-void UnwiredSocial::close_friends_windows() {
-  HALVO_NOT_WIRED("SocialService::close_friends_windows");
-}
 
 void UnwiredBridge::start_sdk_server(const SharedAppState&, const PresenceSlot&,
                                      ui::Weak<ui::MainWindow>) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/account_scope.h"
 #include "context/app_state.h"
 #include "context/feature_state.h"
 #include "context/notices.h"
@@ -184,8 +185,6 @@ class SocialService {
                              ui::Weak<ui::MainWindow> main) = 0;
   // UI thread.
   virtual void hide_friends_windows() = 0;
-  // UI thread, at sign-out: the friends and chat windows of the signed-out account closed.
-  virtual void close_friends_windows() = 0;
 };
 
 // The game SDK server and the peer-to-peer bridge: their start and their side of the presence
@@ -300,7 +299,6 @@ class UnwiredSocial : public SocialService {
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow> main) override;
   void hide_friends_windows() override;
-  void close_friends_windows() override;
 };
 
 class UnwiredBridge : public BridgeService {
@@ -416,6 +414,31 @@ struct HandlerContext {
     if (runtime != nullptr && !runtime->is_shut_down())
       (void)runtime->spawn_blocking(std::move(fn));
   }
+  // spawn() for a request of the signed-in account: it holds the account's ticket (the one of
+  // the account request it is started from, if any), does not start once that account has
+  // ended, and its posts land only while the account is still the current one.
+  template <class F>
+  void spawn_for_account(F fn) const {
+    const auto* running = AccountScope::running_ticket();
+    const AccountTicket ticket = running != nullptr ? *running : account_scope->ticket();
+    spawn([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
+      run_for_account(scope, ticket, fn);
+    });
+  }
+  // Runs fn on this thread as a request of the account of `ticket`, as spawn_for_account's task
+  // does; nothing once that account has ended.
+  template <class F>
+  static void run_for_account(const std::shared_ptr<AccountScope>& scope, AccountTicket ticket,
+                              F& fn) {
+    if (!scope->current(ticket)) return;
+    const AccountScope::Running running(*scope, ticket);
+    const ui::PostGuard guard([scope, ticket] { return scope->current(ticket); });
+    fn();
+  }
+  // On a request of spawn_for_account: whether its account is still the current one; true on
+  // any other thread. A request checks it under the AppState lock before it writes its answer
+  // into the account's state, so that an ended account's answer never reaches the next one.
+  static bool request_current() { return AccountScope::running_request_current(); }
 
   ui::Weak<ui::MainWindow> main_window;
   SharedAppState app_state;
@@ -437,6 +460,8 @@ struct HandlerContext {
   // The subsystems' services and the handler areas' state (each area reaches its own through
   // them: services->social_state, store_state, windows).
   std::shared_ptr<const Services> services = std::make_shared<Services>();
+  // The signed-in account: what is opened or started under it, ended with it.
+  std::shared_ptr<AccountScope> account_scope = std::make_shared<AccountScope>();
 };
 
 // The context the callbacks of a window in one of the context's slots hold: the services, and

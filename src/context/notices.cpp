@@ -188,6 +188,13 @@ std::size_t NoticeBoard::kept() const {
   return kept_.size();
 }
 
+void NoticeBoard::drop_account_notices() const {
+  std::lock_guard lock(mutex_);
+  account_round_.fetch_add(1);
+  kept_.clear();
+  held_until_.reset();
+}
+
 // Far longer than any interval: a post still waiting after this was dropped.
 constexpr std::chrono::seconds kLostPost{10};
 
@@ -268,6 +275,8 @@ struct NoticeGate::State {
       fn.swap(k.pending);
       k.scheduled = false;
       k.last = std::chrono::steady_clock::now();
+      // A notice of an account that has ended since it was posted is dropped.
+      if (s->board && k.round != s->board->account_round()) fn = nullptr;
     }
     if (fn) fn();
   }
@@ -291,6 +300,7 @@ void NoticeGate::post(std::string_view key, std::function<void()> show) const {
     if (it == s->keys.end()) it = s->keys.emplace(std::string(key), Key{}).first;
     Key& k = it->second;
     k.pending = std::move(show);
+    k.round = s->board ? s->board->account_round() : 0;
     const auto now = std::chrono::steady_clock::now();
     // A post that never ran (dropped while no event loop ran) does not hold the key for good.
     replaced = k.scheduled && now - k.scheduled_at < kLostPost;
@@ -466,6 +476,17 @@ bool open_url(const SharedNoticeBoard& board, const ui::Weak<MainWindow>& main,
 void hide_toast(const ToastWindow& toast) {
   toast.hide();
   toast.set_countdown(1.0f);
+}
+
+void end_account_notices(const NoticeBoard& board, const ui::Weak<MainWindow>& weak_main,
+                         const SharedSlot<PendingInvite>& pending_invite) {
+  board.drop_account_notices();
+  if (pending_invite) pending_invite->clear();
+  if (auto toast = board.live_toast()) hide_toast(*toast);
+  if (auto main = weak_main.upgrade()) {
+    main->set_notice_visible(false);
+    main->set_notice_time_left(1.0f);
+  }
 }
 
 void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& weak_main,

@@ -10,6 +10,7 @@
 // title, kNoticeText for the message and the detail). UI thread only, except
 // NoticeBoard::set_sdk_connection_probe.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +123,12 @@ class NoticeBoard : public std::enable_shared_from_this<NoticeBoard> {
   std::size_t kept() const;
   static constexpr std::size_t kMaxKept = 16;
 
+  // The end of the signed-in account: the kept notices and the hold dropped, and every notice a
+  // NoticeGate on this board still has to show is dropped at its turn. Any thread.
+  void drop_account_notices() const;
+  // How many times drop_account_notices ran; a gate drops a notice posted before the latest.
+  std::uint64_t account_round() const { return account_round_.load(); }
+
  private:
   friend class Standing;
   void end_standing(std::uint64_t id) const;
@@ -135,6 +142,7 @@ class NoticeBoard : public std::enable_shared_from_this<NoticeBoard> {
   mutable std::uint64_t next_standing_ = 0;
   mutable std::map<std::uint64_t, std::pair<std::string, std::string>> standing_;
   mutable std::vector<KeptNotice> kept_;
+  mutable std::atomic<std::uint64_t> account_round_{0};
 };
 using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
 
@@ -162,6 +170,7 @@ class NoticeGate {
     std::chrono::steady_clock::time_point scheduled_at{};
     std::chrono::steady_clock::time_point last{};
     std::uint64_t coalesced = 0;
+    std::uint64_t round = 0;  // the board's account round when the pending notice came
   };
   struct State;
   std::shared_ptr<State> state_;
@@ -226,6 +235,11 @@ bool open_url(const SharedNoticeBoard& board, const ui::Weak<MainWindow>& main,
 
 // Hides the popup and resets its countdown to 1.0.
 void hide_toast(const ToastWindow& toast);
+
+// The end of the signed-in account for its notices: the card and the popup hidden, the kept and
+// gated notices dropped (drop_account_notices), the pending invitation forgotten. UI thread.
+void end_account_notices(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
+                         const SharedSlot<PendingInvite>& pending_invite);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
 // notice and the popup, ends the board's hold and empties the pending invitation slot. A standing

@@ -41,4 +41,9 @@ std::optional<Menu> open_menu(const ui::MainWindow& main) {
   return static_cast<Menu>(value);
 }
 
+void close_menu(const ui::MainWindow& main) {
+  if (QQuickWindow* win = main.window())
+    win->setProperty("open_menu", static_cast<int>(Menu::none));
+}
+
 }  // namespace halvolauncher::ui

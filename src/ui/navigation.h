@@ -44,5 +44,7 @@ void navigate(const Weak<MainWindow>& main, Page page);
 
 // The open header menu; none when the window is not loaded or the value names no menu.
 std::optional<Menu> open_menu(const ui::MainWindow& main);
+// Closes the open header menu (nothing when the window is not loaded).
+void close_menu(const ui::MainWindow& main);
 
 }  // namespace halvolauncher::ui

@@ -41,12 +41,33 @@ struct EdgedCall {
     (*fn)();
   }
 };
+thread_local const PostGuard* t_guard = nullptr;
+
+// The closure under the thread's guard, if any.
+std::function<void()> guarded(std::function<void()> fn) {
+  const auto* holds = PostGuard::current();
+  if (holds == nullptr) return fn;
+  return [holds = *holds, fn = std::move(fn)] {
+    if (holds()) fn();
+  };
+}
 }  // namespace
+
+PostGuard::PostGuard(std::function<bool()> holds) : holds_(std::move(holds)), outer_(t_guard) {
+  t_guard = this;
+}
+
+PostGuard::~PostGuard() { t_guard = outer_; }
+
+const std::function<bool()>* PostGuard::current() {
+  return t_guard != nullptr && t_guard->holds_ ? &t_guard->holds_ : nullptr;
+}
 
 void post(std::function<void()> fn) {
   // Checked before the count too, so that posts after the stop leave the count alone and the
   // stop's wait ends.
   if (!fn || g_stopped.load()) return;
+  fn = guarded(std::move(fn));
   const InFlight in_flight;
   if (g_stopped.load()) return;
   auto* app = QCoreApplication::instance();
@@ -62,6 +83,8 @@ void post(std::function<void()> fn) {
 
 void post_after(std::chrono::milliseconds delay, std::function<void()> fn) {
   if (delay <= std::chrono::milliseconds(0)) return post(std::move(fn));
+  // The guard is checked when the delay has passed, not only when the timer is set.
+  fn = guarded(std::move(fn));
   post([delay, fn = std::move(fn)]() mutable {
     if (auto* app = QCoreApplication::instance())
       QTimer::singleShot(delay, app, [fn = std::move(fn)] {

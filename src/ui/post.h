@@ -19,6 +19,23 @@ namespace halvolauncher::ui {
 
 void post(std::function<void()> fn);
 
+// While a guard lives on a thread, every post made there carries its condition: the closure runs
+// only when the condition still holds on the UI thread, checked just before it; otherwise it is
+// dropped. The innermost guard of the thread counts. The condition is called on the UI thread.
+class PostGuard {
+ public:
+  explicit PostGuard(std::function<bool()> holds);
+  ~PostGuard();
+  PostGuard(const PostGuard&) = delete;
+  PostGuard& operator=(const PostGuard&) = delete;
+  // The condition of this thread's innermost guard; null without one.
+  static const std::function<bool()>* current();
+
+ private:
+  std::function<bool()> holds_;
+  const PostGuard* outer_;
+};
+
 // post() that runs fn no sooner than `delay` from now (at once for zero).
 void post_after(std::chrono::milliseconds delay, std::function<void()> fn);
 

@@ -4,6 +4,8 @@
 // services (with the state) alive nor hands out a context once they are gone.
 #include "context/handler_context.h"
 
+#include <atomic>
+#include <chrono>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -149,6 +151,47 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));
   services.joins = std::make_shared<halvotest::NoJoins>();
   EXPECT_TRUE(hl::unwired(services).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An account's request queued behind other work does not start once its account has ended; one
+// that runs across the end sees its account ended (request_current) and so does what it started
+// from there; a request of the next account runs.
+TEST(AccountScope, ARequestOfAnEndedAccountDoesNotStartAndKnowsItEnded) {
+  hl::core::runtime::Runtime runtime(
+      hl::core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+  hl::HandlerContext ctx;
+  ctx.runtime = &runtime;
+  std::latch running(1), ended(1);
+  std::atomic<bool> current_before{false}, current_after{true}, nested_ran{false},
+      queued_ran{false}, next_ran{false};
+  ctx.spawn_for_account([&] {
+    current_before = hl::HandlerContext::request_current();
+    running.count_down();
+    ended.wait();
+    current_after = hl::HandlerContext::request_current();
+    // Started from the ended account's request: its account, not the current one.
+    ctx.spawn_for_account([&] { nested_ran = true; });
+  });
+  ctx.spawn_for_account([&] { queued_ran = true; });
+  running.wait();
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  ended.count_down();
+  ctx.spawn_for_account([&] { next_ran = true; });
+  // One blocking thread: once a job queued now has run, every earlier one has (twice, for the
+  // job that the first request queued while it ran).
+  for (int round = 0; round < 2; ++round) runtime.spawn_blocking([] {}).wait();
+  runtime.shutdown(std::chrono::seconds(5));
+  EXPECT_TRUE(current_before);
+  EXPECT_FALSE(current_after);
+  EXPECT_FALSE(nested_ran);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_TRUE(next_ran);
+  // Outside of a request every thread is current.
+  EXPECT_TRUE(hl::HandlerContext::request_current());
 }
 
 }  // namespace

@@ -278,3 +278,44 @@ TEST(Notices, TextsReachTheCardAndThePopupCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of an account drops its notices still to come: a gated notice waiting for its turn or
+// for the hold, and a notice kept while another stood, never show afterwards; the card and the
+// pending invitation go; a notice posted after the end shows as usual.
+TEST(Notices, TheEndOfAnAccountDropsItsQueuedNotices) {
+  auto main = halvolauncher::ui::MainWindow::create_without_ui();
+  auto board = std::make_shared<notices::NoticeBoard>();
+  board->hold_time = std::chrono::milliseconds(0);
+  auto invite = std::make_shared<halvolauncher::Slot<halvolauncher::PendingInvite>>();
+  const notices::NoticeGate gate(board, std::chrono::milliseconds(200));
+  std::vector<std::string> shown;
+  gate.post("friend", [&] { shown.push_back("first"); });
+  ASSERT_TRUE(h::wait_until([&] { return shown.size() == 1; }));
+  // Within the interval: this one waits for its turn.
+  gate.post("friend", [&] { shown.push_back("alice's"); });
+  notices::show_notification(*board, main, "DE ALICE", "texto", "", notices::NoticeKind::System,
+                             "!");
+  auto standing = board->stand("ENTRANDO", "na partida");
+  notices::NoticeBoard::KeptNotice kept;
+  kept.main = main.as_weak();
+  kept.title = "KEPT";
+  ASSERT_TRUE(board->keep_while_standing(std::move(kept)));
+  invite->set({});
+  ASSERT_TRUE(main.get_notice_visible());
+
+  notices::end_account_notices(*board, main.as_weak(), invite);
+  standing.end();
+  EXPECT_FALSE(main.get_notice_visible());
+  EXPECT_FALSE(invite->has_value());
+  EXPECT_TRUE(board->take_kept_when_free().empty());
+  // The waiting notice's turn comes and goes: it does not show. The next account's does.
+  ASSERT_TRUE(h::flush_delayed_posts(std::chrono::milliseconds(300)));
+  gate.post("message", [&] { shown.push_back("bruno's"); });
+  ASSERT_TRUE(h::wait_until([&] { return shown.size() >= 2; }));
+  ASSERT_TRUE(h::flush_delayed_posts(std::chrono::milliseconds(300)));
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", "bruno's"}));
+}
+
+}  // namespace

@@ -82,7 +82,6 @@ class NoSocial : public halvolauncher::SocialService {
   void inbox_refresh(const std::string&, const std::string&,
                      halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
   void hide_friends_windows() override {}
-  void close_friends_windows() override {}
 };
 
 class NoBridge : public halvolauncher::BridgeService {

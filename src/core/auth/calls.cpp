@@ -169,6 +169,8 @@ base::Result<std::string> request_sso_code(const AuthClient& client, std::string
 
 SessionCheck check_session(const AuthClient& client, const std::string& token) {
   Call call{"GET", "/api/users/me", token, std::nullopt, std::nullopt};
+  // The check's caller handles a refusal itself.
+  call.reports_refusal = false;
   auto sent = client.send(call, texts::fetch_me.connection);
   if (!sent)
     return {SessionVerdict::unknown, std::nullopt, sent.error().chain(), sent.error().message()};

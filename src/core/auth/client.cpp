@@ -45,7 +45,7 @@ AuthClient::AuthClient(std::string_view base_url, ClientSettings settings)
 
 AuthClient::AuthClient(std::string_view base_url, http::Client client)
     : base_url_(without_trailing_slashes(base_url)),
-      settings_{client.options().total_timeout, client.options().ca_file},
+      settings_{client.options().total_timeout, client.options().ca_file, {}},
       http(std::move(client)) {}
 
 base::Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
@@ -69,7 +69,13 @@ base::Result<http::Response> AuthClient::send(const Call& call, std::string_view
   }
   auto response = http.send(std::move(request));
   if (!response) return base::fail(sentence, response.error());
+  if (call.token && call.reports_refusal) report_refusal(*response, *call.token);
   return response;
+}
+
+void AuthClient::report_refusal(const http::Response& response, std::string_view token) const {
+  if (response.status == 401 && !token.empty() && settings_.on_refused_token)
+    settings_.on_refused_token(std::string(token));
 }
 
 SharedClient::SharedClient(std::shared_ptr<const AuthClient> client) : client_(std::move(client)) {}

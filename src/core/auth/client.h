@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,9 @@ struct ClientSettings {
   // Total, connection to end of body; none: no limit. A call's own time-out takes precedence.
   std::optional<std::chrono::milliseconds> timeout = kRequestTimeout;
   std::optional<std::filesystem::path> ca_file;  // trusted CAs instead of the system's
+  // Told the token of a call that the backend answered 401 (on the calling thread), unless the
+  // call says otherwise; none: nobody is told.
+  std::function<void(const std::string& token)> on_refused_token = nullptr;
 };
 
 // The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a
@@ -66,6 +70,9 @@ struct Call {
   std::uint64_t max_body_bytes = kRecordMaxBytes;  // a longer answer is a body error
   // This call's total time-out instead of the client's.
   std::optional<std::chrono::milliseconds> timeout = std::nullopt;
+  // Whether a 401 answer to its token is reported (ClientSettings::on_refused_token); a check
+  // that handles the refusal itself does not.
+  bool reports_refusal = true;
 };
 
 class AuthClient {
@@ -81,6 +88,9 @@ class AuthClient {
   // Sends the call. Fails (with `connection` as the sentence and the lower failure as the
   // cause) when the request cannot be built or sent, or no status arrives in time.
   base::Result<http::Response> send(const Call& call, std::string_view connection) const;
+  // Tells ClientSettings::on_refused_token of a 401 answer to a call with `token`: send() does
+  // it, and so do the calls that send through `http` themselves.
+  void report_refusal(const http::Response& response, std::string_view token) const;
 
  private:
   std::string base_url_;

@@ -18,6 +18,7 @@ base::Result<T> call(const auth::AuthClient& client, std::string_view token, htt
   req.headers.set("authorization", std::move(*authorization));
   auto response = client.http.send(std::move(req));
   if (!response) return base::fail(std::string(connect_text), response.error());
+  client.report_refusal(*response, token);
   if (!response->success())
     return base::fail(std::string(failed_prefix) +
                       (response->body ? *response->body : std::string()));

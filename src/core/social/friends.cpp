@@ -68,6 +68,7 @@ base::Result<std::vector<FriendEntry>> fetch_friends(
   auto response = client.http.send(
       make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes, timeout));
   if (!response) return base::fail(std::string(kListConnectText), response.error());
+  client.report_refusal(*response, token);
   if (!response->success()) {
     const ApiMessageResponse body = read_message_body(*response);
     if (body.error) return base::fail(*body.error);

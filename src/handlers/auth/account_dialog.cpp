@@ -1,6 +1,7 @@
 #include "handlers/auth/account_dialog.h"
 
 #include "base/text.h"
+#include "context/account_scope.h"
 #include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
@@ -10,6 +11,7 @@
 #include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/windows/account_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -38,16 +40,17 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   services->games->account_started(api_url, token, answer.user.id);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
-    ctx.spawn([services, backend = backend_client(ctx, api_url), token, weak] {
+    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = backend_client(ctx, api_url), owned, weak] {
+    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
-  ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  ctx.spawn_for_account(
+      [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
   if (!config.offline_mode)
-    ctx.spawn([services, api_url, token, weak] {
+    ctx.spawn_for_account([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
 
@@ -87,6 +90,20 @@ auto with_account(const LoginContext& context, F fn) {
     if (auto account = ui::AccountArea::of(weak))
       fn(*account, context, std::forward<decltype(args)>(args)...);
   };
+}
+
+AccountEnd account_end_of(SignOut kind) {
+  switch (kind) {
+    case SignOut::this_device:
+      return AccountEnd::sign_out;
+    case SignOut::all_devices:
+      return AccountEnd::sign_out_everywhere;
+    case SignOut::switch_account:
+      return AccountEnd::switch_account;
+    case SignOut::refused:
+      return AccountEnd::refused;
+  }
+  return AccountEnd::sign_out;
 }
 
 // Marks the dialog busy with no message; the backend address the request goes to.
@@ -145,14 +162,15 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
 
 void sign_out(const LoginContext& context, SignOut kind) {
   const auto& ctx = context.handlers;
-  ctx.presence_slot->clear();
+  // Everything opened or started under the account ends with it, before the session goes.
+  ctx.account_scope->end(ctx, account_end_of(kind));
   bool forgot = false;
   std::string ended_token, api_url;
   auto config = ctx.app_state->with([&](AppStateData& d) {
     if (d.config.auth_token && d.config.auth_user) {
       ended_token = *d.config.auth_token;
       api_url = d.config.api_url;
-      if (kind != SignOut::switch_account) {
+      if (kind == SignOut::this_device || kind == SignOut::all_devices) {
         config::forget_saved_account(d.config, d.config.auth_user->id);
         forgot = true;
       }
@@ -186,17 +204,52 @@ void sign_out(const LoginContext& context, SignOut kind) {
   else
     save_config(ctx, config);
   show_login_window(context);
-  ctx.services->social->close_friends_windows();
-  if (auto account = ui::AccountArea::of(ctx.main_window)) {
-    clear_inventory(ctx.main_window);
-    account->set_account_dialog_visible(false);
+  if (kind == SignOut::refused)
+    if (auto window = context.window->get()) reset_login_after_expired_session(window->as_weak());
+  if (ui::AccountArea::of(ctx.main_window)) {
     ui::set_logged_in(ctx.main_window, false);
     apply_account(ctx, ctx.main_window, config, false);
     ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] { ui::hide_window(weak); });
   }
 }
 
+void end_refused_session(const LoginContext& context, const std::string& token) {
+  const bool current = context.handlers.app_state->with([&](AppStateData& d) {
+    return d.config.auth_token == token && d.config.auth_user.has_value();
+  });
+  if (!current) return;
+  kLogger.warn("The backend refused the session; signing out");
+  sign_out(context, SignOut::refused);
+}
+
+std::function<void(const std::string& token)> refused_session_reporter(
+    SharedSlot<std::weak_ptr<LoginContext>> login) {
+  return [login = std::move(login)](const std::string& token) {
+    ui::post([login, token] {
+      if (auto held = login->get())
+        if (auto context = held->lock()) end_refused_session(*context, token);
+    });
+  };
+}
+
+void end_account_dialog(const HandlerContext& ctx) {
+  auto account = ui::AccountArea::of(ctx.main_window);
+  if (!account) return;
+  account->set_account_dialog_visible(false);
+  account->set_account_dialog_busy(false);
+  account->set_account_dialog_message("");
+}
+
+void end_wallet(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  main->set_wallet_balance_cents(0);
+  main->set_wallet_text(base::text::format_reais(0));
+}
+
 void register_callbacks(const ui::AccountArea& account, const LoginContext& context) {
+  context.handlers.account_scope->set_ending(AccountPart::account_dialog, end_account_dialog);
+  context.handlers.account_scope->set_ending(AccountPart::wallet, end_wallet);
   account.on_open_account_dialog(with_account(context, open_account_dialog));
   account.on_close_account_dialog(with_account(
       context,

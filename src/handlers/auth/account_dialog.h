@@ -5,6 +5,8 @@
 // hands over to the login window. UI thread; backend calls run on the blocking pool and post
 // their outcome back with weak window handles.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/config/file.h"
@@ -17,9 +19,12 @@ namespace halvolauncher::handlers::auth {
 inline constexpr std::string_view kSaveFailedTitle = "HalvoLauncher";
 inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salvar a configuração.";
 
-enum class SignOut { this_device, all_devices, switch_account };
+// The sign-out family, and the end of a session the backend refused (401): the saved account is
+// kept with its token, nothing is revoked, and the login form shows kSessionExpired.
+enum class SignOut { this_device, all_devices, switch_account, refused };
 
-// Registers the handlers above on the account area, each with its copy of the context.
+// Registers the handlers above on the account area, each with its copy of the context, and the
+// two endings above on the context's account scope.
 void register_callbacks(const ui::AccountArea& account, const LoginContext& context);
 
 // Mode 2 when signed in, else 0; message empty, busy false, visible.
@@ -32,10 +37,21 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
 void dialog_register(const ui::AccountArea& account, const LoginContext& context,
                      const std::string& username, const std::string& email,
                      const std::string& password);
-// The sign-out family: presence dropped, the session cleared (the saved account removed, and
-// the token revoked, except for a switch), the login window shown, the main window signed out
-// and hidden 60 ms later.
+// The sign-out family: the account ended (every part of its scope, presence among them), the
+// session cleared (the saved account removed and the token revoked, except for a switch and a
+// refused session), the login window shown, the main window signed out and hidden 60 ms later.
 void sign_out(const LoginContext& context, SignOut kind);
+// A request of the account was refused with 401 for `token`: while it is still the session's
+// token, sign_out with SignOut::refused; otherwise (signed out or another account) nothing.
+void end_refused_session(const LoginContext& context, const std::string& token);
+// The reporter of refused tokens for the run's backend client (any thread): each token goes to
+// end_refused_session, on the UI thread, of the login context `login` holds by then.
+std::function<void(const std::string& token)> refused_session_reporter(
+    SharedSlot<std::weak_ptr<LoginContext>> login);
+// The account's parts these handlers end (UI thread): the account dialog closed, idle, without
+// a message; the wallet chip back to zero. register_callbacks sets them on the scope.
+void end_account_dialog(const HandlerContext& ctx);
+void end_wallet(const HandlerContext& ctx);
 
 // Writes the configuration through the save queue (after the saves queued before it) and returns
 // the outcome of its write. Blocking; not under the AppState lock, not on the UI thread.

@@ -288,6 +288,10 @@ bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context
 
 void remove_saved_account(const LoginContext& context, const std::string& id) {
   const auto& ctx = context.handlers;
+  // The removed account may be the active session (picked, its check under way): it ends here.
+  const bool active = ctx.app_state->with(
+      [&](AppStateData& d) { return d.config.auth_user && d.config.auth_user->id == id; });
+  if (active) ctx.account_scope->end(ctx, AccountEnd::removed);
   auto [api_url, token, config] = ctx.app_state->with([&](AppStateData& d) {
     std::string saved_token;
     auto it = std::ranges::find_if(d.config.saved_accounts,
@@ -296,6 +300,10 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
     config::forget_saved_account(d.config, id);
     return std::tuple{d.config.api_url, saved_token, d.config};
   });
+  if (active && !ctx.main_window.expired()) {
+    ui::set_logged_in(ctx.main_window, false);
+    apply_account(ctx, ctx.main_window, config, false);
+  }
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
   });
@@ -348,18 +356,19 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
 
   const auto weak = ctx.main_window;
   if (!config.offline_mode)
-    ctx.spawn([services, api_url, token, weak] {
+    ctx.spawn_for_account([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = backend_client(ctx, api_url), owned, weak] {
+    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
   if (ctx.backend)
-    ctx.spawn([services, backend = backend_client(ctx, api_url), token, weak] {
+    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
-  ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  ctx.spawn_for_account(
+      [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main) {

@@ -88,6 +88,8 @@ void login(const LoginContext& context, const std::string& login, const std::str
 void register_account(const LoginContext& context, const std::string& username,
                       const std::string& email, const std::string& password);
 void select_saved_account(const LoginContext& context, const std::string& id);
+// Forgets the saved account and revokes its token; when it is the active session, the account
+// ends first (its scope) and the main window is signed out.
 void remove_saved_account(const LoginContext& context, const std::string& id);
 
 // The saved-account check (blocking pool): the backend's user for the saved token. Valid: posts

@@ -55,7 +55,7 @@ void retry_load(const ui::CommunityArea& area, const HandlerContext& ctx) {
   auto end = std::make_shared<const ReloadEnd>(ctx.main_window);
   const auto services = ctx.services;
   if (friends)
-    ctx.spawn([services, main = ctx.main_window, api_url = session.api_url, end] {
+    ctx.spawn_for_account([services, main = ctx.main_window, api_url = session.api_url, end] {
       services->social->friends_sync(api_url, main);
     });
   if (games)

@@ -126,7 +126,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
-  ctx.spawn([ctx, origin, target, s, created] {
+  ctx.spawn_for_account([ctx, origin, target, s, created] {
     auto sent = core::social::friends::send_request(*s.client, *s.token, target, kFriendsTimeout);
     const std::string shown = sent ? *sent : sent.error().message();
     if (origin == RequestOrigin::main_window) {
@@ -142,8 +142,8 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, friendship_id, action,
-             window = ctx.services->social_state->friends->created_window()] {
+  ctx.spawn_for_account([ctx, s, friendship_id, action,
+                         window = ctx.services->social_state->friends->created_window()] {
     auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
                                                          kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -154,19 +154,20 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, friend_id, window = ctx.services->social_state->friends->created_window()] {
-    auto answer =
-        core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
-    set_main_status(ctx, answer ? *answer : answer.error().message());
-    if (answer) sync(ctx, *s.token, window);
-  });
+  ctx.spawn_for_account(
+      [ctx, s, friend_id, window = ctx.services->social_state->friends->created_window()] {
+        auto answer =
+            core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
+        set_main_status(ctx, answer ? *answer : answer.error().message());
+        if (answer) sync(ctx, *s.token, window);
+      });
 }
 
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, s, user_id, unblock,
-             window = ctx.services->social_state->friends->created_window()] {
+  ctx.spawn_for_account([ctx, s, user_id, unblock,
+                         window = ctx.services->social_state->friends->created_window()] {
     auto answer =
         core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
@@ -346,39 +347,66 @@ void hide_friends_windows(const HandlerContext& ctx) {
   s.set_active_chat(std::nullopt);
 }
 
-void close_friends_windows(const HandlerContext& ctx) {
+void end_chat_window(const HandlerContext& ctx) {
   auto& s = *ctx.services->social_state->friends.get();
-  s.set_open_window(std::nullopt);
   s.set_active_chat(std::nullopt);
-  if (s.friends_window) {
-    const auto& w = *s.friends_window;
-    w.hide();
-    if (s.window_rows) s.window_rows->clear();
-    w.set_friend_count(0);
-    w.set_online_friend_count(0);
-    w.set_loading(false);
-    w.set_logged_in(false);
-    w.set_username("");
-    w.set_display_name("");
-    w.set_user_initial("U");
-    w.set_friend_code(0);
-    w.set_hosting_world(false);
-    w.set_status_message("");
-  }
   if (s.chat_window) {
     s.chat_window->hide();
     s.chat_window.reset();
   }
   s.chat_messages.reset();
-  s.pending_sends.clear();
-  for (auto* loads : {&s.window_loads, &s.panel_loads}) {
-    ++loads->latest;
-    loads->running = false;
-  }
+  std::erase_if(s.pending_sends, [](const PendingSend& p) { return p.view == ChatView::window; });
+  ++s.window_loads.latest;
+  s.window_loads.running = false;
   s.reply_friend_id.clear();
+  s.typing_generation.clear();
+}
+
+void end_friends_window(const HandlerContext& ctx) {
+  auto& s = *ctx.services->social_state->friends.get();
+  s.set_open_window(std::nullopt);
+  if (!s.friends_window) return;
+  const auto& w = *s.friends_window;
+  w.hide();
+  if (s.window_rows) s.window_rows->clear();
+  w.set_friend_count(0);
+  w.set_online_friend_count(0);
+  w.set_loading(false);
+  w.set_logged_in(false);
+  w.set_username("");
+  w.set_display_name("");
+  w.set_user_initial("U");
+  w.set_friend_code(0);
+  w.set_hosting_world(false);
+  w.set_status_message("");
+}
+
+void end_side_panel_chat(const HandlerContext& ctx) {
+  auto& s = *ctx.services->social_state->friends.get();
+  std::erase_if(s.pending_sends, [](const PendingSend& p) { return p.view == ChatView::panel; });
+  ++s.panel_loads.latest;
+  s.panel_loads.running = false;
+  if (s.panel_messages) s.panel_messages->clear();
+  auto panel = ui::SidePanelArea::of(ctx.main_window);
+  if (!panel) return;
+  // The conversation view goes (and its composer with it) before the panel hides.
+  panel->set_side_panel_view(ui::SidePanelView::Friends);
+  panel->set_friends_panel_visible(false);
+  panel->set_chat_friend_id("");
+  panel->set_chat_friend_name("");
+  panel->set_chat_friend_initial("");
+  panel->set_chat_friend_status("");
+  panel->set_chat_friend_account_id(0);
+  panel->set_chat_loading(false);
+  panel->set_friend_request_status("");
+}
+
+void end_friends_rows(const HandlerContext& ctx) {
+  auto& s = *ctx.services->social_state->friends.get();
   s.clear_snapshot();
   if (s.main_rows) s.main_rows->clear();
   if (s.blocked_rows) s.blocked_rows->clear();
+  if (s.window_rows) s.window_rows->clear();
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
     panel->set_friends_count(0);
     panel->set_pending_requests_count(0);
@@ -388,8 +416,16 @@ void close_friends_windows(const HandlerContext& ctx) {
   }
 }
 
+void set_account_endings(AccountScope& scope) {
+  scope.set_ending(AccountPart::side_panel_chat, end_side_panel_chat);
+  scope.set_ending(AccountPart::chat_window, end_chat_window);
+  scope.set_ending(AccountPart::friends_window, end_friends_window);
+  scope.set_ending(AccountPart::friends_rows, end_friends_rows);
+}
+
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx) {
   ensure_main_models(ctx, panel);
+  set_account_endings(*ctx.account_scope);
   panel.on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });

@@ -54,15 +54,21 @@ void open_friends_window(const HandlerContext& ctx);
 void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window);
 // Hides both windows (shut-down).
 void hide_friends_windows(const HandlerContext& ctx);
-// Sign-out: nothing of the signed-out account stays on screen or waits to be sent. The friends
-// window is hidden and emptied (its rows, the user, the counts, the status line); the chat
-// window is closed for good, with its conversation and the composer's draft (the next
-// conversation opens a new one); the sends held for a history load are dropped and the loads
-// under way no longer show. The main window's friends list of that account goes too (the rows,
-// the counts, its loaded or failed state): the next account's list is unknown until its sync.
-void close_friends_windows(const HandlerContext& ctx);
+// The friends' parts of the signed-in account, one ending each (UI thread), so that nothing of
+// an ended account stays on screen or waits to be sent: the chat window closed for good with
+// its conversation, composer and held sends; the friends window hidden and emptied; the side
+// panel's conversation closed (its view back to the friends list, so the composer goes with it,
+// the panel hidden, its rows, loads and held sends dropped); the friends snapshot, rows and
+// counters emptied.
+void end_chat_window(const HandlerContext& ctx);
+void end_friends_window(const HandlerContext& ctx);
+void end_side_panel_chat(const HandlerContext& ctx);
+void end_friends_rows(const HandlerContext& ctx);
+// Sets the four endings above on the account scope (register_callbacks does).
+void set_account_endings(AccountScope& scope);
 
-// Start-up: the side panel's friend and chat callbacks.
+// Start-up: the side panel's friend and chat callbacks, and the endings of the account's parts
+// above.
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::friends

@@ -155,7 +155,8 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
   if (ctx.runtime == nullptr) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, failed = c.send_failed, friend_id, text, backend = s.client, token = *s.token] {
+  ctx.spawn_for_account([ctx, failed = c.send_failed, friend_id, text, backend = s.client,
+                         token = *s.token] {
     auto sent = core::social::chat::send_message(*backend, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(failed) + sent.error().chain());
@@ -220,7 +221,8 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
   const std::uint64_t load = ++loads.latest;
   loads.running = true;
   if (ctx.runtime == nullptr) return;
-  ctx.spawn([ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
+  ctx.spawn_for_account([ctx, &c, friend_id, backend = session.client, token = *session.token,
+                         load] {
     auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
     if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
     std::optional<std::vector<ui::ChatMessageItem>> rows;

@@ -130,7 +130,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
 void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (ctx.runtime == nullptr) return;
-  ctx.spawn([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
+  ctx.spawn_for_account([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
 }
 
 void refresh(const HandlerContext& ctx) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/relative_time.h"
+#include "context/account_scope.h"
 #include "handlers/inbox/inbox.h"
 
 namespace halvolauncher::handlers::inbox {
@@ -108,6 +109,8 @@ std::optional<std::int64_t> InboxCache::apply_loaded(
   std::optional<std::vector<AnnouncementItem>> loaded_announcements;
   if (announcements && *announcements) loaded_announcements = bounded((*announcements)->items);
   std::lock_guard lock(mutex_);
+  // A load of an account that has ended meanwhile brings nothing of the next one's.
+  if (!AccountScope::running_request_current()) return std::nullopt;
   Recording rec{load, {}, {}};
   auto it = std::find_if(recordings_.begin(), recordings_.end(),
                          [&](const Recording& r) { return r.id == load; });
@@ -164,6 +167,7 @@ void InboxCache::clear_all() {
 void InboxCache::restore_notifications(std::vector<NotificationItem> previous) {
   previous = bounded(std::move(previous));
   std::lock_guard lock(mutex_);
+  if (!AccountScope::running_request_current()) return;
   for (auto& n : previous)
     if (!has_id(notifications_, n.id)) notifications_.push_back(std::move(n));
 }

@@ -7,9 +7,11 @@
 #include "core/inbox/client.h"
 #include "core/logging/logging.h"
 #include "handlers/inbox/cache.h"
+#include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/text_bounds.h"
 #include "ui/windows/inbox_area.h"
+#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::inbox {
 namespace {
@@ -113,7 +115,7 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
 void spawn_refresh(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
-  ctx.spawn([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
+  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
 }
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
@@ -175,7 +177,7 @@ void open_notifications(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.services->social_state->inbox->notifications_empty());
-  ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
+  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
 void open_announcements(const HandlerContext& ctx) {
@@ -185,7 +187,7 @@ void open_announcements(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.services->social_state->inbox->announcements_empty());
-  ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
+  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
@@ -197,7 +199,7 @@ void clear_notifications(const HandlerContext& ctx) {
   inbox->set_notifications_unread(0);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
+  ctx.spawn_for_account([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
     auto cleared = core::inbox::clear_notifications(*api.client, api.token, kSignedInTimeout);
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
@@ -211,8 +213,22 @@ void clear_notifications(const HandlerContext& ctx) {
   });
 }
 
+void end_inbox(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) {
+    ctx.services->social_state->inbox->clear_all();
+    return;
+  }
+  if (const auto menu = ui::open_menu(*main);
+      menu == ui::Menu::notifications || menu == ui::Menu::announcements)
+    ui::close_menu(*main);
+  main->inbox().set_inbox_loading(false);
+  clear_all(ctx, main->inbox());
+}
+
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
   ensure_models(*ctx.services->social_state->inbox.get(), inbox);
+  ctx.account_scope->set_ending(AccountPart::inbox, end_inbox);
   inbox.on_open_notifications([ctx] { open_notifications(ctx); });
   inbox.on_open_announcements([ctx] { open_announcements(ctx); });
   inbox.on_clear_notifications([ctx] { clear_notifications(ctx); });

@@ -52,7 +52,12 @@ void open_notifications(const HandlerContext& ctx);
 void open_announcements(const HandlerContext& ctx);
 void clear_notifications(const HandlerContext& ctx);
 
-// UI thread, start-up: registers the three callbacks.
+// The end of the signed-in account for its inbox (UI thread): the notifications and notices
+// panels closed when open, their loading mark off, the store, the panels and both badges
+// emptied (clear_all).
+void end_inbox(const HandlerContext& ctx);
+
+// UI thread, start-up: registers the three callbacks and the inbox's ending of the account.
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::inbox

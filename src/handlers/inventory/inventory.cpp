@@ -77,6 +77,8 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
   const int count = narrow(items->size());
   {
     std::lock_guard lock(inventory->mutex);
+    // An ended account's inventory is not the next one's.
+    if (!AccountScope::running_request_current()) return;
     inventory->items = std::move(*items);
   }
   ui::post_to_area<ui::ProfileArea>(
@@ -117,7 +119,7 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
   }
   if (auto page = ui::ProfileArea::of(ctx.main_window))
     page->set_starter_pack_message(std::string(kClaimRunning));
-  ctx.spawn([ctx, inventory, client = backend_client(ctx), token = *token] {
+  ctx.spawn_for_account([ctx, inventory, client = backend_client(ctx), token = *token] {
     claim_and_apply(*client, token, inventory, ctx);
   });
 }
@@ -142,7 +144,7 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
   const bool has_items = answer->items.has_value();
   {
     std::lock_guard lock(inventory->mutex);
-    if (has_items) {
+    if (has_items && AccountScope::running_request_current()) {
       rows = to_item_views(*answer->items);
       count = narrow(answer->items->size());
       inventory->items = std::move(*answer->items);
@@ -178,8 +180,29 @@ void select_item(const ui::ProfileArea& page, const SharedInventory& inventory, 
   set_selection(page, index, &view);
 }
 
+void end_inventory(const HandlerContext& ctx, InventoryState& inventory) {
+  {
+    std::lock_guard lock(inventory.mutex);
+    inventory.items.clear();
+    inventory.claim_running = false;
+  }
+  if (auto page = ui::ProfileArea::of(ctx.main_window)) {
+    page->set_inventory_items(nullptr);
+    page->set_inventory_count(0);
+    page->set_starter_pack_claimed(false);
+    page->set_starter_pack_message("");
+    page->set_selected_inventory_index(-1);
+    page->set_selected_inventory_item(QVariantMap());
+    page->set_inventory_item_selected(false);
+  }
+}
+
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,
                         const SharedInventory& inventory) {
+  // The scope holds the list, never the other way round.
+  ctx.account_scope->set_ending(AccountPart::inventory, [inventory](const HandlerContext& c) {
+    end_inventory(c, *inventory);
+  });
   page.on_claim_starter_pack([ctx, inventory] { claim_starter_pack(ctx, inventory); });
   const auto weak = page.as_weak();
   page.on_select_inventory_item([weak, inventory](int index) {

@@ -84,7 +84,12 @@ void show_claim_error(const ui::ProfileArea& page, const std::string& message);
 // UI thread: shows item `index` of the shared list; an index outside it changes nothing.
 void select_item(const ui::ProfileArea& page, const SharedInventory& inventory, int index);
 
-// Registers claim_starter_pack and select_inventory_item on the profile area.
+// The end of the signed-in account for its inventory (UI thread): the list emptied, a claim's
+// mark dropped, the grid, its count, the founder flag, the claim message and the selection
+// emptied.
+void end_inventory(const HandlerContext& ctx, InventoryState& inventory);
+// Registers claim_starter_pack and select_inventory_item on the profile area, and the inventory's
+// ending of the account.
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,
                         const SharedInventory& inventory);
 

@@ -1,5 +1,7 @@
 #include "handlers/profile/profile.h"
 
+#include <QImage>
+
 #include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
@@ -8,11 +10,16 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "ui/frame.h"
+#include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
 namespace {
+
+constexpr std::string_view kDefaultCountry = "Brasil";
 
 namespace calls = core::auth;
 namespace auth = handlers::auth;
@@ -58,7 +65,7 @@ void refill(const HandlerContext& ctx, const ProfileFill& fill, const BackendSes
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn([ctx, fill, session, user_id] {
+  ctx.spawn_for_account([ctx, fill, session, user_id] {
     auto profile = calls::fetch_profile(auth_client(session), token_arg(session), user_id);
     if (profile) return post_fill(ctx, fill, std::move(*profile));
     kLogger.error("Erro ao carregar perfil de " + user_id + ": " + profile.error().chain());
@@ -74,7 +81,7 @@ void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
   if (!id) return;
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
+  ctx.spawn_for_account([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
 }
 
 void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
@@ -85,7 +92,7 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
   });
-  ctx.spawn([ctx, fill, session, display_name, bio, country, avatar_url] {
+  ctx.spawn_for_account([ctx, fill, session, display_name, bio, country, avatar_url] {
     auto saved = calls::save_profile(auth_client(session), token_of(session), display_name, bio,
                                      country, avatar_url);
     if (!saved) {
@@ -93,7 +100,8 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
       return post_error_notice(ctx, kProfileNotSaved, saved.error().message());
     }
     auto config = ctx.app_state->with([&](AppStateData& d) {
-      if (auto& user = d.config.auth_user) {
+      // The answer of an account that has ended meanwhile is not the signed-in user's.
+      if (auto& user = d.config.auth_user; user && ctx.request_current()) {
         user->display_name = saved->display_name;
         user->bio = saved->bio;
         user->country = saved->country;
@@ -126,7 +134,7 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn([ctx, fill, session, profile_id, text] {
+  ctx.spawn_for_account([ctx, fill, session, profile_id, text] {
     auto posted =
         calls::post_profile_comment(auth_client(session), token_of(session), profile_id, text);
     if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
@@ -141,7 +149,7 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn([ctx, fill, session, profile_id, comment_id] {
+  ctx.spawn_for_account([ctx, fill, session, profile_id, comment_id] {
     if (calls::delete_profile_comment(auth_client(session), token_of(session), comment_id))
       refill(ctx, fill, session, profile_id);
   });
@@ -154,7 +162,7 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   const auto session = backend_session(ctx);
   if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
-  ctx.spawn([ctx, session, shown_on, target_type, target_id, reason] {
+  ctx.spawn_for_account([ctx, session, shown_on, target_type, target_id, reason] {
     auto sent = calls::submit_report(auth_client(session), token_of(session), target_type,
                                      target_id, reason);
     ui::post([notices = ctx.notices, shown_on, sent] {
@@ -168,7 +176,40 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   });
 }
 
+void end_profile_page(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  const auto page = main->profile();
+  page.set_profile_is_own(true);
+  page.set_profile_user_id("");
+  page.set_profile_avatar(QImage());
+  page.set_profile_avatar_url("");
+  page.set_profile_initial("");
+  page.set_profile_display_name("");
+  page.set_profile_user_name("");
+  page.set_profile_email("");
+  page.set_profile_bio("");
+  page.set_profile_country(std::string(kDefaultCountry));
+  page.set_profile_status("offline");
+  page.set_profile_account_id(0);
+  page.set_profile_playtime_text("");
+  page.set_profile_recent_games(nullptr);
+  page.set_profile_comments(nullptr);
+  page.set_profile_comment_count(0);
+  page.set_profile_friends(nullptr);
+  page.set_profile_friends_count(0);
+  page.set_profile_mutual_friends(nullptr);
+  page.set_profile_mutual_count(0);
+  page.set_avatar_uploading(false);
+  // The comment being typed and the edit form are the page's own: a shown page is made again.
+  if (ui::current_page(*main) == ui::Page::Profile) {
+    ui::show_page(*main, ui::Page::Store);
+    ui::show_page(*main, ui::Page::Profile);
+  }
+}
+
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill) {
+  ctx.account_scope->set_ending(AccountPart::profile_page, end_profile_page);
   page.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
   page.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
                                    const std::string& country, const std::string&) {

@@ -48,8 +48,13 @@ void spawn_signed_in_request(const HandlerContext& ctx,
                              const std::string& target_type, const std::string& target_id,
                              const std::string& reason);
 
+// The end of the signed-in account for the profile page (UI thread): every field of the shown
+// profile emptied, and a shown page made again, so that its comment and edit forms go.
+void end_profile_page(const HandlerContext& ctx);
+
 // Registers reload_profile, save_profile, post_profile_comment, delete_profile_comment and
-// report_profile on the profile area (a report's notice goes to the context's main window).
+// report_profile on the profile area (a report's notice goes to the context's main window), and
+// the profile page's ending of the account.
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill);
 
 }  // namespace halvolauncher::handlers::profile

@@ -15,7 +15,7 @@
 
 namespace halvolauncher::handlers::store {
 void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id) {
-  ctx.spawn([ctx, game_id = game_id.str()] {
+  ctx.spawn_for_account([ctx, game_id = game_id.str()] {
     auto game = core::store::fetch_game_details(*backend_client(ctx), game_id);
     if (!game) {
       ui::post_to_area<ui::StoreArea>(

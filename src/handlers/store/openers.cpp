@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
 #include "handlers/store/details.h"
 #include "handlers/store/purchases.h"
 #include "handlers/store/redeem.h"
@@ -69,7 +70,42 @@ void open_checkout(const ui::StoreArea& store, const core::GameId& game_id) {
   store.set_checkout_visible(true);
 }
 
+void end_checkout_dialog(const HandlerContext& ctx) {
+  auto store = ui::StoreArea::of(ctx.main_window);
+  if (!store) return;
+  store->set_checkout_visible(false);
+  store->set_checkout_busy(false);
+  store->set_checkout_done(false);
+  store->set_checkout_message("");
+  store->set_checkout_game_id("");
+}
+
+void end_product_key_dialog(const HandlerContext& ctx) {
+  auto store = ui::StoreArea::of(ctx.main_window);
+  if (!store) return;
+  store->set_redeem_dialog_visible(false);
+  store->set_redeem_busy(false);
+  store->set_redeem_code_text("");
+  store->set_redeem_error("");
+  store->set_redeem_success_text("");
+}
+
+void end_wishlist(const HandlerContext& ctx) {
+  auto& slot = *ctx.services->store_state->decorations.get();
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.changes.clear();
+  }
+  if (auto store = ui::StoreArea::of(ctx.main_window))
+    sync_decorations_user(slot, *store, "");
+  else
+    set_decorations(slot, std::nullopt);
+}
+
 void register_callbacks(const ui::StoreArea& store, const HandlerContext& ctx) {
+  ctx.account_scope->set_ending(AccountPart::checkout_dialog, end_checkout_dialog);
+  ctx.account_scope->set_ending(AccountPart::product_key_dialog, end_product_key_dialog);
+  ctx.account_scope->set_ending(AccountPart::wishlist, end_wishlist);
   const auto weak = store.as_weak();
   auto opener = [weak, ctx](const std::string& id) {
     auto s = weak.upgrade();

@@ -40,8 +40,15 @@ void open_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
 // The checkout dialog for the game in a clean state: the id as title until the details arrive.
 void open_checkout(const ui::StoreArea& store, const core::GameId& game_id);
 
+// The store's parts of the signed-in account, each one's ending (UI thread): the checkout dialog
+// closed, idle, its game forgotten; the product-key dialog closed with its code, error and
+// success text emptied; the account's wishlist decorations dropped and the rows redecorated.
+void end_checkout_dialog(const HandlerContext& ctx);
+void end_product_key_dialog(const HandlerContext& ctx);
+void end_wishlist(const HandlerContext& ctx);
+
 // Registers open_store_game, open_store_game_from_library and open_checkout on the store area,
-// and the catalog's handlers (filter, carousel, close, wishlist).
+// the catalog's handlers (filter, carousel, close, wishlist) and the three endings above.
 void register_callbacks(const ui::StoreArea& store, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

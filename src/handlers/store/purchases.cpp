@@ -35,7 +35,8 @@ void reload_store_rows(const HandlerContext& ctx, std::vector<std::string> owned
 core::config::LauncherConfig store_user(const HandlerContext& ctx,
                                         const core::auth::AuthUserInfo& user) {
   auto config = ctx.app_state->with([&](AppStateData& d) {
-    d.config.auth_user = user;
+    // The answer of an account that has ended meanwhile is not the signed-in user's.
+    if (ctx.request_current()) d.config.auth_user = user;
     return d.config;
   });
   save_config(ctx, config);
@@ -59,7 +60,8 @@ void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
   }
   store.set_checkout_busy(true);
   store.set_checkout_message("");
-  ctx.spawn([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
+  ctx.spawn_for_account(
+      [ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
 void acquire_game(const HandlerContext& ctx, const std::string& token,
@@ -127,7 +129,7 @@ void spawn_account_refresh(const HandlerContext& ctx) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) return;
-  ctx.spawn([ctx, token = *session.first, api_url = session.second] {
+  ctx.spawn_for_account([ctx, token = *session.first, api_url = session.second] {
     refresh_account_after_purchase(ctx, api_url, token);
   });
 }

@@ -34,7 +34,8 @@ void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
   store.set_redeem_error("");
   store.set_redeem_busy(true);
   if (ctx.runtime != nullptr)
-    ctx.spawn([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
+    ctx.spawn_for_account(
+        [ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
 
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
@@ -55,7 +56,7 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
     if (auto user = calls::refresh_after_purchase(*client, token)) {
       owned = user->owned_game_ids.value_or(std::vector<std::string>{});
       config = ctx.app_state->with([&](AppStateData& d) {
-        d.config.auth_user = *user;
+        if (ctx.request_current()) d.config.auth_user = *user;
         return d.config;
       });
       save_config(ctx, *config);

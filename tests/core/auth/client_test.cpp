@@ -3,13 +3,16 @@
 #include "core/auth/client.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
 #include "core/auth/calls.h"
+#include "core/social/chat.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 
@@ -277,4 +280,43 @@ TEST(AuthSharedClient, FollowsTheConfiguredAddress) {
     EXPECT_EQ(c->base_url(), first.base_url());
   }
   EXPECT_TRUE(auth::login(*shared.current(), "alice", "alice123"));
+}
+
+// A 401 answer to a call's token is reported with that token: an account call, a call that sends
+// through the client's HTTP client itself (the chat), and a client the shared one made for a new
+// address; the session check, which handles the refusal itself, reports nothing, and neither do a
+// call without a token nor another refusal.
+TEST(AuthRefusedToken, A401IsReportedWithItsToken) {
+  DevServer server;
+  const std::string token = server.login("alice", "alice123");
+  std::vector<std::string> reported;
+  std::mutex mutex;
+  auth::ClientSettings settings;
+  settings.on_refused_token = [&](const std::string& t) {
+    std::lock_guard lock(mutex);
+    reported.push_back(t);
+  };
+  auth::SharedClient shared(
+      std::make_shared<const auth::AuthClient>("http://127.0.0.1:1", settings));
+  (void)shared.on("http://127.0.0.1:1");
+  const auto client = shared.on(server.base_url());
+  const auto taken = [&] {
+    std::lock_guard lock(mutex);
+    return std::exchange(reported, {});
+  };
+  ASSERT_TRUE(auth::fetch_me(*client, token).has_value());
+  EXPECT_TRUE(taken().empty());
+  ASSERT_EQ(server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token}).status,
+            200);
+  EXPECT_EQ(auth::check_session(*client, token).verdict, auth::SessionVerdict::refused);
+  EXPECT_TRUE(taken().empty());
+  EXPECT_FALSE(auth::fetch_me(*client, token).has_value());
+  EXPECT_EQ(taken(), std::vector<std::string>{token});
+  EXPECT_FALSE(social::chat::load_history(*client, token, "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62",
+                                          std::nullopt)
+                   .has_value());
+  EXPECT_EQ(taken(), std::vector<std::string>{token});
+  server.add_fault({{"path", "/api/users/me"}, {"status", 403}});
+  EXPECT_FALSE(auth::fetch_me(*client, server.login("bruno", "bruno123")).has_value());
+  EXPECT_TRUE(taken().empty());
 }

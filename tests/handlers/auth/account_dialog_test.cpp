@@ -326,6 +326,7 @@ TEST_F(AccountHandlers, SignOutClosesTheFriendsAndChatWindowsOfTheAccount) {
   hl::main::register_social_services(*services, context.handlers, *runtime);
   context.handlers.services = services;
   const auto& ctx = context.handlers;
+  friends::set_account_endings(*ctx.account_scope);
   auto& state = *ctx.services->social_state->friends.get();
   sign_in("alice", "alice123");
 

@@ -29,6 +29,7 @@
 #include "core/runtime.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/community/community.h"
+#include "handlers/friends/actions.h"
 #include "handlers/store/catalog.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -345,6 +346,8 @@ TEST_F(CommunityOffline, ASignOutForgetsTheFriendsListOfTheAccount) {
     hl::handlers::auth::LoginContext login;
     login.handlers = ctx;
     hl::handlers::auth::register_callbacks(main->account(), login);
+    // The friends' parts of the account end with it, as the side panel's wiring sets them.
+    hl::handlers::friends::set_account_endings(*ctx.account_scope);
     if (late) {
       ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));
     } else {

@@ -1,0 +1,158 @@
+#pragma once
+
+// The signed-in account as the owner of everything opened or started under it. The account
+// begins at a sign-in and ends at a sign-out, a sign-out everywhere, a switch of account, the
+// removal of its saved account or a session the backend refuses. Ending it ends each part of
+// kAccountEndings in the table's order, in the way the table says: what is open closes, what is
+// shown of the account empties, and every request started under it lands nothing.
+//
+// A request of the account is started with HandlerContext::spawn_for_account: it holds the
+// account's ticket, does not start once the account has ended, and each post it makes reaches
+// the UI thread only while its account still is the current one (ui::PostGuard). Each handler
+// area sets the ending of its own parts (set_ending) when start-up registers its callbacks; a
+// part without one is reported by unended() and logged when an account ends.
+//
+// Threads: tickets are taken and checked on any thread; set_ending and end on the UI thread.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace halvolauncher {
+
+struct HandlerContext;
+
+// The parts of the account, one line of kAccountEndings each.
+enum class AccountPart : std::size_t {
+  requests,
+  presence_link,
+  side_panel_chat,
+  chat_window,
+  friends_window,
+  friends_rows,
+  checkout_dialog,
+  product_key_dialog,
+  account_dialog,
+  profile_page,
+  inventory,
+  inbox,
+  wishlist,
+  wallet,
+  queued_toasts,
+};
+
+// How an account ended; each ends every part alike, the reason is logged.
+enum class AccountEnd { sign_out, sign_out_everywhere, switch_account, removed, refused };
+std::string_view name_of(AccountEnd why);
+
+struct AccountEnding {
+  AccountPart part;
+  std::string_view name;
+  std::string_view how;
+};
+
+// The table: every part of the account and how its end ends it, in the order of ending.
+inline constexpr std::array kAccountEndings{
+    AccountEnding{AccountPart::requests, "requests",
+                  "the account's ticket moves on: a request in flight lands nothing, a queued "
+                  "one does not start"},
+    AccountEnding{AccountPart::presence_link, "presence_link",
+                  "the presence connection dropped (its channel closes)"},
+    AccountEnding{AccountPart::side_panel_chat, "side_panel_chat",
+                  "the side panel's conversation closed: its view back to the friends list, the "
+                  "panel hidden, history and held sends dropped, the composer gone with the view"},
+    AccountEnding{AccountPart::chat_window, "chat_window",
+                  "the chat window destroyed with its conversation and composer"},
+    AccountEnding{AccountPart::friends_window, "friends_window",
+                  "the friends window hidden and emptied"},
+    AccountEnding{AccountPart::friends_rows, "friends_rows",
+                  "the friends snapshot, rows, blocked rows and counters emptied"},
+    AccountEnding{AccountPart::checkout_dialog, "checkout_dialog",
+                  "the checkout dialog closed and its game forgotten"},
+    AccountEnding{AccountPart::product_key_dialog, "product_key_dialog",
+                  "the product-key dialog closed, its code, error and success text emptied"},
+    AccountEnding{AccountPart::account_dialog, "account_dialog",
+                  "the account dialog closed, idle, without a message"},
+    AccountEnding{AccountPart::profile_page, "profile_page",
+                  "the profile page emptied and made again, its comment and edit forms gone"},
+    AccountEnding{AccountPart::inventory, "inventory",
+                  "the inventory list and grid emptied, nothing selected"},
+    AccountEnding{AccountPart::inbox, "inbox",
+                  "the notifications and notices panels closed and emptied, their counts 0"},
+    AccountEnding{AccountPart::wishlist, "wishlist",
+                  "the wishlist decorations, rows and count of the account dropped"},
+    AccountEnding{AccountPart::wallet, "wallet", "the wallet chip back to R$ 0,00"},
+    AccountEnding{AccountPart::queued_toasts, "queued_toasts",
+                  "the notice card and popup hidden, the kept and gated notices dropped"},
+};
+static_assert([] {
+  for (std::size_t i = 0; i < kAccountEndings.size(); ++i)
+    if (static_cast<std::size_t>(kAccountEndings[i].part) != i) return false;
+  return true;
+}());
+
+// The account a request was started under.
+struct AccountTicket {
+  std::uint64_t generation = 0;
+  bool operator==(const AccountTicket&) const = default;
+};
+
+class AccountScope {
+ public:
+  using Ending = std::function<void(const HandlerContext& ctx)>;
+
+  // With the endings of the context's own parts set: the presence link (the context's slot) and
+  // the queued notices (the context's board).
+  AccountScope();
+
+  // The current account's ticket. Any thread.
+  AccountTicket ticket() const { return {generation_.load()}; }
+  // Whether the ticket's account is still the current one. Any thread.
+  bool current(AccountTicket ticket) const { return ticket.generation == generation_.load(); }
+
+  // Sets how the part ends (replacing an earlier ending). `requests` needs none. UI thread.
+  void set_ending(AccountPart part, Ending ending);
+  // The part's ending; empty when none is set.
+  Ending ending(AccountPart part) const;
+  // The parts that no ending is set for (requests aside), by their names.
+  std::vector<std::string_view> unended() const;
+
+  // Ends the current account: the ticket moves on, then every part ends in the table's order.
+  // A part without an ending is logged. UI thread.
+  void end(const HandlerContext& ctx, AccountEnd why);
+
+  // The ticket of the account request running on this thread (spawn_for_account); none outside
+  // of one.
+  static const AccountTicket* running_ticket();
+  // On an account request: whether its account is still the current one; true on any other
+  // thread. A request checks it (under the lock of the state it writes) before it writes its
+  // answer into state the next account would see.
+  static bool running_request_current();
+
+  // Marks the calling thread as running a request of `ticket` of this scope while it lives.
+  class Running {
+   public:
+    Running(const AccountScope& scope, AccountTicket ticket);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    const AccountScope& scope_;
+    AccountTicket ticket_;
+    const Running* outer_;
+    friend class AccountScope;
+  };
+
+ private:
+  std::atomic<std::uint64_t> generation_{1};
+  mutable std::mutex mutex_;
+  std::array<Ending, kAccountEndings.size()> endings_;
+};
+
+}  // namespace halvolauncher

@@ -1,0 +1,513 @@
+// The signed-in account as the owner of what is opened and started under it, with the launcher's
+// services and windows wired as start-up wires them, shown offscreen against the devserver: alice
+// opens or starts every part of the account, her account ends in each of the four ways ("Trocar
+// Conta", "Encerrar sessão", "Sair de todos os dispositivos", a session the backend refuses), and
+// nothing of hers stays shown, is sent or is charged once bruno signs in.
+#include "context/account_scope.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/launcher_services.h"
+#include "app/social_wiring.h"
+#include "context/backend.h"
+#include "context/notices.h"
+#include "core/runtime.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/auth/login_window.h"
+#include "handlers/friends/actions.h"
+#include "handlers/friends/chat.h"
+#include "handlers/friends/state.h"
+#include "handlers/inbox/cache.h"
+#include "handlers/inbox/inbox.h"
+#include "handlers/inventory/inventory.h"
+#include "handlers/profile/profile.h"
+#include "handlers/profile/profile_fill.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/openers.h"
+#include "support/devserver.h"
+#include "support/keyring.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/navigation.h"
+#include "ui/windows/account_area.h"
+#include "ui/windows/inbox_area.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/profile_area.h"
+#include "ui/windows/side_panel_area.h"
+#include "ui/windows/store_area.h"
+#include "ui/windows/toast_window.h"
+
+namespace hl = halvolauncher;
+namespace auth = halvolauncher::handlers::auth;
+namespace friends = halvolauncher::handlers::friends;
+namespace h = halvotest::ui;
+using nlohmann::json;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+constexpr const char* kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kGame = "turbo-kart-zero";
+constexpr const char* kDraft = "rascunho de alice";
+
+// The launcher as start-up builds it: the services, the main window and the popup with their
+// QML, every area's callbacks (and with them the endings of the account's parts), the login
+// window, and the run's backend client reporting refused sessions.
+class Launcher {
+ public:
+  Launcher() {
+    hl::core::config::LauncherConfig cfg;
+    cfg.api_url = server.base_url();
+    cfg.own_save_path = home.root() / "config.json";
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId(kGame));
+    ctx.runtime = runtime.get();
+    ctx.backend =
+        hl::make_shared_backend(server.base_url(), auth::refused_session_reporter(refused_login));
+  }
+  ~Launcher() {
+    if (built.login) built.login->window->clear();
+    server.clear_faults();
+    runtime->shutdown(std::chrono::seconds(5));
+  }
+
+  void start() {
+    auto window = hl::ui::MainWindow::create();
+    ASSERT_TRUE(window.has_value()) << window.error().chain();
+    main = *window;
+    auto popup = hl::ui::ToastWindow::create();
+    ASSERT_TRUE(popup.has_value()) << popup.error().chain();
+    toast = *popup;
+    ctx.main_window = main->as_weak();
+    ctx.notices->set_toast_window(toast->as_weak());
+    built = hl::main::make_launcher_services(ctx, *runtime);
+    refused_login->set(built.login);
+    hl::main::register_social_callbacks(*main, ctx);
+    auth::register_callbacks(main->account(), *built.login);
+    const hl::handlers::profile::ProfileFill fill =
+        [pictures = ctx.services->pictures, weak = main->as_weak()](
+            const hl::ui::ProfileArea& page, const hl::core::community::FullProfileData& profile) {
+          hl::handlers::profile::fill_profile_page(page, weak, profile, *pictures);
+        };
+    main->on_open_profile([c = ctx, fill](const std::string& id) {
+      hl::handlers::profile::open_profile(c, fill, id);
+    });
+    hl::handlers::profile::register_callbacks(main->profile(), ctx, fill);
+    hl::handlers::inventory::register_callbacks(main->profile(), ctx, built.inventory);
+    hl::handlers::store::register_callbacks(main->store(), ctx);
+    auth::show_login_window(*built.login);
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+  }
+
+  void sign_in(const std::string& user, const std::string& password) {
+    auth::login(*built.login, user, password);
+    ASSERT_TRUE(wait([&] { return main->state().logged_in() && !login().get_busy(); }));
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+  }
+  hl::ui::LoginWindow login() const { return *built.login->window->get(); }
+  std::string user_id() const {
+    return ctx.app_state->with([](hl::AppStateData& d) {
+      return d.config.auth_user ? d.config.auth_user->id : std::string();
+    });
+  }
+  std::string token() const {
+    return ctx.app_state->with(
+        [](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
+  }
+  friends::FriendsState& social() const { return *ctx.services->social_state->friends.get(); }
+  QQuickItem* item(const char* name) const {
+    return h::find_item(main->window(), QString::fromUtf8(name));
+  }
+  static bool wait(const std::function<bool()>& done) { return h::wait_until(done, 15000); }
+  std::vector<json> requests_to(const std::string& method, const std::string& prefix) const {
+    std::vector<json> out;
+    for (const auto& r : server.requests())
+      if (r.value("method", "") == method && r.value("path", "").starts_with(prefix))
+        out.push_back(r);
+    return out;
+  }
+  bool presence_of(const std::string& id) const {
+    return json::parse(server.call("GET", "/__devserver/presence").body).contains(id);
+  }
+  // Everything posted and spawned meanwhile has run.
+  void settle_work() {
+    ASSERT_TRUE(h::wait_for_work(*runtime));
+    ASSERT_TRUE(h::flush_posts());
+  }
+
+  halvotest::TempHome home;
+  halvotest::DevServer server;
+  std::unique_ptr<hl::core::runtime::Runtime> runtime =
+      std::make_unique<hl::core::runtime::Runtime>();
+  std::shared_ptr<hl::Slot<std::weak_ptr<auth::LoginContext>>> refused_login =
+      std::make_shared<hl::Slot<std::weak_ptr<auth::LoginContext>>>();
+  hl::HandlerContext ctx;
+  hl::main::LauncherServices built;
+  std::optional<hl::ui::MainWindow> main;
+  std::optional<hl::ui::ToastWindow> toast;
+};
+
+// One part of the account: how alice opens or starts it, what must hold once her account has
+// ended, and what must hold once bruno is signed in (an empty text when it holds, else what is
+// wrong).
+struct Part {
+  hl::AccountPart part;
+  std::function<void(Launcher&)> open;
+  std::function<std::string(Launcher&)> ended;
+  std::function<std::string(Launcher&)> next = [](Launcher&) { return std::string(); };
+};
+
+// The parts that the signed-out account state empties too (the main window's account properties
+// and the store's decorations follow the signed-in user): without their own ending they still
+// show nothing of alice's.
+bool also_emptied_by_the_account_state(hl::AccountPart part) {
+  return part == hl::AccountPart::wallet || part == hl::AccountPart::wishlist;
+}
+
+std::string unless(bool holds, const std::string& what) { return holds ? std::string() : what; }
+
+// The profile page item, and a profile request that alice starts and that the devserver holds.
+QPointer<QQuickItem> g_profile_page;
+constexpr const char* kHeldPath = "/api/users/me";
+
+std::vector<Part> parts() {
+  using hl::AccountPart;
+  return {
+      {AccountPart::requests,
+       [](Launcher& l) {
+         // A re-read of the account that only answers after the account has ended.
+         l.server.add_fault({{"path", kHeldPath}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         l.ctx.services->store->spawn_account_refresh();
+         ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", kHeldPath).empty(); }));
+         // And a load of her own profile page.
+         const std::string profile = std::string("/api/users/profile/") + kAlice;
+         l.server.add_fault({{"path", profile}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         l.main->profile().state().raise_reload_profile();
+         ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", profile).empty(); }));
+       },
+       [](Launcher&) { return std::string(); },
+       [](Launcher& l) {
+         l.server.clear_faults();
+         l.settle_work();
+         const auto user = l.ctx.app_state->with([](hl::AppStateData& d) {
+           return d.config.auth_user ? d.config.auth_user->username : std::string();
+         });
+         if (user != "bruno" || l.main->state().user_name() != QStringLiteral("bruno"))
+           return "alice's late answer became the signed-in user: " + user;
+         return unless(l.main->profile().get_profile_user_id() == kBruno,
+                       "alice's late profile answer filled bruno's profile page");
+       }},
+      {AccountPart::presence_link,
+       [](Launcher& l) { ASSERT_TRUE(l.wait([&] { return l.presence_of(kAlice); })); },
+       [](Launcher& l) {
+         return unless(
+             !l.ctx.presence_slot->has_value() && l.wait([&] { return !l.presence_of(kAlice); }),
+             "alice's presence connection is still open");
+       }},
+      {AccountPart::side_panel_chat,
+       [](Launcher& l) {
+         l.main->side_panel().state().raise_open_chat(kBruno);
+         ASSERT_TRUE(l.wait([&] {
+           return l.main->side_panel().get_chat_friend_id() == kBruno &&
+                  !l.main->side_panel().state().chat_loading() && l.item("chat_message_field");
+         }));
+         l.main->window()->requestActivate();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(l.main->window()));
+         auto* field = l.item("chat_message_field");
+         ASSERT_TRUE(l.wait([&] { return field->isVisible() && field->width() > 0; }));
+         // A plain click: the conversation may still be laying out its rows.
+         QTest::mouseClick(
+             l.main->window(), Qt::LeftButton, Qt::NoModifier,
+             field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
+         for (const char c : std::string(kDraft)) QTest::keyClick(l.main->window(), c);
+         ASSERT_TRUE(l.wait(
+             [&] { return field->property("text").toString() == QString::fromUtf8(kDraft); }));
+       },
+       [](Launcher& l) {
+         const auto panel = l.main->side_panel();
+         return unless(
+             panel.side_panel_view_is(hl::ui::SidePanelView::Friends) &&
+                 !panel.get_friends_panel_visible() && panel.get_chat_friend_id().empty() &&
+                 l.social().panel_messages->rows().empty() && !l.item("chat_message_field"),
+             "the side panel still holds alice's conversation");
+       },
+       [](Launcher& l) {
+         // Whatever the panel shows bruno when he opens it, "Enviar" sends nothing of alice's.
+         l.server.clear_requests();
+         l.main->side_panel().set_friends_panel_visible(true);
+         // The panel shows its view (friends or a conversation) once its loader has made it.
+         (void)l.wait([&] { return l.item("friends_panel") || l.item("chat_send_button"); });
+         // A plain click: a conversation left in place may keep laying itself out.
+         if (auto* send = l.item("chat_send_button"))
+           QTest::mouseClick(
+               l.main->window(), Qt::LeftButton, Qt::NoModifier,
+               send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
+         l.settle_work();
+         for (const auto& r : l.requests_to("POST", "/api/chat/"))
+           if (r.value("body", "").find(kDraft) != std::string::npos)
+             return std::string("alice's draft was sent as bruno");
+         const bool shown =
+             l.item("chat_message_field") &&
+             l.item("chat_message_field")->property("text").toString() == QString::fromUtf8(kDraft);
+         l.main->side_panel().set_friends_panel_visible(false);
+         return unless(!shown, "bruno is shown alice's draft");
+       }},
+      {AccountPart::chat_window,
+       [](Launcher& l) {
+         friends::open_chat_window(l.ctx, kBruno);
+         ASSERT_TRUE(l.social().chat_window.has_value());
+         ASSERT_TRUE(l.wait([&] { return !l.social().chat_window->get_loading_history(); }));
+       },
+       [](Launcher& l) {
+         return unless(!l.social().chat_window && !l.social().active_chat(),
+                       "alice's chat window is still there");
+       }},
+      {AccountPart::friends_window,
+       [](Launcher& l) {
+         friends::open_friends_window(l.ctx);
+         ASSERT_TRUE(l.social().friends_window.has_value());
+         ASSERT_TRUE(l.wait([&] { return l.social().friends_window->state().friend_count() > 0; }));
+       },
+       [](Launcher& l) {
+         const auto& w = *l.social().friends_window;
+         return unless(!w.window()->isVisible() && w.state().friend_count() == 0 &&
+                           w.state().display_name().isEmpty(),
+                       "alice's friends window is still shown or filled");
+       }},
+      {AccountPart::friends_rows,
+       [](Launcher& l) {
+         ASSERT_TRUE(l.wait([&] { return l.main->side_panel().state().friends_count() > 0; }));
+       },
+       [](Launcher& l) {
+         return unless(l.main->side_panel().state().friends_count() == 0 &&
+                           l.social().main_rows->rows().empty() && !l.social().snapshot_loaded(),
+                       "alice's friends rows are still shown");
+       }},
+      {AccountPart::checkout_dialog,
+       [](Launcher& l) {
+         l.main->store().state().raise_open_checkout(kGame);
+         ASSERT_TRUE(l.wait([&] {
+           return l.main->store().state().checkout_title() == QStringLiteral("Turbo Kart Zero") &&
+                  l.item("checkout_confirm");
+         }));
+       },
+       [](Launcher& l) {
+         return unless(!l.main->store().get_checkout_visible() && !l.item("checkout_confirm"),
+                       "alice's checkout dialog is still open");
+       },
+       [](Launcher& l) {
+         l.server.clear_requests();
+         h::process_events();
+         if (auto* confirm = l.item("checkout_confirm")) h::click(confirm);
+         l.settle_work();
+         return unless(l.requests_to("POST", "/api/users/me/games").empty(),
+                       "alice's checkout bought as bruno");
+       }},
+      {AccountPart::product_key_dialog,
+       [](Launcher& l) {
+         l.main->store().state().raise_open_redeem_dialog();
+         l.main->store().set_redeem_code_text("ALICE-CODE-0001");
+         ASSERT_TRUE(l.main->store().get_redeem_dialog_visible());
+       },
+       [](Launcher& l) {
+         return unless(!l.main->store().get_redeem_dialog_visible() &&
+                           l.main->store().get_redeem_code_text().empty(),
+                       "alice's product-key dialog is still open");
+       }},
+      {AccountPart::account_dialog,
+       [](Launcher& l) { l.main->account().invoke_open_account_dialog(); },
+       [](Launcher& l) {
+         return unless(!l.main->account().state().account_dialog_visible(),
+                       "alice's account dialog is still open");
+       }},
+      {AccountPart::profile_page,
+       [](Launcher& l) {
+         hl::ui::show_page(*l.main, hl::ui::Page::Profile);
+         ASSERT_TRUE(l.wait([&] { return l.main->profile().get_profile_user_id() == kAlice; }));
+         ASSERT_TRUE(l.wait([&] {
+           auto* loader = l.item("profile_page");
+           return loader && loader->property("item").value<QQuickItem*>();
+         }));
+         g_profile_page = l.item("profile_page")->property("item").value<QQuickItem*>();
+       },
+       [](Launcher& l) {
+         auto* loader = l.item("profile_page");
+         const bool made_again =
+             loader && loader->property("item").value<QQuickItem*>() != g_profile_page.data();
+         return unless(made_again && l.main->profile().get_profile_user_id().empty(),
+                       "alice's profile page and its forms are still there");
+       }},
+      {AccountPart::inventory,
+       [](Launcher& l) {
+         ASSERT_TRUE(l.wait([&] { return l.main->profile().state().inventory_count() > 0; }));
+         l.main->profile().state().raise_claim_starter_pack();
+         ASSERT_TRUE(l.wait([&] {
+           return !l.main->profile().state().starter_pack_message().isEmpty() &&
+                  l.main->profile().state().starter_pack_message() !=
+                      QString::fromUtf8(hl::handlers::inventory::kClaimRunning.data());
+         }));
+       },
+       [](Launcher& l) {
+         const auto& page = l.main->profile().state();
+         return unless(page.inventory_count() == 0 && page.starter_pack_message().isEmpty() &&
+                           !page.inventory_item_selected(),
+                       "alice's inventory is still shown");
+       }},
+      {AccountPart::inbox,
+       [](Launcher& l) {
+         hl::core::inbox::NotificationItem note;
+         note.id = "n-alice";
+         note.kind = "purchase";
+         note.title = "Compra de alice";
+         hl::handlers::inbox::push_notification(l.ctx, note);
+         l.main->window()->setProperty("open_menu", static_cast<int>(hl::ui::Menu::notifications));
+         ASSERT_EQ(hl::ui::open_menu(*l.main), hl::ui::Menu::notifications);
+       },
+       [](Launcher& l) {
+         return unless(hl::ui::open_menu(*l.main) == hl::ui::Menu::none &&
+                           l.main->inbox().state().notifications_unread() == 0,
+                       "alice's notifications panel is still open or counted");
+       }},
+      {AccountPart::wishlist,
+       [](Launcher& l) {
+         l.main->store().state().raise_toggle_wishlist(kGame);
+         ASSERT_TRUE(l.wait([&] { return l.main->store().get_wishlist_count() == 1; }));
+       },
+       [](Launcher& l) {
+         return unless(
+             l.main->store().get_wishlist_count() == 0 &&
+                 !hl::handlers::store::decorations(*l.ctx.services->store_state->decorations.get())
+                      .and_then([](const auto& kept) {
+                        return kept.wishlist.empty() && kept.user_id != kAlice
+                                   ? std::nullopt
+                                   : std::optional<bool>(true);
+                      }),
+             "alice's wishlist is still shown");
+       }},
+      {AccountPart::wallet,
+       [](Launcher& l) { ASSERT_NE(l.main->state().wallet_text(), QStringLiteral("R$ 0,00")); },
+       [](Launcher& l) {
+         return unless(l.main->state().wallet_text() == QStringLiteral("R$ 0,00") &&
+                           l.main->state().wallet_balance_cents() == 0,
+                       "alice's wallet is still shown");
+       }},
+      {AccountPart::queued_toasts,
+       [](Launcher& l) {
+         hl::notices::show_notification(*l.ctx.notices, *l.main, "AVISO DE ALICE", "só dela", "",
+                                        hl::notices::NoticeKind::System, "!");
+         ASSERT_TRUE(l.main->get_notice_visible());
+       },
+       [](Launcher& l) {
+         return unless(!l.main->get_notice_visible() &&
+                           (!l.toast || !l.toast->window() || !l.toast->window()->isVisible()),
+                       "alice's notice is still shown");
+       }},
+  };
+}
+
+// The ways an account ends, each as the user (or the backend) brings it about.
+struct Ending {
+  const char* name;
+  std::function<void(Launcher&)> end;
+};
+
+std::vector<Ending> endings() {
+  return {
+      {"Trocar Conta", [](Launcher& l) { l.main->account().state().raise_switch_account(); }},
+      {"Encerrar sessão", [](Launcher& l) { l.main->account().state().raise_sign_out(); }},
+      {"Sair de todos os dispositivos",
+       [](Launcher& l) { l.main->account().state().raise_sign_out_all_devices(); }},
+      {"401",
+       [](Launcher& l) {
+         // The session is revoked elsewhere; the next request of the account is refused.
+         const std::string token = l.token();
+         ASSERT_EQ(l.server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token})
+                       .status,
+                   200);
+         l.main->profile().state().raise_reload_profile();
+         ASSERT_TRUE(l.wait([&] { return !l.main->state().logged_in(); }));
+         EXPECT_EQ(l.login().state().error_message().toStdString(), auth::kSessionExpired);
+       }},
+  };
+}
+
+class AccountScope : public ::testing::Test, public Launcher {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    start();
+  }
+};
+
+TEST_F(AccountScope, EveryPartOfTheTableHasItsEnding) {
+  EXPECT_EQ(ctx.account_scope->unended(), std::vector<std::string_view>{});
+}
+
+TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
+  const auto table = parts();
+  ASSERT_EQ(table.size(), hl::kAccountEndings.size());
+  for (const auto& ending : endings()) {
+    SCOPED_TRACE(ending.name);
+    sign_in("alice", "alice123");
+    ASSERT_EQ(user_id(), kAlice);
+    for (const auto& p : table) {
+      SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
+      p.open(*this);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    ending.end(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(main->state().logged_in());
+    for (const auto& p : table) {
+      SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
+      EXPECT_EQ(p.ended(*this), "");
+    }
+    sign_in("bruno", "bruno123");
+    ASSERT_EQ(user_id(), kBruno);
+    for (const auto& p : table) {
+      SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
+      EXPECT_EQ(p.next(*this), "");
+    }
+    // Back to the start for the next way of ending: bruno switches out, no saved accounts.
+    main->account().state().raise_switch_account();
+    settle_work();
+    for (const auto& account :
+         ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
+      auth::remove_saved_account(*built.login, account.user.id);
+    server.clear_requests();
+  }
+}
+
+// Each line of the table matters: with its ending taken away, what alice opened stays open or
+// shown once her account has ended, and its case fails.
+TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
+  for (const auto& p : parts()) {
+    if (p.part == hl::AccountPart::requests || also_emptied_by_the_account_state(p.part)) continue;
+    SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
+    const auto kept = ctx.account_scope->ending(p.part);
+    ctx.account_scope->set_ending(p.part, {});
+    sign_in("alice", "alice123");
+    p.open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    main->account().state().raise_switch_account();
+    EXPECT_NE(p.ended(*this), "");
+    // With every line again, what this case left of alice's ends before the next part.
+    ctx.account_scope->set_ending(p.part, kept);
+    ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+    settle_work();
+    for (const auto& account :
+         ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
+      auth::remove_saved_account(*built.login, account.user.id);
+  }
+}
+
+}  // namespace
