@@ -165,10 +165,11 @@ void sign_out(const LoginContext& context, SignOut kind) {
   // Everything opened or started under the account ends with it, before the session goes.
   ctx.account_scope->end(ctx, account_end_of(kind));
   bool forgot = false;
-  std::string ended_token, api_url;
+  std::string ended_token, api_url, username;
   auto config = ctx.app_state->with([&](AppStateData& d) {
     if (d.config.auth_token && d.config.auth_user) {
       ended_token = *d.config.auth_token;
+      username = d.config.auth_user->username;
       api_url = d.config.api_url;
       if (kind == SignOut::this_device || kind == SignOut::all_devices) {
         config::forget_saved_account(d.config, d.config.auth_user->id);
@@ -205,7 +206,8 @@ void sign_out(const LoginContext& context, SignOut kind) {
     save_config(ctx, config);
   show_login_window(context);
   if (kind == SignOut::refused)
-    if (auto window = context.window->get()) reset_login_after_expired_session(window->as_weak());
+    if (auto window = context.window->get())
+      reset_login_after_expired_session(window->as_weak(), username);
   if (ui::AccountArea::of(ctx.main_window)) {
     ui::set_logged_in(ctx.main_window, false);
     apply_account(ctx, ctx.main_window, config, false);
