@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
   core::runtime::Runtime runtime;
   SharedAppState state = make_app_state(config, {}, core::GameId(kGame));
   state->with([&](AppStateData& d) {
-    d.running_game = RunningGame{core::GameId(kGame), ipc_token, "Nebula Drift", std::nullopt, 0};
+    d.running_game =
+        RunningGame{core::GameId(kGame), ipc_token,         "Nebula Drift", std::nullopt, 0,
+                    d.config.auth_token, d.config.auth_user};
   });
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;

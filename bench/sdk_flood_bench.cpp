@@ -346,7 +346,9 @@ int main(int argc, char** argv) {
   config.auth_user = user;
   auto state = hl::make_app_state(config, {}, hl::core::GameId(kGame));
   state->with([&](hl::AppStateData& d) {
-    d.running_game = hl::RunningGame{hl::core::GameId(kGame), kToken, "Nebula Drift", {}, 0};
+    d.running_game =
+        hl::RunningGame{hl::core::GameId(kGame), kToken, "Nebula Drift", {}, 0, d.config.auth_token,
+                        d.config.auth_user};
   });
   hl::core::runtime::Runtime runtime;
   sdk::SdkServerContext ctx;

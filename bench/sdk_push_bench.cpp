@@ -107,8 +107,9 @@ int main() {
   config.auth_user = me;
   auto state = hl::make_app_state(config, {}, hl::core::GameId(kGame));
   state->with([](hl::AppStateData& d) {
-    d.running_game =
-        hl::RunningGame{hl::core::GameId(kGame), kToken, "Nebula Drift", std::nullopt, 0};
+    d.running_game = hl::RunningGame{
+        hl::core::GameId(kGame), kToken, "Nebula Drift", std::nullopt, 0, d.config.auth_token,
+        d.config.auth_user};
   });
   sdk::SdkServerContext ctx;
   ctx.runtime = &runtime;

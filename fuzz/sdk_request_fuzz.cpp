@@ -60,7 +60,9 @@ struct World {
     config.auth_user = user;
     state = make_app_state(config, {}, core::GameId(kGame));
     state->with([](AppStateData& d) {
-      d.running_game = RunningGame{core::GameId(kGame), kToken, "Demo", std::nullopt, 0};
+      d.running_game =
+          RunningGame{core::GameId(kGame), kToken, "Demo", std::nullopt, 0, d.config.auth_token,
+                      d.config.auth_user};
     });
   }
 

@@ -207,7 +207,12 @@ class OverlayHostTest : public ::testing::Test {
     config.auth_user = user;
     state_ = make_app_state(config, {}, core::GameId(kGame));
     state_->with([&](AppStateData& d) {
-      d.running_game = RunningGame{core::GameId(kGame), kIpcToken, "Nebula Drift", std::nullopt, 0};
+      // The game was launched under alice.
+      d.running_game = RunningGame{.game_id = core::GameId(kGame),
+                                   .ipc_token = kIpcToken,
+                                   .title = "Nebula Drift",
+                                   .session_token = d.config.auth_token,
+                                   .user = d.config.auth_user};
     });
     sdk::SdkServerContext ctx;
     ctx.runtime = &runtime_;
