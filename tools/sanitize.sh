@@ -57,6 +57,7 @@ note_names
 # to the run's report folder (log_path below), which fails the run when it is not empty.
 threaded_programs=(core_runtime_test core_job_test core_http_test core_presence_connection_test
   core_instance_instance_pipe_test core_game_link_legacy_port_test platform_file_lock_test
+  platform_whole_file_test
   platform_ice_test core_p2p_session_test
   core_p2p_two_processes_test
   core_downloader_engine_test core_downloader_verify_test core_installer_install_test

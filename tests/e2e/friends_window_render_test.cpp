@@ -43,8 +43,11 @@ struct Device {
 
   void start(const std::string& api_url, const std::string& display) {
     fs::create_directories(dir);
-    std::ofstream(dir / "config.json")
-        << nlohmann::json{{"api_url", api_url}, {"setup_completed", true}}.dump(2);
+    std::ofstream(dir / "config.json") << nlohmann::json{
+        {"api_url", api_url},
+        {"server_url", api_url},
+        {"update_url", api_url},
+        {"setup_completed", true}}.dump(2);
     std::vector<std::string> env = halvotest::launcher_env(dir, logs());
     for (auto& e : env)
       if (e.starts_with("QT_QPA_PLATFORM=")) e = "QT_QPA_PLATFORM=xcb";
