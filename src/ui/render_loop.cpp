@@ -52,6 +52,11 @@ bool choose_render_loop() {
   // Headless platforms draw without a driver of the machine's.
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  // The software backend draws without OpenGL: no context is made (it would load the driver).
+  const QString backend = QQuickWindow::sceneGraphBackend().isEmpty()
+                              ? qEnvironmentVariable("QT_QUICK_BACKEND")
+                              : QQuickWindow::sceneGraphBackend();
+  if (backend == QLatin1String("software")) return false;
   if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) return false;
   const std::string renderer = opengl_renderer();
   if (!software_renderer(renderer)) return false;
