@@ -6,8 +6,8 @@
 # and end-to-end tests run under ASan in tools/sanitize.sh.
 # Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
 # Every test process has a home and XDG folders of its own (tests/support/test_runner.cpp); the
-# run fails when anything new appears in the home or the system's temporary folder it started
-# with. Each skipped test is listed with its reason; with CI=true a skip for want of what this
+# run fails when anything new appears in the home it started with, or in the system's temporary
+# folder under the tests' own names (halvo*). Each skipped test is listed with its reason; with CI=true a skip for want of what this
 # script provides fails the run (a reason "needs <keyring|coturn|nginx|Xvfb|root>: ...").
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -16,7 +16,8 @@ names_below() {
 }
 
 # The folders a test may write only through a folder of its own: the home and the system's
-# temporary folder.
+# temporary folder. Other programs of the machine write in the temporary folder too: there, only
+# what the tests name as theirs (halvo*) counts.
 tmp_root=${TMPDIR:-/tmp}
 watched=("$HOME" "$tmp_root")
 names_before=$(mktemp -d)
@@ -53,7 +54,9 @@ run_ctest() {
 check_left_behind() {
   local i new status=0
   for i in "${!watched[@]}"; do
-    new=$(names_below "${watched[$i]}" | LC_ALL=C comm -13 "$names_before/$i" - | head -n 50)
+    new=$(names_below "${watched[$i]}" | LC_ALL=C comm -13 "$names_before/$i" - |
+      { if [ "${watched[$i]}" = "$tmp_root" ]; then grep -E "^$tmp_root/halvo" || true; else cat; fi; } |
+      head -n 50)
     [ -z "$new" ] && continue
     echo "The tests left these in ${watched[$i]} (a test writes only in its own folders):" >&2
     sed 's/^/  /' <<<"$new" >&2
