@@ -36,9 +36,9 @@ def sign_in(api_url: str, user: str, password: str) -> dict:
 def demo_config():
     """The first launcher's configuration writer (write-demo-config.py beside this file)."""
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "write-demo-config.py")
-    spec = importlib.util.spec_from_file_location("write_demo_config", here)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("write_demo_config", here)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
