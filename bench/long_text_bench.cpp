@@ -171,8 +171,8 @@ Figures run(const hl::HandlerContext& ctx, const std::function<Frames()>& make) 
   Figures out;
   std::vector<std::string> open;
   // The conversation closed (the window hidden), then open on the friend.
-  ctx.services->social_state->friends->set_active_chat(std::nullopt);
-  if (auto& w = ctx.services->social_state->friends->chat_window) w->hide();
+  ctx.areas->social->friends->set_active_chat(std::nullopt);
+  if (auto& w = ctx.areas->social->friends->chat_window) w->hide();
   out.stall_ms = with_probe([&] {
     auto f = make();
     open = std::move(f.open);
@@ -222,15 +222,15 @@ int main(int argc, char** argv) {
   bruno.status = "online";
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
-  ctx.services->social_state->friends->replace_snapshot({bruno});
+  ctx.areas->social->friends->replace_snapshot({bruno});
   hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
   ui::FriendItem row;
   row.user_id = bruno.user_id;
   row.username = bruno.username;
   row.status = bruno.status;
-  ctx.services->social_state->friends->main_rows->set_rows({row});
+  ctx.areas->social->friends->main_rows->set_rows({row});
   hl::handlers::friends::register_chat_window(ctx, *chat);
-  ctx.services->social_state->friends->chat_window = *chat;
+  ctx.areas->social->friends->chat_window = *chat;
   hl::handlers::friends::open_chat_window(ctx, "user-bruno");
   pause_for(std::chrono::milliseconds(300));
 

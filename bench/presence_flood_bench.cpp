@@ -197,13 +197,13 @@ int main(int argc, char** argv) {
   bruno.status = "online";
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
-  ctx.services->social_state->friends->replace_snapshot({bruno});
+  ctx.areas->social->friends->replace_snapshot({bruno});
   hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
   ui::FriendItem row;
   row.user_id = bruno.user_id;
   row.username = bruno.username;
   row.status = bruno.status;
-  ctx.services->social_state->friends->main_rows->set_rows({row});
+  ctx.areas->social->friends->main_rows->set_rows({row});
 
   const fs::path logs =
       fs::temp_directory_path() / ("presence_flood_bench." + std::to_string(getpid()));

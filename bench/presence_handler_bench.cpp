@@ -111,10 +111,10 @@ int main(int argc, char** argv) {
   ctx.main_window = main.as_weak();
   ctx.app_state = hl::make_app_state(config, {}, core::GameId());
   const auto list = entries();
-  ctx.services->social_state->friends->replace_snapshot(list);
-  ctx.services->social_state->friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  ctx.services->social_state->friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
-  main.side_panel().set_friends(ctx.services->social_state->friends->main_rows);
+  ctx.areas->social->friends->replace_snapshot(list);
+  ctx.areas->social->friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
+  ctx.areas->social->friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
+  main.side_panel().set_friends(ctx.areas->social->friends->main_rows);
   const auto handler = hl::handlers::friends::make_presence_handler(ctx);
 
   double idle = std::numeric_limits<double>::max();

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
   d.fetched_at = std::chrono::steady_clock::now();
   const double redecorate = best_ms(bare, [&](int round) {
     d.wishlist = {"game-" + std::to_string(round * 7)};
-    store::set_decorations(*ctx.services->store_state->decorations.get(), d);
-    store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
+    store::set_decorations(*ctx.areas->store->decorations.get(), d);
+    store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
   });
 
   std::printf("games: %d, rounds: %d, base model resets: %d\n", kGames, kRounds, resets);

@@ -147,15 +147,14 @@ int main(int argc, char** argv) {
           store::StoreDecorations record;
           if (r % 2 == 0) record.wishlist.insert(g.id);
           record.review_labels[g.id] = r % 2 == 0 ? "Muito positivas" : "Positivas";
-          store::set_decorations(*ctx.services->store_state->decorations.get(), std::move(record));
-          store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
+          store::set_decorations(*ctx.areas->store->decorations.get(), std::move(record));
+          store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
         });
       } else {
         // A details answer that differs from what the page shows (its price changed meanwhile),
         // built where the launcher builds it, off the UI thread.
         g.price_cents = r % 2 == 0 ? g.price_cents - 1000 : g.price_cents + 1000;
-        const auto row =
-            store::build_store_game_row(*ctx.services->store_state->decorations.get(), g, {});
+        const auto row = store::build_store_game_row(*ctx.areas->store->decorations.get(), g, {});
         const auto record = hl::ui::row_map(row);
         measure(state, main.window(), changes,
                 [&] { store::apply_store_game_row(main.store(), ctx, row, record); });

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   halvo_fuzz::Input in(data, size);
   const bool loaded = in.byte() & 1;
   World world;
-  auto& friends = *world.ctx.services->social_state->friends.get();
+  auto& friends = *world.ctx.areas->social->friends.get();
   if (loaded)
     friends.replace_snapshot({entry("bruno-id", "bruno", "accepted"),
                               entry("carla-id", "carla", "accepted"),
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto ignored = hl::handlers::friends::filter_notification(*n, "me", friends);
-    const auto slot_before = world.ctx.services->social_state->pending_invite->get();
+    const auto slot_before = world.ctx.areas->social->pending_invite->get();
     const auto snapshot_before = friends.snapshot();
     handler(*n);
 
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool accepted =
           friends.is_friend(invite->from_user_id) && valid_address(invite->connect_string);
       check(accepted == !ignored.has_value());
-      check(world.ctx.services->social_state->pending_invite->get() == slot_before);
+      check(world.ctx.areas->social->pending_invite->get() == slot_before);
     }
     if (const auto* update = std::get_if<incoming::PresenceUpdate>(&*n)) {
       const bool stranger = update->user_id != "me" && !friends.is_friend(update->user_id);

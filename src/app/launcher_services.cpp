@@ -22,10 +22,10 @@
 namespace halvolauncher::main {
 namespace {
 
-// A stand-in's member that the launcher's class of that service declares nowhere: &Class::member
-// then names the stand-in's own member.
-#define HALVO_EXPECT_IMPLEMENTED(Class, StandIn, member)                               \
-  static_assert(!std::is_same_v<decltype(&Class::member), decltype(&StandIn::member)>, \
+// A member that the partial service `Base` passes to its stand-in and that the launcher's class of
+// that service declares nowhere: &Class::member then names the base's own member.
+#define HALVO_EXPECT_IMPLEMENTED(Class, Base, member)                               \
+  static_assert(!std::is_same_v<decltype(&Class::member), decltype(&Base::member)>, \
                 #Class " leaves " #member " to its stand-in")
 
 // The library with the achievements panel and the settings' library folders.
@@ -43,11 +43,18 @@ class LauncherLibrary final : public handlers::library::LibraryServices {
  private:
   WindowContext ctx_;
 };
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_library_view);
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, reload_catalog);
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, reload_achievements);
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_selected_game);
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, UnwiredLibrary, refresh_main_library_folders);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, handlers::library::LibraryServices, reload_achievements);
+HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, handlers::library::LibraryServices,
+                         refresh_main_library_folders);
+
+}  // namespace
+
+namespace {
+
+HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services> services) {
+  ctx.services = std::move(services);
+  return ctx;
+}
 
 }  // namespace
 
@@ -55,12 +62,8 @@ LauncherStore::LauncherStore(const HandlerContext& ctx,
                              const std::shared_ptr<const Services>& services,
                              handlers::inventory::SharedInventory inventory)
     : CatalogLoads(ctx, services),
-      ctx_(ctx),
-      services_(services),
-      inventory_(std::move(inventory)) {
-  // The services hold this object: its own copy of the context holds only their state services.
-  ctx_.services = state_services(*services);
-}
+      ctx_(with_services(ctx, services)),
+      inventory_(std::move(inventory)) {}
 
 void LauncherStore::load_inventory(const core::auth::AuthClient& client, const std::string& token,
                                    ui::Weak<ui::MainWindow> main) {
@@ -68,11 +71,12 @@ void LauncherStore::load_inventory(const core::auth::AuthClient& client, const s
 }
 
 void LauncherStore::spawn_account_refresh() {
-  if (ctx_.runtime == nullptr || ctx_.runtime->is_shut_down()) return;
+  // Nothing once the services are gone with the launcher.
+  auto live = ctx_.get();
+  if (!live || live->runtime == nullptr || live->runtime->is_shut_down()) return;
   // One refresh at a time: purchases while it runs ask for one more after it.
   if (!refresh_->begin()) return;
-  auto full = ctx_;
-  if (auto s = services_.lock()) full.services = s;
+  const HandlerContext& full = *live;
   full.spawn([full, flight = refresh_] {
     do {
       // The ticket before the session: an account that ends in between drops this round.
@@ -98,7 +102,7 @@ class LauncherAccount final : public handlers::auth::AccountServices {
                   std::shared_ptr<PicturesService> pictures)
       : AccountServices(ctx, std::move(inventory), std::move(pictures)),
         ctx_(ctx),
-        store_state_(ctx.services->store_state) {}
+        store_state_(ctx.areas->store) {}
   bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
                            const core::config::LauncherConfig& config, bool online) override {
     auto main = weak.upgrade();
@@ -127,16 +131,15 @@ class LauncherAccount final : public handlers::auth::AccountServices {
   std::shared_ptr<StoreState> store_state_;
   std::weak_ptr<handlers::auth::LoginContext> login_;
 };
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, apply_account_state);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, open_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, prepare_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, hide_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, open_login_after_expired_session);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, UnwiredAccount, show_setup_wizard);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, open_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, prepare_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, hide_login_window);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices,
+                         open_login_after_expired_session);
+HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, show_setup_wizard);
 
-HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, load_store_catalog);
-HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, load_inventory);
-HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, spawn_account_refresh);
+HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, load_inventory);
+HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, spawn_account_refresh);
 
 #undef HALVO_EXPECT_IMPLEMENTED
 
@@ -144,13 +147,14 @@ HALVO_EXPECT_IMPLEMENTED(LauncherStore, UnwiredStore, spawn_account_refresh);
 
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {
   LauncherServices built;
-  // A copy of the context's services: the state services made before start-up stay the run's.
+  // A copy of the context's services, which this function fills; the areas' state made before
+  // start-up is the context's own and stays the run's.
   auto services = std::make_shared<Services>(*ctx.services);
   built.services = services;
   // What every service below is made from: the run's context with the services object built
   // here. The services hold what they keep of it with the services weakly (a WindowContext, or
-  // only the state services) and reach the subsystems only when called, once this function has
-  // filled every one and handed the object to ctx.
+  // the context without its services) and reach the subsystems only when called, once this
+  // function has filled every one and handed the object to ctx.
   HandlerContext wired = ctx;
   wired.services = services;
   built.inventory = std::make_shared<handlers::inventory::InventoryState>();

@@ -22,8 +22,7 @@
 namespace halvolauncher::main {
 
 // The launcher's store service: the catalog loads, the inventory loads into the shared list and
-// the account re-read after a purchase (with the context's copy made here and the services while
-// they live).
+// the account re-read after a purchase (on the context while the services live).
 class LauncherStore final : public handlers::store::CatalogLoads {
  public:
   LauncherStore(const HandlerContext& ctx, const std::shared_ptr<const Services>& services,
@@ -35,8 +34,7 @@ class LauncherStore final : public handlers::store::CatalogLoads {
   bool refreshing() const { return refresh_->running(); }
 
  private:
-  HandlerContext ctx_;
-  std::weak_ptr<const Services> services_;
+  WindowContext ctx_;
   handlers::inventory::InventoryLoads inventory_;
   std::shared_ptr<base::SingleFlight> refresh_ = std::make_shared<base::SingleFlight>();
 };

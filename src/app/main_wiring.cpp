@@ -78,11 +78,10 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
   }));
 
   timers.notice_tick = std::make_unique<QTimer>();
-  QObject::connect(
-      timers.notice_tick.get(), &QTimer::timeout,
-      [weak, invites = ctx.services->social_state->pending_invite, board = ctx.notices] {
-        notices::tick_notice_countdown(*board, weak, invites);
-      });
+  QObject::connect(timers.notice_tick.get(), &QTimer::timeout,
+                   [weak, invites = ctx.areas->social->pending_invite, board = ctx.notices] {
+                     notices::tick_notice_countdown(*board, weak, invites);
+                   });
   timers.notice_tick->start(kNoticeTickMs);
 
   if (auto toast = ctx.notices->live_toast()) {

@@ -41,13 +41,11 @@ class LauncherSessionHost final : public gs::SessionHost {
         main_(ctx.main_window),
         board_(ctx.notices),
         saves_(ctx.config.saves()),
-        base_(ctx),
-        services_(ctx.services),
-        properties_(ctx.services->windows->properties.get()),
+        // The services may hold this host (the joins do): it holds them weakly, and its
+        // follow-ups do nothing once they have ended with the launcher.
+        ctx_(ctx),
+        properties_(ctx.areas->windows->properties.get()),
         sdk_(std::move(sdk)) {
-    // The services may hold this host (the joins do): it holds them weakly, and its follow-ups
-    // do nothing once they have ended with the launcher.
-    base_.services = nullptr;
     runtime = ctx.runtime;
     if (ctx.backend) backend = ctx.backend;
     http_options = std::move(http);
@@ -105,8 +103,8 @@ class LauncherSessionHost final : public gs::SessionHost {
   }
 
   void reload_achievements() const override {
-    ui::post([services = services_, state = state_, main = main_] {
-      if (auto live = services.lock()) live->library->reload_achievements(state, main);
+    ui::post([ctx = ctx_, state = state_, main = main_] {
+      if (auto live = ctx.get()) live->services->library->reload_achievements(state, main);
     });
   }
 
@@ -122,20 +120,13 @@ class LauncherSessionHost final : public gs::SessionHost {
 
  private:
   // The full context while the services live.
-  std::optional<HandlerContext> context() const {
-    auto live = services_.lock();
-    if (!live) return std::nullopt;
-    HandlerContext full = base_;
-    full.services = std::move(live);
-    return full;
-  }
+  std::optional<HandlerContext> context() const { return ctx_.get(); }
 
   SharedAppState state_;
   ui::Weak<ui::MainWindow> main_;
   notices::SharedNoticeBoard board_;
   std::shared_ptr<core::config::SaveQueue> saves_;
-  HandlerContext base_;
-  std::weak_ptr<const Services> services_;
+  WindowContext ctx_;
   std::weak_ptr<handlers::game_settings::PropertiesWindows> properties_;
   std::optional<SessionSdk> sdk_;
 };

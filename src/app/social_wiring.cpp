@@ -30,22 +30,21 @@ class SocialServices final : public PresenceService {
                                                   const std::string& token,
                                                   const std::string& persona_status) override {
     // The new connection's own status is synced even when it repeats the last one.
-    if (auto ctx = ctx_.get()) ctx->services->social_state->friends->expect_own_status();
+    if (auto ctx = ctx_.get()) ctx->areas->social->friends->expect_own_status();
     return PresenceService::presence_start(api_url, token, persona_status);
   }
   void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
     auto ctx = ctx_.get();
     if (!ctx) return;
     auto token = ctx->app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token)
-      handlers::friends::sync(*ctx, *token, ctx->services->social_state->friends->open_window());
+    if (token) handlers::friends::sync(*ctx, *token, ctx->areas->social->friends->open_window());
   }
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow>) override {
     auto ctx = ctx_.get();
     if (!ctx) return;
     // The inbox belongs to the signed-in account: a new session starts from an empty one.
-    ctx->services->social_state->inbox->clear_all();
+    ctx->areas->social->inbox->clear_all();
     ui::post_to(ctx->main_window, [ctx = *ctx](const ui::MainWindow& main) {
       handlers::inbox::clear_all(ctx, main.inbox());
     });
@@ -59,12 +58,12 @@ class SocialServices final : public PresenceService {
   WindowContext ctx_;
 };
 
-// Every member of the social service is the launcher's own, none its stand-in's.
-#define HALVO_EXPECT_IMPLEMENTED(member)                                                    \
-  static_assert(                                                                            \
-      !std::is_same_v<decltype(&SocialServices::member), decltype(&UnwiredSocial::member)>, \
+// Every member of the social service is the launcher's own: none of those the presence service
+// passes to its stand-in is left to it.
+#define HALVO_EXPECT_IMPLEMENTED(member)                                                      \
+  static_assert(                                                                              \
+      !std::is_same_v<decltype(&SocialServices::member), decltype(&PresenceService::member)>, \
       "SocialServices leaves " #member " to its stand-in")
-HALVO_EXPECT_IMPLEMENTED(presence_start);
 HALVO_EXPECT_IMPLEMENTED(friends_sync);
 HALVO_EXPECT_IMPLEMENTED(inbox_refresh);
 HALVO_EXPECT_IMPLEMENTED(hide_friends_windows);

@@ -40,7 +40,7 @@ AccountScope::AccountScope() {
   endings_[index_of(AccountPart::queued_toasts)] = [](const HandlerContext& ctx) {
     if (!ctx.notices) return;
     SharedSlot<PendingInvite> invite;
-    if (ctx.services) invite = ctx.services->social_state->pending_invite;
+    if (ctx.services) invite = ctx.areas->social->pending_invite;
     notices::end_account_notices(*ctx.notices, ctx.main_window, invite);
   };
 }

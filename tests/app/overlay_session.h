@@ -154,7 +154,7 @@ class OverlaySessions : public ::testing::Test {
     runtime.shutdown(5s);
   }
 
-  friends::FriendsState& friends_state() const { return *ctx.services->social_state->friends; }
+  friends::FriendsState& friends_state() const { return *ctx.areas->social->friends; }
 
   // The game ran and its ending reached the library panel.
   bool session_ended() const {

@@ -915,7 +915,7 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     store::StoreDecorations record;
     record.user_id = "u1";
     record.wishlist = {"g"};
-    store::set_decorations(*ctx.services->store_state->decorations.get(), record);
+    store::set_decorations(*ctx.areas->store->decorations.get(), record);
     auto cfg = core::config::default_config();
     if (c.signed_in) {
       cfg.auth_user.emplace();
@@ -923,7 +923,7 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     }
     EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg,
                                                              c.signed_in.has_value()));
-    const auto now = store::decorations(*ctx.services->store_state->decorations.get());
+    const auto now = store::decorations(*ctx.areas->store->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);
     EXPECT_EQ(now->wishlist.contains("g"), c.wishlist_kept);
@@ -950,7 +950,7 @@ TEST_F(Wired, TheLaunchersServicesKeepTheContextTheyWereMadeFrom) {
   namespace store = hl::handlers::store;
   make_state(core::config::default_config());
   const auto built = hl::main::make_launcher_services(ctx, runtime);
-  const auto decorations = built.services->store_state->decorations.get();
+  const auto decorations = ctx.areas->store->decorations.get();
   store::StoreDecorations record;
   record.user_id = "u1";
   record.wishlist = {"g"};

@@ -1,7 +1,8 @@
-// The handler areas' state in the services: one object per area for every copy of the context
-// and of its services, made once however many threads ask at the same time; the state services
-// that an object held by the services keeps; and the window context, which neither keeps the
-// services (with the state) alive nor hands out a context once they are gone.
+// The handler areas' state beside the services: one object per area for every copy of the context
+// and whatever services it is given, made once however many threads ask at the same time; the
+// context without its services that an object held by the services keeps; and the window
+// context, which neither keeps the services and the state alive nor hands out a context once they
+// are gone.
 #include "context/handler_context.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "support/log_capture.h"
@@ -30,20 +32,22 @@ namespace {
 TEST(AreaState, EveryCopyOfTheContextAndOfItsServicesSharesOneObjectPerArea) {
   hl::HandlerContext ctx;
   const hl::HandlerContext copy = ctx;
-  const auto friends = ctx.services->social_state->friends.get();
+  const auto friends = ctx.areas->social->friends.get();
   ASSERT_NE(friends, nullptr);
-  EXPECT_EQ(copy.services->social_state->friends.get(), friends);
-  // Start-up builds its services as a copy of the context's: the state stays the run's.
-  auto services = std::make_shared<hl::Services>(*ctx.services);
-  EXPECT_EQ(services->social_state->friends.get(), friends);
+  EXPECT_EQ(copy.areas->social->friends.get(), friends);
+  // Start-up builds its services as a copy of the context's and sets them: the state stays the
+  // run's.
+  hl::HandlerContext wired = ctx;
+  wired.services = std::make_shared<hl::Services>(*ctx.services);
+  EXPECT_EQ(wired.areas->social->friends.get(), friends);
   // The areas' objects are their own, one each.
-  ctx.services->store_state->catalog_filter->search = "estrela";
-  EXPECT_EQ(services->store_state->catalog_filter->search, "estrela");
-  EXPECT_NE(static_cast<const void*>(ctx.services->social_state->inbox.get().get()),
+  ctx.areas->store->catalog_filter->search = "estrela";
+  EXPECT_EQ(wired.areas->store->catalog_filter->search, "estrela");
+  EXPECT_NE(static_cast<const void*>(ctx.areas->social->inbox.get().get()),
             static_cast<const void*>(friends.get()));
   // A context of its own has its own state.
   hl::HandlerContext other;
-  EXPECT_NE(other.services->social_state->friends.get(), friends);
+  EXPECT_NE(other.areas->social->friends.get(), friends);
 }
 
 TEST(AreaState, ThreadsAskingAtOnceGetTheSameObject) {
@@ -61,21 +65,24 @@ TEST(AreaState, ThreadsAskingAtOnceGetTheSameObject) {
   for (const auto& s : seen) EXPECT_EQ(s, seen.front());
 }
 
-TEST(AreaState, TheStateServicesKeepTheStateAndLeaveEverySubsystemAtItsInterface) {
+TEST(AreaState, TheContextWithoutItsServicesKeepsTheStateAndNoSubsystem) {
   auto services = std::make_shared<hl::Services>();
   struct Store final : halvotest::NoStore {};
   services->store = std::make_shared<Store>();
-  const auto state = hl::state_services(*services);
-  EXPECT_EQ(state->social_state, services->social_state);
-  EXPECT_EQ(state->store_state, services->store_state);
-  EXPECT_EQ(state->windows, services->windows);
-  EXPECT_EQ(dynamic_cast<const Store*>(state->store.get()), nullptr);
-  // Holding the state services does not hold the services.
+  auto ctx = std::make_optional<hl::HandlerContext>();
+  ctx->services = services;
+  const auto state = hl::without_services(*ctx);
+  EXPECT_EQ(state.areas->social, ctx->areas->social);
+  EXPECT_EQ(state.areas->store, ctx->areas->store);
+  EXPECT_EQ(state.areas->windows, ctx->areas->windows);
+  EXPECT_EQ(state.services, nullptr);
+  // Holding the context without its services does not hold the services.
   std::weak_ptr<hl::Services> left = services;
-  const auto inbox = state->social_state->inbox.get();
+  const auto inbox = state.areas->social->inbox.get();
   services.reset();
+  ctx.reset();
   EXPECT_TRUE(left.expired());
-  EXPECT_EQ(state->social_state->inbox.get(), inbox);
+  EXPECT_EQ(state.areas->social->inbox.get(), inbox);
 }
 
 TEST(WindowContext, HoldsTheServicesWeaklyAndHandsOutNoContextOnceTheyAreGone) {
@@ -84,13 +91,13 @@ TEST(WindowContext, HoldsTheServicesWeaklyAndHandsOutNoContextOnceTheyAreGone) {
   std::optional<hl::WindowContext> window;
   {
     hl::HandlerContext ctx;
-    friends = ctx.services->social_state->friends.get();
+    friends = ctx.areas->social->friends.get();
     services = ctx.services;
     window.emplace(ctx);
     const auto full = window->get();
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->services, ctx.services);
-    EXPECT_EQ(full->services->social_state->friends.get(), friends.lock());
+    EXPECT_EQ(full->areas->social->friends.get(), friends.lock());
   }
   EXPECT_TRUE(services.expired());
   EXPECT_TRUE(friends.expired());
@@ -138,8 +145,8 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   EXPECT_EQ(hl::unwired(services),
             (std::vector<std::string_view>{"library", "pictures", "store", "account", "social",
                                            "bridge", "joins", "games"}));
-  struct BuiltOnTheStandIn final : hl::UnwiredLibrary {};
-  services.library = std::make_shared<BuiltOnTheStandIn>();
+  services.library =
+      std::make_shared<hl::handlers::library::LibraryServices>(hl::HandlerContext{}, nullptr);
   services.pictures = std::make_shared<halvotest::NoPictures>();
   services.store = std::make_shared<halvotest::NoStore>();
   services.account = std::make_shared<halvotest::NoAccount>();

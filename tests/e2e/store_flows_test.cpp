@@ -148,7 +148,7 @@ class StoreFlows : public ::testing::Test {
     QDesktopServices::unsetUrlHandler("https");
     main.reset();
     runtime.shutdown(20s);
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   }
 
   // Signs the user in through the API, then wires the window as start-up does and loads the
@@ -179,8 +179,8 @@ class StoreFlows : public ::testing::Test {
     pictures->install(runtime);
     pictures->set_api_base(server.base_url());
     services->pictures = std::make_shared<StorePictures>(pictures);
-    services->account = std::make_shared<DecoratedAccount>(
-        ctx.services->store_state->decorations.get(), services->pictures);
+    services->account =
+        std::make_shared<DecoratedAccount>(ctx.areas->store->decorations.get(), services->pictures);
     services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);

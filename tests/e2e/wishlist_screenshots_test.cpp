@@ -54,7 +54,7 @@ QImage picture(QColor color, int w = 64, int h = 36) {
 class Wishlist : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
@@ -68,7 +68,7 @@ class Wishlist : public ::testing::Test {
     h::polish();
   }
   void TearDown() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   }
   QQuickItem* item(const std::string& name) {
     return h::find_item(win->window(), QString::fromStdString(name));
@@ -512,7 +512,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
 
   // The backend's list is empty too: a fresh load shows no wishlisted game.
   const int fetched = requests("GET", "/api/users/me/wishlist");
-  store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+  store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   store::load_catalog(ctx, *ctx.backend->current(), store::owned_game_ids(ctx), win->as_weak(),
                       store::next_load_number());
   ASSERT_TRUE(

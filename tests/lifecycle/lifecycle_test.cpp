@@ -178,7 +178,7 @@ class Shell : public ::testing::Test {
     });
   }
   void invite_notice() {
-    ctx.services->social_state->pending_invite->set(
+    ctx.areas->social->pending_invite->set(
         {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
     notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
                                "Jogo A", notices::NoticeKind::Invite, "🎮", true, "ACEITAR",
@@ -375,26 +375,25 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
   ASSERT_FALSE(toast->is_hidden());
   for (int tick = 1; tick <= 60; ++tick) {
     notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
-                                   ctx.services->social_state->pending_invite);
+                                   ctx.areas->social->pending_invite);
     ASSERT_TRUE(main->get_notice_visible()) << tick;
   }
   EXPECT_GT(main->state().notice_time_left(), 0.0f);
   EXPECT_LT(toast->get_countdown(), 0.01f);
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
-  notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
-                                 ctx.services->social_state->pending_invite);
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
+  notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.areas->social->pending_invite);
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_FLOAT_EQ(toast->get_countdown(), 1.0f);
-  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_FALSE(ctx.areas->social->pending_invite->has_value());
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
   notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::Info, "H");
   for (int i = 0; i < 30; ++i)
     notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
-                                   ctx.services->social_state->pending_invite);
+                                   ctx.areas->social->pending_invite);
   notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::Warning,
                              "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
@@ -412,7 +411,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   invite_notice();
   toast->state().raise_close();
   EXPECT_TRUE(toast->is_hidden());
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
@@ -420,27 +419,27 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
   notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::Chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
   notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::System,
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_EQ(joins->joins, 0);
 
   // Decline while the popup shows the invitation declines it.
   invite_notice();
   toast->state().raise_decline();
-  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_FALSE(ctx.areas->social->pending_invite->has_value());
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_TRUE(toast->is_hidden());
 }
@@ -455,7 +454,7 @@ TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
   invite_notice();
   toast->state().raise_accept();
   // The invitation waits until it is dismissed or its notice expires.
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_EQ(main->library().state().game_status_title(), QStringLiteral("Jogo não instalado"));
   EXPECT_EQ(main->library().state().game_status_message(),
             QStringLiteral("Instale Jogo A para aceitar o convite"));

@@ -43,7 +43,7 @@ std::vector<RefreshFlood> refresh_floods(const hl::HandlerContext& ctx,
             {"sent_at", "2026-01-01T10:00:00Z"}},
        20000,
        {"/api/friends", "/api/friends/blocked", "/api/chat/unread"},
-       [ctx = &ctx] { return ctx->services->social_state->friends->refresh_flight.running(); }},
+       [ctx = &ctx] { return ctx->areas->social->friends->refresh_flight.running(); }},
   };
 }
 

@@ -118,11 +118,11 @@ void clear_inventory(const ui::Weak<ui::MainWindow>& main) {
 
 AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                                  std::shared_ptr<PicturesService> pictures)
-    : inbox_ctx_(ctx), inventory_(std::move(inventory)), pictures_(std::move(pictures)) {
-  // The services hold this object: a copy of them here would keep them alive forever. It keeps
-  // only their state services (the inbox it empties).
-  inbox_ctx_.services = ctx.services ? state_services(*ctx.services) : std::make_shared<Services>();
-}
+    // The services hold this object: a copy of them here would keep them alive forever. It keeps
+    // the context without them (the inbox it empties is the areas').
+    : inbox_ctx_(without_services(ctx)),
+      inventory_(std::move(inventory)),
+      pictures_(std::move(pictures)) {}
 
 bool AccountServices::apply_account_state(const ui::Weak<ui::MainWindow>& weak,
                                           const core::config::LauncherConfig& config, bool online) {
@@ -150,8 +150,7 @@ void apply_account(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& we
   auto main = weak.upgrade();
   if (!main) return;
   if (!ctx.services) {
-    UnwiredPictures no_pictures;
-    apply_account_state(*main, config, online, no_pictures);
+    apply_account_state(*main, config, online, *unwired_pictures());
   } else if (!ctx.services->account->apply_account_state(weak, config, online)) {
     apply_account_state(*main, config, online, *ctx.services->pictures);
   }

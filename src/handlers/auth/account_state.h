@@ -41,12 +41,20 @@ void clear_inventory(const ui::Weak<ui::MainWindow>& main);
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
 // shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
 // not kept. The avatar loads through `pictures`.
-class AccountServices : public UnwiredAccount {
+// The account windows stay at their stand-in (start-up's account service adds them).
+class AccountServices : public AccountService {
  public:
   AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
                   std::shared_ptr<PicturesService> pictures);
   bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
                            const core::config::LauncherConfig& config, bool online) override;
+  bool open_login_window() override { return unwired_account()->open_login_window(); }
+  void prepare_login_window() override { unwired_account()->prepare_login_window(); }
+  void hide_login_window() override { unwired_account()->hide_login_window(); }
+  bool open_login_after_expired_session(const std::string& username) override {
+    return unwired_account()->open_login_after_expired_session(username);
+  }
+  void show_setup_wizard() override { unwired_account()->show_setup_wizard(); }
 
  private:
   HandlerContext inbox_ctx_;

@@ -86,7 +86,7 @@ std::string join_name(const HandlerContext& ctx, const std::string& user_id,
                       std::string_view username) {
   namespace bounds = ui::text_bounds;
   std::string name(username);
-  if (auto entry = ctx.services->social_state->friends->find(user_id))
+  if (auto entry = ctx.areas->social->friends->find(user_id))
     name = !entry->display_name.empty() ? entry->display_name : entry->username;
   return name.empty() ? std::string("Amigo") : bounds::cut(name, bounds::kName);
 }
@@ -119,7 +119,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   if (target.empty()) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  auto created = ctx.services->social_state->friends->created_window();
+  auto created = ctx.areas->social->friends->created_window();
   if (origin == RequestOrigin::main_window) {
     if (auto panel = ui::SidePanelArea::of(ctx.main_window))
       panel->set_friend_request_status(std::string(kMainSendingText));
@@ -142,32 +142,31 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, s, friendship_id, action,
-                         window = ctx.services->social_state->friends->created_window()] {
-    auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
-                                                         kFriendsTimeout);
-    set_main_status(ctx, answer ? *answer : answer.error().message());
-    if (answer) sync(ctx, *s.token, window);
-  });
+  ctx.spawn_for_account(
+      [ctx, s, friendship_id, action, window = ctx.areas->social->friends->created_window()] {
+        auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id,
+                                                             action, kFriendsTimeout);
+        set_main_status(ctx, answer ? *answer : answer.error().message());
+        if (answer) sync(ctx, *s.token, window);
+      });
 }
 
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account(
-      [ctx, s, friend_id, window = ctx.services->social_state->friends->created_window()] {
-        auto answer =
-            core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
-        set_main_status(ctx, answer ? *answer : answer.error().message());
-        if (answer) sync(ctx, *s.token, window);
-      });
+  ctx.spawn_for_account([ctx, s, friend_id, window = ctx.areas->social->friends->created_window()] {
+    auto answer =
+        core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    if (answer) sync(ctx, *s.token, window);
+  });
 }
 
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
   ctx.spawn_for_account([ctx, s, user_id, unblock,
-                         window = ctx.services->social_state->friends->created_window()] {
+                         window = ctx.areas->social->friends->created_window()] {
     auto answer =
         core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
@@ -209,12 +208,11 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
 
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
                       const core::GameId& requested_game) {
-  const std::string game_id = requested_game.empty()
-                                  ? ctx.services->social_state->friends->default_join_game
-                                  : requested_game.str();
+  const std::string game_id =
+      requested_game.empty() ? ctx.areas->social->friends->default_join_game : requested_game.str();
   const std::string shown = join_name(ctx, friend_id, "");
   std::string host;
-  if (auto entry = ctx.services->social_state->friends->find(friend_id)) host = entry->username;
+  if (auto entry = ctx.areas->social->friends->find(friend_id)) host = entry->username;
   if (!installed_catalog_game(ctx, game_id)) {
     kLogger.error("Falha ao conectar via P2P: " + std::string(kNotInstalledText));
     show_join_failed(ctx, shown, kNotInstalledText);
@@ -256,7 +254,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
   auto weak = window.as_weak();
   window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
     if (auto w = weak.upgrade()) w->hide();
-    ctx.services->social_state->friends->set_open_window(std::nullopt);
+    ctx.areas->social->friends->set_open_window(std::nullopt);
   }));
   ui::minimize_on_request(window);
   window.on_open_launcher(
@@ -293,7 +291,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
 }
 
 void open_friends_window(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (!s.friends_window) {
     auto created = ui::FriendsWindow::create();
     if (!created) {
@@ -340,7 +338,7 @@ void open_friends_window(const HandlerContext& ctx) {
 }
 
 void hide_friends_windows(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (s.friends_window) s.friends_window->hide();
   if (s.chat_window) s.chat_window->hide();
   s.set_open_window(std::nullopt);
@@ -348,7 +346,7 @@ void hide_friends_windows(const HandlerContext& ctx) {
 }
 
 void end_chat_window(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   s.set_active_chat(std::nullopt);
   if (s.chat_window) {
     s.chat_window->hide();
@@ -363,7 +361,7 @@ void end_chat_window(const HandlerContext& ctx) {
 }
 
 void end_friends_window(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   s.set_open_window(std::nullopt);
   if (!s.friends_window) return;
   const auto& w = *s.friends_window;
@@ -382,7 +380,7 @@ void end_friends_window(const HandlerContext& ctx) {
 }
 
 void end_side_panel_chat(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   std::erase_if(s.pending_sends, [](const PendingSend& p) { return p.view == ChatView::panel; });
   ++s.panel_loads.latest;
   s.panel_loads.running = false;
@@ -402,7 +400,7 @@ void end_side_panel_chat(const HandlerContext& ctx) {
 }
 
 void end_friends_rows(const HandlerContext& ctx) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   s.clear_snapshot();
   if (s.main_rows) s.main_rows->clear();
   if (s.blocked_rows) s.blocked_rows->clear();

@@ -39,7 +39,7 @@ struct ShownFriend {
 
 ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id) {
   ShownFriend f;
-  auto entry = ctx.services->social_state->friends->find(friend_id);
+  auto entry = ctx.areas->social->friends->find(friend_id);
   if (!entry) return f;
   namespace bounds = ui::text_bounds;
   f.name = bounds::cut(!entry->display_name.empty() ? entry->display_name : entry->username,
@@ -63,7 +63,7 @@ std::optional<OwnIdentity> signed_in_identity(const HandlerContext& ctx) {
 
 std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> window_messages(const HandlerContext& ctx,
                                                                    const ui::ChatWindow& window) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (!s.chat_messages) {
     s.chat_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
     window.set_messages(s.chat_messages);
@@ -80,7 +80,7 @@ void scroll_now_and_after(const ui::ChatWindow& window, std::chrono::millisecond
 
 // The live ChatWindow that is active on this friend.
 std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::string& friend_id) {
-  auto active = ctx.services->social_state->friends->active_chat();
+  auto active = ctx.areas->social->friends->active_chat();
   if (!active) return std::nullopt;
   auto w = active->upgrade();
   if (!w || friend_id.empty() || w->get_friend_id() != friend_id) return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<ui::SidePanelArea> panel_on(const HandlerContext& ctx, const std::
 // shown (echoes, pushes) follow them.
 void show_window_history(const HandlerContext& ctx, const std::string& friend_id,
                          std::optional<std::vector<ui::ChatMessageItem>> rows) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (!s.chat_window || s.chat_window->get_friend_id() != friend_id) return;
   const auto& w = *s.chat_window;
   w.set_loading_history(false);
@@ -125,7 +125,7 @@ void show_panel_history(const HandlerContext& ctx, const std::string& friend_id,
   panel->set_chat_loading(false);
   if (!rows) return;
   ensure_main_models(ctx, *panel);
-  auto& model = *ctx.services->social_state->friends->panel_messages;
+  auto& model = *ctx.areas->social->friends->panel_messages;
   auto all = std::move(*rows);
   all.insert(all.end(), model.rows().begin(), model.rows().end());
   model.set_rows(std::move(all));
@@ -168,7 +168,7 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
 
 // Ends a history load of a view: the sends held for it go out.
 void end_load(const HandlerContext& ctx, const Conversation& c, std::uint64_t load) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (auto& loads = c.loads_of(s); loads.latest == load) loads.running = false;
   std::vector<PendingSend> due;
   std::erase_if(s.pending_sends, [&](const PendingSend& p) {
@@ -182,7 +182,7 @@ void end_load(const HandlerContext& ctx, const Conversation& c, std::uint64_t lo
 // Sends now, or after the running history load of the view.
 void send_or_hold(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const std::string& text) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (const auto& loads = c.loads_of(s); loads.running) {
     s.pending_sends.push_back({c.view, loads.latest, friend_id, text});
     return;
@@ -192,7 +192,7 @@ void send_or_hold(const HandlerContext& ctx, const Conversation& c, const std::s
 
 // A view opened without a session: no load runs, the one that may run is stale.
 void skip_load(const HandlerContext& ctx, const Conversation& c) {
-  auto& loads = c.loads_of(*ctx.services->social_state->friends.get());
+  auto& loads = c.loads_of(*ctx.areas->social->friends.get());
   ++loads.latest;
   loads.running = false;
 }
@@ -217,23 +217,23 @@ ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
 void load_history(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const BackendSession& session) {
-  auto& loads = c.loads_of(*ctx.services->social_state->friends.get());
+  auto& loads = c.loads_of(*ctx.areas->social->friends.get());
   const std::uint64_t load = ++loads.latest;
   loads.running = true;
   if (ctx.runtime == nullptr) return;
-  ctx.spawn_for_account([ctx, &c, friend_id, backend = session.client, token = *session.token,
-                         load] {
-    auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
-    if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
-    std::optional<std::vector<ui::ChatMessageItem>> rows;
-    if (history) rows = ui::history_rows(*history);
-    ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
-      const bool current = c.loads_of(*ctx.services->social_state->friends.get()).latest == load;
-      end_load(ctx, c, load);
-      if (!current) return;  // another conversation was opened meanwhile
-      c.show_history(ctx, friend_id, std::move(rows));
-    });
-  });
+  ctx.spawn_for_account(
+      [ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
+        auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
+        if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
+        std::optional<std::vector<ui::ChatMessageItem>> rows;
+        if (history) rows = ui::history_rows(*history);
+        ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
+          const bool current = c.loads_of(*ctx.areas->social->friends.get()).latest == load;
+          end_load(ctx, c, load);
+          if (!current) return;  // another conversation was opened meanwhile
+          c.show_history(ctx, friend_id, std::move(rows));
+        });
+      });
 }
 
 void add_unread(const HandlerContext& ctx, const std::string& user_id, int count) {
@@ -246,16 +246,16 @@ void add_unread(const HandlerContext& ctx, const std::string& user_id, int count
       model->set_row(i, std::move(row));
     }
   };
-  bump(ctx.services->social_state->friends->main_rows.get());
-  if (ctx.services->social_state->friends->friends_window)
-    bump(ctx.services->social_state->friends->window_rows.get());
+  bump(ctx.areas->social->friends->main_rows.get());
+  if (ctx.areas->social->friends->friends_window)
+    bump(ctx.areas->social->friends->window_rows.get());
 }
 
 // The backend counts a friend's messages unread until the conversation is read: shown in an
 // open view, they are read, so the conversation is read again on the backend (its answer is not
 // used). One read a friend at a time; messages shown while it runs read it once more after it.
 void mark_read(const HandlerContext& ctx, const std::string& friend_id) {
-  auto& marks = ctx.services->social_state->friends->read_marks;
+  auto& marks = ctx.areas->social->friends->read_marks;
   if (auto it = marks.find(friend_id); it != marks.end()) {
     it->second = true;
     return;
@@ -267,7 +267,7 @@ void mark_read(const HandlerContext& ctx, const std::string& friend_id) {
     auto read = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
     if (!read) kLogger.warn("Chat conversation not marked read: " + read.error().chain());
     ui::post([ctx, friend_id] {
-      auto& marks = ctx.services->social_state->friends->read_marks;
+      auto& marks = ctx.areas->social->friends->read_marks;
       auto it = marks.find(friend_id);
       if (it == marks.end()) return;
       const bool again = it->second;
@@ -284,7 +284,7 @@ bool conversation_open(const HandlerContext& ctx, const std::string& friend_id) 
 }
 
 void clear_unread(const HandlerContext& ctx, const std::string& friend_id) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   auto clear = [&](ui::RowModel<ui::FriendItem>* model) {
     if (!model) return;
     for (std::size_t i = 0; i < model->size(); ++i) {
@@ -311,7 +311,7 @@ void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& windo
   const FriendsWindowContext context(ctx);
   auto weak = window.as_weak();
   window.on_close(with_context(context, [weak](const HandlerContext& ctx) {
-    ctx.services->social_state->friends->set_active_chat(std::nullopt);
+    ctx.areas->social->friends->set_active_chat(std::nullopt);
     if (auto w = weak.upgrade()) w->hide();
   }));
   ui::minimize_on_request(window);
@@ -328,7 +328,7 @@ void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& windo
 }
 
 void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (!s.chat_window) {
     auto created = ui::ChatWindow::create();
     if (!created) {
@@ -364,7 +364,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   auto panel = ui::SidePanelArea::of(ctx.main_window);
   if (!panel) return;
   ensure_main_models(ctx, *panel);
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   const auto shown = shown_friend(ctx, friend_id);
   panel->set_chat_friend_id(friend_id);
   panel->set_chat_friend_name(shown.name);
@@ -395,7 +395,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   if (panel) {
     ensure_main_models(ctx, *panel);
     if (panel->get_chat_friend_id() == friend_id)
-      ctx.services->social_state->friends->panel_messages->append(echo_row(trimmed, *own));
+      ctx.areas->social->friends->panel_messages->append(echo_row(trimmed, *own));
   }
   send_or_hold(ctx, kPanelConversation, friend_id, trimmed);
 }
@@ -462,7 +462,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
       ensure_main_models(ctx, *panel);
       auto panel_row = row;
       panel_row.id.clear();
-      ctx.services->social_state->friends->panel_messages->append(std::move(panel_row));
+      ctx.areas->social->friends->panel_messages->append(std::move(panel_row));
       shown = true;
     }
     if (shown && !from_me && std::find(read.begin(), read.end(), peer) == read.end())
@@ -485,7 +485,7 @@ std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
 void show_direct_message_notice(const HandlerContext& ctx,
                                 const core::presence::incoming::DirectMessage& m) {
   if (ctx.main_window.expired()) return;
-  ctx.services->social_state->friends->reply_friend_id = m.sender_id;
+  ctx.areas->social->friends->reply_friend_id = m.sender_id;
   show_direct_message_toast(*ctx.notices, ctx.main_window, m);
 }
 
@@ -508,10 +508,10 @@ void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, b
     ui::post_after(kTypingScroll, [weak = w->as_weak()] {
       if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
     });
-  const auto generation = ++ctx.services->social_state->friends->typing_generation[sender_id];
+  const auto generation = ++ctx.areas->social->friends->typing_generation[sender_id];
   if (!typing) return;
-  ui::post_after(ctx.services->social_state->friends->typing_timeout, [ctx, sender_id, generation] {
-    if (ctx.services->social_state->friends->typing_generation[sender_id] != generation) return;
+  ui::post_after(ctx.areas->social->friends->typing_timeout, [ctx, sender_id, generation] {
+    if (ctx.areas->social->friends->typing_generation[sender_id] != generation) return;
     auto x = active_on(ctx, sender_id);
     if (!x) return;
     x->set_friend_typing(false);

@@ -72,21 +72,21 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   ctx.notices->release_hold();
   if (notice_kind == NoticeKind::Chat) {
     // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
-    if (const auto& friends_window = ctx.services->social_state->friends->friends_window) {
+    if (const auto& friends_window = ctx.areas->social->friends->friends_window) {
       friends_window->restore_window();
       return;
     }
     // The side panel opens on the conversation with the notice's sender, whose history then
     // holds the message being answered.
-    if (!ctx.services->social_state->friends->reply_friend_id.empty()) {
-      friends::open_panel_chat(ctx, ctx.services->social_state->friends->reply_friend_id);
+    if (!ctx.areas->social->friends->reply_friend_id.empty()) {
+      friends::open_panel_chat(ctx, ctx.areas->social->friends->reply_friend_id);
       return;
     }
     if (auto panel = ui::SidePanelArea::of(main)) panel->set_friends_panel_visible(true);
     return;
   }
   if (notice_kind != NoticeKind::Invite) return;
-  auto invite = ctx.services->social_state->pending_invite->get();
+  auto invite = ctx.areas->social->pending_invite->get();
   if (!invite) return;
   auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
   auto dir = core::config::game_dir(config, invite->game_id.str());
@@ -98,7 +98,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
     }
     return;
   }
-  invite = ctx.services->social_state->pending_invite->take();
+  invite = ctx.areas->social->pending_invite->take();
   if (!invite) return;
   if (!is_usable_connect_text(*invite)) {
     kLogger.warn("Refused a game invitation whose connect address is not usable");
@@ -116,7 +116,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
 }
 
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
-  ctx.services->social_state->pending_invite->clear();
+  ctx.areas->social->pending_invite->clear();
   ui::set_notice_visible(main, false);
   ctx.notices->release_hold();
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);

@@ -61,7 +61,7 @@ class RowBatch {
       scheduled_ = false;
     }
     const auto titles = friends::game_titles(*ctx_.app_state);
-    auto& s = *ctx_.services->social_state->friends.get();
+    auto& s = *ctx_.areas->social->friends.get();
     bool window_changed = false;
     for (const auto& id : order) {
       const auto& u = pending.at(id);
@@ -109,7 +109,7 @@ void apply_own_status(const HandlerContext& ctx, const std::string& status) {
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
   const bool offline = status == "offline";
   ui::set_presence_status(ctx.main_window, status);
-  if (auto open = ctx.services->social_state->friends->open_window())
+  if (auto open = ctx.areas->social->friends->open_window())
     if (auto w = open->upgrade()) w->set_effective_status(status);
   auto config = ctx.app_state->with([&](AppStateData& d) {
     d.config.offline_mode = offline;
@@ -158,24 +158,20 @@ class MessageBatch {
 };
 
 // What one handler keeps between notifications: its context (the services weakly: they hold the
-// handler; the state services, with the friends state and the inbox, it keeps), the presence rows
+// handler; the areas' state, with the friends state and the inbox, it keeps), the presence rows
 // and the direct messages waiting for the next frame, the toasts coalesced per kind, and the ignore
 // logs counted per reason.
 struct Routing {
   explicit Routing(const HandlerContext& ctx)
       : base(without_services(ctx)),
-        services(ctx.services),
+        full(ctx),
         toasts(ctx.notices),
         rows(std::make_shared<RowBatch>(base)),
         messages(std::make_shared<MessageBatch>(base, toasts)),
         own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
                         std::chrono::milliseconds(0)) {}
-  static HandlerContext without_services(HandlerContext ctx) {
-    ctx.services = state_services(*ctx.services);
-    return ctx;
-  }
   HandlerContext base;
-  std::weak_ptr<const Services> services;
+  WindowContext full;
   notices::NoticeGate toasts;
   std::shared_ptr<RowBatch> rows;
   std::shared_ptr<MessageBatch> messages;
@@ -213,13 +209,12 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
                                                                  u.username, own_name);
   if (own) {
     // A repeat of the status just synced changes nothing: no line, no post, no save.
-    if (ctx.services->social_state->friends->first_own_status(own_id.empty() ? own_name : own_id,
-                                                              u.status))
+    if (ctx.areas->social->friends->first_own_status(own_id.empty() ? own_name : own_id, u.status))
       own_status_sync(routing, u.status);
     return;
   }
-  auto previous = ctx.services->social_state->friends->apply_presence(
-      u.user_id, u.status, u.current_game_id, u.rich_presence);
+  auto previous = ctx.areas->social->friends->apply_presence(u.user_id, u.status, u.current_game_id,
+                                                             u.rich_presence);
   if (previous && friends::started_playing(previous->status, previous->current_game_id, u.status,
                                            u.current_game_id)) {
     std::optional<std::string> game;
@@ -243,7 +238,7 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
           // The invitation goes into the pending slot when its notice shows, not here: its notice
           // may wait behind a held or standing one, whose expiry empties the slot.
           post_toast(ctx, routing, "game invite",
-                     [board = ctx.notices, slot = ctx.services->social_state->pending_invite,
+                     [board = ctx.notices, slot = ctx.areas->social->pending_invite,
                       m](const ui::Weak<ui::MainWindow>& main) {
                        friends::show_game_invite_toast(*board, main, m, slot);
                      });
@@ -295,15 +290,14 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
 
 void handle(Routing& routing, WsServerNotification n) {
   // The services end with the launcher: nothing is routed after them.
-  auto services = routing.services.lock();
-  if (!services) return;
-  HandlerContext ctx = routing.base;
-  ctx.services = std::move(services);
+  auto live = routing.full.get();
+  if (!live) return;
+  HandlerContext& ctx = *live;
   const std::string own_id = ctx.app_state->with(
       [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
-  if (auto ignored = filter_notification(n, own_id, *ctx.services->social_state->friends.get())) {
+  if (auto ignored = filter_notification(n, own_id, *ctx.areas->social->friends.get())) {
     // A flood of them writes one line per reason and interval, with its count.
-    if (ctx.services->social_state->friends->snapshot_loaded())
+    if (ctx.areas->social->friends->snapshot_loaded())
       routing.ignored.log("Ignored platform notification from a non-friend",
                           {{"reason", *ignored}});
     else

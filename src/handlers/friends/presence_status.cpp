@@ -39,7 +39,7 @@ void sync_effective_presence(const HandlerContext& ctx) {
                                               {"effective", presence.status},
                                               {"game", presence.game_id.value_or("")}});
   // The status sent comes back from the server: that one is synced again.
-  ctx.services->social_state->friends->expect_own_status();
+  ctx.areas->social->friends->expect_own_status();
   ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceChannel>>& handle) {
     if (!handle || !*handle) return;
     if (presence.status == "offline") {
@@ -54,7 +54,7 @@ void sync_effective_presence(const HandlerContext& ctx) {
     ui::set_presence_status(ctx.main_window, effective);
     ui::set_presence_choice(ctx.main_window, selected);
     ui::set_hosting_world(ctx.main_window, hosting);
-    if (auto created = ctx.services->social_state->friends->created_window())
+    if (auto created = ctx.areas->social->friends->created_window())
       if (auto w = created->upgrade()) {
         w->set_effective_status(effective);
         w->set_persona_status(selected);

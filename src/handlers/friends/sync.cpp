@@ -27,7 +27,7 @@ std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
 }
 
 void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& panel) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (!s.main_rows) {
     s.main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
     panel.set_friends(s.main_rows);
@@ -43,7 +43,7 @@ void ensure_main_models(const HandlerContext& ctx, const ui::SidePanelArea& pane
 }
 
 void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window) {
-  auto& s = *ctx.services->social_state->friends.get();
+  auto& s = *ctx.areas->social->friends.get();
   if (s.window_rows) return;
   s.window_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
   s.window_filter = ui::make_search_filter(s.window_rows.get(), window);
@@ -54,10 +54,8 @@ void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (!ctx.backend) return;
   // The session this sync belongs to: a sign-out while it runs drops what it brings.
-  const std::uint64_t session = ctx.services->social_state->friends->session();
-  const auto current = [ctx, session] {
-    return ctx.services->social_state->friends->session() == session;
-  };
+  const std::uint64_t session = ctx.areas->social->friends->session();
+  const auto current = [ctx, session] { return ctx.areas->social->friends->session() == session; };
   // A sign-out that came between the caller's read of the token and the line above has
   // already moved the session on: the token is no longer the signed-in one (sign-out drops it
   // before the session moves), so nothing of that account lands.
@@ -67,12 +65,12 @@ void sync(const HandlerContext& ctx, const std::string& token,
   auto fetched = core::social::friends::fetch_friends(backend, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
       core::social::friends::fetch_blocked_users(backend, token, kFriendsTimeout));
-  ui::post_to_area<ui::SidePanelArea>(
-      ctx.main_window, [ctx, blocked, current](const ui::SidePanelArea& panel) {
-        if (!current()) return;
-        ensure_main_models(ctx, panel);
-        ctx.services->social_state->friends->blocked_rows->set_rows(blocked);
-      });
+  ui::post_to_area<ui::SidePanelArea>(ctx.main_window,
+                                      [ctx, blocked, current](const ui::SidePanelArea& panel) {
+                                        if (!current()) return;
+                                        ensure_main_models(ctx, panel);
+                                        ctx.areas->social->friends->blocked_rows->set_rows(blocked);
+                                      });
   auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
@@ -81,8 +79,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
       if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
         panel->set_friends_loading(false);
         // Rows of an earlier sync still stand for the friends; without one, for no one's.
-        if (!ctx.services->social_state->friends->snapshot_loaded())
-          panel->set_friends_load_failed(true);
+        if (!ctx.areas->social->friends->snapshot_loaded()) panel->set_friends_load_failed(true);
       }
       if (window)
         if (auto w = window->upgrade()) w->set_loading(false);
@@ -96,8 +93,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
     accepted += e.friendship_status == "accepted";
     incoming += e.friendship_status == "pending_incoming";
   }
-  if (!ctx.services->social_state->friends->replace_snapshot_for(session, std::move(*fetched)))
-    return;
+  if (!ctx.areas->social->friends->replace_snapshot_for(session, std::move(*fetched))) return;
   auto accepted_rows = ui::collect_accepted_items(rows);
   const int online = ui::online_count(accepted_rows);
   ui::post([ctx, window, current, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
@@ -109,7 +105,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
         if (row.unread_count != 0 && conversation_open(ctx, row.user_id)) row.unread_count = 0;
     if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
       ensure_main_models(ctx, *panel);
-      ctx.services->social_state->friends->main_rows->set_rows(std::move(rows));
+      ctx.areas->social->friends->main_rows->set_rows(std::move(rows));
       panel->set_friends_count(accepted);
       panel->set_pending_requests_count(incoming);
       panel->set_friends_loading(false);
@@ -119,7 +115,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
     if (!window) return;
     if (auto w = window->upgrade()) {
       ensure_window_models(ctx, *w);
-      ctx.services->social_state->friends->window_rows->set_rows(std::move(accepted_rows));
+      ctx.areas->social->friends->window_rows->set_rows(std::move(accepted_rows));
       w->set_friend_count(accepted);
       w->set_online_friend_count(online);
       w->set_loading(false);
@@ -138,13 +134,12 @@ void refresh(const HandlerContext& ctx) {
     return c.app_state->with([](AppStateData& d) { return d.config.auth_token; });
   };
   if (!token_of(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
-  if (!ctx.services->social_state->friends->refresh_flight.begin()) return;
+  if (!ctx.areas->social->friends->refresh_flight.begin()) return;
   // Each run reads the session and the open window again: a rerun is for what came meanwhile.
   ctx.spawn([ctx, token_of] {
     do {
-      if (auto token = token_of(ctx))
-        sync(ctx, *token, ctx.services->social_state->friends->open_window());
-    } while (ctx.services->social_state->friends->refresh_flight.end());
+      if (auto token = token_of(ctx)) sync(ctx, *token, ctx.areas->social->friends->open_window());
+    } while (ctx.areas->social->friends->refresh_flight.end());
   });
 }
 

@@ -443,7 +443,7 @@ void open_folder(const fs::path& folder, const HandlerContext& ctx) {
 
 void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,
                                core::http::ClientOptions http) {
-  auto& windows = ctx.services->windows->properties->windows;
+  auto& windows = ctx.areas->windows->properties->windows;
   auto it = windows.find(game_id.str());
   if (it == windows.end()) {
     auto created = ui::GameSettingsWindow::create();
@@ -452,7 +452,7 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
       return;
     }
     auto entry = std::make_shared<WindowEntry>(*created, game_id.str());
-    entry->registry = ctx.services->windows->properties.get();
+    entry->registry = ctx.areas->windows->properties.get();
     it = windows.emplace(game_id.str(), entry).first;
     register_callbacks(entry);
   }
@@ -470,7 +470,7 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
 
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
                                                            const core::GameId& game_id) {
-  if (WindowEntry* e = entry_of(ctx.services->windows->properties.get(), game_id.str()))
+  if (WindowEntry* e = entry_of(ctx.areas->windows->properties.get(), game_id.str()))
     return e->window;
   return std::nullopt;
 }

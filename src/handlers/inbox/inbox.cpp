@@ -46,8 +46,8 @@ void refresh_store_views(InboxCache& store, const ui::InboxArea& inbox) {
 // from the store then. It holds the store weakly (the store holds the post).
 template <class SetBadge>
 std::function<void()> live_showing(const HandlerContext& ctx, SetBadge set_badge) {
-  return [store = std::weak_ptr<InboxCache>(ctx.services->social_state->inbox.get()),
-          main = ctx.main_window, set_badge] {
+  return [store = std::weak_ptr<InboxCache>(ctx.areas->social->inbox.get()), main = ctx.main_window,
+          set_badge] {
     auto inbox = ui::InboxArea::of(main);
     auto s = store.lock();
     if (!inbox || !s) return;
@@ -77,18 +77,18 @@ void bound_texts(core::inbox::AnnouncementItem& item) {
 }
 
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  refresh_store_views(*ctx.services->social_state->inbox.get(), inbox);
+  refresh_store_views(*ctx.areas->social->inbox.get(), inbox);
 }
 
 void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox) {
-  ctx.services->social_state->inbox->clear_all();
+  ctx.areas->social->inbox->clear_all();
   refresh_views(ctx, inbox);
   inbox.set_notifications_unread(0);
   inbox.set_announcements_unread(0);
 }
 
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.services->social_state->inbox->begin_load();
+  const auto load = ctx.areas->social->inbox->begin_load();
   auto client = api.client;
   auto fetch = [client, token = api.token] {
     return core::inbox::fetch_notifications(*client, token, kSignedInTimeout);
@@ -102,8 +102,8 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   if (!announcements)
     kLogger.warn(std::string(kAnnouncementsNotLoaded) + announcements.error().chain());
   const auto reported =
-      ctx.services->social_state->inbox->apply_loaded(load, &notifications, &announcements);
-  const auto unread = ctx.services->social_state->inbox->unread_notification_count();
+      ctx.areas->social->inbox->apply_loaded(load, &notifications, &announcements);
+  const auto unread = ctx.areas->social->inbox->unread_notification_count();
   ui::post_to_area<ui::InboxArea>(ctx.main_window,
                                   [ctx, unread, reported](const ui::InboxArea& inbox) {
                                     refresh_views(ctx, inbox);
@@ -119,26 +119,26 @@ void spawn_refresh(const HandlerContext& ctx) {
 }
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
-  ctx.services->social_state->inbox->push_notification(std::move(item));
-  ctx.services->social_state->inbox->live_notifications(
+  ctx.areas->social->inbox->push_notification(std::move(item));
+  ctx.areas->social->inbox->live_notifications(
       live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
         inbox.set_notifications_unread(badge(s.unread_notification_count()));
       }));
 }
 
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
-  ctx.services->social_state->inbox->push_announcement(std::move(item));
-  ctx.services->social_state->inbox->live_announcements(
+  ctx.areas->social->inbox->push_announcement(std::move(item));
+  ctx.areas->social->inbox->live_announcements(
       live_showing(ctx, [](const InboxCache& s, const ui::InboxArea& inbox) {
         inbox.set_announcements_unread(badge(s.unread_announcements()));
       }));
 }
 
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.services->social_state->inbox->begin_load();
+  const auto load = ctx.areas->social->inbox->begin_load();
   auto page = core::inbox::fetch_notifications(*api.client, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
-  ctx.services->social_state->inbox->apply_loaded(load, &page, nullptr);
+  ctx.areas->social->inbox->apply_loaded(load, &page, nullptr);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
@@ -147,16 +147,16 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (!page || page->unread <= 0) return;
   if (auto read = core::inbox::send_notifications_read(*api.client, api.token, kSignedInTimeout);
       read)
-    ctx.services->social_state->inbox->mark_notifications_read();
+    ctx.areas->social->inbox->mark_notifications_read();
   else
     kLogger.warn(std::string(kMarkReadFailed) + read.error().chain());
 }
 
 void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) {
-  const auto load = ctx.services->social_state->inbox->begin_load();
+  const auto load = ctx.areas->social->inbox->begin_load();
   auto page = core::inbox::fetch_announcements(*api.client, api.token, kSignedInTimeout);
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
-  const auto count = ctx.services->social_state->inbox->apply_loaded(load, nullptr, &page);
+  const auto count = ctx.areas->social->inbox->apply_loaded(load, nullptr, &page);
   ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx](const ui::InboxArea& inbox) {
     inbox.set_inbox_loading(false);
     refresh_views(ctx, inbox);
@@ -165,7 +165,7 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (!count || *count == 0) return;
   if (auto read = core::inbox::send_announcements_read(*api.client, api.token, kSignedInTimeout);
       read)
-    ctx.services->social_state->inbox->reset_announcement_unread();
+    ctx.areas->social->inbox->reset_announcement_unread();
   else
     kLogger.warn(std::string(kAnnouncementsMarkReadFailed) + read.error().chain());
 }
@@ -176,7 +176,7 @@ void open_notifications(const HandlerContext& ctx) {
   refresh_views(ctx, *inbox);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  inbox->set_inbox_loading(ctx.services->social_state->inbox->notifications_empty());
+  inbox->set_inbox_loading(ctx.areas->social->inbox->notifications_empty());
   ctx.spawn_for_account([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
@@ -186,15 +186,15 @@ void open_announcements(const HandlerContext& ctx) {
   refresh_views(ctx, *inbox);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  inbox->set_inbox_loading(ctx.services->social_state->inbox->announcements_empty());
+  inbox->set_inbox_loading(ctx.areas->social->inbox->announcements_empty());
   ctx.spawn_for_account([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
   auto inbox = ui::InboxArea::of(ctx.main_window);
   if (!inbox) return;
-  auto previous = ctx.services->social_state->inbox->notifications();
-  ctx.services->social_state->inbox->clear_cached_notifications();
+  auto previous = ctx.areas->social->inbox->notifications();
+  ctx.areas->social->inbox->clear_cached_notifications();
   refresh_views(ctx, *inbox);
   inbox->set_notifications_unread(0);
   auto api = authenticated_api(ctx);
@@ -204,8 +204,8 @@ void clear_notifications(const HandlerContext& ctx) {
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
     // The server still holds them: put them back, with the badge.
-    ctx.services->social_state->inbox->restore_notifications(std::move(previous));
-    const auto unread = ctx.services->social_state->inbox->unread_notification_count();
+    ctx.areas->social->inbox->restore_notifications(std::move(previous));
+    const auto unread = ctx.areas->social->inbox->unread_notification_count();
     ui::post_to_area<ui::InboxArea>(ctx.main_window, [ctx, unread](const ui::InboxArea& inbox) {
       refresh_views(ctx, inbox);
       inbox.set_notifications_unread(badge(unread));
@@ -216,7 +216,7 @@ void clear_notifications(const HandlerContext& ctx) {
 void end_inbox(const HandlerContext& ctx) {
   auto main = ctx.main_window.upgrade();
   if (!main) {
-    ctx.services->social_state->inbox->clear_all();
+    ctx.areas->social->inbox->clear_all();
     return;
   }
   if (const auto menu = ui::open_menu(*main);
@@ -227,7 +227,7 @@ void end_inbox(const HandlerContext& ctx) {
 }
 
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
-  ensure_models(*ctx.services->social_state->inbox.get(), inbox);
+  ensure_models(*ctx.areas->social->inbox.get(), inbox);
   ctx.account_scope->set_ending(AccountPart::inbox, end_inbox);
   inbox.on_open_notifications([ctx] { open_notifications(ctx); });
   inbox.on_open_announcements([ctx] { open_announcements(ctx); });

@@ -103,7 +103,7 @@ std::string platform_text() {
 }
 
 void show_about_window(const HandlerContext& ctx) {
-  auto& slot = ctx.services->windows->info->about;
+  auto& slot = ctx.areas->windows->info->about;
   if (!slot.get()) {
     auto created = ui::AboutWindow::create();
     if (!created) {
@@ -142,7 +142,7 @@ void refresh_about_update(const InfoWindows& windows,
 }
 
 void show_system_info_window(const HandlerContext& ctx) {
-  auto& slot = ctx.services->windows->info->system_info;
+  auto& slot = ctx.areas->windows->info->system_info;
   if (!slot.get()) {
     auto created = ui::SystemInfoWindow::create();
     if (!created) {
@@ -173,7 +173,7 @@ void show_system_info_window(const HandlerContext& ctx) {
 void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   window.set_busy(true);
   set_status(window, "", false);
-  const std::uint64_t sequence = ++ctx.services->windows->info->report_sequence;
+  const std::uint64_t sequence = ++ctx.areas->windows->info->report_sequence;
   si::ReportInputs inputs;
   inputs.version = kVersion;
   inputs.config_file = core::config::config_path();
@@ -183,7 +183,7 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
         [](AppStateData& d) { return core::config::library_folders(d.config); });
   if (auto exe = platform::executable::running()) inputs.executable = *exe;
   ctx.spawn([inputs = std::move(inputs), weak = window.as_weak(),
-             held = std::weak_ptr(ctx.services->windows->info.get()), sequence] {
+             held = std::weak_ptr(ctx.areas->windows->info.get()), sequence] {
     auto report = si::build_report(inputs, platform::system_info::collect());
     auto text = si::render_report(report);
     auto rows = report_rows(report);
@@ -211,19 +211,18 @@ base::Result<fs::path> save_system_report(const std::string& text, const fs::pat
 }
 
 std::optional<ui::AboutWindow> about_window(const HandlerContext& ctx) {
-  return ctx.services->windows->info->about.get();
+  return ctx.areas->windows->info->about.get();
 }
 std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx) {
-  return ctx.services->windows->info->system_info.get();
+  return ctx.areas->windows->info->system_info.get();
 }
 
 void register_callbacks(const HandlerContext& ctx) {
   if (ctx.self_update)
-    ctx.self_update->on_pending_changed(
-        [windows = std::weak_ptr(ctx.services->windows->info.get())](
-            const std::optional<LauncherUpdateInfo>& p) {
-          if (auto w = windows.lock()) refresh_about_update(*w, p);
-        });
+    ctx.self_update->on_pending_changed([windows = std::weak_ptr(ctx.areas->windows->info.get())](
+                                            const std::optional<LauncherUpdateInfo>& p) {
+      if (auto w = windows.lock()) refresh_about_update(*w, p);
+    });
 }
 
 }  // namespace halvolauncher::handlers::info_windows

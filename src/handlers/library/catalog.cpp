@@ -258,7 +258,7 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->config_store = ctx.config.store();
   lib->config_saves = ctx.config.saves();
   lib->http = std::move(http);
-  lib->properties_windows = ctx.services->windows->properties.get();
+  lib->properties_windows = ctx.areas->windows->properties.get();
   return lib;
 }
 

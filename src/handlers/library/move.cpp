@@ -73,7 +73,7 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
     auto lease = d.jobs->take(core::GameId(id), core::library::JobKind::move);
     if (!lease) return base::Error(std::string(lease.error().reason));
     moving = std::move(*lease);
-    game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+    game_settings::post_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
     return std::nullopt;
   });
   if (refused) return std::unexpected(*refused);
@@ -83,7 +83,7 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         moving.release();
-        game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+        game_settings::post_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;

@@ -65,9 +65,9 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*counter,
                   std::function<void(std::shared_ptr<QAbstractItemModel>)> apply,
                   std::function<void(const std::string&)> apply_label = nullptr) {
-  const std::uint64_t sequence = ++(ctx.services->windows->settings.get().get()->*counter);
+  const std::uint64_t sequence = ++(ctx.areas->windows->settings.get().get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.services->windows->settings.get()),
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.areas->windows->settings.get()),
              counter, sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
     auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
       return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
@@ -100,7 +100,7 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
 }
 
 void refresh_views(const HandlerContext& ctx) {
-  if (auto& w = ctx.services->windows->settings->settings.get()) refresh_settings_window(*w, ctx);
+  if (auto& w = ctx.areas->windows->settings->settings.get()) refresh_settings_window(*w, ctx);
   refresh_storage_view(ctx);
 }
 
@@ -214,7 +214,7 @@ base::Result<std::string> checked_server_url(std::string_view raw) {
 }
 
 void show_settings_window(const HandlerContext& ctx) {
-  auto& slot = ctx.services->windows->settings->settings;
+  auto& slot = ctx.areas->windows->settings->settings;
   if (!slot.get()) {
     auto created = ui::SettingsWindow::create();
     if (!created) {
@@ -340,7 +340,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       failures.push_back(on.error().message());
     for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
     ui::post([ctx, failures = std::move(failures)] {
-      if (auto& w = ctx.services->windows->settings->settings.get()) {
+      if (auto& w = ctx.areas->windows->settings->settings.get()) {
         refresh_settings_window(*w, ctx);
         if (failures.empty()) w->hide();
       }
@@ -432,8 +432,8 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
   if (move_blocked(ctx, game_id)) return;
   // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
   // UI thread unless it was closed meanwhile.
-  const std::uint64_t sequence = ++ctx.services->windows->settings->move_dialog;
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.services->windows->settings.get()),
+  const std::uint64_t sequence = ++ctx.areas->windows->settings->move_dialog;
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.areas->windows->settings.get()),
              weak = ctx.main_window, game_id, sequence] {
     auto [name, cfg] = app_state->with([&](AppStateData& d) {
       std::string found = game_id.str();
@@ -459,7 +459,7 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
 }
 
 void close_move_install_dialog(const HandlerContext& ctx) {
-  ++ctx.services->windows->settings->move_dialog;
+  ++ctx.areas->windows->settings->move_dialog;
   if (auto library = ui::LibraryArea::of(ctx.main_window))
     library->set_move_install_dialog_visible(false);
 }
@@ -493,12 +493,12 @@ fs::path picker_start_folder(const fs::path& candidate) {
 
 void pick_folder(const HandlerContext& ctx, const std::string& title,
                  std::function<void(fs::path)> done, const fs::path& start) {
-  auto& windows = *ctx.services->windows->settings.get();
+  auto& windows = *ctx.areas->windows->settings.get();
   if (windows.picker_open) return;
   windows.picker_open = true;
   ui::pickers::open_folder(
       title,
-      [held = std::weak_ptr(ctx.services->windows->settings.get()),
+      [held = std::weak_ptr(ctx.areas->windows->settings.get()),
        done = std::move(done)](std::optional<fs::path> chosen) {
         if (auto windows = held.lock()) windows->picker_open = false;
         if (chosen) done(*chosen);
@@ -507,9 +507,9 @@ void pick_folder(const HandlerContext& ctx, const std::string& title,
 }
 
 std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {
-  return ctx.services->windows->settings->settings.get();
+  return ctx.areas->windows->settings->settings.get();
 }
-bool picker_open(const HandlerContext& ctx) { return ctx.services->windows->settings->picker_open; }
+bool picker_open(const HandlerContext& ctx) { return ctx.areas->windows->settings->picker_open; }
 
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx) {
   refresh_storage_view(ctx);

@@ -113,7 +113,7 @@ void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w) {
 }
 
 void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
-  auto& s = *ctx.services->windows->settings.get();
+  auto& s = *ctx.areas->windows->settings.get();
   if (!s.wizard.get()) {
     auto created = ui::SetupWizardWindow::create();
     if (!created) {
@@ -168,7 +168,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
 void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,
                          bool desktop_shortcut, bool menu_shortcut, bool start_with_system,
                          bool auto_update) {
-  auto& w = ctx.services->windows->settings->wizard.get();
+  auto& w = ctx.areas->windows->settings->wizard.get();
   if (!w) return;
   const fs::path folder{std::string(base::text::trim(library_folder))};
   if (folder.empty()) return;
@@ -197,11 +197,11 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
   });
   if (!launch) {
-    if (ctx.services->windows->settings->wizard_first_start) {
+    if (ctx.areas->windows->settings->wizard_first_start) {
       kLogger.info(std::string(kNoLaunchLog));
       if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_without_launch);
     } else {
-      hide_wizard(*ctx.services->windows->settings.get());
+      hide_wizard(*ctx.areas->windows->settings.get());
     }
     return;
   }
@@ -209,8 +209,8 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
                (signed_in ? "true" : "false") + ")...");
   // The wizard goes first: the UI thread's work of showing the next window (its first frames
   // included) must not keep both on screen.
-  if (ctx.services->windows->settings->wizard.get()) {
-    hide_wizard(*ctx.services->windows->settings.get());
+  if (ctx.areas->windows->settings->wizard.get()) {
+    hide_wizard(*ctx.areas->windows->settings.get());
     kLogger.info("SetupWizardWindow hidden safely");
   }
   const Services* services = ctx.services.get();
@@ -234,19 +234,19 @@ void cancel_setup(const HandlerContext& ctx) {
   const bool completed =
       ctx.app_state->with([](AppStateData& d) { return d.config.setup_completed; });
   // The done page's close acts like "Concluir".
-  if (auto& w = ctx.services->windows->settings->wizard.get(); w && w->get_current_step() == 4) {
+  if (auto& w = ctx.areas->windows->settings->wizard.get(); w && w->get_current_step() == 4) {
     finish_setup(ctx, w->get_launch_automatically());
     return;
   }
-  if (ctx.services->windows->settings->wizard_first_start && !completed) {
+  if (ctx.areas->windows->settings->wizard_first_start && !completed) {
     if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_closed);
     return;
   }
-  hide_wizard(*ctx.services->windows->settings.get());
+  hide_wizard(*ctx.areas->windows->settings.get());
 }
 
 std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx) {
-  return ctx.services->windows->settings->wizard.get();
+  return ctx.areas->windows->settings->wizard.get();
 }
 
 }  // namespace halvolauncher::handlers::settings

@@ -43,7 +43,7 @@ Models store_models(const ui::StoreArea& store, const HandlerContext& ctx) {
       model.get(), [](const ui::StoreGameItem& r) { return r.coming_soon; });
   auto filter = std::make_shared<StoreFilter>(
       model.get(),
-      [current = ctx.services->store_state->catalog_filter.get()](const ui::StoreGameItem& row) {
+      [current = ctx.areas->store->catalog_filter.get()](const ui::StoreGameItem& row) {
         return catalog_filter_matches(*current, row);
       });
   // The views reference the base model: the window drops them before it (set last, dropped
@@ -92,7 +92,7 @@ CatalogLoads::CatalogLoads(const HandlerContext& base, std::weak_ptr<const Servi
     : state_(base.app_state),
       runtime_(base.runtime),
       backend_(base.backend),
-      state_services_(state_services(*base.services)),
+      areas_(base.areas),
       services_(std::move(services)) {}
 
 void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
@@ -102,13 +102,14 @@ void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
   ctx.app_state = state_;
   ctx.runtime = runtime_;
   ctx.backend = backend_;
-  ctx.services = state_services_;
+  ctx.areas = areas_;
+  // Once the services are gone, the context's own stand-ins.
   if (auto s = services_.lock()) ctx.services = s;
   load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
 void apply_store_filter(const ui::StoreArea& store, const HandlerContext& ctx) {
-  capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), store);
+  capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), store);
   if (auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games()))
     filtered->refilter();
 }
@@ -137,20 +138,19 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
       token = d.config.auth_token;
     });
   }
-  sync_decorations_user(*ctx.services->store_state->decorations.get(), store, user_key);
+  sync_decorations_user(*ctx.areas->store->decorations.get(), store, user_key);
   int wishlisted = 0;
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (auto& row : rows) {
-    decorate_store_item(*ctx.services->store_state->decorations.get(), row);
+    decorate_store_item(*ctx.areas->store->decorations.get(), row);
     if (row.wishlisted) ++wishlisted;
     ids.push_back(row.id);
   }
-  if (decorations_stale(*ctx.services->store_state->decorations.get(),
-                        std::chrono::steady_clock::now()) &&
+  if (decorations_stale(*ctx.areas->store->decorations.get(), std::chrono::steady_clock::now()) &&
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    ctx.spawn([decorations = ctx.services->store_state->decorations.get(), state,
+    ctx.spawn([decorations = ctx.areas->store->decorations.get(), state,
                client = backend_client(ctx, api_url), ids, token, user_key,
                weak = store.as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, *client, ids, token, user_key, weak);
@@ -178,7 +178,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   categories->set_rows(std::move(category_rows));
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
-  capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), store);
+  capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), store);
   {
     std::unordered_map<std::string, const ui::StoreGameItem*> before;
     for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
@@ -268,23 +268,25 @@ void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& clien
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
     ui::post_to_area<ui::StoreArea>(
-        main, [filter = ctx.services->store_state->catalog_filter.get(), number,
+        main, [filter = ctx.areas->store->catalog_filter.get(), number,
                message = catalog.error().message()](const ui::StoreArea& s) {
           if (number < filter->installed_load || s.get_store_catalog_loaded()) return;
           s.set_store_catalog_error(message);
         });
     return;
   }
-  ui::post_to_area<ui::StoreArea>(
-      main, [ctx = for_window(ctx, main), number, games = std::move(*catalog),
-             owned = std::move(owned_ids)](const ui::StoreArea& s) {
-        if (number < ctx.services->store_state->catalog_filter->installed_load) return;
-        ctx.services->store_state->catalog_filter->installed_load = number;
-        std::vector<ui::StoreGameItem> rows;
-        rows.reserve(games.size());
-        for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));
-        install_catalog(s, ctx, std::move(rows));
-      });
+  ui::post_to_area<ui::StoreArea>(main,
+                                  [ctx = for_window(ctx, main), number, games = std::move(*catalog),
+                                   owned = std::move(owned_ids)](const ui::StoreArea& s) {
+                                    if (number < ctx.areas->store->catalog_filter->installed_load)
+                                      return;
+                                    ctx.areas->store->catalog_filter->installed_load = number;
+                                    std::vector<ui::StoreGameItem> rows;
+                                    rows.reserve(games.size());
+                                    for (const auto& game : games)
+                                      rows.push_back(build_game_page_view(game, owned));
+                                    install_catalog(s, ctx, std::move(rows));
+                                  });
 }
 
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {

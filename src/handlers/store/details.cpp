@@ -52,8 +52,7 @@ void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
       return;
     }
     // The row and its record are built here, so the UI thread only writes them.
-    auto row =
-        build_store_game_row(*ctx.services->store_state->decorations.get(), *game, owned_ids);
+    auto row = build_store_game_row(*ctx.areas->store->decorations.get(), *game, owned_ids);
     auto record = ui::row_map(row);
     ui::post_to_area<ui::StoreArea>(
         ctx.main_window,
@@ -75,7 +74,7 @@ void apply_store_game(const ui::StoreArea& store, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids) {
   if (store.get_store_game_id() != game.id) return;
-  auto row = build_store_game_row(*ctx.services->store_state->decorations.get(), game, owned_ids);
+  auto row = build_store_game_row(*ctx.areas->store->decorations.get(), game, owned_ids);
   apply_store_game_row(store, ctx, row, ui::row_map(row));
 }
 
@@ -116,7 +115,7 @@ void apply_store_game_row(const ui::StoreArea& store, const HandlerContext& ctx,
   auto shown = keep_unchanged_pictures(store.state().store_game(), record);
   // A wishlist toggle that finished while the details were on their way is already in the
   // decorations but not in the row, which was decorated when the details arrived.
-  redecorate_record(*ctx.services->store_state->decorations.get(), shown);
+  redecorate_record(*ctx.areas->store->decorations.get(), shown);
   store.set_store_game(shown);
   ctx.services->pictures->load_store_media(ctx.main_window, {row});
 }

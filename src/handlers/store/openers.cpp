@@ -91,7 +91,7 @@ void end_product_key_dialog(const HandlerContext& ctx) {
 }
 
 void end_wishlist(const HandlerContext& ctx) {
-  auto& slot = *ctx.services->store_state->decorations.get();
+  auto& slot = *ctx.areas->store->decorations.get();
   {
     std::lock_guard lock(slot.mutex);
     slot.changes.clear();

@@ -26,8 +26,8 @@ void toggle_wishlist(const ui::StoreArea& store, const HandlerContext& ctx,
     if (auto account = ui::AccountArea::of(ctx.main_window)) account->invoke_open_account_dialog();
     return;
   }
-  sync_decorations_user(*ctx.services->store_state->decorations.get(), store, user_key);
-  const auto record = decorations(*ctx.services->store_state->decorations.get());
+  sync_decorations_user(*ctx.areas->store->decorations.get(), store, user_key);
+  const auto record = decorations(*ctx.areas->store->decorations.get());
   const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
   ctx.spawn_for_account([ctx, client = backend_client(ctx, api_url), token = *token, user_key,
@@ -35,7 +35,7 @@ void toggle_wishlist(const ui::StoreArea& store, const HandlerContext& ctx,
     auto done = core::store::set_wishlisted(*client, token, game_id.str(), add);
     std::optional<std::string> error;
     if (done)
-      apply_wishlist_change(*ctx.services->store_state->decorations.get(), user_key, game_id, add);
+      apply_wishlist_change(*ctx.areas->store->decorations.get(), user_key, game_id, add);
     else
       error = done.error().message();
     ui::post_to(weak, [ctx, error, add](const ui::StoreArea& s) {
@@ -52,7 +52,7 @@ void show_wishlist_result(const ui::StoreArea& store, const HandlerContext& ctx,
                                NoticeKind::System, "!");
     return;
   }
-  redecorate_store_rows(*ctx.services->store_state->decorations.get(), store);
+  redecorate_store_rows(*ctx.areas->store->decorations.get(), store);
   if (add)
     notices::show_notification(
         *ctx.notices, ctx.main_window, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",

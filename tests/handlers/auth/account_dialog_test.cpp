@@ -218,9 +218,9 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     EXPECT_TRUE(wait([&] { return !presence().contains(id); }));
     // The previous account's inbox and inventory are gone with it.
     EXPECT_EQ(main.inbox().state().notifications_unread(), 0);
-    EXPECT_TRUE(context.handlers.services->social_state->inbox
-                    ->notification_rows(std::chrono::system_clock::now())
-                    .empty());
+    EXPECT_TRUE(
+        context.handlers.areas->social->inbox->notification_rows(std::chrono::system_clock::now())
+            .empty());
     EXPECT_TRUE([&] {
       std::lock_guard lock(inventory->mutex);
       return inventory->items.empty();
@@ -327,7 +327,7 @@ TEST_F(AccountHandlers, SignOutClosesTheFriendsAndChatWindowsOfTheAccount) {
   context.handlers.services = services;
   const auto& ctx = context.handlers;
   friends::set_account_endings(*ctx.account_scope);
-  auto& state = *ctx.services->social_state->friends.get();
+  auto& state = *ctx.areas->social->friends.get();
   sign_in("alice", "alice123");
 
   friends::open_friends_window(ctx);

@@ -123,7 +123,7 @@ class Launcher {
     return ctx.app_state->with(
         [](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
   }
-  friends::FriendsState& social() const { return *ctx.services->social_state->friends.get(); }
+  friends::FriendsState& social() const { return *ctx.areas->social->friends.get(); }
   QQuickItem* item(const char* name) const {
     return h::find_item(main->window(), QString::fromUtf8(name));
   }
@@ -383,15 +383,14 @@ std::vector<Part> parts() {
          ASSERT_TRUE(l.wait([&] { return l.main->store().get_wishlist_count() == 1; }));
        },
        [](Launcher& l) {
-         return unless(
-             l.main->store().get_wishlist_count() == 0 &&
-                 !hl::handlers::store::decorations(*l.ctx.services->store_state->decorations.get())
-                      .and_then([](const auto& kept) {
-                        return kept.wishlist.empty() && kept.user_id != kAlice
-                                   ? std::nullopt
-                                   : std::optional<bool>(true);
-                      }),
-             "alice's wishlist is still shown");
+         return unless(l.main->store().get_wishlist_count() == 0 &&
+                           !hl::handlers::store::decorations(*l.ctx.areas->store->decorations.get())
+                                .and_then([](const auto& kept) {
+                                  return kept.wishlist.empty() && kept.user_id != kAlice
+                                             ? std::nullopt
+                                             : std::optional<bool>(true);
+                                }),
+                       "alice's wishlist is still shown");
        }},
       {AccountPart::wallet,
        [](Launcher& l) { ASSERT_NE(l.main->state().wallet_text(), QStringLiteral("R$ 0,00")); },

@@ -46,18 +46,17 @@ class Chat : public Social {
     }
     friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
     auto w = ui::ChatWindow::create_without_ui();
     friends::register_chat_window(ctx, w);
-    ctx.services->social_state->friends->chat_window = w;
+    ctx.areas->social->friends->chat_window = w;
   }
-  ui::ChatWindow window() const { return *ctx.services->social_state->friends->chat_window; }
+  ui::ChatWindow window() const { return *ctx.areas->social->friends->chat_window; }
   const std::vector<ui::ChatMessageItem>& window_rows() const {
-    return ctx.services->social_state->friends->chat_messages->rows();
+    return ctx.areas->social->friends->chat_messages->rows();
   }
   const std::vector<ui::ChatMessageItem>& panel_rows() const {
-    return ctx.services->social_state->friends->panel_messages->rows();
+    return ctx.areas->social->friends->panel_messages->rows();
   }
   // A message from another demo user to alice, through the API; its creation time.
   std::string message_from(const std::string& login, const std::string& password,
@@ -73,7 +72,7 @@ class Chat : public Social {
     return (h < 10 ? "0" : "") + std::to_string(h) + utc.substr(13, 3);
   }
   int unread_of(const std::string& id) const {
-    for (const auto& r : ctx.services->social_state->friends->main_rows->rows())
+    for (const auto& r : ctx.areas->social->friends->main_rows->rows())
       if (r.user_id == id) return r.unread_count;
     return -1;
   }
@@ -88,7 +87,7 @@ TEST_F(Chat, HistoryInLocalTimeThenEchoAndFailedSend) {
   EXPECT_EQ(w.get_friend_name(), "Bruno");
   EXPECT_EQ(w.state().friend_initial(), "B");
   EXPECT_FALSE(w.get_friend_typing());
-  EXPECT_EQ(ctx.services->social_state->friends->active_chat()->upgrade()->impl(), w.impl());
+  EXPECT_EQ(ctx.areas->social->friends->active_chat()->upgrade()->impl(), w.impl());
   ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
   ASSERT_EQ(window_rows().size(), 1u);
   EXPECT_EQ(window_rows()[0].content, "Oi Alice");
@@ -245,7 +244,7 @@ TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_EQ(unread_of(kBruno), 0);
   // Typing: only the exact id of the conversation; a "true" clears itself after the interval.
-  ctx.services->social_state->friends->typing_timeout = std::chrono::milliseconds(100);
+  ctx.areas->social->friends->typing_timeout = std::chrono::milliseconds(100);
   friends::show_peer_typing(ctx, kCarla, true);
   EXPECT_FALSE(w.get_friend_typing());
   friends::show_peer_typing(ctx, kBruno, true);
@@ -306,9 +305,9 @@ TEST_F(Chat, ScrollsFollowEveryChangeAndTypingRestartsItsTimer) {
   }
 
   friends::show_peer_typing(ctx, kBruno, false);
-  ctx.services->social_state->friends->typing_timeout = std::chrono::milliseconds(50);
+  ctx.areas->social->friends->typing_timeout = std::chrono::milliseconds(50);
   friends::show_peer_typing(ctx, kBruno, true);
-  ctx.services->social_state->friends->typing_timeout = std::chrono::hours(1);
+  ctx.areas->social->friends->typing_timeout = std::chrono::hours(1);
   friends::show_peer_typing(ctx, kBruno, true);
   // A mark set after the first notice's expiry has passed.
   bool passed = false;

@@ -24,14 +24,14 @@ class Friends : public Social {
  protected:
   // The FriendsWindow as the launcher keeps it (state only), shown as open.
   ui::FriendsWindow window() {
-    if (!ctx.services->social_state->friends->friends_window) {
+    if (!ctx.areas->social->friends->friends_window) {
       auto w = ui::FriendsWindow::create_without_ui();
       friends::register_friends_window(ctx, w);
-      friends::remember_created_window(*ctx.services->social_state->friends.get(), w);
-      ctx.services->social_state->friends->friends_window = w;
+      friends::remember_created_window(*ctx.areas->social->friends.get(), w);
+      ctx.areas->social->friends->friends_window = w;
     }
-    friends::ensure_window_models(ctx, *ctx.services->social_state->friends->friends_window);
-    return *ctx.services->social_state->friends->friends_window;
+    friends::ensure_window_models(ctx, *ctx.areas->social->friends->friends_window);
+    return *ctx.areas->social->friends->friends_window;
   }
 
   std::vector<std::string> window_names() {
@@ -50,21 +50,20 @@ TEST_F(Friends, SyncFillsBothWindowsAndTheSnapshot) {
   register_and_request("neto", "alice");
   auto w = window();
   friends::ensure_main_models(ctx, main->side_panel());
-  EXPECT_FALSE(ctx.services->social_state->friends->snapshot_loaded());
+  EXPECT_FALSE(ctx.areas->social->friends->snapshot_loaded());
   friends::sync(ctx, token, w.as_weak());
-  ASSERT_TRUE(
-      settle_until([&] { return ctx.services->social_state->friends->main_rows->size() == 3; }));
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->main_rows->size() == 3; }));
   EXPECT_TRUE(settle_until([&] { return w.state().friend_count() == 2; }));
   EXPECT_EQ(main->side_panel().state().friends_count(), 2);
   EXPECT_EQ(main->side_panel().state().pending_requests_count(), 1);
   EXPECT_FALSE(main->side_panel().state().friends_loading());
-  EXPECT_EQ(ctx.services->social_state->friends->window_rows->size(), 2u);
+  EXPECT_EQ(ctx.areas->social->friends->window_rows->size(), 2u);
   EXPECT_EQ(w.state().online_friend_count(), 1);  // bruno away, carla offline
   EXPECT_FALSE(w.state().loading());
-  EXPECT_TRUE(ctx.services->social_state->friends->snapshot_loaded());
-  EXPECT_TRUE(ctx.services->social_state->friends->is_friend(kBruno));
-  EXPECT_FALSE(ctx.services->social_state->friends->is_friend(
-      ctx.services->social_state->friends->main_rows->at(2).user_id));
+  EXPECT_TRUE(ctx.areas->social->friends->snapshot_loaded());
+  EXPECT_TRUE(ctx.areas->social->friends->is_friend(kBruno));
+  EXPECT_FALSE(
+      ctx.areas->social->friends->is_friend(ctx.areas->social->friends->main_rows->at(2).user_id));
   // The search filter shows the rows whose names hold the text, ignoring case; the counts stay.
   const struct {
     const char* text;
@@ -82,8 +81,8 @@ TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   auto w = window();
   friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(settle_until([&] {
-    return ctx.services->social_state->friends->main_rows &&
-           ctx.services->social_state->friends->main_rows->size() == 2;
+    return ctx.areas->social->friends->main_rows &&
+           ctx.areas->social->friends->main_rows->size() == 2;
   }));
   server.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"status", 500}});
   main->side_panel().set_friends_loading(true);
@@ -92,7 +91,7 @@ TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(settle_until(
       [&] { return !main->side_panel().state().friends_loading() && !w.state().loading(); }));
-  EXPECT_EQ(ctx.services->social_state->friends->main_rows->size(), 2u);
+  EXPECT_EQ(ctx.areas->social->friends->main_rows->size(), 2u);
   EXPECT_NE(log.text().find("Falha ao sincronizar lista de amigos: "), std::string::npos);
 }
 
@@ -112,8 +111,8 @@ TEST_F(Friends, ASyncWithTheTokenOfASignedOutAccountLandsNothing) {
     server.clear_requests();
     friends::sync(ctx, alice_token, w.as_weak());
     EXPECT_TRUE(halvotest::ui::flush_posts());
-    EXPECT_FALSE(ctx.services->social_state->friends->snapshot_loaded());
-    EXPECT_EQ(ctx.services->social_state->friends->main_rows->size(), 0u);
+    EXPECT_FALSE(ctx.areas->social->friends->snapshot_loaded());
+    EXPECT_EQ(ctx.areas->social->friends->main_rows->size(), 0u);
     EXPECT_EQ(main->side_panel().state().friends_count(), 0);
     EXPECT_TRUE(server.requests().empty()) << server.requests().dump();
   }
@@ -156,9 +155,8 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
   const auto neto = register_and_request("neto", "alice");
   friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
-  ASSERT_TRUE(
-      settle_until([&] { return ctx.services->social_state->friends->main_rows->size() == 3; }));
-  const auto request = ctx.services->social_state->friends->main_rows->at(2);
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->main_rows->size() == 3; }));
+  const auto request = ctx.areas->social->friends->main_rows->at(2);
   ASSERT_EQ(request.friendship_status, "pending_incoming");
   const struct {
     const char* name;
@@ -170,9 +168,9 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
       {"remove", [&] { friends::remove_friend(ctx, request.user_id); },
        [&] { return main->side_panel().state().friends_count() == 2; }},
       {"block", [&] { friends::set_blocked(ctx, kCarla, false); },
-       [&] { return ctx.services->social_state->friends->blocked_rows->size() == 1; }},
+       [&] { return ctx.areas->social->friends->blocked_rows->size() == 1; }},
       {"unblock", [&] { friends::set_blocked(ctx, kCarla, true); },
-       [&] { return ctx.services->social_state->friends->blocked_rows->size() == 0; }},
+       [&] { return ctx.areas->social->friends->blocked_rows->size() == 0; }},
   };
   const char* texts[] = {"Pedido aceito", "Amizade removida", "carla foi bloqueado",
                          "Usuário desbloqueado."};
@@ -187,7 +185,7 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
     EXPECT_EQ(main->side_panel().state().friend_request_status().toStdString(), texts[i++])
         << s.name;
   }
-  EXPECT_EQ(ctx.services->social_state->friends->blocked_rows->size(), 0u);
+  EXPECT_EQ(ctx.areas->social->friends->blocked_rows->size(), 0u);
   // An unblock that does not reach the backend shows its sentence and still syncs.
   server.add_fault({{"path", "/api/friends/block/*"}, {"drop", true}});
   const int syncs = requests_to("GET", "/api/friends");
@@ -228,20 +226,20 @@ TEST_F(Friends, FriendCodeOnTheClipboard) {
 TEST_F(Friends, OpeningSignedOutAndSignedIn) {
   // Signed out: the identity is cleared and no sync runs.
   friends::open_friends_window(ctx);
-  ASSERT_TRUE(ctx.services->social_state->friends->friends_window);
-  auto w = *ctx.services->social_state->friends->friends_window;
+  ASSERT_TRUE(ctx.areas->social->friends->friends_window);
+  auto w = *ctx.areas->social->friends->friends_window;
   EXPECT_EQ(w.get_status_message(), "Faça login para ver seus amigos.");
   EXPECT_FALSE(w.state().loading());
   EXPECT_FALSE(w.state().logged_in());
   EXPECT_EQ(w.state().user_initial(), "U");
   EXPECT_EQ(requests_to("GET", "/api/friends"), 0);
-  EXPECT_TRUE(ctx.services->social_state->friends->open_window().has_value());
+  EXPECT_TRUE(ctx.areas->social->friends->open_window().has_value());
   // Signed in: identity, presence copied from the main window, a sync; the same instance.
   sign_in("alice", "alice123");
   main->set_presence_status("offline");
   main->set_presence_choice("offline");
   friends::open_friends_window(ctx);
-  EXPECT_EQ(ctx.services->social_state->friends->friends_window->impl(), w.impl());
+  EXPECT_EQ(ctx.areas->social->friends->friends_window->impl(), w.impl());
   EXPECT_TRUE(w.state().logged_in());
   EXPECT_EQ(w.state().display_name(), "Alice Ramos");
   EXPECT_EQ(w.state().user_initial(), "A");
@@ -253,7 +251,7 @@ TEST_F(Friends, OpeningSignedOutAndSignedIn) {
   EXPECT_TRUE(settle_until([&] { return !w.state().loading() && w.state().friend_count() == 2; }));
   // Closing hides it and forgets the open handle.
   w.state().raise_close();
-  EXPECT_FALSE(ctx.services->social_state->friends->open_window().has_value());
+  EXPECT_FALSE(ctx.areas->social->friends->open_window().has_value());
 }
 
 // The title bar's launcher button and a row's profile button bring the launcher back through
@@ -365,7 +363,7 @@ TEST_F(Friends, JoinsNeedAnInstalledCatalogGameAndTheBridge) {
   sign_in("alice", "alice123");
   friends::ensure_main_models(ctx, main->side_panel());
   friends::sync(ctx, token, std::nullopt);
-  ASSERT_TRUE(settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   const auto notice = [&] {
     return main->state().notice_title().toStdString() + "|" +
            main->state().notice_message().toStdString();

@@ -79,7 +79,7 @@ class Invites : public ::testing::Test {
     ctx.services = services;
   }
   void show_invite(const hl::PendingInvite& pending) {
-    ctx.services->social_state->pending_invite->set(pending);
+    ctx.areas->social->pending_invite->set(pending);
     notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
                                "Jogo A", notices::NoticeKind::Invite, "🎮", true, "ACEITAR",
                                "RECUSAR");
@@ -111,7 +111,7 @@ TEST_F(Invites, AcceptingJoinsThePeerOrTheServerOfAnInstalledGame) {
     friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_EQ(joins, std::vector<std::string>{c.join}) << c.connect;
     EXPECT_FALSE(main->get_notice_visible()) << c.connect;
-    EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value()) << c.connect;
+    EXPECT_FALSE(ctx.areas->social->pending_invite->has_value()) << c.connect;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Invites, AcceptedInvitationsNameTheHostAsTheFriendsListDoes) {
     e.friendship_status = "accepted";
     return e;
   };
-  ctx.services->social_state->friends->replace_snapshot(
+  ctx.areas->social->friends->replace_snapshot(
       {entry("u1", "alice", "Alice Souza"), entry("u2", "bruno", ""), entry("u3", "", "")});
   const struct {
     const char* connect;
@@ -149,7 +149,7 @@ TEST_F(Invites, AcceptedInvitationsNameTheHostAsTheFriendsListDoes) {
     EXPECT_EQ(joins, std::vector<std::string>{c.join}) << c.connect;
   }
   // A display name from outside is cut to a name's bound.
-  ctx.services->social_state->friends->replace_snapshot(
+  ctx.areas->social->friends->replace_snapshot(
       {entry("u1", "alice", std::string(4 * hl::ui::text_bounds::kName, 'x'))});
   joins.clear();
   show_invite(invite("p2p"));
@@ -161,21 +161,21 @@ TEST_F(Invites, AcceptedInvitationsNameTheHostAsTheFriendsListDoes) {
 TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   install();
   // A chat notice opens the friends panel and leaves a pending invitation alone.
-  ctx.services->social_state->pending_invite->set(invite("p2p"));
+  ctx.areas->social->pending_invite->set(invite("p2p"));
   notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::Chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   // Another kind of notice only closes.
   notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::System,
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_FALSE(main->get_notice_visible());
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_TRUE(joins.empty());
   // An invitation notice whose invitation has expired joins nothing.
-  ctx.services->social_state->pending_invite->clear();
+  ctx.areas->social->pending_invite->clear();
   notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você", "",
                              notices::NoticeKind::Invite, "🎮", true, "ACEITAR", "RECUSAR");
   friends::accept_game_invite(ctx.main_window, ctx);
@@ -187,7 +187,7 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
   show_invite(invite("p2p"));
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_EQ(main->library().state().game_status_title().toStdString(), "Jogo não instalado");
-  EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   EXPECT_TRUE(joins.empty());
   // Installed, but a connect text that is no user id or host[:port] is refused.
   install();
@@ -197,7 +197,7 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
     show_invite(invite(connect));
     friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_TRUE(joins.empty()) << connect;
-    EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value()) << connect;
+    EXPECT_FALSE(ctx.areas->social->pending_invite->has_value()) << connect;
   }
   const char* usable[] = {"p2p:0a6b-1d2c_3", "example.org", "10.0.0.2:7777", "[::1]:7777"};
   for (const char* connect : usable)
@@ -209,14 +209,14 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
 TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
   auto created = ui::FriendsWindow::create();
   ASSERT_TRUE(created.has_value()) << created.error().chain();
-  ctx.services->social_state->friends->friends_window = std::move(*created);
-  const auto& friends_window = *ctx.services->social_state->friends->friends_window;
+  ctx.areas->social->friends->friends_window = std::move(*created);
+  const auto& friends_window = *ctx.areas->social->friends->friends_window;
   friends_window.show();
   QWindow* shown = friends_window.window();
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(h::show_and_expose(friends_window.window()));
-  ctx.services->social_state->friends->reply_friend_id = "ana";
-  ctx.services->social_state->pending_invite->set(invite("p2p"));
+  ctx.areas->social->friends->reply_friend_id = "ana";
+  ctx.areas->social->pending_invite->set(invite("p2p"));
   const struct {
     const char* from;
     std::function<void()> leave;
@@ -237,14 +237,14 @@ TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
     EXPECT_FALSE(main->get_notice_visible());
     EXPECT_FALSE(main->side_panel().get_friends_panel_visible());
     EXPECT_EQ(main->side_panel().get_side_panel_view(), 0);
-    EXPECT_TRUE(ctx.services->social_state->pending_invite->has_value());
+    EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
   }
 }
 
 TEST_F(Invites, DismissForgetsTheInvitation) {
   show_invite(invite("p2p"));
   friends::dismiss_game_invite(ctx.main_window, ctx);
-  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_FALSE(ctx.areas->social->pending_invite->has_value());
   EXPECT_FALSE(main->get_notice_visible());
   friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(joins.empty());

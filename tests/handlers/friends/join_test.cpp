@@ -173,8 +173,7 @@ class Join : public Social {
     // Start-up's friends sync: until it has loaded, presence from others (the bridge's signals
     // too) is ignored.
     services->social->friends_sync(server.base_url(), main->as_weak());
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   }
 
   // Bruno's launcher: hosts `world_game`'s world and tells his friends so through presence.
@@ -224,7 +223,7 @@ class Join : public Social {
                                       std::string(nb::kHostingPresence));
     // Alice's launcher has the hosting row (and has shown its toast) before anything is clicked.
     ASSERT_TRUE(settle_until([&] {
-      auto entry = ctx.services->social_state->friends->find(kBruno);
+      auto entry = ctx.areas->social->friends->find(kBruno);
       return entry && entry->status == "in_game" && entry->current_game_id == presence_game;
     }));
   }
@@ -233,13 +232,13 @@ class Join : public Social {
   // frame, rendered before any click, is saved as `shot`.
   QQuickItem* join_button(const std::string& shot) {
     friends::open_friends_window(ctx);
-    EXPECT_TRUE(ctx.services->social_state->friends->friends_window.has_value());
-    if (!ctx.services->social_state->friends->friends_window) return nullptr;
-    auto* window = ctx.services->social_state->friends->friends_window->window();
+    EXPECT_TRUE(ctx.areas->social->friends->friends_window.has_value());
+    if (!ctx.areas->social->friends->friends_window) return nullptr;
+    auto* window = ctx.areas->social->friends->friends_window->window();
     EXPECT_TRUE(h::show_and_expose(window));
     // The window's own sync has ended: its rows stay as they are.
     EXPECT_TRUE(settle_until(
-        [&] { return !ctx.services->social_state->friends->friends_window->state().loading(); }));
+        [&] { return !ctx.areas->social->friends->friends_window->state().loading(); }));
     QQuickItem* found = nullptr;
     settle_until([&] {
       for (auto* b : h::find_items(window->contentItem(), "friend_join_button")) {
@@ -478,7 +477,7 @@ TEST_F(Join, AJoinThatOutlastsItsNoticeKeepsItShownUntilItEnds) {
       });
   const auto tick = [&] {
     notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
-                                   ctx.services->social_state->pending_invite);
+                                   ctx.areas->social->pending_invite);
   };
   const std::string joining = "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...";
   main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno),
@@ -492,8 +491,7 @@ TEST_F(Join, AJoinThatOutlastsItsNoticeKeepsItShownUntilItEnds) {
   // An announcement, a platform notice (an invitation the platform refuses: no friend of that
   // name) and the outcome of copying the friend code.
   ASSERT_EQ(api("POST", "/__devserver/announce", token, {{"title", "Aviso de teste"}}).status, 201);
-  ASSERT_TRUE(
-      settle_until([&] { return ctx.services->social_state->inbox->unread_announcements() == 1; }));
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->inbox->unread_announcements() == 1; }));
   auto handle = hl::main::core_presence(ctx.presence_slot);
   ASSERT_TRUE(handle.has_value());
   core::presence::send_invite(*handle, "ninguem", "nebula-drift", "Nebula Drift", "p2p:" + kAlice);
@@ -539,7 +537,7 @@ TEST_F(Join, AnInvitationBehindAnExpiringNoticeShowsOnceAndJoins) {
   bruno_hosts("stonewake", "nebula-drift");
   const auto tick = [&] {
     notices::tick_notice_countdown(*ctx.notices, ctx.main_window,
-                                   ctx.services->social_state->pending_invite);
+                                   ctx.areas->social->pending_invite);
   };
   std::vector<std::string> shown;
   const auto seen =
@@ -564,7 +562,7 @@ TEST_F(Join, AnInvitationBehindAnExpiringNoticeShowsOnceAndJoins) {
   core::presence::send_set_presence(*bruno->presence, "in_game", "nebula-drift", std::nullopt,
                                     "Convite enviado");
   ASSERT_TRUE(settle_until([&] {
-    auto entry = ctx.services->social_state->friends->find(kBruno);
+    auto entry = ctx.areas->social->friends->find(kBruno);
     return entry && entry->rich_presence == "Convite enviado";
   }));
   // Its turn has come: it waits behind the held notice.
@@ -583,13 +581,13 @@ TEST_F(Join, AnInvitationBehindAnExpiringNoticeShowsOnceAndJoins) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), invitation), 1);
   EXPECT_EQ(shown.back(), invitation);
   EXPECT_TRUE(main->get_notice_visible());
-  auto pending = ctx.services->social_state->pending_invite->get();
+  auto pending = ctx.areas->social->pending_invite->get();
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->from_user_id.str(), kBruno);
   EXPECT_EQ(pending->game_id.str(), "stonewake");
 
   friends::accept_game_invite(ctx.main_window, ctx);
-  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_FALSE(ctx.areas->social->pending_invite->has_value());
   expect_joined_and_played("stonewake", "Stonewake", executables[1]);
 }
 
@@ -599,7 +597,7 @@ TEST_F(Join, AFailedJoinFromAnInvitationNamesTheFriendAsTheFriendsListDoes) {
   start_launcher();
   auto& sender = other("bruno", "bruno123");
   ASSERT_TRUE(settle_until([&] {
-    auto entry = ctx.services->social_state->friends->find(kBruno);
+    auto entry = ctx.areas->social->friends->find(kBruno);
     return sender.presence->connected() && entry && entry->status == "online";
   }));
   core::presence::send_invite(*sender.presence, "alice", "nebula-drift", "Nebula Drift",
@@ -609,7 +607,7 @@ TEST_F(Join, AFailedJoinFromAnInvitationNamesTheFriendAsTheFriendsListDoes) {
   })) << notice();
   others.clear();
   ASSERT_TRUE(settle_until([&] {
-    auto entry = ctx.services->social_state->friends->find(kBruno);
+    auto entry = ctx.areas->social->friends->find(kBruno);
     return entry && entry->status == "offline";
   }));
   friends::accept_game_invite(ctx.main_window, ctx);

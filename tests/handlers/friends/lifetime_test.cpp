@@ -32,12 +32,12 @@ TEST(SocialLifetime, TheFriendsStateAndTheServicesEndWithTheLastContext) {
       {"friends window opened",
        [](const hl::HandlerContext& ctx, hl::Services&, hl::core::runtime::Runtime&) {
          friends::open_friends_window(ctx);
-         ASSERT_TRUE(ctx.services->social_state->friends->friends_window.has_value());
+         ASSERT_TRUE(ctx.areas->social->friends->friends_window.has_value());
        }},
       {"chat window opened",
        [](const hl::HandlerContext& ctx, hl::Services&, hl::core::runtime::Runtime&) {
          friends::open_chat_window(ctx, "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62");
-         ASSERT_TRUE(ctx.services->social_state->friends->chat_window.has_value());
+         ASSERT_TRUE(ctx.areas->social->friends->chat_window.has_value());
        }},
       {"social service registered",
        [](const hl::HandlerContext& ctx, hl::Services& services,
@@ -60,7 +60,7 @@ TEST(SocialLifetime, TheFriendsStateAndTheServicesEndWithTheLastContext) {
       // Start-up's order: the services reach the context once it points at them.
       hl::main::register_social_services(*services, ctx, runtime);
       c.use(ctx, *services, runtime);
-      state = ctx.services->social_state->friends.get();
+      state = ctx.areas->social->friends.get();
       services_left = services;
     }
     EXPECT_TRUE(state.expired());

@@ -49,8 +49,7 @@ class PresenceRouting : public Social {
     }));
     friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   }
   void push(const json& frame, int count) {
     auto reply = server.call("POST", "/__devserver/presence/flood",
@@ -210,15 +209,15 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   connect_alice();
   constexpr int kMessages = 20000;
   const auto unread = [&] {
-    for (const auto& row : ctx.services->social_state->friends->main_rows->rows())
+    for (const auto& row : ctx.areas->social->friends->main_rows->rows())
       if (row.user_id == kBruno) return row.unread_count;
     return -1;
   };
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return unread() == 0; })) << unread();
-  const auto bruno = ctx.services->social_state->friends->find(kBruno);
+  const auto bruno = ctx.areas->social->friends->find(kBruno);
   ASSERT_TRUE(bruno);
   const auto routed_to_the_end = [&] {
-    const auto now = ctx.services->social_state->friends->find(kBruno);
+    const auto now = ctx.areas->social->friends->find(kBruno);
     return now && now->rich_presence == "fim da enxurrada";
   };
   ASSERT_FALSE(routed_to_the_end());
@@ -260,7 +259,7 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
       [&] { return main->state().notice_message().toStdString() == "a última"; }));
   EXPECT_EQ(main->state().notice_title().toStdString(), "Bruno");
   EXPECT_TRUE(main->notice_kind_is(halvolauncher::notices::NoticeKind::Chat));
-  EXPECT_EQ(ctx.services->social_state->friends->reply_friend_id, kBruno);
+  EXPECT_EQ(ctx.areas->social->friends->reply_friend_id, kBruno);
   EXPECT_LT(counter.posts(), kMessages / 10) << counter.posts();
 
   // The side panel's conversation with him open: the messages after it all arrive there, in
@@ -269,7 +268,7 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
   panel.set_friends_panel_visible(true);
   panel.set_chat_friend_id(kBruno);
   panel.set_side_panel_view(ui::SidePanelView::Chat);
-  ctx.services->social_state->friends->panel_messages->clear();
+  ctx.areas->social->friends->panel_messages->clear();
   constexpr int kShown = 5000;
   for (int i = 0; i < kShown; i += 1000)
     push(json{{"type", "direct_message"},
@@ -283,12 +282,10 @@ TEST_F(PresenceRouting, AFriendsMessageFloodArrivesWholeInBatches) {
               {"created_at", "2026-01-01T10:02:00Z"}},
          1000);
   ASSERT_TRUE(halvotest::ui::wait_until(
-      [&] {
-        return ctx.services->social_state->friends->panel_messages->size() == std::size_t{kShown};
-      },
+      [&] { return ctx.areas->social->friends->panel_messages->size() == std::size_t{kShown}; },
       60000))
-      << ctx.services->social_state->friends->panel_messages->size();
-  const auto& rows = ctx.services->social_state->friends->panel_messages->rows();
+      << ctx.areas->social->friends->panel_messages->size();
+  const auto& rows = ctx.areas->social->friends->panel_messages->rows();
   for (int i = 0; i < kShown; ++i)
     ASSERT_EQ(rows[static_cast<std::size_t>(i)].content, std::to_string(i / 1000)) << i;
   EXPECT_EQ(unread(), kMessages);
@@ -303,7 +300,7 @@ namespace {
 // launcher's context and presence.
 TEST_F(PresenceRouting, AToastWaitingBehindAHeldNoticeKeepsNoServiceAlive) {
   connect_alice();
-  const auto bruno = ctx.services->social_state->friends->find(kBruno);
+  const auto bruno = ctx.areas->social->friends->find(kBruno);
   ASSERT_TRUE(bruno);
   ctx.notices->hold();
   push(error_frame("Espera o aviso da vez"), 1);
@@ -315,7 +312,7 @@ TEST_F(PresenceRouting, AToastWaitingBehindAHeldNoticeKeepsNoServiceAlive) {
             {"rich_presence", "depois do erro"}},
        1);
   ASSERT_TRUE(halvotest::ui::wait_until([&] {
-    const auto now = ctx.services->social_state->friends->find(kBruno);
+    const auto now = ctx.areas->social->friends->find(kBruno);
     return now && now->rich_presence == "depois do erro";
   }));
   EXPECT_NE(main->state().notice_message().toStdString(), "Espera o aviso da vez");

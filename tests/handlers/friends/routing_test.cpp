@@ -32,8 +32,7 @@ class Routing : public Social {
   void synced() {
     friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->main_rows->size() == 2; }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->main_rows->size() == 2; }));
   }
   std::string notice() const {
     return main->state().notice_title().toStdString() + "|" +
@@ -41,7 +40,7 @@ class Routing : public Social {
            main->state().notice_detail().toStdString();
   }
   const ui::FriendItem* row(const std::string& id) const {
-    for (const auto& r : ctx.services->social_state->friends->main_rows->rows())
+    for (const auto& r : ctx.areas->social->friends->main_rows->rows())
       if (r.user_id == id) return &r;
     return nullptr;
   }
@@ -63,7 +62,7 @@ TEST_F(Routing, FriendsPresenceReachesTheRowsOnceSynced) {
            row(kBruno)->current_game_title == "Stonewake Saga";
   }));
   EXPECT_TRUE(row(kBruno)->is_hosting);
-  EXPECT_EQ(ctx.services->social_state->friends->find(kBruno)->status, "in_game");
+  EXPECT_EQ(ctx.areas->social->friends->find(kBruno)->status, "in_game");
   EXPECT_TRUE(settle_until([&] {
     return notice() == "AMIGO JOGANDO|bruno começou a jogar Stonewake Saga!|Hospedando um mundo";
   })) << notice();
@@ -87,9 +86,8 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
   ASSERT_TRUE(bruno.sink.wait_for<incoming::PresenceUpdate>(5s));
   // A friend's invitation: the pending slot and the invite toast.
   core::presence::send_invite(*bruno.presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
-  ASSERT_TRUE(
-      settle_until([&] { return ctx.services->social_state->pending_invite->has_value(); }));
-  auto pending = *ctx.services->social_state->pending_invite->get();
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->pending_invite->has_value(); }));
+  auto pending = *ctx.areas->social->pending_invite->get();
   EXPECT_EQ(pending.from_user_id.str(), kBruno);
   EXPECT_EQ(pending.connect_string, "p2p:" + kBruno);
   EXPECT_TRUE(settle_until([&] {
@@ -134,13 +132,13 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
   EXPECT_TRUE(settle_until([&] { return notice() == "AVISO DA HALVO|Manutenção|Hoje"; }))
       << notice();
   EXPECT_TRUE(settle_until([&] { return main->inbox().state().announcements_unread() == 1; }));
-  EXPECT_EQ(ctx.services->social_state->inbox->announcements().size(), 1u);
+  EXPECT_EQ(ctx.areas->social->inbox->announcements().size(), 1u);
 }
 
 TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   sign_in("alice", "alice123");
   const auto handler = halvolauncher::handlers::friends::make_presence_handler(ctx);
-  friends::FriendsState& s = *ctx.services->social_state->friends.get();
+  friends::FriendsState& s = *ctx.areas->social->friends.get();
   {
     // Before the first sync a friend's notifications are ignored with a debug line.
     halvotest::ScopedEnv level("SPDLOG_LEVEL", "debug");
@@ -171,7 +169,7 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   halvotest::LogCapture log;
   handler(incoming::GameInvite{"x", "x", "g", "G", "p2p:x", ""});
   handler(incoming::UserTyping{"x", true});
-  EXPECT_FALSE(ctx.services->social_state->pending_invite->has_value());
+  EXPECT_FALSE(ctx.areas->social->pending_invite->has_value());
   EXPECT_NE(log.text().find("Ignored platform notification from a non-friend"), std::string::npos);
   EXPECT_NE(log.text().find("game invite"), std::string::npos) << log.text();
   // The SDK server and the bridge see every accepted notification, in order.

@@ -51,12 +51,12 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(ctx));
   ASSERT_TRUE(settle_until([&] {
-    return ctx.services->social_state->friends->snapshot_loaded() &&
+    return ctx.areas->social->friends->snapshot_loaded() &&
            main->side_panel().state().friends_count() == 4 &&
            main->side_panel().state().pending_requests_count() == 1 &&
-           ctx.services->social_state->friends->blocked_rows->size() == 1 &&
-           ctx.services->social_state->inbox->notification_model->size() == 3 &&
-           ctx.services->social_state->inbox->notice_model->size() == 3;
+           ctx.areas->social->friends->blocked_rows->size() == 1 &&
+           ctx.areas->social->inbox->notification_model->size() == 3 &&
+           ctx.areas->social->inbox->notice_model->size() == 3;
   }));
 
   main->side_panel().set_side_panel_view(0);

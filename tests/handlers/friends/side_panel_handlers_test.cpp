@@ -71,8 +71,7 @@ class SidePanelHandlers : public Social {
     }));
     ASSERT_TRUE(settle_until([&] { return main->get_presence_status() == "online"; }));
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   }
 
   QQuickItem* item(const char* name) {
@@ -338,8 +337,7 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
   EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
   EXPECT_EQ(main->side_panel().get_chat_friend_id(), kBruno);
-  EXPECT_EQ(ctx.services->social_state->friends->panel_messages->rows().back().content,
-            "tudo certo");
+  EXPECT_EQ(ctx.areas->social->friends->panel_messages->rows().back().content, "tudo certo");
   main->set_notice_visible(false);
   const auto reply = api("POST", "/api/chat/" + kAlice, bruno_token, json{{"content", "volta"}});
   ASSERT_EQ(reply.status, 201);

@@ -39,8 +39,7 @@ class TextBounds : public Social {
     }));
     friends::ensure_main_models(ctx, main->side_panel());
     friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(
-        settle_until([&] { return ctx.services->social_state->friends->snapshot_loaded(); }));
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   }
   void push(const json& frame) {
     auto reply = server.call("POST", "/__devserver/presence/flood",
@@ -106,9 +105,8 @@ TEST_F(TextBounds, LongTextsReachTheNoticeAndTheInboxCut) {
   // The title as the inbox keeps it.
   EXPECT_EQ(notice_message(), prefix(bounds::kInboxTitle));
   EXPECT_EQ(notice_detail(), prefix(bounds::kNoticeText));
-  ASSERT_TRUE(
-      settle_until([&] { return !ctx.services->social_state->inbox->announcements().empty(); }));
-  const auto announcement = ctx.services->social_state->inbox->announcements().front();
+  ASSERT_TRUE(settle_until([&] { return !ctx.areas->social->inbox->announcements().empty(); }));
+  const auto announcement = ctx.areas->social->inbox->announcements().front();
   EXPECT_EQ(announcement.title, prefix(bounds::kInboxTitle));
   EXPECT_EQ(announcement.body, prefix(bounds::kInboxBody));
 
@@ -126,13 +124,11 @@ TEST_F(TextBounds, LongTextsReachTheNoticeAndTheInboxCut) {
   EXPECT_EQ(main->state().notice_title(),
             QString::fromStdString(prefix(bounds::kNoticeTitle)).toUpper());
   EXPECT_EQ(notice_message(), prefix(bounds::kNoticeText));
-  ASSERT_TRUE(
-      settle_until([&] { return !ctx.services->social_state->inbox->notifications().empty(); }));
-  const auto notification = ctx.services->social_state->inbox->notifications().front();
+  ASSERT_TRUE(settle_until([&] { return !ctx.areas->social->inbox->notifications().empty(); }));
+  const auto notification = ctx.areas->social->inbox->notifications().front();
   EXPECT_EQ(notification.title, prefix(bounds::kInboxTitle));
   EXPECT_EQ(notification.body, prefix(bounds::kInboxBody));
-  const auto rows =
-      ctx.services->social_state->inbox->notification_rows(std::chrono::system_clock::now());
+  const auto rows = ctx.areas->social->inbox->notification_rows(std::chrono::system_clock::now());
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(characters(rows.front().title), bounds::kInboxTitle);
 }
@@ -143,10 +139,10 @@ TEST_F(TextBounds, LongMessagesReachTheOpenConversationCut) {
   connect_alice();
   auto w = ui::ChatWindow::create_without_ui();
   friends::register_chat_window(ctx, w);
-  ctx.services->social_state->friends->chat_window = w;
+  ctx.areas->social->friends->chat_window = w;
   friends::open_chat_window(ctx, kBruno);
   ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
-  const auto rows = [&] { return ctx.services->social_state->friends->chat_messages->rows(); };
+  const auto rows = [&] { return ctx.areas->social->friends->chat_messages->rows(); };
   const std::size_t before = rows().size();
   push(message_from_bruno("m-1mib", std::string(1 << 20, 'x')));
   push(message_from_bruno("m-64kib", std::string(64 << 10, 'y')));

@@ -404,15 +404,15 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.running_game.reset();
       held.clear();
     });
-    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
     ctx.app_state->with([&](hl::AppStateData& d) { c.busy(d); });
-    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
       held.clear();
     });
-    gset::refresh_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");
   }
 }

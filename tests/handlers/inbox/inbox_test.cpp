@@ -33,11 +33,9 @@ class Inbox : public Social {
                 {"Content-Type: application/json"});
   }
   std::size_t notification_rows() const {
-    return ctx.services->social_state->inbox->notification_model->size();
+    return ctx.areas->social->inbox->notification_model->size();
   }
-  std::size_t notice_rows() const {
-    return ctx.services->social_state->inbox->notice_model->size();
-  }
+  std::size_t notice_rows() const { return ctx.areas->social->inbox->notice_model->size(); }
   // The announcements the demo data seeds; every account sees them.
   static std::size_t seeded_notices() {
     std::ifstream in(halvotest::demo_data_dir() / "announcements.json");
@@ -69,8 +67,8 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
     return requests_to("POST", "/api/notifications/read") == 1 &&
            main->inbox().state().notifications_unread() == 0;
   }));
-  EXPECT_TRUE(settle_until(
-      [&] { return ctx.services->social_state->inbox->unread_notification_count() == 0; }));
+  EXPECT_TRUE(
+      settle_until([&] { return ctx.areas->social->inbox->unread_notification_count() == 0; }));
   main->inbox().state().raise_open_announcements();
   ASSERT_TRUE(settle_until([&] {
     return requests_to("POST", "/api/announcements/read") == 1 &&
@@ -196,7 +194,7 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
        },
        [&] {
          std::vector<std::string> ids;
-         for (const auto& r : ctx.services->social_state->inbox->notification_model->rows())
+         for (const auto& r : ctx.areas->social->inbox->notification_model->rows())
            ids.push_back(r.id);
          return ids;
        },
@@ -213,8 +211,7 @@ TEST_F(Inbox, ALiveFloodReachesThePanelsInBatches) {
        },
        [&] {
          std::vector<std::string> ids;
-         for (const auto& r : ctx.services->social_state->inbox->notice_model->rows())
-           ids.push_back(r.id);
+         for (const auto& r : ctx.areas->social->inbox->notice_model->rows()) ids.push_back(r.id);
          return ids;
        },
        [&] { return main->inbox().state().announcements_unread(); }, inbox::kMaxAnnouncements,

@@ -68,7 +68,7 @@ std::vector<std::string> categories_of(const hl::ui::MainWindow& main) {
 class StoreInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     ctx.main_window = main.as_weak();
     store::register_callbacks(main.store(), ctx);
@@ -243,8 +243,8 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   d.wishlist = {"b", "not-in-catalog"};
   d.review_labels = {{"c", "3 avaliação(ões)"}};
   d.fetched_at = std::chrono::steady_clock::now();
-  store::set_decorations(*ctx.services->store_state->decorations.get(), d);
-  store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
+  store::set_decorations(*ctx.areas->store->decorations.get(), d);
+  store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
   ASSERT_EQ(changes.count(), 2);
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
   EXPECT_EQ(changes[1][0].value<QModelIndex>().row(), 2);
@@ -252,7 +252,7 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   EXPECT_EQ(main.store().get_wishlist_count(), 1);  // catalog rows only
   EXPECT_TRUE(main.store().get_store_game().value("wishlisted").toBool() == false);
   changes.clear();
-  store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
+  store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
   EXPECT_EQ(changes.count(), 0);  // nothing changed, nothing written back
   // A reinstall of the same rows keeps the decorations and the model.
   install({row("a"), row("b"), row("c")});
@@ -340,7 +340,7 @@ TEST(StoreRows, BuildFromACatalogEntry) {
 class StoreBackend : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     ctx.main_window = main.as_weak();
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
@@ -350,7 +350,7 @@ class StoreBackend : public ::testing::Test {
     main.account().on_open_account_dialog([this] { ++account_dialogs; });
   }
   void TearDown() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   }
 
   void sign_in(const std::string& login, const std::string& password, const std::string& id) {
@@ -451,7 +451,7 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
     ASSERT_GT(main.store().get_store_games()->rowCount(), 0);
     if (!c.search.empty()) {
       main.store().set_store_search_text(c.search);
-      store::capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), main.store());
+      store::capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), main.store());
     }
     server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
     store::load_catalog(ctx, *ctx.backend->current(), {}, main.as_weak(), older);
@@ -523,7 +523,7 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
     d.config.auth_token.reset();
     d.config.auth_user.reset();
   });
-  store::sync_decorations_user(*ctx.services->store_state->decorations.get(), main.store(), "");
+  store::sync_decorations_user(*ctx.areas->store->decorations.get(), main.store(), "");
   EXPECT_EQ(main.store().get_wishlist_count(), 0);
   server.clear_requests();
   load();
@@ -599,8 +599,8 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   d.wishlist = {"a", "b"};
   d.user_id = "u-alice";
   d.fetched_at = std::chrono::steady_clock::now();
-  store::set_decorations(*ctx.services->store_state->decorations.get(), d);
-  store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
+  store::set_decorations(*ctx.areas->store->decorations.get(), d);
+  store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
   auto* games = main.store().get_store_games();
   const int role = games->roleNames().key("wishlisted");
   const auto stars = [&] {
@@ -613,22 +613,19 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   };
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(main.store().get_wishlist_count(), 2);
-  store::sync_decorations_user(*ctx.services->store_state->decorations.get(), main.store(),
-                               "u-alice");
+  store::sync_decorations_user(*ctx.areas->store->decorations.get(), main.store(), "u-alice");
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   for (const char* other : {"u-bruno", ""}) {
     SCOPED_TRACE(other);
-    store::set_decorations(*ctx.services->store_state->decorations.get(), d);
-    store::redecorate_store_rows(*ctx.services->store_state->decorations.get(), main.store());
-    store::sync_decorations_user(*ctx.services->store_state->decorations.get(), main.store(),
-                                 other);
+    store::set_decorations(*ctx.areas->store->decorations.get(), d);
+    store::redecorate_store_rows(*ctx.areas->store->decorations.get(), main.store());
+    store::sync_decorations_user(*ctx.areas->store->decorations.get(), main.store(), other);
     EXPECT_EQ(stars(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(main.store().get_wishlist_count(), 0);
-    EXPECT_FALSE(
-        store::decorations(*ctx.services->store_state->decorations.get()).has_value() &&
-        !store::decorations(*ctx.services->store_state->decorations.get())->wishlist.empty());
+    EXPECT_FALSE(store::decorations(*ctx.areas->store->decorations.get()).has_value() &&
+                 !store::decorations(*ctx.areas->store->decorations.get())->wishlist.empty());
   }
-  store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+  store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
 }
 
 }  // namespace

@@ -124,12 +124,12 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   store::StoreDecorations record;
   record.wishlist = {"a"};
   record.review_labels = {{"a", "Muito positivas"}};
-  store::set_decorations(*ctx.services->store_state->decorations.get(), record);
+  store::set_decorations(*ctx.areas->store->decorations.get(), record);
   main.store().set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
   store::apply_store_game(main.store(), ctx, *game, {});
-  store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+  store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
   EXPECT_EQ(main.store().state().store_game().value("review_summary").toString(),
             "Muito positivas");
@@ -139,17 +139,16 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
 TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   // The details were decorated (not wishlisted) on their way; the toggle finished before they
   // reached the page.
-  store::set_decorations(*ctx.services->store_state->decorations.get(), store::StoreDecorations{});
+  store::set_decorations(*ctx.areas->store->decorations.get(), store::StoreDecorations{});
   main.store().set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
-  const auto row =
-      store::build_store_game_row(*ctx.services->store_state->decorations.get(), *game, {});
+  const auto row = store::build_store_game_row(*ctx.areas->store->decorations.get(), *game, {});
   ASSERT_FALSE(row.wishlisted);
-  store::apply_wishlist_change(*ctx.services->store_state->decorations.get(), "",
-                               hl::core::GameId("a"), true);
+  store::apply_wishlist_change(*ctx.areas->store->decorations.get(), "", hl::core::GameId("a"),
+                               true);
   store::apply_store_game_row(main.store(), ctx, row, hl::ui::row_map(row));
-  store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+  store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
   EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
 }
 

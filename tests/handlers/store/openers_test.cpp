@@ -112,7 +112,7 @@ TEST_F(StoreOpeners, TheCheckoutOpensClean) {
 }
 
 TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
-  EXPECT_EQ(*ctx.services->store_state->catalog_filter.get(), store::CatalogFilter{});
+  EXPECT_EQ(*ctx.areas->store->catalog_filter.get(), store::CatalogFilter{});
   struct Case {
     std::string category;
     std::string search;
@@ -125,8 +125,8 @@ TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
   for (const auto& c : cases) {
     main.store().set_store_category(c.category);
     main.store().set_store_search_text(c.search);
-    store::capture_catalog_filter(*ctx.services->store_state->catalog_filter.get(), main.store());
-    EXPECT_EQ(*ctx.services->store_state->catalog_filter.get(), c.captured) << c.search;
+    store::capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), main.store());
+    EXPECT_EQ(*ctx.areas->store->catalog_filter.get(), c.captured) << c.search;
   }
 }
 

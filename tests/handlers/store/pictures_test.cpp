@@ -65,7 +65,7 @@ class StorePictures : public ::testing::Test {
   }
 
   void SetUp() override {
-    store::set_decorations(*ctx.services->store_state->decorations.get(), std::nullopt);
+    store::set_decorations(*ctx.areas->store->decorations.get(), std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     ctx.main_window = main.as_weak();
     auto services = std::make_shared<hl::Services>();

@@ -1,0 +1,43 @@
+#pragma once
+
+// The services of the neighbouring subsystems, one object each (one header each beside this
+// one): interfaces that start-up implements in full. Until it does, a stand-in that logs it is
+// not wired holds each place. Members are called on the thread their comment names.
+//
+// Lifetime: the process. Start-up builds them once, after everything else in the context, and
+// the context hands them out; an object that they hold keeps them only weakly (a WindowContext),
+// since holding them would keep them alive for good.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "context/services/account.h"
+#include "context/services/bridge.h"
+#include "context/services/games.h"
+#include "context/services/joins.h"
+#include "context/services/library.h"
+#include "context/services/pictures.h"
+#include "context/services/social.h"
+#include "context/services/store.h"
+
+namespace halvolauncher {
+
+// Each member starts as its stand-in; start-up replaces every one (unwired() tells which it did
+// not).
+struct Services {
+  std::shared_ptr<LibraryService> library = unwired_library();
+  std::shared_ptr<PicturesService> pictures = unwired_pictures();
+  std::shared_ptr<StoreService> store = unwired_store();
+  std::shared_ptr<AccountService> account = unwired_account();
+  std::shared_ptr<SocialService> social = unwired_social();
+  std::shared_ptr<BridgeService> bridge = unwired_bridge();
+  std::shared_ptr<JoinService> joins = unwired_joins();
+  std::shared_ptr<GameService> games = unwired_games();
+};
+
+// The names of the services still at their stand-in ("library", "pictures", ...), or null;
+// empty when every one is wired. A class that builds on a stand-in's members is a wiring.
+std::vector<std::string_view> unwired(const Services& services);
+
+}  // namespace halvolauncher
