@@ -91,14 +91,16 @@ struct HandlerContext {
   // The popup and the SDK probe that showing a notice consults.
   notices::SharedNoticeBoard notices = std::make_shared<notices::NoticeBoard>();
   ConfigFiles config;
-  // The handler areas' state (each area reaches its own: areas->social, store, windows). What the
-  // areas hold keeps it only through a WindowContext.
+  // The handler areas' state (each area reaches its own: areas->social, store, windows). Anything
+  // may keep it but what the areas hold (their windows' callbacks), which keeps it only weakly (a
+  // WindowContext).
   std::shared_ptr<const AreaStates> areas = std::make_shared<AreaStates>();
   // The subsystems' services, each at its stand-in until start-up sets them; null in a context
-  // without them (without_services). What the services hold keeps them only through a
-  // WindowContext.
+  // without them (without_services). What the services or the areas hold keeps them only weakly
+  // (a WindowContext).
   std::shared_ptr<const Services> services = std::make_shared<Services>();
-  // Account: the signed-in account's scope, which ends what is opened or started under it.
+  // Account: the signed-in account's scope, which ends what is opened or started under it (the
+  // scope object itself serves every account of the run; anything may keep it).
   std::shared_ptr<AccountScope> account_scope = std::make_shared<AccountScope>();
 };
 

@@ -3,6 +3,9 @@
 // The game the launcher started and still runs: present in the application state exactly while
 // a game process of this launcher is alive. The session writes it; presence, the SDK server and
 // the game-notification listener read it.
+//
+// Lifetime: one game process. Only the AppState holds it; a reader copies it under the lock and
+// keeps the copy no longer than the work it does.
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,9 @@
 // Thread-safe: one mutex of its own, which calls nothing while held (no job control, no disk, no
 // log), so it may be taken under the AppState lock. A lease that deletes a staging folder as it
 // ends does that disk work on the thread that ends it, outside the mutex: end it outside any lock.
+//
+// Lifetime: the owner lives for the process (the AppState holds it); a lease lives for one job of
+// one game, and only the job that took it keeps it.
 
 #include <cstdint>
 #include <expected>
