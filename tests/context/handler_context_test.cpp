@@ -104,6 +104,38 @@ TEST(WindowContext, HoldsTheServicesWeaklyAndHandsOutNoContextOnceTheyAreGone) {
   EXPECT_FALSE(window->get().has_value());
 }
 
+// Either owner gone is enough: a window's callbacks never run on a context whose services or
+// areas' state has ended, whoever still holds the other one.
+TEST(WindowContext, HandsOutNoContextOnceTheServicesOrTheAreasAreGone) {
+  const struct {
+    const char* name;
+    bool keep_services;
+    bool keep_areas;
+    bool handed_out;
+  } cases[] = {{"both kept", true, true, true},
+               {"services kept", true, false, false},
+               {"areas kept", false, true, false},
+               {"neither", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<const hl::Services> services;
+    std::shared_ptr<const hl::AreaStates> areas;
+    std::optional<hl::WindowContext> window;
+    {
+      hl::HandlerContext ctx;
+      window.emplace(ctx);
+      if (c.keep_services) services = ctx.services;
+      if (c.keep_areas) areas = ctx.areas;
+    }
+    const auto full = window->get();
+    EXPECT_EQ(full.has_value(), c.handed_out);
+    if (full) {
+      EXPECT_EQ(full->services, services);
+      EXPECT_EQ(full->areas, areas);
+    }
+  }
+}
+
 // A context's services start as stand-ins: each says, once a run, which member ran unwired, and
 // does nothing (false, none, a join that fails), so a wiring that misses one shows in the log.
 TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
