@@ -105,9 +105,9 @@ void show_done_page(const HandlerContext& ctx, const ui::SetupWizardWindow& w) {
   auto once = std::make_shared<QMetaObject::Connection>();
   *once = QObject::connect(
       window, &QQuickWindow::frameSwapped, window,
-      [once, services = std::weak_ptr(ctx.services)] {
+      [once, weak = WindowContext(ctx)] {
         QObject::disconnect(*once);
-        if (auto s = services.lock()) s->account->prepare_login_window();
+        if (auto live = weak.get()) live->services->account->prepare_login_window();
       },
       Qt::QueuedConnection);
 }
