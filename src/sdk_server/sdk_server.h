@@ -148,7 +148,7 @@ class JobAnswers {
 struct SdkServerContext;
 
 // The launcher around the server: what requests reach beyond the AppState and the backend.
-// Start-up implements it; a context's default is UnwiredSdkHost.
+// Start-up implements it; a context's default is unwired_sdk_host().
 class SdkServerHost {
  public:
   virtual ~SdkServerHost() = default;
@@ -171,15 +171,7 @@ class SdkServerHost {
 // The host of a server that start-up has not wired: each member logs a warning naming itself the
 // first time it runs in the process, then does nothing (no presence, no restore); a join fails
 // with "rede P2P não inicializada".
-class UnwiredSdkHost final : public SdkServerHost {
- public:
-  std::optional<core::presence::PresenceHandle> presence_handle() const override;
-  void sync_presence(const SdkServerContext& ctx) const override;
-  void restore() const override;
-  void on_game_hosting(const std::string& game_id, const std::string& address) const override;
-  base::Result<std::string> join_friend(const std::string& friend_user_id,
-                                        const core::GameId& game_id) const override;
-};
+std::shared_ptr<const SdkServerHost> unwired_sdk_host();
 
 // The achievements jobs ("request_stats", "store_stats"), run on the blocking pool as the
 // connection's tracked jobs; each answers through `answers` itself.
@@ -199,7 +191,7 @@ struct SdkServerContext {
   // The endpoint name (game_session::sdk_endpoint_name() by default).
   std::string endpoint;
   // Presence, the main window's restore and the bridge. Never null.
-  std::shared_ptr<const SdkServerHost> host = std::make_shared<const UnwiredSdkHost>();
+  std::shared_ptr<const SdkServerHost> host = unwired_sdk_host();
   // None: stats requests are answered with an Error.
   std::shared_ptr<const SdkStatsJobs> stats;
   // The run's backend client; it follows the configured address. Never null: a context that is

@@ -273,27 +273,29 @@ std::atomic<bool> restore_logged{false};
 std::atomic<bool> hosting_logged{false};
 std::atomic<bool> join_logged{false};
 
+class UnwiredSdkHost final : public SdkServerHost {
+ public:
+  std::optional<presence::PresenceHandle> presence_handle() const override {
+    host_not_wired(presence_logged, "presence_handle");
+    return std::nullopt;
+  }
+  void sync_presence(const SdkServerContext&) const override {
+    host_not_wired(sync_logged, "sync_presence");
+  }
+  void restore() const override { host_not_wired(restore_logged, "restore"); }
+  void on_game_hosting(const std::string&, const std::string&) const override {
+    host_not_wired(hosting_logged, "on_game_hosting");
+  }
+  base::Result<std::string> join_friend(const std::string&, const core::GameId&) const override {
+    host_not_wired(join_logged, "join_friend");
+    return std::unexpected(base::Error("rede P2P não inicializada"));
+  }
+};
+
 }  // namespace
 
-std::optional<presence::PresenceHandle> UnwiredSdkHost::presence_handle() const {
-  host_not_wired(presence_logged, "presence_handle");
-  return std::nullopt;
-}
-
-void UnwiredSdkHost::sync_presence(const SdkServerContext&) const {
-  host_not_wired(sync_logged, "sync_presence");
-}
-
-void UnwiredSdkHost::restore() const { host_not_wired(restore_logged, "restore"); }
-
-void UnwiredSdkHost::on_game_hosting(const std::string&, const std::string&) const {
-  host_not_wired(hosting_logged, "on_game_hosting");
-}
-
-base::Result<std::string> UnwiredSdkHost::join_friend(const std::string&,
-                                                      const core::GameId&) const {
-  host_not_wired(join_logged, "join_friend");
-  return std::unexpected(base::Error("rede P2P não inicializada"));
+std::shared_ptr<const SdkServerHost> unwired_sdk_host() {
+  return std::make_shared<const UnwiredSdkHost>();
 }
 
 void publish_own_presence(const SdkServerContext& ctx) {
