@@ -135,6 +135,14 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
   });
   const bool figures = end->shown;
   const std::uint64_t acts = end->acts;
+  // The committed version's manifest is kept at once, so that the game starts while the backend
+  // cannot be reached even before a status check of it ran. On this thread, after the lock.
+  if (outcome == Outcome::finished && t.request.manifest) {
+    const auto own_save_path =
+        lib->state->with([](AppStateData& d) { return d.config.own_save_path; });
+    if (auto folder = core::library::kept_folder(own_save_path, lib->config_store.test_env))
+      keep_manifest(*lib, *folder, id, *t.request.manifest);
+  }
   // A cancel that the job did not act on deletes the staging folder as the lease ends.
   t.lease.release();
   // This thread read the manifest and made the plan (unless the start came with them): their
