@@ -1,6 +1,7 @@
 // The owner of the games' jobs: which job kind may take a game that another job holds (and why
 // not), the lease's end releasing the game and applying a cancel that came meanwhile, and the
-// download queue (one download at a time, the serial the figures follow, the queued start).
+// download queue (one download at a time, the serial the figures follow, the starts and cancels
+// that make an end stale, the queued start).
 #include "core/library/jobs.h"
 
 #include <atomic>
