@@ -506,6 +506,8 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
     ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   }
+  // The suite's server outlives the test: the next ones get the first releases back.
+  pack_first_releases();
 }
 
 TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped) {
