@@ -7,13 +7,16 @@ Each PROFILE is a callgrind dump (--demangle=no) of one run of EXECUTABLE; the f
 EXECUTABLE that it shows were run. Each LIST names, one a line, the data symbols of the compiled
 QML units one run looked up (tools/startup_qml_units.py). Prints to standard output a GNU ld
 script that puts the functions' sections (compiled with -ffunction-sections) into one output
-section ahead of .text, and their string literals and the units' sections (-fdata-sections)
-into one ahead of .rodata: those of the first run, then those only the next ones used, the
-functions in their order in EXECUTABLE (callers and callees of one file stay side by side), the
-units in the order of their first lookup. A name the next link no longer has matches nothing.
+section ahead of .text, and their jump tables and string literals, the read-only data start-up
+reads from everywhere (SHARED_RODATA) and the units' sections (-fdata-sections) into one ahead
+of .rodata: those of the first run, then those only the next ones used, the functions in their
+order in EXECUTABLE (callers and callees of one file stay side by side), the units in the order
+of their first lookup; the other type names and units go into one more section, ahead of that
+one. A name the next link no longer has matches nothing.
 """
 
 import argparse
+import fnmatch
 import re
 import subprocess
 import sys
@@ -23,6 +26,22 @@ NAME = re.compile(r"^(c?(?:ob|fn))=(?:\((\d+)\))?\s*(.*)$")
 SYMBOL = re.compile(r"^[A-Za-z0-9_.$]+$")
 # callgrind's name for the object of code that no loaded file's ".text" section holds.
 UNKNOWN = "???"
+# Read-only data that start-up reads wherever its readers lie, small beside the rest: each
+# object's string literals and constants that GCC keeps in one section per object rather than
+# one per function, moc's tables (the QML type registration reads them all), the type names that
+# the io services are looked up by and that QML's casts of our models compare, and the resource
+# trees that every resource lookup walks.
+SHARED_RODATA = [
+    ".rodata.str*",
+    ".rodata.cst*",
+    ".rodata.*qt_meta_data_*",
+    ".rodata.*qt_meta_stringdata_*",
+    ".rodata._ZN9QtPrivate16QMetaTypeForType*4nameE",
+    ".rodata._ZTSN5boost4asio*",
+    ".rodata._ZTSN13halvolauncher2ui*",
+    ".rodata._ZL18qt_resource_struct",
+    ".rodata._ZL16qt_resource_name",
+]
 
 
 def executed(profile, executable, defined):
@@ -69,6 +88,20 @@ def addresses(executable):
     return out
 
 
+def bulky_data(executable):
+    """The data symbols of EXECUTABLE that are large in sum and that start-up reads only a few of:
+    the type names (RTTI) and the compiled QML units."""
+    listing = subprocess.run(["nm", "--defined-only", executable], check=True,
+                             capture_output=True, text=True).stdout
+    out = []
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "rRvV" and (
+                parts[2].startswith("_ZTS") or parts[2].startswith("_ZN21QmlCacheGeneratedCode")):
+            out.append(parts[2])
+    return sorted(set(out))
+
+
 def section_names(name):
     """The input sections a function of this symbol name lives in."""
     out = [".text." + name]
@@ -113,17 +146,25 @@ def main():
     functions = []
     for name in order:
         functions += [s for s in section_names(name) if s not in functions]
-    # The string literals a function uses lie in sections named after it.
-    rodata = [f".rodata.{name}.str*" for name in order]
+    # A function's jump tables and, for some functions, its string literals lie in sections named
+    # after its own section (the base constructor's, say, when the profile names the complete one).
+    rodata = []
+    for section in functions:
+        own = section[len(".text."):]
+        if not own.startswith(("unlikely.", "startup.")):
+            rodata += [f".rodata.{own}", f".rodata.{own}.str*"]
+    rodata += SHARED_RODATA
+    first_unit = len(rodata)
     for listed in args.qml_units:
         for line in Path(listed).read_text(encoding="utf-8").splitlines():
             section = ".rodata." + line.strip()
             if line.strip() and section not in rodata:
                 rodata.append(section)
     print("/* What the launcher uses from its start until it is idle, signed out and then signed in,")
-    print("   ahead of the rest: the functions it runs before the other code, their string literals")
-    print("   and the compiled QML units it reads before the other read-only data. The pages a")
-    print("   start-up touches stay resident.")
+    print("   ahead of the rest: the functions it runs before the other code, their jump tables and")
+    print("   string literals, the read-only data it reads from everywhere and the compiled QML units")
+    print("   it reads before the other read-only data, the type names and units it does not read")
+    print("   out of the way. The pages a start-up touches stay resident.")
     print("   Written by tools/startup-order.sh; the release link of the launcher reads it. */")
     # Each output section is a script of its own: INSERT places the statements before it.
     print("SECTIONS")
@@ -131,14 +172,21 @@ def main():
     insert = print_section(".text.ordered", ".text", functions)
     print("}")
     print(insert)
-    if rodata:
-        print("SECTIONS")
-        print("{")
-        insert = print_section(".rodata.ordered", ".rodata", rodata)
-        print("}")
-        print(insert)
+    # The type names and QML units that start-up does not read go ahead of the ordered data, out
+    # of the way: what is left in .rodata after it (the resources and the literals, tables and
+    # constants of the other functions) is small, so the few pieces of it start-up reads lie
+    # close together.
+    cold = [f".rodata.{symbol}" for symbol in bulky_data(args.executable)]
+    cold = [c for c in cold if not any(fnmatch.fnmatchcase(c, r) for r in rodata)]
+    print("SECTIONS")
+    print("{")
+    print_section(".rodata.cold", ".rodata", cold)
+    insert = print_section(".rodata.ordered", ".rodata", rodata)
+    print("}")
+    print(insert)
+    units = len(rodata) - first_unit
     print(f"startup_order: {len(order)} functions in {len(functions)} sections, "
-          f"{len(rodata) - len(order)} QML units", file=sys.stderr)
+          f"{units} QML units", file=sys.stderr)
     return 0
 
 

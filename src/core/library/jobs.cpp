@@ -31,6 +31,7 @@ struct JobsState {
   std::optional<ActiveDownload> active;
   std::uint64_t serial = 0;
   std::uint64_t shown_serial = 0;
+  std::uint64_t acts = 0;  // the downloads started and cancelled
   GameId queued_start;
 
   bool holds_game(const GameId& game, auto&& pred) const {
@@ -199,6 +200,7 @@ std::expected<StartedDownload, Refusal> GameJobs::start_download(ActiveDownload 
     // One download at a time: a running one of another game ends paused, keeping its staging
     // (a running one of this game refused the start above).
     if (s.active && s.task(s.active->game_id)) to_pause = s.active->control;
+    ++s.acts;
     record.serial = ++s.serial;
     s.shown_serial = record.serial;
     started.serial = record.serial;
@@ -240,6 +242,11 @@ bool GameJobs::shown(std::uint64_t serial) const {
   return state_->shown_serial == serial;
 }
 
+bool GameJobs::acted_since(std::uint64_t acts) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->acts != acts;
+}
+
 DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool stopped,
                                    bool ended) {
   DownloadEnd end;
@@ -272,6 +279,7 @@ DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool s
     end.plan = std::exchange(s.active->plan, nullptr);
   }
   end.shown = s.shown_serial == serial;
+  end.acts = s.acts;
   return end;
 }
 
@@ -283,6 +291,7 @@ CancelledDownload GameJobs::cancel_download(const GameId& fallback, bool may_dis
     detail::JobsState& s = *state_;
     out.game = s.active ? s.active->game_id : fallback;
     if (out.game.empty()) return out;
+    ++s.acts;
     if (s.active) to_cancel = s.active->control;
     // A running task of the game deletes its staging folder itself once it has stopped writing
     // into it: the launcher's download through its control, one that a newer download replaced

@@ -100,6 +100,9 @@ struct DownloadEnd {
   bool cancelled = false;
   // The window's figures are this download's.
   bool shown = false;
+  // The queue's starts and cancels so far: once acted_since() says another came, what this end
+  // would show is stale (the window shows what that act wrote).
+  std::uint64_t acts = 0;
   // What the queue let go of (the record of a finished or cancelled download, or the plan and
   // manifest of a paused one, whose record stays for the resume): free it after any lock.
   std::optional<ActiveDownload> dropped;
@@ -159,6 +162,8 @@ class GameJobs {
                 std::shared_ptr<const content::GameManifest> manifest, bool from_content_api);
   // The window's figures are those of the download with this serial.
   bool shown(std::uint64_t serial) const;
+  // A download was started or cancelled since the queue had made `acts` of them.
+  bool acted_since(std::uint64_t acts) const;
   // The end of the task under `lease` (a download's, with its serial): `stopped` for a pause or
   // an interruption, `ended` for a finish or a cancel. The lease is released here, unless a cancel
   // came that it must still apply (then it holds the game as removed until it ends).

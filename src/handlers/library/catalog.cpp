@@ -78,20 +78,6 @@ struct CheckInput {
 // Why a check that did not ask the backend has no fetched manifest.
 constexpr std::string_view kCatalogUnavailableText = "Não foi possível carregar o catálogo";
 
-// Keeps the manifest of a folder found up to date, unless this run kept that version already.
-void keep_manifest(const Library& lib, const fs::path& folder, const core::GameId& game_id,
-                   const content::GameManifest& manifest) {
-  {
-    std::lock_guard lock(lib.kept_manifests->mutex);
-    auto [it, added] = lib.kept_manifests->versions.try_emplace(game_id.str(), manifest.version);
-    if (!added && it->second == manifest.version) return;
-    it->second = manifest.version;
-  }
-  if (auto kept = core::library::keep_manifest(folder, game_id, manifest); !kept)
-    kLogger.warn("Failed to keep the game's manifest: " + kept.error().chain(),
-                 {{"game_id", game_id.str()}});
-}
-
 // Runs on the blocking pool: the manifest, the comparison and the stored result.
 void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
@@ -248,6 +234,19 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
 }
 
 }  // namespace
+
+void keep_manifest(const Library& lib, const fs::path& folder, const core::GameId& game_id,
+                   const content::GameManifest& manifest) {
+  {
+    std::lock_guard lock(lib.kept_manifests->mutex);
+    auto [it, added] = lib.kept_manifests->versions.try_emplace(game_id.str(), manifest.version);
+    if (!added && it->second == manifest.version) return;
+    it->second = manifest.version;
+  }
+  if (auto kept = core::library::keep_manifest(folder, game_id, manifest); !kept)
+    kLogger.warn("Failed to keep the game's manifest: " + kept.error().chain(),
+                 {{"game_id", game_id.str()}});
+}
 
 SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions http) {
   auto lib = std::make_shared<Library>();

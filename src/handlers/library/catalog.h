@@ -7,6 +7,7 @@
 // in the AppState for the download and the play action. UI-thread entry points; the network and
 // disk work runs on the runtime's blocking pool and posts its outcome.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "context/handler_context.h"
 #include "core/config/file.h"
+#include "core/content/records.h"
 #include "core/http.h"
 #include "ui/post.h"
 #include "ui/windows/library_area.h"
@@ -58,6 +60,12 @@ void post_to_area(const Library& lib, F&& fn) {
 // Saves a copy of the configuration taken under the lock (after releasing it): hands it to the
 // save queue.
 void save_config(const Library& lib, core::config::LauncherConfig config);
+
+// Keeps the manifest of a game folder that holds its version (a check found it up to date, an
+// install committed it) in the kept copies' folder, for a start while the backend cannot be
+// reached; nothing when this run kept that version already. Blocking; a failure is logged.
+void keep_manifest(const Library& lib, const std::filesystem::path& folder,
+                   const core::GameId& game_id, const core::content::GameManifest& manifest);
 
 // "catalog.json" under the content base URL (one "/" between).
 std::string catalog_url(const std::string& manifest_url);

@@ -134,13 +134,22 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
     return selected;
   });
   const bool figures = end->shown;
+  const std::uint64_t acts = end->acts;
+  // The committed version's manifest is kept at once, so that the game starts while the backend
+  // cannot be reached even before a status check of it ran. On this thread, after the lock.
+  if (outcome == Outcome::finished && t.request.manifest) {
+    const auto own_save_path =
+        lib->state->with([](AppStateData& d) { return d.config.own_save_path; });
+    if (auto folder = core::library::kept_folder(own_save_path, lib->config_store.test_env))
+      keep_manifest(*lib, *folder, id, *t.request.manifest);
+  }
   // A cancel that the job did not act on deletes the staging folder as the lease ends.
   t.lease.release();
   // This thread read the manifest and made the plan (unless the start came with them): their
   // memory is handed back here, before the outcome shows.
   end.reset();
   core::library::release_plan(std::move(t.request.manifest), std::move(t.request.plan));
-  ui::post([lib, ended, outcome, error, selected, figures] {
+  ui::post([lib, ended, id, outcome, error, selected, figures, acts] {
     ended->store(true);
     game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
     if (lib->main.expired()) return;
@@ -148,9 +157,16 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
       if (auto services = lib->services.lock())
         services->library->refresh_library_view(lib->main, library_view(*lib->state));
     }
+    // The outcome is shown as the end left the state: a start or a cancel that came since (the
+    // user's click may come before this post runs) has written the state and the texts anew, and
+    // the panel shows the outcome only while the game is still the selected one.
+    const auto [stale, panel] = lib->state->with([&](AppStateData& d) {
+      return std::pair{d.jobs->acted_since(acts), selected && d.selected_game_id == id};
+    });
+    if (stale) return;
     auto w = library_area(*lib);
     if (!w) return;
-    show_outcome(*w, outcome, error, selected, figures);
+    show_outcome(*w, outcome, error, panel, figures);
   });
 }
 

@@ -1,6 +1,7 @@
 // The owner of the games' jobs: which job kind may take a game that another job holds (and why
 // not), the lease's end releasing the game and applying a cancel that came meanwhile, and the
-// download queue (one download at a time, the serial the figures follow, the queued start).
+// download queue (one download at a time, the serial the figures follow, the starts and cancels
+// that make an end stale, the queued start).
 #include "core/library/jobs.h"
 
 #include <atomic>
@@ -279,6 +280,34 @@ TEST(GameJobs, TheRecordKeepsItsPlanForItsOwnTaskAndDropsItAtTheEnd) {
   ASSERT_TRUE(end.dropped.has_value());
   EXPECT_FALSE(jobs.active(kGame).has_value());
   EXPECT_FALSE(jobs.active_control().has_value());
+}
+
+// An end tells what it shows from what came after it: a start or a cancel since makes it stale;
+// another task's end, a refused start and a pause toggle do not.
+TEST(GameJobs, AnEndIsStaleOnceADownloadWasStartedOrCancelledSince) {
+  library::GameJobs jobs;
+  auto replaced = jobs.start_download(record(kOther), {}).value();
+  auto started = jobs.start_download(record(kGame), {}).value();
+  const auto end = jobs.end_download(started.lease, started.serial, true, false);
+  EXPECT_FALSE(jobs.acted_since(end.acts));
+  jobs.end_download(replaced.lease, replaced.serial, true, false);
+  (void)jobs.toggle_pause();
+  (void)jobs.take(kGame, JobKind::verify);
+  auto held = jobs.take(kOther, JobKind::move).value();
+  EXPECT_FALSE(jobs.start_download(record(kOther), {}).has_value());
+  EXPECT_FALSE(jobs.acted_since(end.acts));
+  held.release();
+
+  auto cancelled = jobs.cancel_download(kGame, true);
+  EXPECT_EQ(cancelled.game, kGame);
+  EXPECT_TRUE(jobs.acted_since(end.acts));
+  cancelled.discard.reset();
+
+  auto again = jobs.start_download(record(kGame), {}).value();
+  const auto finished = jobs.end_download(again.lease, again.serial, false, true);
+  EXPECT_FALSE(jobs.acted_since(finished.acts));
+  (void)jobs.start_download(record(kOther), {}).value();
+  EXPECT_TRUE(jobs.acted_since(finished.acts));
 }
 
 TEST(GameJobs, ThePauseToggleAndTheQueuedStart) {

@@ -7,9 +7,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -504,6 +506,8 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
     ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   }
+  // The suite's server outlives the test: the next ones get the first releases back.
+  pack_first_releases();
 }
 
 TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped) {
@@ -711,6 +715,76 @@ TEST_F(LibraryContent, ACancelledDownloadsStagingGoesBeforeTheNextInstallOfTheGa
     EXPECT_FALSE(fs::exists(staging(kLocked)));
     // Not installed again for the next case.
     fs::remove_all(game_dir(kLocked));
+    main.library().invoke_recheck_selected_game();
+  }
+}
+
+// A task's outcome is posted after its end has settled the state: a cancel, a resume or another
+// selection that comes before that post runs keeps the texts and the state it wrote. The UI thread
+// runs no post between the pause's end and the act, so the outcome runs after the act each time.
+TEST_F(LibraryContent, AnEndedTasksLateOutcomeLeavesWhatTheNextActShowed) {
+  const std::string store = std::string("/store/") + kLocked;
+  wire(config());
+  // Waits on the task thread's side only: the posts the task made stay queued.
+  auto wait_unposted = [&](const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!done())
+      if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"cancel", [&] { main.library().state().raise_cancel_download(); },
+       [&] {
+         EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
+         EXPECT_EQ(action(), hl::ActionState::can_install);
+         EXPECT_FALSE(main.library().state().download_paused());
+       }},
+      {"resume", [&] { main.library().state().raise_toggle_download_pause(); },
+       [&] {
+         EXPECT_EQ(label(), "PAUSAR");
+         EXPECT_EQ(action(), hl::ActionState::downloading);
+         EXPECT_TRUE(main.library().state().download_active());
+         EXPECT_FALSE(main.library().state().download_paused());
+       }},
+      {"another game selected",
+       [&] {
+         // That game's check waits for its manifest meanwhile.
+         server().add_fault(
+             {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"hold", true}});
+         main.library().invoke_select_game(kOpen);
+       },
+       [&] {
+         EXPECT_EQ(panel(), "Buscando atualizações...||VERIFICANDO");
+         // The launcher's figures are still the paused download's.
+         EXPECT_TRUE(main.library().state().download_paused());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server().add_fault({{"path", store + "/*"}, {"stall_after", 2000}});
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    const int before = requests_to(store);
+    main.library().invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return requests_to(store) > before && staged_files(kLocked) > 0; }));
+    main.library().state().raise_toggle_download_pause();
+    // The task has ended and posted its outcome, which has not run.
+    ASSERT_TRUE(wait_unposted(
+        [&] { return !task_running(kLocked) && runtime.blocking_work_pending() == 0; }));
+    ASSERT_EQ(action(), hl::ActionState::paused);
+    c.act();
+    ASSERT_TRUE(h::flush_posts());
+    c.check();
+    // What is left of the download goes before the next case.
+    server().clear_faults();
+    main.library().state().raise_cancel_download();
+    main.library().invoke_select_game(kLocked);
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked) && !removing(); }));
+    ASSERT_TRUE(h::wait_for_work(runtime));
     main.library().invoke_recheck_selected_game();
   }
 }

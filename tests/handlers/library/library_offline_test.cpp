@@ -274,6 +274,28 @@ TEST_F(LibraryOffline, AChangedCatalogReplacesTheKeptCopy) {
   EXPECT_EQ(row_text(0, "library_row_title"), QStringLiteral("Alpha Remasterizado"));
 }
 
+// A game installed in the last run and never checked since starts offline: its install's
+// commit kept its manifest.
+TEST_F(LibraryOffline, AGameInstalledInTheLastRunStartsWithTheBackendUnreachable) {
+  start(server_->server().base_url());
+  ASSERT_TRUE(h::wait_until([&] { return label().starts_with("INSTALAR ("); }, 20000)) << title();
+  ASSERT_TRUE(h::wait_until([&] { return fs::exists(kept / "catalog.json"); }));
+  EXPECT_FALSE(fs::exists(kept / "manifests/alpha.json")) << "nothing was checked up to date";
+  h::polish();
+  h::click(item("library_action_button"));
+  ASSERT_TRUE(h::wait_until([&] { return ready(); }, 30000)) << title();
+  close();
+  ASSERT_TRUE(fs::exists(kept / "manifests/alpha.json"));
+
+  DeadPort dead(false);
+  start(dead.url());
+  ASSERT_TRUE(h::wait_until([&] { return fetch() == hl::CatalogFetch::failed; }, 30000));
+  ASSERT_TRUE(h::wait_until([&] { return ready(); }, 30000)) << title();
+  EXPECT_TRUE(main->library().state().game_action_enabled());
+  h::polish();
+  EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
+}
+
 TEST_F(LibraryOffline, WithoutAKeptCatalogThePageSaysTheLibraryCouldNotLoad) {
   run_online_once();
   struct Case {
