@@ -142,11 +142,13 @@ class LauncherSessionHost final : public gs::SessionHost {
 
 class LauncherGames final : public GameService {
  public:
-  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server)
+  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server,
+                net_bridge::SharedBridge bridge)
       : main_(ctx.main_window),
         board_(ctx.notices),
         host_(std::move(host)),
-        server_(std::move(server)) {}
+        server_(std::move(server)),
+        bridge_(std::move(bridge)) {}
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
     // The host's windows are the ended account's; ending it waits for the process, off the UI
@@ -161,6 +163,8 @@ class LauncherGames final : public GameService {
       host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
     const bool revokes = static_cast<bool>(revoke);
     if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
+    // A world that the account's game hosts stays reachable under the game's session.
+    if (bridge_) bridge_->account_ended(token);
     notices::show_held_notification(*board_, main_, gs::kAccountHeldTitle, gs::kAccountHeldMessage,
                                     revokes ? gs::kAccountHeldDetail : gs::kAccountKeptDetail,
                                     notices::NoticeKind::System, notices::kLauncherIcon);
@@ -181,6 +185,7 @@ class LauncherGames final : public GameService {
   notices::SharedNoticeBoard board_;
   gs::Host host_;
   SdkServerSlot server_;
+  net_bridge::SharedBridge bridge_;
 };
 
 }  // namespace
@@ -191,8 +196,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
 }
 
 std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, gs::Host host,
-                                               SdkServerSlot sdk_server) {
-  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server));
+                                               SdkServerSlot sdk_server,
+                                               net_bridge::SharedBridge bridge) {
+  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server),
+                                         std::move(bridge));
 }
 
 }  // namespace halvolauncher::main
