@@ -1,6 +1,8 @@
 #include "app/session_host.h"
 
 #include "context/notices.h"
+#include "core/auth/pending_revokes.h"
+#include "core/logging/logging.h"
 #include "game_session/cloud.h"
 #include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
@@ -12,6 +14,11 @@
 namespace halvolauncher::main {
 
 namespace gs = game_session;
+namespace revokes = core::auth::pending_revokes;
+
+namespace {
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+}  // namespace
 
 gs::GameAction game_action_of(ActionState action_state) {
   if (action_state == ActionState::ready) return gs::GameAction::ReadyToPlay;
@@ -148,7 +155,13 @@ class LauncherGames final : public GameService {
         board_(ctx.notices),
         host_(std::move(host)),
         server_(std::move(server)),
-        bridge_(std::move(bridge)) {}
+        bridge_(std::move(bridge)),
+        pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {
+    // The revokes an earlier run left waiting for a game it did not see end.
+    if (host_->runtime)
+      host_->runtime->spawn_blocking(
+          [host = host_, pending = pending_] { make_pending_revokes(host, *pending); });
+  }
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
     // The host's windows are the ended account's; ending it waits for the process, off the UI
@@ -178,6 +191,39 @@ class LauncherGames final : public GameService {
         [host = host_, account = gs::SessionAccount{api_url, token, user_id}] {
           gs::upload_pending_saves(host, account);
         });
+    // The backend answers again: the revokes still waiting from an earlier run.
+    host_->runtime->spawn_blocking(
+        [host = host_, pending = pending_] { make_pending_revokes(host, *pending); });
+  }
+
+  // Makes the revokes kept on disk whose session no running game holds; each made one is
+  // dropped, the others wait for the next start or sign-in.
+  static void make_pending_revokes(const gs::Host& host, revokes::PendingRevokes& pending) {
+    auto kept = pending.load();
+    if (!kept) {
+      kLogger.warn("Pending session revokes not read: " + kept.error().chain());
+      return;
+    }
+    for (const auto& revoke : *kept)
+      if (!host->holds->held(revoke.token)) make_revoke(host, pending, revoke);
+  }
+
+  static void make_revoke(const gs::Host& host, revokes::PendingRevokes& pending,
+                          const revokes::Revoke& revoke) {
+    auto client = host->backend ? host->backend->on(revoke.api_url) : nullptr;
+    if (!client) return;
+    base::Error why;
+    if (revokes::PendingRevokes::make(*client, revoke, &why) != revokes::Outcome::made) {
+      kLogger.warn("A deferred session revoke failed; it is made at the next start: " +
+                   why.chain());
+      return;
+    }
+    kLogger.info(revoke.scope == revokes::Scope::every_session
+                     ? "All sessions of the account were revoked after the game's end work"
+                     : "The session was revoked after the game's end work");
+    if (revoke.id.empty()) return;
+    if (auto forgot = pending.forget(revoke.id); !forgot)
+      kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
   }
 
  private:
@@ -186,6 +232,7 @@ class LauncherGames final : public GameService {
   gs::Host host_;
   SdkServerSlot server_;
   net_bridge::SharedBridge bridge_;
+  std::shared_ptr<revokes::PendingRevokes> pending_;
 };
 
 }  // namespace
