@@ -77,9 +77,9 @@ class AccountSwitchFlow : public ::testing::Test {
   }
   // Plays the game the way a desktop shortcut does, handing the play over again until it runs
   // (the start's own play waits for the selected game's status check).
-  void play() {
-    // The game runs past the shortest session the launcher reports.
-    ASSERT_NO_FATAL_FAILURE(start_alice({"--launch", kGame}, "--seconds 70"));
+  void play(int seconds) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_alice({"--launch", kGame}, "--seconds " + std::to_string(seconds)));
     for (int attempt = 0; attempt < 6 && !fs::exists(game_log_path()); ++attempt)
       if (!halvotest::wait_until([&] { return fs::exists(game_log_path()); }, 10s)) {
         auto handed = halvotest::run_program(launcher(), {"--launch", kGame}, env_, 30s);
@@ -147,7 +147,8 @@ class AccountSwitchFlow : public ::testing::Test {
 // session to its end, its playtime and its save file land under alice, and only then is her
 // session revoked.
 TEST_F(AccountSwitchFlow, ASignOutWhileTheGameRunsKeepsTheGameOnItsAccountToItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(play());
+  // The game runs past the shortest session the launcher reports.
+  ASSERT_NO_FATAL_FAILURE(play(70));
   server.clear_requests();
   ASSERT_NO_FATAL_FAILURE(menu("profile_button", "user_sign_out"));
   EXPECT_TRUE(wait_text("notice_title", "JOGO EM EXECUÇÃO")) << driver.focus() << log_text();
@@ -191,6 +192,36 @@ TEST_F(AccountSwitchFlow, ASignOutWhileTheGameRunsKeepsTheGameOnItsAccountToItsE
   // Nothing is left to revoke at the next start.
   EXPECT_FALSE(fs::exists(tmp / "home/.local/share/halvolauncher/halvolauncher/data" /
                           "pending-revokes.json"));
+}
+
+// The save of a game whose upload failed at its end stays pending (the user is told); once alice
+// signs in again from the account picker after "Trocar Conta", it is sent and she is told.
+TEST_F(AccountSwitchFlow, APendingUploadIsMadeAtTheNextSignInAndTold) {
+  server.add_fault({{"path", std::string("/api/cloud/") + kGame + "/upload"},
+                    {"method", "POST"},
+                    {"status", 503}});
+  ASSERT_NO_FATAL_FAILURE(play(5));
+  ASSERT_TRUE(wait_text("notice_message", "Não foi possível enviar seus saves para a nuvem."))
+      << driver.text("notice_message").value_or("(no notice)") << log_text();
+  const fs::path pending = tmp / "home/.local/share/halvolauncher/halvolauncher/data/cloud" /
+                           "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41" / "nebula-drift.pending";
+  ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(pending); }, kLong)) << log_text();
+  const auto cloud_files = [&] {
+    return json::parse(
+        server.call("GET", std::string("/__devserver/cloud/files/alice/") + kGame).body);
+  };
+  EXPECT_FALSE(cloud_files().contains("0/slot1.sav"));
+
+  server.clear_faults();
+  ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
+  ASSERT_TRUE(driver.wait_shown("saved_account_area")) << log_text();
+  ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+  EXPECT_TRUE(
+      wait_text("notice_message", "Os saves que estavam pendentes foram enviados para a nuvem."))
+      << driver.text("notice_message").value_or("(no notice)") << log_text();
+  EXPECT_TRUE(halvotest::wait_until([&] { return cloud_files().contains("0/slot1.sav"); }, kLong))
+      << log_text();
+  EXPECT_TRUE(halvotest::wait_until([&] { return !fs::exists(pending); }, kLong));
 }
 
 // A checkout open on alice's store page when "Trocar Conta" is clicked: once bruno has signed in
