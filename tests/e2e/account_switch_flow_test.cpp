@@ -2,7 +2,9 @@
 // driver in tests/support/window_driver) against the devserver with the demo data: "Encerrar
 // sessão" while alice plays Nebula Drift (the SDK example game) tells her that the game runs on,
 // and the game's playtime and save land under alice, whose session is revoked only after that; a
-// checkout open when "Trocar Conta" is clicked does not come back for the next account.
+// save whose upload failed is sent, and told, at the next sign-in; a checkout, or a side-panel
+// conversation with a draft, open when "Trocar Conta" is clicked does not come back for the next
+// account, and nothing is sent under it.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,43 @@ TEST_F(AccountSwitchFlow, NoCheckoutSurvivesASwitch) {
   ASSERT_TRUE(driver.wait_shown("store_tab")) << log_text();
   EXPECT_TRUE(driver.wait_hidden("checkout_confirm")) << log_text();
   EXPECT_EQ(driver.visible("checkout_confirm"), std::optional<bool>(false));
+}
+
+// A conversation open in the side panel with a draft typed in its composer when "Trocar Conta"
+// is clicked: once bruno has signed in, neither the conversation nor the draft is shown, and no
+// message went out under either account.
+TEST_F(AccountSwitchFlow, NoConversationOrDraftSurvivesASwitch) {
+  ASSERT_NO_FATAL_FAILURE(start_alice({}, ""));
+  ASSERT_TRUE(driver.wait_shown("community_tab")) << log_text();
+  ASSERT_TRUE(driver.click("community_tab")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("community_friend_message")) << log_text();
+  ASSERT_TRUE(driver.click("community_friend_message")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("chat_message_field")) << log_text();
+  const std::string draft = "rascunho da alice";
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] {
+        if (driver.text("chat_message_field").value_or("") != draft)
+          driver.type("chat_message_field", draft);
+        return driver.text("chat_message_field").value_or("") == draft;
+      },
+      30s))
+      << driver.last_error();
+  server.clear_requests();
+
+  ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
+  ASSERT_TRUE(driver.wait_shown("add_account_button")) << log_text();
+  ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
+  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+  ASSERT_TRUE(driver.type("username_field", "bruno")) << driver.last_error();
+  ASSERT_TRUE(driver.type("password_field", "bruno123")) << driver.last_error();
+  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+  ASSERT_TRUE(halvotest::wait_until([&] { return activations() == 1; }, kLong)) << log_text();
+  ASSERT_TRUE(driver.wait_shown("community_tab")) << log_text();
+  EXPECT_TRUE(driver.wait_hidden("chat_message_field")) << log_text();
+  EXPECT_EQ(driver.visible("chat_panel"), std::optional<bool>(false));
+  for (const auto& r : server.requests())
+    EXPECT_FALSE(r.value("method", "") == "POST" && r.value("path", "").starts_with("/api/chat/"))
+        << r.dump();
 }
 
 }  // namespace
