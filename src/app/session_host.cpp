@@ -157,10 +157,13 @@ class LauncherGames final : public GameService {
         server_(std::move(server)),
         bridge_(std::move(bridge)),
         pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {
-    // The revokes an earlier run left waiting for a game it did not see end.
+    // The revokes an earlier run left waiting for a game it did not see end. The task holds
+    // neither the host nor the shared state.
     if (host_->runtime)
       host_->runtime->spawn_blocking(
-          [host = host_, pending = pending_] { make_pending_revokes(host, *pending); });
+          [backend = host_->backend, holds = host_->holds, pending = pending_] {
+            make_pending_revokes(backend, *holds, *pending);
+          });
   }
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
@@ -193,25 +196,31 @@ class LauncherGames final : public GameService {
         });
     // The backend answers again: the revokes still waiting from an earlier run.
     host_->runtime->spawn_blocking(
-        [host = host_, pending = pending_] { make_pending_revokes(host, *pending); });
+        [backend = host_->backend, holds = host_->holds, pending = pending_] {
+          make_pending_revokes(backend, *holds, *pending);
+        });
   }
 
   // Makes the revokes kept on disk whose session no running game holds; each made one is
   // dropped, the others wait for the next start or sign-in.
-  static void make_pending_revokes(const gs::Host& host, revokes::PendingRevokes& pending) {
+  static void make_pending_revokes(const std::shared_ptr<core::auth::SharedClient>& backend,
+                                   const gs::SessionHolds& holds,
+                                   revokes::PendingRevokes& pending) {
     auto kept = pending.load();
     if (!kept) {
       kLogger.warn("Pending session revokes not read: " + kept.error().chain());
       return;
     }
     for (const auto& revoke : *kept)
-      if (!host->holds->held(revoke.token)) make_revoke(host, pending, revoke);
+      if (!holds.held(revoke.token)) make_revoke(backend, pending, revoke);
   }
 
-  static void make_revoke(const gs::Host& host, revokes::PendingRevokes& pending,
-                          const revokes::Revoke& revoke) {
-    auto client = host->backend ? host->backend->on(revoke.api_url) : nullptr;
-    if (!client) return;
+  static void make_revoke(const std::shared_ptr<core::auth::SharedClient>& backend,
+                          revokes::PendingRevokes& pending, const revokes::Revoke& revoke) {
+    // The run's client when it is on the revoke's address; never moved to another one for it.
+    std::shared_ptr<const core::auth::AuthClient> client = backend ? backend->current() : nullptr;
+    if (!client || client->base_url() != revoke.api_url)
+      client = std::make_shared<const core::auth::AuthClient>(revoke.api_url);
     base::Error why;
     if (revokes::PendingRevokes::make(*client, revoke, &why) != revokes::Outcome::made) {
       kLogger.warn("A deferred session revoke failed; it is made at the next start: " +
