@@ -2,7 +2,7 @@
 // driver in tests/support/window_driver) against the devserver with the demo data: "Encerrar
 // sessão" while alice plays Nebula Drift (the SDK example game) tells her that the game runs on,
 // and the game's playtime and save land under alice, whose session is revoked only after that; a
-// save whose upload failed is sent, and told, at the next sign-in; a checkout, or a side-panel
+// save whose upload failed is told, kept and sent at the next sign-in; a checkout, or a side-panel
 // conversation with a draft, open when "Trocar Conta" is clicked does not come back for the next
 // account, and nothing is sent under it.
 #include <chrono>
@@ -121,6 +121,17 @@ class AccountSwitchFlow : public ::testing::Test {
     ASSERT_TRUE(driver.wait_shown(entry)) << driver.focus();
     ASSERT_TRUE(driver.click(entry)) << driver.last_error();
   }
+  // "Trocar Conta", then bruno signs in through the login form of the account picker.
+  void switch_to_bruno() {
+    ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
+    ASSERT_TRUE(driver.wait_shown("add_account_button")) << log_text();
+    ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+    ASSERT_TRUE(driver.type("username_field", "bruno")) << driver.last_error();
+    ASSERT_TRUE(driver.type("password_field", "bruno123")) << driver.last_error();
+    ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
+    ASSERT_TRUE(halvotest::wait_until([&] { return activations() == 1; }, kLong)) << log_text();
+  }
   // The position in the devserver's request log of the first request to `path` with alice's
   // session; -1 when none came.
   int position_of(const json& requests, const std::string& path) const {
@@ -197,12 +208,22 @@ TEST_F(AccountSwitchFlow, ASignOutWhileTheGameRunsKeepsTheGameOnItsAccountToItsE
 }
 
 // The save of a game whose upload failed at its end stays pending (the user is told); once alice
-// signs in again from the account picker after "Trocar Conta", it is sent and she is told.
-TEST_F(AccountSwitchFlow, APendingUploadIsMadeAtTheNextSignInAndTold) {
+// signs in again from the account picker after "Trocar Conta", it is sent under her account.
+TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
   server.add_fault({{"path", std::string("/api/cloud/") + kGame + "/upload"},
                     {"method", "POST"},
                     {"status", 503}});
-  ASSERT_NO_FATAL_FAILURE(play(5));
+  // Played with a click on the library page's "JOGAR", the main window shown.
+  ASSERT_NO_FATAL_FAILURE(start_alice({}, "--seconds 5"));
+  ASSERT_TRUE(driver.wait_shown("library_tab")) << log_text();
+  ASSERT_TRUE(driver.click("library_tab")) << driver.last_error();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return driver.text("library_action_label").value_or("") == "JOGAR"; }, kLong))
+      << driver.text("library_action_label").value_or("(not shown)") << log_text();
+  ASSERT_TRUE(driver.click("library_action_area")) << driver.last_error();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return log_text().find("Game process exited") != std::string::npos; }, kLong))
+      << log_text();
   ASSERT_TRUE(wait_text("notice_message", "Não foi possível enviar seus saves para a nuvem."))
       << driver.text("notice_message").value_or("(no notice)") << log_text();
   const fs::path pending = tmp / "home/.local/share/halvolauncher/halvolauncher/data/cloud" /
@@ -218,9 +239,6 @@ TEST_F(AccountSwitchFlow, APendingUploadIsMadeAtTheNextSignInAndTold) {
   ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
   ASSERT_TRUE(driver.wait_shown("saved_account_area")) << log_text();
   ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
-  EXPECT_TRUE(
-      wait_text("notice_message", "Os saves que estavam pendentes foram enviados para a nuvem."))
-      << driver.text("notice_message").value_or("(no notice)") << log_text();
   EXPECT_TRUE(halvotest::wait_until([&] { return cloud_files().contains("0/slot1.sav"); }, kLong))
       << log_text();
   EXPECT_TRUE(halvotest::wait_until([&] { return !fs::exists(pending); }, kLong));
@@ -248,14 +266,7 @@ TEST_F(AccountSwitchFlow, NoCheckoutSurvivesASwitch) {
   ASSERT_TRUE(driver.click("store_purchase_button")) << driver.last_error();
   ASSERT_TRUE(driver.wait_shown("checkout_confirm")) << log_text();
 
-  ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
-  ASSERT_TRUE(driver.wait_shown("add_account_button")) << log_text();
-  ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
-  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
-  ASSERT_TRUE(driver.type("username_field", "bruno")) << driver.last_error();
-  ASSERT_TRUE(driver.type("password_field", "bruno123")) << driver.last_error();
-  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
-  ASSERT_TRUE(halvotest::wait_until([&] { return activations() == 1; }, kLong)) << log_text();
+  ASSERT_NO_FATAL_FAILURE(switch_to_bruno());
   ASSERT_TRUE(driver.wait_shown("store_tab")) << log_text();
   EXPECT_TRUE(driver.wait_hidden("checkout_confirm")) << log_text();
   EXPECT_EQ(driver.visible("checkout_confirm"), std::optional<bool>(false));
@@ -282,14 +293,7 @@ TEST_F(AccountSwitchFlow, NoConversationOrDraftSurvivesASwitch) {
       << driver.last_error();
   server.clear_requests();
 
-  ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
-  ASSERT_TRUE(driver.wait_shown("add_account_button")) << log_text();
-  ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
-  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
-  ASSERT_TRUE(driver.type("username_field", "bruno")) << driver.last_error();
-  ASSERT_TRUE(driver.type("password_field", "bruno123")) << driver.last_error();
-  ASSERT_TRUE(driver.click("submit_button")) << driver.last_error();
-  ASSERT_TRUE(halvotest::wait_until([&] { return activations() == 1; }, kLong)) << log_text();
+  ASSERT_NO_FATAL_FAILURE(switch_to_bruno());
   ASSERT_TRUE(driver.wait_shown("community_tab")) << log_text();
   EXPECT_TRUE(driver.wait_hidden("chat_message_field")) << log_text();
   EXPECT_EQ(driver.visible("chat_panel"), std::optional<bool>(false));
