@@ -43,9 +43,8 @@ class AccountSwitchFlow : public ::testing::Test {
     }
   }
 
-  // Starts alice's launcher with Nebula Drift installed (played with `launch_options`); `args`
-  // are the launcher's command line.
-  void start_alice(const std::vector<std::string>& args, const std::string& launch_options) {
+  // Starts alice's launcher with Nebula Drift installed (played with `launch_options`).
+  void start_alice(const std::string& launch_options) {
     fs::create_directories(game_dir() / "bin");
     fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo-example-game", game_dir() / "bin/nebula-drift");
     halvolauncher::core::content::write_installed_marker(game_dir(), "1.2.0");
@@ -63,30 +62,21 @@ class AccountSwitchFlow : public ::testing::Test {
                  {{{"path", library().string()}, {"label", "Biblioteca"}, {"is_default", true}}}},
                 {"game_settings", {{kGame, {{"launch_options", launch_options}}}}}};
     std::ofstream(tmp / "config.json") << cfg.dump(2);
-    fs::create_directories(tmp / "run");
-    fs::permissions(tmp / "run", fs::perms::owner_all);
-    env_ = {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
-            "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
-            "HALVOLAUNCHER_TEST_ENV=1",
-            "HOME=" + (tmp / "home").string(),
-            "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
-            "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
-            "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "SPDLOG_LEVEL=debug"};
+    env_ = halvotest::launcher_env(tmp.path(), logs);
+    env_.push_back("SPDLOG_LEVEL=debug");
     for (auto& e : driver.env()) env_.push_back(e);
-    pid_ = halvotest::start_program(launcher(), args, env_, tmp / "out.txt");
+    pid_ = halvotest::start_program(launcher(), {}, env_, tmp / "out.txt");
   }
-  // Plays the game the way a desktop shortcut does, handing the play over again until it runs
-  // (the start's own play waits for the selected game's status check).
+  // Starts alice's launcher and plays the game with a click on the library page's "JOGAR";
+  // returns once the game has connected to the launcher as alice.
   void play(int seconds) {
-    ASSERT_NO_FATAL_FAILURE(
-        start_alice({"--launch", kGame}, "--seconds " + std::to_string(seconds)));
-    for (int attempt = 0; attempt < 6 && !fs::exists(game_log_path()); ++attempt)
-      if (!halvotest::wait_until([&] { return fs::exists(game_log_path()); }, 10s)) {
-        auto handed = halvotest::run_program(launcher(), {"--launch", kGame}, env_, 30s);
-        EXPECT_EQ(handed.status, 0) << handed.output;
-      }
+    ASSERT_NO_FATAL_FAILURE(start_alice("--seconds " + std::to_string(seconds)));
+    ASSERT_TRUE(driver.wait_shown("library_tab")) << log_text();
+    ASSERT_TRUE(driver.click("library_tab")) << driver.last_error();
+    ASSERT_TRUE(halvotest::wait_until(
+        [&] { return driver.text("library_action_label").value_or("") == "JOGAR"; }, kLong))
+        << driver.text("library_action_label").value_or("(not shown)") << log_text();
+    ASSERT_TRUE(driver.click("library_action_area")) << driver.last_error();
     ASSERT_TRUE(halvotest::wait_until(
         [&] { return game_log().find("connected alice") != std::string::npos; }, kLong))
         << game_log() << log_text();
@@ -213,14 +203,7 @@ TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
   server.add_fault({{"path", std::string("/api/cloud/") + kGame + "/upload"},
                     {"method", "POST"},
                     {"status", 503}});
-  // Played with a click on the library page's "JOGAR", the main window shown.
-  ASSERT_NO_FATAL_FAILURE(start_alice({}, "--seconds 5"));
-  ASSERT_TRUE(driver.wait_shown("library_tab")) << log_text();
-  ASSERT_TRUE(driver.click("library_tab")) << driver.last_error();
-  ASSERT_TRUE(halvotest::wait_until(
-      [&] { return driver.text("library_action_label").value_or("") == "JOGAR"; }, kLong))
-      << driver.text("library_action_label").value_or("(not shown)") << log_text();
-  ASSERT_TRUE(driver.click("library_action_area")) << driver.last_error();
+  ASSERT_NO_FATAL_FAILURE(play(5));
   ASSERT_TRUE(halvotest::wait_until(
       [&] { return log_text().find("Game process exited") != std::string::npos; }, kLong))
       << log_text();
@@ -247,7 +230,7 @@ TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
 // A checkout open on alice's store page when "Trocar Conta" is clicked: once bruno has signed in
 // through the login window, no checkout is shown.
 TEST_F(AccountSwitchFlow, NoCheckoutSurvivesASwitch) {
-  ASSERT_NO_FATAL_FAILURE(start_alice({}, ""));
+  ASSERT_NO_FATAL_FAILURE(start_alice(""));
   ASSERT_TRUE(driver.wait_shown("store_tab")) << log_text();
   ASSERT_TRUE(driver.click("store_tab")) << driver.last_error();
   ASSERT_TRUE(driver.wait_shown("store_search")) << log_text();
@@ -276,7 +259,7 @@ TEST_F(AccountSwitchFlow, NoCheckoutSurvivesASwitch) {
 // is clicked: once bruno has signed in, neither the conversation nor the draft is shown, and no
 // message went out under either account.
 TEST_F(AccountSwitchFlow, NoConversationOrDraftSurvivesASwitch) {
-  ASSERT_NO_FATAL_FAILURE(start_alice({}, ""));
+  ASSERT_NO_FATAL_FAILURE(start_alice(""));
   ASSERT_TRUE(driver.wait_shown("community_tab")) << log_text();
   ASSERT_TRUE(driver.click("community_tab")) << driver.last_error();
   ASSERT_TRUE(driver.wait_shown("community_friend_message")) << log_text();
