@@ -173,7 +173,7 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   services->library = std::make_shared<LauncherLibrary>(wired, built.pictures);
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);
-  services->games = make_game_service(wired, built.session_host, built.sdk_server);
+  services->games = make_game_service(wired, built.session_host, built.sdk_server, built.bridge);
 
   // Every service is in place: the context and the login window's handlers get the finished
   // object.

@@ -290,8 +290,8 @@ void UnwiredSdkHost::on_game_hosting(const std::string&, const std::string&) con
   host_not_wired(hosting_logged, "on_game_hosting");
 }
 
-base::Result<std::string> UnwiredSdkHost::join_friend(const std::string&,
-                                                      const core::GameId&) const {
+base::Result<std::string> UnwiredSdkHost::join_friend(const std::string&, const core::GameId&,
+                                                      const std::string&) const {
   host_not_wired(join_logged, "join_friend");
   return std::unexpected(base::Error("rede P2P não inicializada"));
 }
