@@ -26,6 +26,7 @@
 #include "context/notices.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
+#include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/friends/actions.h"
@@ -45,6 +46,7 @@
 #include "ui/navigation.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/side_panel_area.h"
@@ -64,6 +66,8 @@ namespace {
 constexpr const char* kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kGame = "turbo-kart-zero";
+// A game alice owns and bruno does not.
+constexpr const char* kAlicesGame = "pixel-harvest";
 constexpr const char* kDraft = "rascunho de alice";
 
 // The launcher as start-up builds it: the services, the main window and the popup with their
@@ -187,6 +191,9 @@ QPointer<QQuickItem> g_profile_page;
 // The standing of alice's join, still under way when her account ends.
 std::optional<hl::notices::Standing> g_join;
 constexpr const char* kHeldPath = "/api/users/me";
+// The achievements of the game selected when alice loads them (she has unlocked some, bruno
+// none), answered only after her account has ended.
+std::string g_achievements_path;
 
 std::vector<Part> parts() {
   using hl::AccountPart;
@@ -202,6 +209,21 @@ std::vector<Part> parts() {
          l.server.add_fault({{"path", profile}, {"method", "GET"}, {"times", 1}, {"hold", true}});
          l.main->profile().state().raise_reload_profile();
          ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", profile).empty(); }));
+         // The store page of a game she owns, with her owned games.
+         const std::string page = std::string("/api/store/game/") + kAlicesGame;
+         l.server.add_fault({{"path", page}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         l.main->store().state().raise_open_store_game(kAlicesGame);
+         ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", page).empty(); }));
+         // The achievements of her selected game.
+         const auto game =
+             l.ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); });
+         g_achievements_path = "/api/apps/" + game + "/achievements";
+         l.server.add_fault(
+             {{"path", g_achievements_path}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         const std::size_t asked = l.requests_to("GET", g_achievements_path).size();
+         hl::handlers::achievements::reload_for_selected_game(l.ctx);
+         ASSERT_TRUE(
+             l.wait([&] { return l.requests_to("GET", g_achievements_path).size() > asked; }));
        },
        [](Launcher&) { return std::string(); },
        [](Launcher& l) {
@@ -212,8 +234,14 @@ std::vector<Part> parts() {
          });
          if (user != "bruno" || l.main->state().user_name() != QStringLiteral("bruno"))
            return "alice's late answer became the signed-in user: " + user;
-         return unless(l.main->profile().get_profile_user_id() == kBruno,
-                       "alice's late profile answer filled bruno's profile page");
+         if (l.main->profile().get_profile_user_id() != kBruno)
+           return std::string("alice's late profile answer filled bruno's profile page");
+         const auto page = l.main->store().get_store_game();
+         if (page.value("id").toString() == QString::fromUtf8(kAlicesGame) &&
+             page.value("owned").toBool())
+           return std::string("alice's late store page shows her game as bruno's");
+         return unless(l.main->library().state().achievements_unlocked() == 0,
+                       "alice's late achievements are shown to bruno");
        }},
       {AccountPart::presence_link,
        [](Launcher& l) { ASSERT_TRUE(l.wait([&] { return l.presence_of(kAlice); })); },
