@@ -14,8 +14,8 @@
 //
 // Work that a request hands to another thread (a task it spawns, a continuation) stays the
 // request's when it goes through carry(): there too its posts land only while the account lasts.
-// A handler of the account's pushed events (the presence link's) runs each event as a request of
-// the account it was started under (HandlerContext::run_for_account).
+// A handler of what the account's connection pushes (the presence link's events) is bound to the
+// account (bind()): it handles each event as a request of that account.
 //
 // Threads: tickets are taken and checked on any thread; set_ending and end on the UI thread.
 
