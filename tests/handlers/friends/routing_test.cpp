@@ -7,6 +7,7 @@
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "social_fixture.h"
+#include "support/log_capture.h"
 #include "ui/post.h"
 #include "ui/windows/inbox_area.h"
 #include "ui/windows/side_panel_area.h"
@@ -218,6 +219,22 @@ TEST_F(Routing, ABatchWhosePostWasDroppedHoldsUpNoLaterFrame) {
   EXPECT_TRUE(settle_until([&] { return row(kBruno)->status == "busy"; }));
   EXPECT_TRUE(settle_until([&] { return row(kBruno)->unread_count == unread + 1; }))
       << row(kBruno)->unread_count;
+}
+
+// The link's events are handled as requests of the account that started it: the echo of her
+// own status that alice's link handled just before her account ended lands nothing after it.
+TEST_F(Routing, WhatTheLinkHandledForAnEndedAccountLandsNothing) {
+  connect_alice();
+  auto& elsewhere = other("alice", "alice123");
+  ASSERT_TRUE(settle_until([&] { return main->get_presence_status() == "online"; }));
+  halvotest::LogCapture log;
+  core::presence::send_set_presence(*elsewhere.presence, "away", std::nullopt, std::nullopt,
+                                    std::nullopt);
+  // The UI thread runs nothing meanwhile: the echo's post waits in the queue.
+  ASSERT_TRUE(log.wait_for("Sincronização remota de status do jogador: away"));
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_NE(main->get_presence_status(), "away");
 }
 
 }  // namespace
