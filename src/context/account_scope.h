@@ -54,6 +54,7 @@ enum class AccountPart : std::size_t {
   wallet,
   queued_toasts,
   standing_notices,
+  achievements,
 };
 
 // How an account ended; each ends every part alike, the reason is logged.
@@ -102,6 +103,8 @@ inline constexpr std::array kAccountEndings{
     AccountEnding{AccountPart::standing_notices, "standing_notices",
                   "the notices of work under way (a join's) stand no more, so that the next "
                   "account's notices show at once"},
+    AccountEnding{AccountPart::achievements, "achievements",
+                  "the library's achievements panel emptied, its counts 0"},
 };
 static_assert([] {
   for (std::size_t i = 0; i < kAccountEndings.size(); ++i)

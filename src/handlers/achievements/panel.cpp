@@ -141,4 +141,8 @@ void clear_window(const ui::LibraryArea& library) {
   library.set_achievements_unlocked(0);
 }
 
+void end_achievements(const HandlerContext& ctx) {
+  if (auto library = ui::LibraryArea::of(ctx.main_window)) clear_window(*library);
+}
+
 }  // namespace halvolauncher::handlers::achievements

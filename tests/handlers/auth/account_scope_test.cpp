@@ -462,6 +462,17 @@ std::vector<Part> parts() {
          l.main->set_notice_visible(false);
          return unless(shown && still, "bruno's notice is kept behind alice's join");
        }},
+      {AccountPart::achievements,
+       [](Launcher& l) {
+         // She has unlocked some of her selected game's achievements.
+         hl::handlers::achievements::reload_for_selected_game(l.ctx);
+         ASSERT_TRUE(l.wait([&] { return l.main->library().state().achievements_unlocked() > 0; }));
+       },
+       [](Launcher& l) {
+         const auto& library = l.main->library().state();
+         return unless(library.achievements_unlocked() == 0 && library.achievements_total() == 0,
+                       "alice's achievements are still shown");
+       }},
   };
 }
 
