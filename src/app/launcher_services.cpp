@@ -32,7 +32,10 @@ namespace {
 class LauncherLibrary final : public handlers::library::LibraryServices {
  public:
   LauncherLibrary(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures)
-      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {}
+      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {
+    ctx.account_scope->set_ending(AccountPart::achievements,
+                                  handlers::achievements::end_achievements);
+  }
   void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
     if (auto ctx = ctx_.get()) handlers::achievements::reload_for_selected_game(*ctx);
   }

@@ -53,7 +53,7 @@ class PresenceService : public UnwiredSocial {
                                                   const std::string& token,
                                                   const std::string& persona_status) override;
 
- private:
+ protected:
   core::runtime::Runtime* runtime_;
   core::presence::Settings settings_;
   core::presence::Handler handler_;
