@@ -32,7 +32,10 @@ namespace {
 class LauncherLibrary final : public handlers::library::LibraryServices {
  public:
   LauncherLibrary(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures)
-      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {}
+      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {
+    ctx.account_scope->set_ending(AccountPart::achievements,
+                                  handlers::achievements::end_achievements);
+  }
   void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
     if (auto ctx = ctx_.get()) handlers::achievements::reload_for_selected_game(*ctx);
   }
@@ -177,7 +180,7 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   services->library = std::make_shared<LauncherLibrary>(wired, built.pictures);
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);
-  services->games = make_game_service(wired, built.session_host, built.sdk_server);
+  services->games = make_game_service(wired, built.session_host, built.sdk_server, built.bridge);
 
   // Every service is in place: the context and the login window's handlers get the finished
   // object.

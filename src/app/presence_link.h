@@ -61,7 +61,7 @@ class PresenceService : public SocialService {
   }
   void hide_friends_windows() override { unwired_social()->hide_friends_windows(); }
 
- private:
+ protected:
   core::runtime::Runtime* runtime_;
   core::presence::Settings settings_;
   core::presence::Handler handler_;

@@ -79,8 +79,9 @@ class LauncherSdkHost final : public sdk_server::SdkServerHost {
     bridge_->on_game_hosting(game_id, address);
   }
   base::Result<std::string> join_friend(const std::string& friend_user_id,
-                                        const core::GameId& game_id) const override {
-    return bridge_->join_friend(friend_user_id, game_id);
+                                        const core::GameId& game_id,
+                                        const std::string& session_token) const override {
+    return bridge_->join_for_game(friend_user_id, game_id, session_token);
   }
 
  private:

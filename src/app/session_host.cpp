@@ -1,6 +1,8 @@
 #include "app/session_host.h"
 
 #include "context/notices.h"
+#include "core/auth/pending_revokes.h"
+#include "core/logging/logging.h"
 #include "game_session/cloud.h"
 #include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
@@ -12,6 +14,11 @@
 namespace halvolauncher::main {
 
 namespace gs = game_session;
+namespace revokes = core::auth::pending_revokes;
+
+namespace {
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+}  // namespace
 
 gs::GameAction game_action_of(ActionState action_state) {
   if (action_state == ActionState::ready) return gs::GameAction::ReadyToPlay;
@@ -133,11 +140,22 @@ class LauncherSessionHost final : public gs::SessionHost {
 
 class LauncherGames final : public GameService {
  public:
-  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server)
+  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server,
+                net_bridge::SharedBridge bridge)
       : main_(ctx.main_window),
         board_(ctx.notices),
         host_(std::move(host)),
-        server_(std::move(server)) {}
+        server_(std::move(server)),
+        bridge_(std::move(bridge)),
+        pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {
+    // The revokes an earlier run left waiting for a game it did not see end. The task holds
+    // neither the host nor the shared state.
+    if (host_->runtime)
+      host_->runtime->spawn_blocking(
+          [backend = host_->backend, holds = host_->holds, pending = pending_] {
+            make_pending_revokes(backend, *holds, *pending);
+          });
+  }
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
     // The host's windows are the ended account's; ending it waits for the process, off the UI
@@ -152,6 +170,8 @@ class LauncherGames final : public GameService {
       host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
     const bool revokes = static_cast<bool>(revoke);
     if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
+    // A world that the account's game hosts stays reachable under the game's session.
+    if (bridge_) bridge_->account_ended(token);
     notices::show_held_notification(*board_, main_, gs::kAccountHeldTitle, gs::kAccountHeldMessage,
                                     revokes ? gs::kAccountHeldDetail : gs::kAccountKeptDetail,
                                     notices::NoticeKind::System, notices::kLauncherIcon);
@@ -165,6 +185,45 @@ class LauncherGames final : public GameService {
         [host = host_, account = gs::SessionAccount{api_url, token, user_id}] {
           gs::upload_pending_saves(host, account);
         });
+    // The backend answers again: the revokes still waiting from an earlier run.
+    host_->runtime->spawn_blocking(
+        [backend = host_->backend, holds = host_->holds, pending = pending_] {
+          make_pending_revokes(backend, *holds, *pending);
+        });
+  }
+
+  // Makes the revokes kept on disk whose session no running game holds; each made one is
+  // dropped, the others wait for the next start or sign-in.
+  static void make_pending_revokes(const std::shared_ptr<core::auth::SharedClient>& backend,
+                                   const gs::SessionHolds& holds,
+                                   revokes::PendingRevokes& pending) {
+    auto kept = pending.load();
+    if (!kept) {
+      kLogger.warn("Pending session revokes not read: " + kept.error().chain());
+      return;
+    }
+    for (const auto& revoke : *kept)
+      if (!holds.held(revoke.token)) make_revoke(backend, pending, revoke);
+  }
+
+  static void make_revoke(const std::shared_ptr<core::auth::SharedClient>& backend,
+                          revokes::PendingRevokes& pending, const revokes::Revoke& revoke) {
+    // The run's client when it is on the revoke's address; never moved to another one for it.
+    std::shared_ptr<const core::auth::AuthClient> client = backend ? backend->current() : nullptr;
+    if (!client || client->base_url() != revoke.api_url)
+      client = std::make_shared<const core::auth::AuthClient>(revoke.api_url);
+    base::Error why;
+    if (revokes::PendingRevokes::make(*client, revoke, &why) != revokes::Outcome::made) {
+      kLogger.warn("A deferred session revoke failed; it is made at the next start: " +
+                   why.chain());
+      return;
+    }
+    kLogger.info(revoke.scope == revokes::Scope::every_session
+                     ? "All sessions of the account were revoked after the game's end work"
+                     : "The session was revoked after the game's end work");
+    if (revoke.id.empty()) return;
+    if (auto forgot = pending.forget(revoke.id); !forgot)
+      kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
   }
 
  private:
@@ -172,6 +231,8 @@ class LauncherGames final : public GameService {
   notices::SharedNoticeBoard board_;
   gs::Host host_;
   SdkServerSlot server_;
+  net_bridge::SharedBridge bridge_;
+  std::shared_ptr<revokes::PendingRevokes> pending_;
 };
 
 }  // namespace
@@ -182,8 +243,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
 }
 
 std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, gs::Host host,
-                                               SdkServerSlot sdk_server) {
-  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server));
+                                               SdkServerSlot sdk_server,
+                                               net_bridge::SharedBridge bridge) {
+  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server),
+                                         std::move(bridge));
 }
 
 }  // namespace halvolauncher::main

@@ -37,8 +37,10 @@ game_session::Host make_session_host(const HandlerContext& ctx, core::http::Clie
 
 // The running game's side of an account's end and start (GameService) on the session host: an
 // ending account's overlay host ends, its revoke waits for the sessions that hold its token, and
-// a signed-in account's pending uploads are made.
+// a signed-in account's pending uploads are made; a world the ended account's game hosts stays
+// reachable through `bridge` (none: no bridge).
 std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, game_session::Host host,
-                                               SdkServerSlot sdk_server);
+                                               SdkServerSlot sdk_server,
+                                               net_bridge::SharedBridge bridge = nullptr);
 
 }  // namespace halvolauncher::main

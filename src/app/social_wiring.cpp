@@ -30,8 +30,18 @@ class SocialServices final : public PresenceService {
                                                   const std::string& token,
                                                   const std::string& persona_status) override {
     // The new connection's own status is synced even when it repeats the last one.
-    if (auto ctx = ctx_.get()) ctx->areas->social->friends->expect_own_status();
-    return PresenceService::presence_start(api_url, token, persona_status);
+    auto ctx = ctx_.get();
+    if (!ctx) return PresenceService::presence_start(api_url, token, persona_status);
+    ctx->areas->social->friends->expect_own_status();
+    // A session the presence connection is refused for ends as any refused call's does.
+    core::presence::Settings settings = settings_;
+    settings.on_refused = [client = backend_client(*ctx, api_url), token] {
+      if (const auto& refused = client->settings().on_refused_token) refused(token);
+    };
+    // Each event is handled as a request of the account the connection is started under: what
+    // its handling posts lands only while that account lasts.
+    return start_presence(*runtime_, api_url, token, persona_status, std::move(settings),
+                          ctx->account_scope->bind(handler_));
   }
   void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
     auto ctx = ctx_.get();

@@ -34,9 +34,11 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   });
 }
 
+// The start's work for the stored session is a request of its account: what it brings lands only
+// while that account lasts.
 template <class F>
 void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+  ctx.spawn_for_account(std::move(fn));
 }
 
 }  // namespace
@@ -68,12 +70,17 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   }
   if (check.verdict == SessionVerdict::refused) {
     std::string username;
-    auto config = ctx.app_state->with([&](AppStateData& d) {
-      if (d.config.auth_user) username = d.config.auth_user->username;
-      d.config.auth_token.reset();
-      d.config.auth_user.reset();
-      return d.config;
-    });
+    // A check that outlived its account signs nobody out.
+    auto ended =
+        ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
+          if (!ctx.request_current()) return std::nullopt;
+          if (d.config.auth_user) username = d.config.auth_user->username;
+          d.config.auth_token.reset();
+          d.config.auth_user.reset();
+          return d.config;
+        });
+    if (!ended) return;
+    auto config = std::move(*ended);
     ctx.presence_slot->clear();
     save_config(ctx, config);
     kLogger.info("Stored session was refused by the backend; signed out",
@@ -87,14 +94,19 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   }
 
   auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
-  auto config = ctx.app_state->with([&](AppStateData& d) {
-    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id.str()) == owned.end()) {
-      d.selected_game_id = core::GameId(owned.front());
-      d.config.selected_game_id = owned.front();
-    }
-    d.config.auth_user = *check.user;
-    return d.config;
-  });
+  // A check that outlived its account makes its user nobody's.
+  auto confirmed =
+      ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
+        if (!ctx.request_current()) return std::nullopt;
+        if (!owned.empty() && std::ranges::find(owned, d.selected_game_id.str()) == owned.end()) {
+          d.selected_game_id = core::GameId(owned.front());
+          d.config.selected_game_id = owned.front();
+        }
+        d.config.auth_user = *check.user;
+        return d.config;
+      });
+  if (!confirmed) return;
+  auto config = std::move(*confirmed);
   save_config(ctx, config);
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);

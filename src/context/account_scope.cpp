@@ -43,6 +43,9 @@ AccountScope::AccountScope() {
     if (ctx.services) invite = ctx.areas->social->pending_invite;
     notices::end_account_notices(*ctx.notices, ctx.main_window, invite);
   };
+  endings_[index_of(AccountPart::standing_notices)] = [](const HandlerContext& ctx) {
+    if (ctx.notices) ctx.notices->end_standings();
+  };
 }
 
 void AccountScope::set_ending(AccountPart part, Ending ending) {
@@ -83,6 +86,10 @@ void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
 
 const AccountTicket* AccountScope::running_ticket() {
   return t_running != nullptr ? &t_running->ticket_ : nullptr;
+}
+
+std::shared_ptr<const AccountScope> AccountScope::running_scope() {
+  return t_running != nullptr ? t_running->scope_.weak_from_this().lock() : nullptr;
 }
 
 bool AccountScope::running_request_current() {

@@ -12,6 +12,11 @@
 // area sets the ending of its own parts (set_ending) when start-up registers its callbacks; a
 // part without one is reported by unended() and logged when an account ends.
 //
+// Work that a request hands to another thread (a task it spawns, a continuation) stays the
+// request's when it goes through carry(): there too its posts land only while the account lasts.
+// A handler of what the account's connection pushes (the presence link's events) is bound to the
+// account (bind()): it handles each event as a request of that account.
+//
 // Threads: tickets are taken and checked on any thread; set_ending and end on the UI thread.
 
 #include <array>
@@ -19,9 +24,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "ui/post.h"
 
 namespace halvolauncher {
 
@@ -44,6 +53,8 @@ enum class AccountPart : std::size_t {
   wishlist,
   wallet,
   queued_toasts,
+  standing_notices,
+  achievements,
 };
 
 // How an account ended; each ends every part alike, the reason is logged.
@@ -89,6 +100,11 @@ inline constexpr std::array kAccountEndings{
     AccountEnding{AccountPart::wallet, "wallet", "the wallet chip back to R$ 0,00"},
     AccountEnding{AccountPart::queued_toasts, "queued_toasts",
                   "the notice card and popup hidden, the kept and gated notices dropped"},
+    AccountEnding{AccountPart::standing_notices, "standing_notices",
+                  "the notices of work under way (a join's) stand no more, so that the next "
+                  "account's notices show at once"},
+    AccountEnding{AccountPart::achievements, "achievements",
+                  "the library's achievements panel emptied, its counts 0"},
 };
 static_assert([] {
   for (std::size_t i = 0; i < kAccountEndings.size(); ++i)
@@ -102,12 +118,12 @@ struct AccountTicket {
   bool operator==(const AccountTicket&) const = default;
 };
 
-class AccountScope {
+class AccountScope : public std::enable_shared_from_this<AccountScope> {
  public:
   using Ending = std::function<void(const HandlerContext& ctx)>;
 
-  // With the endings of the context's own parts set: the presence link (the context's slot) and
-  // the queued notices (the context's board).
+  // With the endings of the context's own parts set: the presence link (the context's slot), the
+  // queued and the standing notices (the context's board).
   AccountScope();
 
   // The current account's ticket. Any thread.
@@ -133,6 +149,23 @@ class AccountScope {
   // thread. A request checks it (under the lock of the state it writes) before it writes its
   // answer into state the next account would see.
   static bool running_request_current();
+  // The scope of the account request running on this thread; null outside of one (or when the
+  // scope is not held by a std::shared_ptr).
+  static std::shared_ptr<const AccountScope> running_scope();
+
+  // fn bound to the account request running on the calling thread, if any: wherever it runs, it
+  // runs as that request (running_ticket and running_request_current as there, its posts landing
+  // only while the account is current), also once the account has ended, so that what it owes
+  // (ending a flight, a standing notice) still happens while what it shows lands nothing.
+  // Outside of a request, fn as it is.
+  template <class F>
+  static auto carry(F fn);
+  // handler bound to the account of now (the one of the account request running on this thread,
+  // if any): each call runs as a request of that account, nothing once it has ended. For the
+  // handler of what an account's connection pushes (the presence link's events), whose thread
+  // is no request's.
+  template <class H>
+  auto bind(H handler);
 
   // Marks the calling thread as running a request of `ticket` of this scope while it lives.
   class Running {
@@ -154,5 +187,29 @@ class AccountScope {
   mutable std::mutex mutex_;
   std::array<Ending, kAccountEndings.size()> endings_;
 };
+
+template <class F>
+auto AccountScope::carry(F fn) {
+  auto scope = running_scope();
+  const AccountTicket ticket = scope ? *running_ticket() : AccountTicket{};
+  return [scope = std::move(scope), ticket, fn = std::move(fn)]() mutable {
+    if (!scope) return (void)fn();
+    const Running running(*scope, ticket);
+    const ui::PostGuard guard([scope, ticket] { return scope->current(ticket); });
+    (void)fn();
+  };
+}
+
+template <class H>
+auto AccountScope::bind(H handler) {
+  const auto* running = running_ticket();
+  const AccountTicket at = running != nullptr ? *running : ticket();
+  return [scope = shared_from_this(), at, handler = std::move(handler)](auto&&... args) mutable {
+    if (!scope->current(at)) return;
+    const Running running(*scope, at);
+    const ui::PostGuard guard([scope, at] { return scope->current(at); });
+    handler(std::forward<decltype(args)>(args)...);
+  };
+}
 
 }  // namespace halvolauncher

@@ -38,10 +38,11 @@ namespace halvolauncher {
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
   // Runs fn on the runtime's blocking pool; nothing without a runtime or after its shutdown.
+  // Spawned from an account request, fn stays that request's (AccountScope::carry).
   template <class F>
   void spawn(F fn) const {
     if (runtime != nullptr && !runtime->is_shut_down())
-      (void)runtime->spawn_blocking(std::move(fn));
+      (void)runtime->spawn_blocking(AccountScope::carry(std::move(fn)));
   }
   // spawn() for a request of the signed-in account: it holds the account's ticket (the one of
   // the account request it is started from, if any), does not start once that account has

@@ -155,6 +155,11 @@ void NoticeBoard::end_standing(std::uint64_t id) const {
   held_until_ = std::chrono::steady_clock::now() + hold_time;
 }
 
+void NoticeBoard::end_standings() const {
+  std::lock_guard lock(mutex_);
+  standing_.clear();
+}
+
 bool NoticeBoard::standing() const {
   std::lock_guard lock(mutex_);
   return !standing_.empty();

@@ -103,6 +103,9 @@ class NoticeBoard : public std::enable_shared_from_this<NoticeBoard> {
   // std::make_shared only. Any thread.
   Standing stand(std::string_view title, std::string_view message) const;
   bool standing() const;
+  // The end of the signed-in account: every standing ends at once, without the hold that its
+  // own end starts; a Standing of before then ends nothing more. Any thread.
+  void end_standings() const;
   // Whether the card's notice (its title and message) is one that stands.
   bool stands_on(std::string_view title, std::string_view message) const;
   // A notice that came while another stood, to be shown later through the same window handle.

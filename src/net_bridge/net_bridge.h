@@ -7,7 +7,16 @@
 // set by init(), a shut-down flag and one hosted-game record. Every operation may be called from
 // any thread; none waits on the network while holding a lock, and handle_signal never blocks
 // the presence task.
+//
+// The bridge's sessions run under one account at a time: the running game's (the session it was
+// launched under and still holds), else the signed-in one. Its friend checks, ICE servers and
+// signals are that account's: while that account is signed in the signals go through the
+// presence slot; once it has left the launcher (a switch or sign-out while its game runs) they go
+// through a presence connection of the bridge's own under the game's session, opened when the
+// game hosts or joins and closed with the game session. The slot's signals are then another
+// account's and are dropped.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +50,9 @@ inline constexpr std::string_view kRefusingLog = core::p2p::kRefusingLog;
 inline constexpr std::string_view kHostingPresence = "Hospedando um mundo";
 inline constexpr std::string_view kNotSignedIn = "faça login no HalvoLauncher";
 inline constexpr std::string_view kNoPlatform = "HalvoLauncher sem conexão com a plataforma";
+// A game's join whose session no running game holds any more (the game ended), or a join of the
+// signed-in account while a game of another account runs.
+inline constexpr std::string_view kNoGameOfAccount = "nenhum jogo em execução com esta conta";
 inline constexpr std::string_view kNotInitialised = core::p2p::kNotInitialised;
 inline constexpr std::string_view kNotAFriend = core::p2p::kNotAFriend;
 inline constexpr std::string_view kTimedOut = core::p2p::kTimedOut;
@@ -54,6 +66,10 @@ inline constexpr std::string_view kJoinFailedDetail =
     "Verifique se o amigo ainda está hospedando a partida.";
 
 inline constexpr std::size_t kMaxHostingAddressBytes = 64;
+// How long a join waits for the game account's own presence connection to come up.
+inline constexpr std::chrono::milliseconds kGamePresenceWait{10'000};
+// How long that connection stays open after the game session's end, for the sessions' "bye".
+inline constexpr std::chrono::milliseconds kByeGrace{1'000};
 // The longest platform text that a join's failure carries.
 inline constexpr std::size_t kMaxPlatformReasonBytes = 200;
 
@@ -74,8 +90,11 @@ struct BridgeContext {
   // The run's backend client, of the friend checks and the ICE server list: each takes the
   // client for the address the configuration holds at that moment.
   std::shared_ptr<core::auth::SharedClient> backend;
-  // Where the friend checks and the ICE server list run; none = a thread of their own.
+  // Where the friend checks and the ICE server list run, and the game account's own presence
+  // connection; none = a thread of their own, and no connection of its own.
   core::runtime::Runtime* runtime = nullptr;
+  // The settings of that connection (a test CA).
+  core::presence::Settings presence_settings;
   // Only relayed candidates (every session through the TURN servers), and the session limits.
   bool relay_only = false;
   core::p2p::Limits limits;
@@ -86,6 +105,14 @@ struct PeerSession {
   std::string peer_user_id;
   std::string game_id;
   std::string session_id;
+};
+
+// The account the bridge's sessions run under (see the top of this file).
+struct BridgeAccount {
+  std::string token;
+  std::string user_id;
+  bool signed_in = false;  // the signed-in account (its signals go through the presence slot)
+  bool game = false;       // the running game's account
 };
 
 // Made with std::make_shared: the engine's callbacks hold the bridge weakly.
@@ -103,17 +130,28 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // The world the running game hosts, if any (hosted_game).
   std::optional<HostedGame> current_hosting();
 
-  // The game session ended: forgets the hosted world and ends the game's sessions.
+  // The game session ended: forgets the hosted world, ends the game's sessions and closes the
+  // game account's own presence connection.
   void end_game_session();
+
+  // The account of `session_token` has left the launcher: while its running game hosts a world,
+  // the world stays reachable through a presence connection under the game's session.
+  void account_ended(const std::string& session_token);
 
   // Presence routing hands every notification here; acts on "p2p_signal" and on an "error"
   // that names a session (the platform could not deliver that session's signal).
   void handle_signal(const core::presence::WsServerNotification& notification);
 
-  // Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
-  // joining game is to connect to, or an error in Portuguese lower case. Blocking.
+  // Joins a friend's hosted world of `game_id` as the signed-in account (the friends list, an
+  // invitation: the game starts afterwards): the local address ("127.0.0.1:<port>") the joining
+  // game is to connect to, or an error in Portuguese lower case. Blocking.
   base::Result<std::string> join_friend(const std::string& friend_user_id,
                                         const core::GameId& game_id);
+  // The same for the running game (its SDK connection) under the session it holds,
+  // `session_token`; kNoGameOfAccount when no running game holds it.
+  base::Result<std::string> join_for_game(const std::string& friend_user_id,
+                                          const core::GameId& game_id,
+                                          const std::string& session_token);
 
   // An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
   // (`host_text` is the inviter's user id) and starts the game connected to it, naming the host
@@ -135,12 +173,35 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   std::optional<BridgeContext> context();
   std::shared_ptr<core::p2p::Engine> engine();
   std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx);
+  base::Result<std::string> join_as(const std::string& friend_user_id, const core::GameId& game_id,
+                                    const std::function<bool(const BridgeAccount&)>& is_caller);
+  // The presence connection that carries the account's signals, if any; `start`: opens the
+  // bridge's own one under the account's session when the account is not signed in.
+  std::optional<core::presence::PresenceHandle> presence_for(const BridgeContext& ctx,
+                                                             const BridgeAccount& account,
+                                                             bool start);
+  // Sends a signal under the account (the bridge's own connection is used under its lock, so
+  // that no copy of it is ever dropped by the thread of its handler).
+  void send_as(const BridgeContext& ctx, const BridgeAccount& account, const std::string& to,
+               const std::string& session_id, nlohmann::json payload);
+  void handle_game_signal(const std::string& token,
+                          const core::presence::WsServerNotification& notification);
+  void dispatch_signal(const core::presence::WsServerNotification& notification);
+  // Drops the bridge's own presence connection (outside the lock: its drop waits for its
+  // handler); `after_byes`: once the signals the sessions' end queued have gone out.
+  void close_game_presence(bool after_byes = false);
 
   std::mutex mutex_;
   std::optional<BridgeContext> context_;
   bool shut_down_ = false;
   std::optional<HostedGame> hosted_;
   std::shared_ptr<core::p2p::Engine> engine_;
+  // The bridge's own presence connection and the session it runs under.
+  struct GamePresence {
+    std::string token;
+    core::presence::PresenceHandle handle;
+  };
+  std::optional<GamePresence> game_presence_;
 };
 using SharedBridge = std::shared_ptr<Bridge>;
 

@@ -353,8 +353,10 @@ struct Dispatcher {
 
   bool operator()(const cm::JoinFriend& m) const {
     return run_job(m.request_id, "join\n" + m.user_id,
-                   [host = ctx.host, game_id = core::GameId(session.game_id), m](Give& give) {
-                     base::Result<std::string> address = host->join_friend(m.user_id, game_id);
+                   [host = ctx.host, game_id = core::GameId(session.game_id),
+                    token = session.session_token, m](Give& give) {
+                     base::Result<std::string> address =
+                         host->join_friend(m.user_id, game_id, token);
                      if (!address) return give(sm::Error{m.request_id, text_of(address.error())});
                      give(sm::JoinReady{m.request_id, *address});
                    });

@@ -161,11 +161,12 @@ class SdkServerHost {
   // UI thread: restores the main window (lifecycle::restore without a page).
   virtual void restore() const = 0;
   // The peer-to-peer bridge: the running game hosts a world at `address` (connection thread);
-  // joining a friend (blocking pool) gives the local address to connect to, or the error's
-  // text.
+  // joining a friend (blocking pool) under the session the connection serves, `session_token`,
+  // gives the local address to connect to, or the error's text.
   virtual void on_game_hosting(const std::string& game_id, const std::string& address) const = 0;
   virtual base::Result<std::string> join_friend(const std::string& friend_user_id,
-                                                const core::GameId& game_id) const = 0;
+                                                const core::GameId& game_id,
+                                                const std::string& session_token) const = 0;
 };
 
 // The host of a server that start-up has not wired: each member logs a warning naming itself the

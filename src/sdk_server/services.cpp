@@ -286,7 +286,8 @@ class UnwiredSdkHost final : public SdkServerHost {
   void on_game_hosting(const std::string&, const std::string&) const override {
     host_not_wired(hosting_logged, "on_game_hosting");
   }
-  base::Result<std::string> join_friend(const std::string&, const core::GameId&) const override {
+  base::Result<std::string> join_friend(const std::string&, const core::GameId&,
+                                        const std::string&) const override {
     host_not_wired(join_logged, "join_friend");
     return std::unexpected(base::Error("rede P2P não inicializada"));
   }

@@ -95,6 +95,7 @@ void post_to_area(const Weak<W>& window, F&& fn) {
 
 // Coalesces high-rate updates (job progress) posted from any thread: the UI thread runs `apply`
 // at most once per frame with the latest value posted by then; values in between are dropped.
+// A post that its guard drops (PostGuard) applies nothing; the next value posts again.
 // Copies share one queue. `apply` runs on the UI thread only.
 template <class T>
 class LatestPost {
@@ -118,7 +119,10 @@ class LatestPost {
       auto since = std::chrono::steady_clock::now() - s->last;
       if (since < s->frame) delay = std::chrono::ceil<std::chrono::milliseconds>(s->frame - since);
     }
-    post_after(delay, [s] {
+    auto unrun = std::make_shared<Unrun>();
+    unrun->state = s;
+    post_after(delay, [s, unrun] {
+      unrun->state = nullptr;
       std::optional<T> v;
       {
         std::lock_guard lock(s->mu);
@@ -138,6 +142,15 @@ class LatestPost {
     std::chrono::steady_clock::time_point last{};
     std::chrono::milliseconds frame{kFrame};
     std::function<void(T)> apply;
+  };
+  // Held by the post: when it goes unrun, the next value schedules a post of its own.
+  struct Unrun {
+    std::shared_ptr<State> state;
+    ~Unrun() {
+      if (!state) return;
+      std::lock_guard lock(state->mu);
+      state->scheduled = false;
+    }
   };
   std::shared_ptr<State> state_;
 };

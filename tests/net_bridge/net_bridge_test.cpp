@@ -58,9 +58,11 @@ class Bridge : public ::testing::Test {
   }
   void TearDown() override { bridge_->shutdown(); }
 
-  void init(std::optional<core::presence::PresenceHandle> handle) {
+  void init(std::optional<core::presence::PresenceHandle> handle, bool own_presence = false) {
     nb::BridgeContext ctx;
     ctx.state = state_;
+    // The runtime opens the bridge's own presence connection for a game whose account left.
+    if (own_presence) ctx.runtime = &runtime_;
     ctx.presence_handle = [handle] { return handle; };
     ctx.backend = backend_;
     bridge_->init(ctx);
@@ -705,6 +707,104 @@ TEST_F(Bridge, JoinsReachOnlyAnAcceptedFriendsWorld) {
   }
   bridge_->shutdown();
   ASSERT_TRUE(halvotest::eventually([&] { return hosts["alice"]->engine->session_count() == 0; }));
+}
+
+// The bearer tokens of the requests to `path` since the last clear, in order.
+std::vector<std::string> bearers_of(const halvotest::DevServer& server, const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& r : server.requests()) {
+    if (r.value("path", "") != path) continue;
+    std::string bearer;
+    for (const auto& [key, value] : r.at("headers").items())
+      if (key == "authorization" || key == "Authorization") bearer = value.get<std::string>();
+    out.push_back(bearer);
+  }
+  return out;
+}
+
+// alice launched the game, then the launcher switched to bruno: the game's join and the world it
+// hosts run under alice's session (her friend checks, ICE servers and signals), through a
+// presence connection of the bridge's own; bruno's signals are not the game's. A join from a game
+// whose session no running game holds is refused, and the game's end closes that connection.
+TEST_F(Bridge, AGamesJoinAndHostingStayWithItsAccountAfterASwitch) {
+  const std::string alice_token = server_.login("alice", "alice123");
+  const std::string bruno_token = server_.login("bruno", "bruno123");
+  state_->with([&](AppStateData& d) {
+    core::auth::AuthUserInfo alice;
+    alice.id = kAliceId;
+    alice.username = "alice";
+    d.running_game =
+        RunningGame{core::GameId("nebula-drift"), "t", "Nebula Drift", {}, 0, alice_token, alice};
+  });
+  // The switch: bruno is signed in and the slot holds his connection.
+  sign_in(bruno_token, kBrunoId);
+  auto bruno = core::presence::start(
+      runtime_, server_.base_url(), bruno_token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
+  Udp carla_world(true);
+  auto carla = peer("carla", "carla123", kCarlaId,
+                    core::p2p::HostedWorld{"nebula-drift", carla_world.address()});
+  ASSERT_TRUE(
+      halvotest::eventually([&] { return bruno.connected() && carla->presence->connected(); }));
+  init(bruno, true);
+
+  // Only the session the running game holds joins.
+  for (const std::string& other : {bruno_token, std::string("not-a-session")}) {
+    auto refused = bridge_->join_for_game(kCarlaId, core::GameId("nebula-drift"), other);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), nb::kNoGameOfAccount);
+  }
+  // bruno's own join while alice's game runs is not his to make.
+  auto bruno_join = bridge_->join_friend(kCarlaId, core::GameId("nebula-drift"));
+  ASSERT_FALSE(bruno_join);
+  EXPECT_EQ(bruno_join.error().message(), nb::kNoGameOfAccount);
+
+  server_.clear_requests();
+  auto address = bridge_->join_for_game(kCarlaId, core::GameId("nebula-drift"), alice_token);
+  ASSERT_TRUE(address) << address.error().chain();
+  const std::string alice_bearer = "Bearer " + alice_token;
+  for (const char* path : {"/api/friends", "/api/net/ice-servers"}) {
+    const auto bearers = bearers_of(server_, path);
+    EXPECT_FALSE(bearers.empty()) << path;
+    for (const auto& b : bearers) EXPECT_EQ(b, alice_bearer) << path;
+  }
+  // The session's keys are bound to alice's id on both sides: the datagrams pass.
+  Udp game(false);
+  const Bytes d(700, 0x11);
+  game.send(d, *address);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
+  EXPECT_EQ(carla_world.received().front(), d);
+  EXPECT_EQ(carla->engine->drops().unauthentic, 0u);
+
+  // The world alice's game hosts: carla's join to alice reaches it, checked as alice's friend.
+  Udp world(true);
+  bridge_->on_game_hosting("nebula-drift", world.address());
+  server_.clear_requests();
+  auto joined = carla->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(joined) << joined.error().chain();
+  for (const auto& b : bearers_of(server_, "/api/friends")) EXPECT_EQ(b, alice_bearer);
+  EXPECT_FALSE(bearers_of(server_, "/api/friends").empty());
+  Udp carla_game(false);
+  carla_game.send(d, *joined);
+  ASSERT_TRUE(halvotest::eventually([&] { return carla_game.count() == 1; }));
+  EXPECT_EQ(world.received().front(), d);
+
+  // The game ends: its sessions and alice's connection go; a join under her session is refused.
+  bridge_->end_game_session();
+  state_->with([](AppStateData& d) { d.running_game.reset(); });
+  ASSERT_TRUE(halvotest::eventually([&] { return carla->engine->session_count() == 0; }));
+  auto after = bridge_->join_for_game(kCarlaId, core::GameId("nebula-drift"), alice_token);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().message(), nb::kNoGameOfAccount);
+  const std::string carla_token = server_.login("carla", "carla123");
+  EXPECT_TRUE(halvotest::eventually([&] {
+    auto list =
+        nlohmann::json::parse(call(carla_token, "GET", "/api/friends").body, nullptr, false);
+    for (const auto& f : list)
+      if (f.is_object() && f.value("user_id", "") == kAliceId)
+        return f.value("status", "") == "offline";
+    return false;
+  }));
 }
 
 TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {

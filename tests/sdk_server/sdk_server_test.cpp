@@ -82,9 +82,10 @@ struct TestHost final : halvotest::PlainSdkHost {
     if (hosting) hosting(game_id, address);
   }
   base::Result<std::string> join_friend(const std::string& friend_user_id,
-                                        const core::GameId& game_id) const override {
-    if (!joins) return PlainSdkHost::join_friend(friend_user_id, game_id);
-    return joins->join_friend(friend_user_id, game_id);
+                                        const core::GameId& game_id,
+                                        const std::string& session_token) const override {
+    if (!joins) return PlainSdkHost::join_friend(friend_user_id, game_id, session_token);
+    return joins->join_for_game(friend_user_id, game_id, session_token);
   }
 };
 

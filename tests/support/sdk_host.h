@@ -21,8 +21,9 @@ class PlainSdkHost : public halvolauncher::sdk_server::SdkServerHost {
   }
   void restore() const override {}
   void on_game_hosting(const std::string&, const std::string&) const override {}
-  halvolauncher::base::Result<std::string> join_friend(
-      const std::string&, const halvolauncher::core::GameId&) const override {
+  halvolauncher::base::Result<std::string> join_friend(const std::string&,
+                                                       const halvolauncher::core::GameId&,
+                                                       const std::string&) const override {
     return std::unexpected(halvolauncher::base::Error("rede P2P não inicializada"));
   }
 };

@@ -38,3 +38,22 @@ TEST(LatestPost, ManyValuesBecomeFewUpdatesEndingWithTheLatest) {
   ASSERT_TRUE(halvotest::ui::flush_delayed_posts(2 * ui::LatestPost<int>::kFrame));
   EXPECT_EQ(applied.back(), kCount + 1);
 }
+
+// A value whose post its guard drops (its account ended before the post ran) applies nothing,
+// and does not hold up the values after it: shared by the posts of every account (the presence
+// link's own-status echo), the coalescer posts again for the next value.
+TEST(LatestPost, AValueItsGuardDropsHoldsUpNoLaterOne) {
+  std::vector<int> applied;
+  ui::LatestPost<int> post([&](int v) { applied.push_back(v); }, std::chrono::milliseconds(0));
+  bool holds = true;
+  {
+    const ui::PostGuard guard([&holds] { return holds; });
+    post(1);
+  }
+  holds = false;
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_TRUE(applied.empty());
+  post(2);
+  EXPECT_TRUE(halvotest::ui::wait_until([&] { return !applied.empty(); }));
+  EXPECT_EQ(applied, std::vector<int>{2});
+}

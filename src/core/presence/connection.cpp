@@ -670,6 +670,7 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
     if (attempt.end == End::closed) break;
     if (attempt.end == End::refused) {
       kLog.warn(std::string(kRefusedLog));
+      if (s->settings.on_refused && !s->closed()) s->settings.on_refused();
       break;
     }
     if (attempt.end == End::failed)

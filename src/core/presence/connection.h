@@ -66,6 +66,9 @@ struct Settings {
   std::size_t max_queued_bytes = 1 << 20;
   // Trusted CA certificates (PEM) for wss instead of the system's.
   std::optional<std::filesystem::path> ca_file;
+  // Told when the backend refuses the session (HTTP 401) and the task ends for it, on the socket
+  // task, unless the last handle is already gone; none: nobody is told.
+  std::function<void()> on_refused;
 };
 
 // Called on the socket task, one notification at a time, in arrival order.

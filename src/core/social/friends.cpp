@@ -36,11 +36,12 @@ ApiMessageResponse read_message_body(const http::Response& response) {
   return record ? *record : ApiMessageResponse{};
 }
 
-base::Result<std::string> action(const auth::AuthClient& client, http::Request req,
-                                 std::string_view connect_text, std::string_view default_text,
-                                 std::string_view failure_prefix) {
+base::Result<std::string> action(const auth::AuthClient& client, std::string_view token,
+                                 http::Request req, std::string_view connect_text,
+                                 std::string_view default_text, std::string_view failure_prefix) {
   auto response = client.http.send(std::move(req));
   if (!response) return base::fail(std::string(connect_text), response.error());
+  client.report_refusal(*response, token);
   return read_action_response(*response, default_text, failure_prefix);
 }
 
@@ -85,7 +86,7 @@ base::Result<std::vector<FriendEntry>> fetch_friends(
 base::Result<std::string> send_request(const auth::AuthClient& client, std::string_view token,
                                        std::string_view target,
                                        std::optional<std::chrono::milliseconds> timeout) {
-  return action(client,
+  return action(client, token,
                 make_request("POST", "/api/friends/request", token,
                              nlohmann::json{{"target", target}}, kActionAnswerMaxBytes, timeout),
                 kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
@@ -99,7 +100,7 @@ base::Result<std::string> respond_request(const auth::AuthClient& client, std::s
     return base::fail(std::string(kRespondConnectText),
                       base::encoding::id_segment(friendship_id).error());
   return action(
-      client,
+      client, token,
       make_request("POST", "/api/friends/respond", token,
                    nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}},
                    kActionAnswerMaxBytes, timeout),
@@ -111,7 +112,7 @@ base::Result<std::string> remove_friend(const auth::AuthClient& client, std::str
                                         std::optional<std::chrono::milliseconds> timeout) {
   auto path = id_path("/api/friends", id, kRemoveConnectText);
   if (!path) return base::fail(path.error());
-  return action(client,
+  return action(client, token,
                 make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
                 kRemoveConnectText, kRemovedText, kRemoveFailedPrefix);
 }
@@ -123,14 +124,14 @@ base::Result<std::string> set_blocked(const auth::AuthClient& client, std::strin
     if (user_id.empty())
       return base::fail(std::string(kBlockConnectText),
                         base::encoding::id_segment(user_id).error());
-    return action(client,
+    return action(client, token,
                   make_request("POST", "/api/friends/block", token,
                                nlohmann::json{{"target", user_id}}, kActionAnswerMaxBytes, timeout),
                   kBlockConnectText, kBlockedText, kBlockFailedPrefix);
   }
   auto path = id_path("/api/friends/block", user_id, kUnblockConnectText);
   if (!path) return base::fail(path.error());
-  return action(client,
+  return action(client, token,
                 make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
                 kUnblockConnectText, kUnblockedText, kUnblockFailedPrefix);
 }
@@ -139,7 +140,9 @@ std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std
                                              std::optional<std::chrono::milliseconds> timeout) {
   auto response = client.http.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
                                                 kBlockedListMaxBytes, timeout));
-  if (!response || !response->success() || !response->body) return {};
+  if (!response) return {};
+  client.report_refusal(*response, token);
+  if (!response->success() || !response->body) return {};
   auto list = base::json::read<std::vector<BlockedUser>>(*response->body);
   return list ? *list : std::vector<BlockedUser>{};
 }

@@ -99,8 +99,8 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     });
     return;
   }
-  ctx.spawn([snapshot, client = backend_client(ctx, snapshot.api_url), state = ctx.app_state,
-             pictures = ctx.services->pictures, weak] {
+  ctx.spawn_for_account([snapshot, client = backend_client(ctx, snapshot.api_url),
+                         state = ctx.app_state, pictures = ctx.services->pictures, weak] {
     auto answer =
         core::achievements::fetch_game_achievements(*client, *snapshot.token, snapshot.game_id);
     base::Result<PanelRows> rows = answer
@@ -139,6 +139,10 @@ void clear_window(const ui::LibraryArea& library) {
   library.set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
   library.set_achievements_total(0);
   library.set_achievements_unlocked(0);
+}
+
+void end_achievements(const HandlerContext& ctx) {
+  if (auto library = ui::LibraryArea::of(ctx.main_window)) clear_window(*library);
 }
 
 }  // namespace halvolauncher::handlers::achievements

@@ -59,5 +59,7 @@ void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id
 
 // UI thread: an empty list and both counts 0.
 void clear_window(const ui::LibraryArea& library);
+// The end of the signed-in account: the panel of the main window's library cleared. UI thread.
+void end_achievements(const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::achievements

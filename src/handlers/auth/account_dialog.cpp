@@ -183,20 +183,13 @@ void sign_out(const LoginContext& context, SignOut kind) {
   // ---- the running game's hold on the ended account ----
   // A game launched under the account keeps its session to the end of its end work (cloud
   // upload, playtime report): the revoke waits for it.
-  std::function<void()> revoke;
+  // A switch keeps the session (the account stays saved): the game's hold only tells the user.
   if (kind == SignOut::this_device)
-    revoke = [ctx, api_url, token = ended_token] { spawn_remote_logout(ctx, api_url, token); };
-  if (kind == SignOut::all_devices)
-    revoke = [ctx, api_url, token = ended_token] {
-      ctx.spawn([ctx, api_url, token] {
-        if (auto done = calls::logout_all_remote(*backend_client(ctx, api_url), token))
-          kLogger.info("All sessions of the account were revoked");
-        else
-          kLogger.warn("Server-side logout-all failed: " + done.error().chain());
-      });
-    };
-  if (!ended_token.empty() && !ctx.services->games->account_ended(ended_token, revoke) && revoke)
-    revoke();
+    revoke_session(ctx, api_url, ended_token, core::auth::pending_revokes::Scope::session);
+  else if (kind == SignOut::all_devices)
+    revoke_session(ctx, api_url, ended_token, core::auth::pending_revokes::Scope::every_session);
+  else if (!ended_token.empty())
+    ctx.services->games->account_ended(ended_token, {});
   // ---- end of the running game's hold ----
   if (forgot)
     save_config(ctx, config, [](const base::Error& error) {

@@ -308,8 +308,7 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
   });
   // A game launched under the removed account keeps its session until its end work is done.
-  auto revoke = [ctx, api_url, token] { spawn_remote_logout(ctx, api_url, token); };
-  if (token.empty() || !ctx.services->games->account_ended(token, revoke)) revoke();
+  revoke_session(ctx, api_url, token, core::auth::pending_revokes::Scope::session);
   if (auto window = context.window->get()) fill_saved_accounts(*window, config);
 }
 
@@ -320,6 +319,57 @@ void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
     if (auto done = calls::logout_remote(*backend_client(ctx, api_url), token); !done)
       kLogger.warn("Server-side logout failed: " + done.error().chain());
   });
+}
+
+bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+                    core::auth::pending_revokes::Scope scope) {
+  namespace revokes = core::auth::pending_revokes;
+  if (token.empty()) return false;
+  // Whichever of the keeping and the revoke runs first, the other sees it under this lock.
+  struct Kept {
+    std::mutex mutex;
+    std::string id;
+    bool done = false;
+  };
+  auto kept = std::make_shared<Kept>();
+  auto secrets = ctx.config.store().secrets;
+  auto revoke = [ctx, api_url, token, scope, kept, secrets] {
+    ctx.spawn([ctx, api_url, token, scope, kept, secrets] {
+      std::lock_guard lock(kept->mutex);
+      kept->done = true;
+      base::Error why;
+      const revokes::Revoke revoke{kept->id, api_url, scope, token};
+      const bool every = scope == revokes::Scope::every_session;
+      if (revokes::PendingRevokes::make(*backend_client(ctx, api_url), revoke, &why) !=
+          revokes::Outcome::made) {
+        kLogger.warn((every ? "Server-side logout-all failed: " : "Server-side logout failed: ") +
+                     why.chain());
+        return;
+      }
+      if (every) kLogger.info("All sessions of the account were revoked");
+      if (kept->id.empty()) return;
+      if (auto forgot = revokes::PendingRevokes(secrets).forget(kept->id); !forgot)
+        kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
+    });
+  };
+  if (!ctx.services->games->account_ended(token, revoke)) {
+    if (scope == revokes::Scope::session)
+      spawn_remote_logout(ctx, api_url, token);
+    else
+      revoke();
+    return false;
+  }
+  ctx.spawn([api_url, token, scope, kept, secrets] {
+    std::lock_guard lock(kept->mutex);
+    if (kept->done) return;
+    auto id = revokes::PendingRevokes(secrets).keep(api_url, token, scope);
+    if (id)
+      kept->id = *id;
+    else
+      kLogger.warn("A deferred session revoke is not kept for the next start: " +
+                   id.error().chain());
+  });
+  return true;
 }
 
 void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,

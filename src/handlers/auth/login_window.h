@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "context/handler_context.h"
+#include "core/auth/pending_revokes.h"
 #include "core/auth/records.h"
 #include "core/config/file.h"
 #include "ui/row_model.h"
@@ -134,5 +135,14 @@ void activate_user_session(const LoginContext& context, const core::config::Laun
 // logged ("Server-side logout failed: ").
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token);
+
+// Ends the ended account's session `token` on the server (the one session, or every session of
+// the account) in a task of its own: at once when no running game holds it, else once the game's
+// end work is done (GameService::account_ended, which tells the user). Meanwhile the revoke is
+// kept on disk, so that the next start makes it when this run ends first. True when a game holds
+// the session. A failure is only logged ("Server-side logout failed: ", "Server-side logout-all
+// failed: ").
+bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+                    core::auth::pending_revokes::Scope scope);
 
 }  // namespace halvolauncher::handlers::auth

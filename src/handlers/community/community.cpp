@@ -59,7 +59,7 @@ void retry_load(const ui::CommunityArea& area, const HandlerContext& ctx) {
       services->social->friends_sync(api_url, main);
     });
   if (games)
-    ctx.spawn([ctx, owned = session.owned, api_url = session.api_url, end]() mutable {
+    ctx.spawn_for_account([ctx, owned = session.owned, api_url = session.api_url, end]() mutable {
       ctx.services->store->load_store_catalog(*backend_client(ctx, api_url), std::move(owned),
                                               ctx.main_window);
     });

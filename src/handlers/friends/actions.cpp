@@ -232,8 +232,9 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     ui::navigate(ctx.main_window, ui::Page::Library);
     if (auto library = ui::LibraryArea::of(ctx.main_window)) library->invoke_select_game(game_id);
   }
-  // The standing ends with the task, also when the task is dropped at shut-down.
-  ctx.spawn([ctx, friend_id, game_id, host, shown, standing] {
+  // The standing ends with the task, also when the task is dropped at shut-down or because the
+  // account ended before it started; a join that outlives its account lands nothing.
+  ctx.spawn_for_account([ctx, friend_id, game_id, host, shown, standing] {
     base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {

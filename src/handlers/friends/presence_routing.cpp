@@ -33,6 +33,25 @@ struct RowUpdate {
   std::optional<std::string> rich_presence;
 };
 
+// Posts self->apply(). A post dropped unrun (the account it was posted under ended first) lets
+// the batch post again, without what it held.
+template <class Batch>
+void post_batch(std::shared_ptr<Batch> self) {
+  struct Unrun {
+    std::shared_ptr<Batch> self;
+    bool ran = false;
+    ~Unrun() {
+      if (!ran && self) self->unschedule();
+    }
+  };
+  auto unrun = std::make_shared<Unrun>();
+  unrun->self = std::move(self);
+  ui::post([unrun] {
+    unrun->ran = true;
+    unrun->self->apply();
+  });
+}
+
 // Friends' presence changes waiting for the next UI frame: the latest one per user id. Holds the
 // handler's context without its services.
 class RowBatch {
@@ -47,10 +66,18 @@ class RowBatch {
       if (scheduled_) return;
       scheduled_ = true;
     }
-    ui::post([self] { self->apply(); });
+    post_batch(std::move(self));
   }
 
  private:
+  template <class Batch>
+  friend void post_batch(std::shared_ptr<Batch> self);
+  void unschedule() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    order_.clear();
+    scheduled_ = false;
+  }
   void apply() {
     std::map<std::string, RowUpdate> pending;
     std::vector<std::string> order;
@@ -132,10 +159,17 @@ class MessageBatch {
       if (scheduled_) return;
       scheduled_ = true;
     }
-    ui::post([self] { self->apply(); });
+    post_batch(std::move(self));
   }
 
  private:
+  template <class Batch>
+  friend void post_batch(std::shared_ptr<Batch> self);
+  void unschedule() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    scheduled_ = false;
+  }
   void apply() {
     std::vector<PushedMessage> batch;
     {

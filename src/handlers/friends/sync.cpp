@@ -136,9 +136,17 @@ void refresh(const HandlerContext& ctx) {
   if (!token_of(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
   if (!ctx.areas->social->friends->refresh_flight.begin()) return;
   // Each run reads the session and the open window again: a rerun is for what came meanwhile.
+  // Each run is a request of the account signed in when it starts (the ticket before the
+  // session: an account that ends in between drops the run), so that what a run brings lands
+  // only while its account lasts.
   ctx.spawn([ctx, token_of] {
     do {
-      if (auto token = token_of(ctx)) sync(ctx, *token, ctx.areas->social->friends->open_window());
+      const auto ticket = ctx.account_scope->ticket();
+      auto run = [&] {
+        if (auto token = token_of(ctx))
+          sync(ctx, *token, ctx.areas->social->friends->open_window());
+      };
+      HandlerContext::run_for_account(ctx.account_scope, ticket, run);
     } while (ctx.areas->social->friends->refresh_flight.end());
   });
 }

@@ -301,7 +301,7 @@ std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {
 void refresh_store_page(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (ctx.runtime == nullptr || !ctx.backend) return;
   const std::uint64_t number = next_load_number();
-  ctx.spawn([ctx, number, weak = main] {
+  ctx.spawn_for_account([ctx, number, weak = main] {
     load_catalog(ctx, *backend_client(ctx), owned_game_ids(ctx), weak, number);
   });
 }

@@ -25,6 +25,8 @@
 #include "handlers/inbox/inbox.h"
 #include "handlers/inventory/inventory.h"
 #include "support/keyring.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
 #include "ui/windows/profile_area.h"
@@ -44,6 +46,17 @@ class AccountHandlers : public ::testing::Test, public AuthBench {
     auth::register_callbacks(main.account(), context);
   }
   std::string message() { return main.account().state().account_dialog_message().toStdString(); }
+  // The revokes kept on disk, as the next start reads them.
+  hl::core::auth::pending_revokes::PendingRevokes& revokes() {
+    if (!revokes_)
+      revokes_ = std::make_unique<hl::core::auth::pending_revokes::PendingRevokes>(
+          context.handlers.config.store().secrets);
+    return *revokes_;
+  }
+  std::vector<hl::core::auth::pending_revokes::Revoke> kept_revokes() {
+    return revokes().load().value_or(std::vector<hl::core::auth::pending_revokes::Revoke>{});
+  }
+  std::unique_ptr<hl::core::auth::pending_revokes::PendingRevokes> revokes_;
   bool signed_in_and_idle() {
     return main.state().logged_in() && !main.account().state().account_dialog_busy();
   }
@@ -302,7 +315,114 @@ TEST_F(AccountHandlers, AnAccountWhoseGameHoldsItsSessionIsRevokedOnlyAfterTheGa
     ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout").size() == 1; }));
     EXPECT_TRUE(
         wait([&] { return server.call("GET", "/api/users/me", "", bearer).status == 401; }));
+    // The revoke kept on disk meanwhile goes once it is made.
+    EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
   }
+}
+
+// The launcher ends while the game still holds the signed-out account's session: the revoke it
+// kept on disk (the token in the keyring, never in the file) is made at the next start, and the
+// file goes. "Sair de todos os dispositivos" keeps its scope: every session of the account ends.
+TEST_F(AccountHandlers, ARevokeLeftWaitingForAGameIsMadeAtTheNextStart) {
+  const struct {
+    const char* name;
+    auth::SignOut kind;
+    const char* revocation;
+  } cases[] = {
+      {"sign-out", auth::SignOut::this_device, "/api/auth/logout"},
+      {"sign-out everywhere", auth::SignOut::all_devices, "/api/auth/logout-all"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto host = hl::main::make_session_host(context.handlers);
+    auto services = std::make_shared<hl::Services>(*context.handlers.services);
+    services->games = hl::main::make_game_service(
+        context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+    context.handlers.services = services;
+    sign_in("alice", "alice123");
+    const std::string token = *config().auth_token;
+    const std::string other_device = server.login("alice", "alice123");
+    auto game = host->holds->hold(token);
+    server.clear_requests();
+    finish_work_of([&] { auth::sign_out(context, c.kind); });
+    ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
+    EXPECT_EQ(kept_revokes()[0].token, token);
+    const std::string file = halvotest::read_file(*revokes().file());
+    EXPECT_EQ(file.find(token), std::string::npos) << "the token is the keyring's";
+    EXPECT_TRUE(requests_to(c.revocation).empty());
+
+    // The next start: a launcher of its own, whose game service makes what was left.
+    auto next_host = hl::main::make_session_host(context.handlers);
+    auto next = hl::main::make_game_service(
+        context.handlers, next_host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+    ASSERT_TRUE(wait([&] { return requests_to(c.revocation).size() == 1; }));
+    EXPECT_EQ(requests_to(c.revocation)[0]["headers"].value("authorization", ""),
+              "Bearer " + token);
+    EXPECT_TRUE(wait([&] {
+      return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
+             401;
+    }));
+    EXPECT_EQ(
+        server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + other_device}).status,
+        c.kind == auth::SignOut::all_devices ? 401 : 200);
+    EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(*revokes().file()));
+    game.reset();  // the earlier run's game, which never ended there
+  }
+}
+
+// A file of revokes that cannot be used is an error with its reason at the next start, never a
+// crash, and nothing is sent; a link at its name is never read or written through.
+TEST_F(AccountHandlers, AnUnusableFileOfRevokesIsReportedAndLeftAlone) {
+  const auto file = *revokes().file();
+  std::filesystem::create_directories(file.parent_path());
+  halvotest::TempDir elsewhere;
+  const auto target = elsewhere.path() / "target.json";
+  halvotest::write_file(target, R"([{"id":"a","api_url":"x","scope":"session","token":"t"}])");
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"not a record", [&] { halvotest::write_file(file, "{not json"); }, "does not read"},
+      {"unknown scope",
+       [&] {
+         halvotest::write_file(file, R"([{"id":"a","api_url":"x","scope":"all","token":"t"}])");
+       },
+       "unknown revoke"},
+      {"too large",
+       [&] {
+         halvotest::write_file(
+             file, std::string(hl::core::auth::pending_revokes::kMaxFileBytes + 1, ' '));
+       },
+       "large"},
+      {"a link", [&] { std::filesystem::create_symlink(target, file); }, "Link simbólico"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file);
+    c.make();
+    server.clear_requests();
+    auto loaded = revokes().load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message(), "Não foi possível ler as revogações de sessão pendentes");
+    EXPECT_NE(loaded.error().chain().find(c.reason), std::string::npos) << loaded.error().chain();
+    halvotest::LogCapture log;
+    auto host = hl::main::make_session_host(context.handlers);
+    auto games = hl::main::make_game_service(
+        context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+    EXPECT_TRUE(log.wait_for("Pending session revokes not read"));
+    EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+  }
+  // Keeping a revoke beside a link refuses rather than writing through it.
+  std::filesystem::remove_all(file);
+  std::filesystem::create_symlink(target, file);
+  EXPECT_FALSE(revokes().keep("x", "secret", hl::core::auth::pending_revokes::Scope::session));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(halvotest::read_file(target),
+            R"([{"id":"a","api_url":"x","scope":"session","token":"t"}])");
+  std::filesystem::remove(file);
 }
 
 TEST_F(AccountHandlers, SigningOutWithoutAUserMakesNoServerCall) {

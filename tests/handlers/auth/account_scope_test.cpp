@@ -9,8 +9,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <latch>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,7 +24,9 @@
 #include "app/social_wiring.h"
 #include "context/backend.h"
 #include "context/notices.h"
+#include "core/presence/connection.h"
 #include "core/runtime.h"
+#include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/friends/actions.h"
@@ -39,6 +46,7 @@
 #include "ui/navigation.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
+#include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/side_panel_area.h"
@@ -167,8 +175,9 @@ struct Part {
 };
 
 // The parts that the signed-out account state empties too (the main window's account properties
-// and the store's decorations follow the signed-in user): without their own ending they still
-// show nothing of alice's.
+// and the store's decorations follow the signed-in user): every way of ending an account applies
+// that state after the scope has ended, so without their own ending they still show nothing of
+// alice's once it has. Their case is checked when the scope alone has ended the account.
 bool also_emptied_by_the_account_state(hl::AccountPart part) {
   return part == hl::AccountPart::wallet || part == hl::AccountPart::wishlist;
 }
@@ -177,7 +186,12 @@ std::string unless(bool holds, const std::string& what) { return holds ? std::st
 
 // The profile page item, and a profile request that alice starts and that the devserver holds.
 QPointer<QQuickItem> g_profile_page;
+// The standing of alice's join, still under way when her account ends.
+std::optional<hl::notices::Standing> g_join;
 constexpr const char* kHeldPath = "/api/users/me";
+// The achievements of the game selected when alice loads them (she has unlocked some, bruno
+// none), answered only after her account has ended.
+std::string g_achievements_path;
 
 std::vector<Part> parts() {
   using hl::AccountPart;
@@ -193,6 +207,16 @@ std::vector<Part> parts() {
          l.server.add_fault({{"path", profile}, {"method", "GET"}, {"times", 1}, {"hold", true}});
          l.main->profile().state().raise_reload_profile();
          ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", profile).empty(); }));
+         // The achievements of her selected game.
+         const auto game =
+             l.ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); });
+         g_achievements_path = "/api/apps/" + game + "/achievements";
+         l.server.add_fault(
+             {{"path", g_achievements_path}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         const std::size_t asked = l.requests_to("GET", g_achievements_path).size();
+         hl::handlers::achievements::reload_for_selected_game(l.ctx);
+         ASSERT_TRUE(
+             l.wait([&] { return l.requests_to("GET", g_achievements_path).size() > asked; }));
        },
        [](Launcher&) { return std::string(); },
        [](Launcher& l) {
@@ -203,8 +227,10 @@ std::vector<Part> parts() {
          });
          if (user != "bruno" || l.main->state().user_name() != QStringLiteral("bruno"))
            return "alice's late answer became the signed-in user: " + user;
-         return unless(l.main->profile().get_profile_user_id() == kBruno,
-                       "alice's late profile answer filled bruno's profile page");
+         if (l.main->profile().get_profile_user_id() != kBruno)
+           return std::string("alice's late profile answer filled bruno's profile page");
+         return unless(l.main->library().state().achievements_unlocked() == 0,
+                       "alice's late achievements are shown to bruno");
        }},
       {AccountPart::presence_link,
        [](Launcher& l) { ASSERT_TRUE(l.wait([&] { return l.presence_of(kAlice); })); },
@@ -410,6 +436,42 @@ std::vector<Part> parts() {
                            (!l.toast || !l.toast->window() || !l.toast->window()->isVisible()),
                        "alice's notice is still shown");
        }},
+      {AccountPart::standing_notices,
+       [](Launcher& l) {
+         // A join of alice's, its negotiation still under way.
+         g_join = hl::notices::show_standing_notification(
+             *l.ctx.notices, l.main->as_weak(), "ENTRANDO NO JOGO",
+             "Conectando ao mundo de bruno...", "Negociando conexão P2P...",
+             hl::notices::NoticeKind::Friend, "🎮");
+         ASSERT_TRUE(l.ctx.notices->standing());
+       },
+       [](Launcher& l) { return unless(!l.ctx.notices->standing(), "alice's join still stands"); },
+       [](Launcher& l) {
+         // Bruno's own notice shows at once, not kept behind alice's join; her join's task ending
+         // now takes nothing of his.
+         hl::notices::show_notification(*l.ctx.notices, *l.main, "AVISO DE BRUNO", "só dele", "",
+                                        hl::notices::NoticeKind::System, "!");
+         const auto bruno_shown = [&] {
+           return l.main->get_notice_visible() &&
+                  l.main->state().notice_title() == QStringLiteral("AVISO DE BRUNO");
+         };
+         const bool shown = bruno_shown();
+         g_join.reset();
+         const bool still = bruno_shown();
+         l.main->set_notice_visible(false);
+         return unless(shown && still, "bruno's notice is kept behind alice's join");
+       }},
+      {AccountPart::achievements,
+       [](Launcher& l) {
+         // She has unlocked some of her selected game's achievements.
+         hl::handlers::achievements::reload_for_selected_game(l.ctx);
+         ASSERT_TRUE(l.wait([&] { return l.main->library().state().achievements_unlocked() > 0; }));
+       },
+       [](Launcher& l) {
+         const auto& library = l.main->library().state();
+         return unless(library.achievements_unlocked() == 0 && library.achievements_total() == 0,
+                       "alice's achievements are still shown");
+       }},
   };
 }
 
@@ -490,15 +552,22 @@ TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
 // shown once her account has ended, and its case fails.
 TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
   for (const auto& p : parts()) {
-    if (p.part == hl::AccountPart::requests || also_emptied_by_the_account_state(p.part)) continue;
+    if (p.part == hl::AccountPart::requests) continue;
     SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
     const auto kept = ctx.account_scope->ending(p.part);
     ctx.account_scope->set_ending(p.part, {});
     sign_in("alice", "alice123");
     p.open(*this);
     ASSERT_FALSE(HasFatalFailure());
-    main->account().state().raise_switch_account();
-    EXPECT_NE(p.ended(*this), "");
+    if (also_emptied_by_the_account_state(p.part)) {
+      // The scope's end on its own, before any signed-out state is applied.
+      ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+      EXPECT_NE(p.ended(*this), "");
+      main->account().state().raise_switch_account();
+    } else {
+      main->account().state().raise_switch_account();
+      EXPECT_NE(p.ended(*this), "");
+    }
     // With every line again, what this case left of alice's ends before the next part.
     ctx.account_scope->set_ending(p.part, kept);
     ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
@@ -507,6 +576,154 @@ TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
   }
+}
+
+// A refused session ends the account wherever the backend refuses it: a friends action, the
+// blocked list and the presence link's (re)connection, each refused once while every other call
+// of the session still works.
+TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
+  struct Refusal {
+    const char* name;
+    json fault;
+    std::function<void(Launcher&)> ask;
+  };
+  const std::string bruno_path = std::string("/api/friends/") + kBruno;
+  const std::vector<Refusal> refusals = {
+      {"Adicionar amigo",
+       {{"path", "/api/friends/request"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_send_friend_request("carla"); }},
+      {"Responder pedido",
+       {{"path", "/api/friends/respond"}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->side_panel().state().raise_respond_friend_request("f-alice-carla", "accept");
+       }},
+      {"Remover amigo",
+       {{"path", bruno_path}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_remove_friend(kBruno); }},
+      {"Bloquear",
+       {{"path", "/api/friends/block"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_block_user(kBruno); }},
+      {"Lista de bloqueados",
+       {{"path", "/api/friends/blocked"}, {"method", "GET"}},
+       [](Launcher& l) { friends::open_friends_window(l.ctx); }},
+      {"Presença",
+       {{"path", "/ws"}, {"method", "GET"}},
+       [](Launcher& l) {
+         // The link comes up again after its drop, and its session is refused there.
+         ASSERT_EQ(
+             l.server.call("POST", "/__devserver/presence/drop", json{{"user_id", kAlice}}.dump())
+                 .status,
+             204);
+       }},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    sign_in("alice", "alice123");
+    ASSERT_TRUE(wait([&] { return presence_of(kAlice); }));
+    settle_work();
+    json fault = refusal.fault;
+    fault["status"] = 401;
+    fault["times"] = 1;
+    server.add_fault(fault);
+    refusal.ask(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(wait([&] { return !main->state().logged_in(); }));
+    EXPECT_EQ(login().state().error_message().toStdString(), auth::kSessionExpired);
+    server.clear_faults();
+    settle_work();
+    for (const auto& account :
+         ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
+      auth::remove_saved_account(*built.login, account.user.id);
+  }
+}
+
+// Work that an account's request hands to another thread (a task it spawns through the context,
+// a continuation it queues on the runtime) is still that request's: what it posts once the
+// account has ended lands nothing, while the same work of the next account lands.
+TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLasts) {
+  std::latch handed(1), ended(1);
+  std::atomic<int> posted{0};
+  bool task_landed = false, continuation_landed = false;
+  ctx.spawn_for_account([&] {
+    ctx.spawn([&] {
+      ended.wait();
+      hl::ui::post([&] { task_landed = true; });
+      ++posted;
+    });
+    (void)runtime->spawn_blocking(hl::AccountScope::carry([&] {
+      ended.wait();
+      hl::ui::post([&] { continuation_landed = true; });
+      ++posted;
+    }));
+    handed.count_down();
+  });
+  handed.wait();
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  ended.count_down();
+  ASSERT_TRUE(wait([&] { return posted == 2; }));
+  settle_work();
+  EXPECT_FALSE(task_landed);
+  EXPECT_FALSE(continuation_landed);
+
+  bool next_landed = false;
+  ctx.spawn_for_account([&] {
+    (void)runtime->spawn_blocking(hl::AccountScope::carry(
+        [&] { ctx.spawn([&] { hl::ui::post([&] { next_landed = true; }); }); }));
+  });
+  EXPECT_TRUE(wait([&] { return next_landed; }));
+}
+
+// What the presence link pushes is handled on its socket task, no request's thread: a notice its
+// handler posted just before the account ended lands nothing, while a link of the next account
+// delivers its own.
+TEST_F(AccountScope, WhatThePresenceLinkPushedLandsOnlyWhileItsAccountLasts) {
+  sign_in("alice", "alice123");
+  // Her session stays valid after a switch of account: the next link signs in with it too.
+  const std::string session = token();
+  const auto sockets = [&] {
+    return json::parse(server.call("GET", "/__devserver/presence").body).value(kAlice, 0);
+  };
+  struct Seen {
+    std::atomic<bool> handled{false};
+    bool landed = false;
+  };
+  const auto link = [&](Seen& seen) {
+    return hl::core::presence::start(
+        *runtime, server.base_url(), session, "online",
+        ctx.account_scope->bind([&seen](hl::core::presence::WsServerNotification n) {
+          const auto* pushed = std::get_if<hl::core::presence::incoming::Notification>(&n);
+          if (pushed == nullptr || pushed->notification.title != "AVISO TARDIO") return;
+          hl::ui::post([&seen] { seen.landed = true; });
+          seen.handled = true;
+        }));
+  };
+  const auto notify = [&] {
+    ASSERT_EQ(
+        server.call("POST", "/__devserver/notify",
+                    json{{"user_id", kAlice}, {"kind", "system"}, {"title", "AVISO TARDIO"}}.dump())
+                .status /
+            100,
+        2);
+  };
+  Seen alice_seen;
+  const int before = sockets();
+  auto alice_link = link(alice_seen);
+  ASSERT_TRUE(wait([&] { return sockets() > before; }));
+  notify();
+  // The UI thread runs nothing meanwhile: the handler's post waits in the queue.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!alice_seen.handled && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(alice_seen.handled);
+  main->account().state().raise_switch_account();
+  settle_work();
+  EXPECT_FALSE(alice_seen.landed);
+
+  Seen next_seen;
+  auto next_link = link(next_seen);
+  ASSERT_TRUE(wait([&] { return sockets() > 1; }));
+  notify();
+  EXPECT_TRUE(wait([&] { return next_seen.landed; }));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "social_fixture.h"
+#include "support/log_capture.h"
+#include "ui/post.h"
 #include "ui/windows/inbox_area.h"
 #include "ui/windows/side_panel_area.h"
 
@@ -189,6 +191,48 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   handler(incoming::Error{"Sessão encerrada em outro dispositivo"});
   EXPECT_TRUE(settle_until(
       [&] { return notice() == "AVISO DA PLATAFORMA|Sessão encerrada em outro dispositivo|"; }));
+}
+
+// A frame's batch whose post its account dropped (the account ended before the post ran) holds
+// up neither the friends' presence nor their messages after it: the next frame posts again, and
+// what the dropped post held stays dropped.
+TEST_F(Routing, ABatchWhosePostWasDroppedHoldsUpNoLaterFrame) {
+  sign_in("alice", "alice123");
+  synced();
+  const auto handler = halvolauncher::handlers::friends::make_presence_handler(ctx);
+  ASSERT_NE(row(kBruno), nullptr);
+  const int unread = row(kBruno)->unread_count;
+  {
+    const halvolauncher::ui::PostGuard ended([] { return false; });
+    handler(incoming::PresenceUpdate{kBruno, "bruno", "away", {}, {}});
+    handler(incoming::DirectMessage{"m-dropped", kBruno, "bruno", "Bruno", "B", kAlice, "perdida",
+                                    "2026-01-01T10:00:00Z"});
+  }
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_NE(row(kBruno)->status, "away");
+  EXPECT_EQ(row(kBruno)->unread_count, unread);
+  handler(incoming::PresenceUpdate{kBruno, "bruno", "busy", {}, {}});
+  handler(incoming::DirectMessage{"m-next", kBruno, "bruno", "Bruno", "B", kAlice, "chegou",
+                                  "2026-01-01T10:01:00Z"});
+  EXPECT_TRUE(settle_until([&] { return row(kBruno)->status == "busy"; }));
+  EXPECT_TRUE(settle_until([&] { return row(kBruno)->unread_count == unread + 1; }))
+      << row(kBruno)->unread_count;
+}
+
+// The link's events are handled as requests of the account that started it: the echo of her
+// own status that alice's link handled just before her account ended lands nothing after it.
+TEST_F(Routing, WhatTheLinkHandledForAnEndedAccountLandsNothing) {
+  connect_alice();
+  auto& elsewhere = other("alice", "alice123");
+  ASSERT_TRUE(settle_until([&] { return main->get_presence_status() == "online"; }));
+  halvotest::LogCapture log;
+  core::presence::send_set_presence(*elsewhere.presence, "away", std::nullopt, std::nullopt,
+                                    std::nullopt);
+  // The UI thread runs nothing meanwhile: the echo's post waits in the queue.
+  ASSERT_TRUE(log.wait_for("Sincronização remota de status do jogador: away"));
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_NE(main->get_presence_status(), "away");
 }
 
 }  // namespace
