@@ -12,8 +12,8 @@
 
 namespace halvolauncher::handlers::library {
 
-// The library's service: the view (then the library pictures through `pictures` and the
-// properties windows' block reasons), the catalog reload and the selected game's status check
+// The library's service: the view (then the library pictures through `pictures`), the catalog
+// reload and the selected game's status check
 // with other HTTP settings. It holds the library's shared state, which holds the services weakly.
 class LibraryServices : public UnwiredLibrary {
  public:

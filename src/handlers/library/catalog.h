@@ -34,8 +34,6 @@ struct Library {
   core::config::Store config_store;
   std::shared_ptr<core::config::SaveQueue> config_saves;
   core::http::ClientOptions http;
-  // The games' properties windows, whose block reasons follow the library's state.
-  std::weak_ptr<game_settings::PropertiesWindows> properties_windows;
   // The manifest version of each game whose kept copy this run wrote (core::library's kept
   // copies), so that a check of an unchanged game writes none.
   struct KeptManifests {

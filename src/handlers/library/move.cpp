@@ -7,8 +7,6 @@
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
-#include "handlers/game_settings/maintenance.h"
-#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "ui/windows/library_area.h"
@@ -58,32 +56,20 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   if (same_folder(*holder, destination))
     return std::unexpected(base::Error(std::string(kInvalidDestinationText)));
   const fs::path source = std::move(*dir);
-  if (auto reason = ctx.app_state->with(
-          [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, id); });
-      !reason.empty())
-    return std::unexpected(base::Error(reason));
+  if (auto busy = ctx.app_state->jobs().refusal(core::GameId(id), core::library::JobKind::move))
+    return std::unexpected(base::Error(std::string(busy->reason)));
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec)))
     return std::unexpected(base::Error(std::string(kNotInstalledAtSourceText)));
-  // Held as moving unless another job took the game meanwhile.
-  core::library::JobLease moving;
-  refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<base::Error> {
-    if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
-      return base::Error(reason);
-    auto lease = d.jobs->take(core::GameId(id), core::library::JobKind::move);
-    if (!lease) return base::Error(std::string(lease.error().reason));
-    moving = std::move(*lease);
-    game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
-    return std::nullopt;
-  });
-  if (refused) return std::unexpected(*refused);
+  // Held as moving unless another job took the game, or the game started, meanwhile.
+  auto moving = ctx.app_state->jobs().take(core::GameId(id), core::library::JobKind::move);
+  if (!moving) return std::unexpected(base::Error(std::string(moving.error().reason)));
 
   bool complete = false;
   base::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-        moving.release();
-        game_settings::post_block_reasons(ctx.services->windows->properties.get(), ctx.app_state);
+        moving->release();
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;

@@ -13,9 +13,9 @@
 #include "core/config/store.h"
 #include "core/http.h"
 #include "core/launch/launch_options.h"
+#include "core/library/jobs.h"
 #include "core/logging/logging.h"
 #include "core/setup/self_install.h"
-#include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
 #include "platform/dirs.h"
@@ -37,10 +37,9 @@ constexpr core::logging::Logger kLogger{kLog};
 // The block rule of the game's file operations: while the game runs, downloads, verifies or
 // moves, the main window's notice card says why and true is returned.
 bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
-  const std::string reason = ctx.app_state->with(
-      [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id.str()); });
-  if (reason.empty()) return false;
-  notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", reason, "",
+  const auto refused = ctx.app_state->jobs().refusal(game_id, core::library::JobKind::move);
+  if (!refused) return false;
+  notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", refused->reason, "",
                               notices::kLauncherIcon);
   return true;
 }

@@ -22,8 +22,8 @@
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
+#include "core/library/jobs.h"
 #include "core/runtime.h"
-#include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "support/services.h"
 #include "support/temp_dir.h"
@@ -505,18 +505,21 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
        [](hl::AppStateData& d) {
          d.running_game = hl::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
        },
-       hl::handlers::game_settings::kCloseGameText},
+       core::library::kCloseGameText},
       {"moving",
-       [&](hl::AppStateData& d) {
-         held.push_back(d.jobs->take(core::GameId("alpha"), core::library::JobKind::move).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("alpha"), core::library::JobKind::move)
+                            .value());
        },
-       hl::handlers::game_settings::kWaitForWorkText},
+       core::library::kWaitForWorkText},
       {"verifying",
-       [&](hl::AppStateData& d) {
-         held.push_back(
-             d.jobs->take(core::GameId("alpha"), core::library::JobKind::verify).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("alpha"), core::library::JobKind::verify)
+                            .value());
        },
-       hl::handlers::game_settings::kWaitForWorkText},
+       core::library::kWaitForWorkText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
