@@ -9,6 +9,7 @@
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/logging/logging.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"

@@ -7,7 +7,7 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "game_session/types.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 #include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/logging/logging.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"

@@ -13,7 +13,7 @@
 #include "core/job.h"
 #include "core/library/jobs.h"
 #include "core/library/library.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 
 namespace halvolauncher::handlers::library {
 

@@ -9,7 +9,7 @@
 #include "core/logging/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
 #include "ui/windows/library_area.h"

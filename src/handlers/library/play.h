@@ -19,6 +19,7 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/installer/status.h"
+#include "core/library/jobs.h"
 #include "core/secrets.h"
 #include "game_session/types.h"
 
