@@ -44,7 +44,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandl
     {"handlers/images/", {"images.h"}},
     {"handlers/inbox/", {"inbox.h"}},
     {"handlers/inventory/", {"inventory.h"}},
-    {"handlers/library/", {"move.h", "pictures.h"}},
+    {"handlers/library/", {"pictures.h"}},
     {"handlers/profile/", {"profile.h"}},
     {"handlers/store/", {"pictures.h"}},
 };

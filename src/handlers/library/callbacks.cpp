@@ -11,6 +11,7 @@
 #include "core/logging/logging.h"
 #include "handlers/library/catalog.h"
 #include "handlers/library/download.h"
+#include "handlers/library/move.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "self_update/self_update.h"
@@ -234,6 +235,7 @@ void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ct
   });
   library.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
   library.on_retry_library_load([lib] { reload_catalog(lib); });
+  register_move_callbacks(library, lib, ctx);
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {

@@ -45,8 +45,8 @@ void refresh_library(const SharedLibrary& lib,
 
 // Registers the main window's library and downloads callbacks: select_game, play_game (by the
 // selected game's state; Ready launches through `host`), start_download, toggle_download_pause,
-// cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page
-// and refresh_library.
+// cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page,
+// refresh_library and the move dialog's (move.h).
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http = {});
 

@@ -3,6 +3,7 @@
 // What the library's handlers share: the start-up context they work with, the main window's
 // library area and the configuration's save queue. Every file of the folder stands on this one.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,9 @@ struct Library {
     std::map<std::string, std::string> versions;
   };
   std::shared_ptr<KeptManifests> kept_manifests = std::make_shared<KeptManifests>();
+  // The move dialog's openings and closes so far (UI thread): an opening still on its way shows
+  // the dialog only while none came after it.
+  std::shared_ptr<std::uint64_t> move_dialog = std::make_shared<std::uint64_t>(0);
 };
 using SharedLibrary = std::shared_ptr<const Library>;
 

@@ -118,7 +118,7 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.services = services;
     services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
-    settings::register_callbacks(main->library(), ctx);
+    settings::refresh_storage_view(ctx);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
