@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ std::string refusal(hl::AppState& state, const char* game) {
   auto refused = state.jobs().refusal(core::GameId(game), JobKind::move);
   return refused ? std::string(refused->reason) : std::string();
 }
+
+// The record is a plain value: the jobs owner lives beside it, not in it.
+static_assert(std::is_copy_assignable_v<hl::AppStateData>);
 
 }  // namespace
 
