@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
 
   // The download start, until its task has ended.
   auto task_running = [&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return d.jobs->downloading(); });
+    return ctx.app_state->with(
+        [&](hl::AppStateData&) { return ctx.app_state->jobs().downloading(); });
   };
   t0 = Clock::now();
   main.library().invoke_play_game();

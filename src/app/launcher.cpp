@@ -286,7 +286,8 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   handlers::community::register_callbacks(main.community(), ctx);
   main.on_open_settings([ctx] { handlers::settings::show_settings_window(ctx); });
   main.on_open_setup_wizard([ctx] { handlers::settings::show_setup_wizard(ctx); });
-  handlers::settings::register_callbacks(main.library(), ctx);
+  // The main window's library folders, as the storage views show them.
+  handlers::settings::refresh_storage_view(ctx);
   main.on_open_about([ctx] { handlers::info_windows::show_about_window(ctx); });
   main.on_open_system_info([ctx] { handlers::info_windows::show_system_info_window(ctx); });
   handlers::info_windows::register_callbacks(ctx);

@@ -6,7 +6,6 @@
 #include "game_session/cloud.h"
 #include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
-#include "handlers/game_settings/properties.h"
 #include "handlers/library/catalog.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -51,7 +50,6 @@ class LauncherSessionHost final : public gs::SessionHost {
         // The services may hold this host (the joins do): it holds them weakly, and its
         // follow-ups do nothing once they have ended with the launcher.
         ctx_(ctx),
-        properties_(ctx.areas->windows->properties.get()),
         sdk_(std::move(sdk)) {
     runtime = ctx.runtime;
     if (ctx.backend) backend = ctx.backend;
@@ -66,8 +64,6 @@ class LauncherSessionHost final : public gs::SessionHost {
       fn(fields);
       if (action != before) d.action_state = action_state_of(action, d.action_state);
     });
-    // A game that starts or exits changes what its properties window allows.
-    handlers::game_settings::post_block_reasons(properties_, state_);
   }
 
   void save_config(core::config::LauncherConfig config) const override {
@@ -134,7 +130,6 @@ class LauncherSessionHost final : public gs::SessionHost {
   notices::SharedNoticeBoard board_;
   std::shared_ptr<core::config::SaveQueue> saves_;
   WindowContext ctx_;
-  std::weak_ptr<handlers::game_settings::PropertiesWindows> properties_;
   std::optional<SessionSdk> sdk_;
 };
 

@@ -62,8 +62,24 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
   return config.auth_token.has_value() && config.auth_user.has_value();
 }
 
-bool is_busy(const AppStateData& data) {
-  return data.running_game.has_value() || data.jobs->downloading() ||
+void AppState::follow(PlayLease& held, core::library::GameJobs& jobs, const core::GameId* game) {
+  if (game == nullptr || game->empty()) {
+    if (held.lease.held()) held = PlayLease{};
+    return;
+  }
+  if (held.lease.held() && held.game == *game) return;
+  // A play lease is never refused.
+  held = PlayLease{*game, jobs.take(*game, core::library::JobKind::play).value()};
+}
+
+void AppState::follow_play() {
+  follow(running_, jobs_, data.running_game ? &data.running_game->game_id : nullptr);
+  follow(launching_, jobs_,
+         data.action_state == ActionState::running ? &data.selected_game_id : nullptr);
+}
+
+bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs) {
+  return data.running_game.has_value() || jobs.downloading() ||
          data.action_state == ActionState::resolving ||
          data.action_state == ActionState::downloading;
 }

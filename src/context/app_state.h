@@ -6,6 +6,10 @@
 // never a copy. Lock it briefly (copy out or write in, then release); never across a co_await.
 // Never hold the AppState lock around disk work, a network call or a window write: copy out
 // under the lock, do the work, and write the window after releasing it.
+// The games' jobs (AppState::jobs) are an owner of their own beside the record, reached without
+// the lock or under it; every locked section ends by bringing the owner's play leases in line
+// with the running game and the game being launched, so that the owner's refusals say "close the
+// game" and its change hook fires as a game starts or ends.
 // Slots are one optional value behind a mutex of their own. The only allowed nesting: a window
 // slot or the pending-invite slot before AppState, and AppState before the games' jobs (whose
 // mutex calls nothing while held).
@@ -71,10 +75,6 @@ struct AppStateData {
   // launch texts (never the manifest or the plan).
   std::optional<core::installer::StatusSummary> game_status;
   std::optional<RunningGame> running_game;
-  // The games' jobs and the launcher's download queue: their own owner, with a mutex of its own
-  // that calls nothing while held (it may be taken under this lock, never the reverse). Made
-  // with the record and never replaced, so it is also reached without the lock (AppState::jobs).
-  const std::shared_ptr<core::library::GameJobs> jobs = std::make_shared<core::library::GameJobs>();
   ActionState action_state = ActionState::idle;
 };
 
@@ -96,15 +96,42 @@ struct AppState {
   std::mutex mutex;
   AppStateData data;
 
-  // The games' jobs (AppStateData::jobs), without the lock.
-  core::library::GameJobs& jobs() { return *data.jobs; }
+  // The games' jobs and the launcher's download queue: their own owner, with a mutex of its own
+  // (it may be taken under this lock, never the reverse). Any thread, with or without the lock.
+  core::library::GameJobs& jobs() { return jobs_; }
 
-  // Runs fn(data) under the lock and returns its result.
+  // Runs fn(data) under the lock and returns its result; then, still under the lock, the jobs
+  // owner's play leases follow the running game and the launched one (so a lease taken inside
+  // fn sees the game running as it ran when fn began).
   template <class F>
   auto with(F&& fn) {
     std::lock_guard lock(mutex);
+    const FollowPlay follow(*this);
     return std::forward<F>(fn)(data);
   }
+
+ private:
+  // Brings the play leases in line with the record as it goes (after fn's result is made).
+  struct FollowPlay {
+    explicit FollowPlay(AppState& s) : state(s) {}
+    AppState& state;
+    FollowPlay(const FollowPlay&) = delete;
+    FollowPlay& operator=(const FollowPlay&) = delete;
+    ~FollowPlay() { state.follow_play(); }
+  };
+  // A play lease and the game it holds.
+  struct PlayLease {
+    core::GameId game;
+    core::library::JobLease lease;
+  };
+  // Under the lock: the lease of the running game (running_game) and of the game being launched
+  // (the selected game while the action state is running) are taken, moved or released.
+  void follow_play();
+  static void follow(PlayLease& held, core::library::GameJobs& jobs, const core::GameId* game);
+
+  core::library::GameJobs jobs_;
+  PlayLease running_;
+  PlayLease launching_;
 };
 using SharedAppState = std::shared_ptr<AppState>;
 
@@ -177,6 +204,6 @@ bool has_stored_session(const core::config::LauncherConfig& config);
 
 // Busy for launcher updates: a game runs, a download runs, or the selected game is being
 // resolved or downloaded.
-bool is_busy(const AppStateData& data);
+bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs);
 
 }  // namespace halvolauncher

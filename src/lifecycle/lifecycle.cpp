@@ -80,8 +80,8 @@ void Lifecycle::request_shutdown(Reason reason) {
   else
     ui::post(hide_windows);
 
-  auto [download, game_running] = ctx->app_state->with([](AppStateData& d) {
-    return std::pair{d.jobs->active_control(), d.running_game.has_value()};
+  auto [download, game_running] = ctx->app_state->with([&](AppStateData& d) {
+    return std::pair{ctx->app_state->jobs().active_control(), d.running_game.has_value()};
   });
   if (download) {
     kLogger.info("Pausing active download before shutdown");
@@ -122,7 +122,8 @@ void Lifecycle::on_main_window_closed() {
 bool Lifecycle::is_busy() const {
   auto ctx = context();
   if (!ctx) return false;
-  return ctx->app_state->with([](AppStateData& d) { return halvolauncher::is_busy(d); });
+  return ctx->app_state->with(
+      [&](AppStateData& d) { return halvolauncher::is_busy(d, ctx->app_state->jobs()); });
 }
 
 bool Lifecycle::may_install_update(const SharedAppState& app_state) const {

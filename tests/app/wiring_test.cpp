@@ -305,7 +305,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
   ASSERT_TRUE(wait_for([&] {
     return !panels.empty() && panels.back() == "Jogo em execução|Divirta-se!|JOGANDO...|off";
   }));
-  ctx.app_state->with([](hl::AppStateData& d) {
+  ctx.app_state->with([&](hl::AppStateData& d) {
     ASSERT_TRUE(d.running_game.has_value());
     EXPECT_EQ(d.running_game->game_id.str(), kGame);
     EXPECT_EQ(d.running_game->title, "Jogo Ligado");
@@ -313,7 +313,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
     EXPECT_EQ(d.running_game->app_id, 77u);
     EXPECT_EQ(d.running_game->ipc_token.size(), 64u);
     EXPECT_EQ(d.action_state, hl::ActionState::running);
-    EXPECT_TRUE(hl::is_busy(d));
+    EXPECT_TRUE(hl::is_busy(d, ctx.app_state->jobs()));
   });
   main->library().invoke_play_game();  // while it runs: nothing
   ASSERT_TRUE(wait_for([&] { return ended(); }));

@@ -34,16 +34,17 @@ const std::vector<std::string> kTopLevel = {"lifecycle/",  "game_session/", "sel
 // once one no longer occurs, so the list only shrinks.
 const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {};
 // What a handler folder offers the other handler folders: the headers they really need. Any other
-// header of a handler folder is its own.
+// header of a handler folder is its own. The games' properties windows (handlers/game_settings/)
+// offer none: they follow the games' jobs owner by themselves, and the library reaches them only
+// through the main window's library area.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {
     {"handlers/auth/", {"account_dialog.h", "account_state.h", "login_window.h"}},
     {"handlers/frame/", {"web_page.h"}},
     {"handlers/friends/", {"presence_status.h"}},
-    {"handlers/game_settings/", {"maintenance.h", "properties.h"}},
     {"handlers/images/", {"images.h"}},
     {"handlers/inbox/", {"inbox.h"}},
     {"handlers/inventory/", {"inventory.h"}},
-    {"handlers/library/", {"move.h", "pictures.h"}},
+    {"handlers/library/", {"pictures.h"}},
     {"handlers/profile/", {"profile.h"}},
     {"handlers/store/", {"pictures.h"}},
 };

@@ -666,7 +666,8 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   services->account = account;
   hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    (void)d.jobs->start_download({hl::core::GameId("a"), download, nullptr, nullptr}, {});
+    (void)ctx.app_state->jobs().start_download({hl::core::GameId("a"), download, nullptr, nullptr},
+                                               {});
     d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();

@@ -890,8 +890,8 @@ TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
   // Verification waits for the download task to be gone.
   ASSERT_TRUE(h::wait_until(
       [&] {
-        return ctx.app_state->with([](hl::AppStateData& d) {
-          return !d.jobs->downloading() && !d.jobs->active_control();
+        return ctx.app_state->with([&](hl::AppStateData&) {
+          return !ctx.app_state->jobs().downloading() && !ctx.app_state->jobs().active_control();
         });
       },
       30000));

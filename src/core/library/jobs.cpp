@@ -33,6 +33,7 @@ struct JobsState {
   std::uint64_t shown_serial = 0;
   std::uint64_t acts = 0;  // the downloads started and cancelled
   GameId queued_start;
+  std::shared_ptr<const std::function<void()>> hook;
 
   bool holds_game(const GameId& game, auto&& pred) const {
     return std::ranges::any_of(
@@ -52,7 +53,11 @@ struct JobsState {
   bool paused_download(const GameId& game) const { return active && active->game_id == game; }
 
   std::optional<Refusal> refusal(const GameId& game, JobKind asked) const {
+    if (asked == JobKind::play) return std::nullopt;
     const bool task_runs = task(game);
+    const bool maintenance =
+        asked == JobKind::verify || asked == JobKind::move || asked == JobKind::uninstall;
+    if (maintenance && held_by(game, JobKind::play)) return Refusal{kCloseGameText, task_runs};
     const bool removed = removal(game);
     const bool other_job = held_by(game, JobKind::verify) || held_by(game, JobKind::move);
     bool refused = false;
@@ -70,6 +75,8 @@ struct JobsState {
       case JobKind::discard:
         refused = task_runs || removed;
         break;
+      case JobKind::play:
+        break;
     }
     if (!refused) return std::nullopt;
     return Refusal{kWaitForWorkText, task_runs};
@@ -86,6 +93,15 @@ struct JobsState {
     return id;
   }
 };
+
+namespace {
+
+// Calls the hook that `state` held when the change was made (outside its mutex).
+void notify(const std::shared_ptr<const std::function<void()>>& hook) {
+  if (hook && *hook) (*hook)();
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -116,11 +132,13 @@ void JobLease::release() {
   auto state = std::exchange(state_, nullptr);
   if (!state) return;
   std::optional<std::pair<GameId, fs::path>> discard;
+  std::shared_ptr<const std::function<void()>> hook;
   {
     std::lock_guard lock(state->mutex);
     auto it = state->holds.find(id_);
     if (it == state->holds.end()) return;
     detail::Hold& h = it->second;
+    hook = state->hook;
     // A cancel noted on a running download: the game goes from the task to the removal at once,
     // so that a new start of it waits until the staging folder is gone.
     if (h.kind == JobKind::download && h.cancelled) {
@@ -131,14 +149,19 @@ void JobLease::release() {
       discard.emplace(h.game, h.staging);
     } else {
       state->holds.erase(it);
-      return;
     }
   }
+  detail::notify(hook);
+  if (!discard) return;
   if (auto removed = remove_staging(discard->second); !removed)
     kLogger.warn("Failed to purge a cancelled download's staging area: " + removed.error().chain(),
                  {{"game_id", discard->first.str()}});
-  std::lock_guard lock(state->mutex);
-  state->holds.erase(id_);
+  {
+    std::lock_guard lock(state->mutex);
+    state->holds.erase(id_);
+    hook = state->hook;
+  }
+  detail::notify(hook);
 }
 
 void JobLease::remove_and_release(const fs::path& staging) {
@@ -161,14 +184,21 @@ std::optional<Refusal> GameJobs::refusal(const GameId& game, JobKind asked) cons
 }
 
 std::expected<JobLease, Refusal> GameJobs::take(const GameId& game, JobKind asked) {
-  std::lock_guard lock(state_->mutex);
-  if (auto refused = state_->refusal(game, asked)) return std::unexpected(*refused);
-  return JobLease(state_, state_->add(game, asked));
+  std::shared_ptr<const std::function<void()>> hook;
+  JobLease lease;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (auto refused = state_->refusal(game, asked)) return std::unexpected(*refused);
+    lease = JobLease(state_, state_->add(game, asked));
+    hook = state_->hook;
+  }
+  detail::notify(hook);
+  return lease;
 }
 
 bool GameJobs::busy(const GameId& game) const {
   std::lock_guard lock(state_->mutex);
-  return state_->holds_game(game, [](const detail::Hold&) { return true; });
+  return state_->holds_game(game, [](const detail::Hold& h) { return h.kind != JobKind::play; });
 }
 
 bool GameJobs::downloading(const GameId& game) const {
@@ -192,11 +222,13 @@ std::expected<StartedDownload, Refusal> GameJobs::start_download(ActiveDownload 
                                                                  fs::path staging) {
   std::optional<job::JobControl> to_pause;
   StartedDownload started;
+  std::shared_ptr<const std::function<void()>> hook;
   {
     std::lock_guard lock(state_->mutex);
     detail::JobsState& s = *state_;
     if (auto refused = s.refusal(record.game_id, JobKind::download))
       return std::unexpected(*refused);
+    hook = s.hook;
     // One download at a time: a running one of another game ends paused, keeping its staging
     // (a running one of this game refused the start above).
     if (s.active && s.task(s.active->game_id)) to_pause = s.active->control;
@@ -210,6 +242,7 @@ std::expected<StartedDownload, Refusal> GameJobs::start_download(ActiveDownload 
   }
   // The control's stop callbacks run outside the mutex.
   if (to_pause) to_pause->pause();
+  detail::notify(hook);
   return started;
 }
 
@@ -250,7 +283,18 @@ bool GameJobs::acted_since(std::uint64_t acts) const {
 DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool stopped,
                                    bool ended) {
   DownloadEnd end;
-  std::lock_guard lock(state_->mutex);
+  std::shared_ptr<const std::function<void()>> hook;
+  {
+    std::lock_guard lock(state_->mutex);
+    hook = end_download_locked(lease, serial, stopped, ended, end) ? state_->hook : nullptr;
+  }
+  detail::notify(hook);
+  return end;
+}
+
+bool GameJobs::end_download_locked(JobLease& lease, std::uint64_t serial, bool stopped, bool ended,
+                                   DownloadEnd& end) {
+  bool changed = false;
   detail::JobsState& s = *state_;
   auto it = lease.state_ == state_ ? s.holds.find(lease.id_) : s.holds.end();
   if (it != s.holds.end() && it->second.kind == JobKind::download) {
@@ -260,6 +304,7 @@ DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool s
     // discards what the stopped job kept: the game goes from the task to the removal at once, so
     // a new start of it waits for the removal. Another removal of the game deletes it itself.
     end.cancelled = h.cancelled && stopped;
+    changed = true;
     if (end.cancelled && !s.removal(h.game)) {
       h.kind = JobKind::discard;
       h.discard = true;
@@ -271,6 +316,7 @@ DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool s
   const bool current = s.active && s.active->serial == serial;
   if (current && (ended || end.cancelled)) {
     end.dropped = std::exchange(s.active, std::nullopt);
+    changed = true;
   } else if (current) {
     // A paused or interrupted download keeps its record for the resume, but neither its
     // manifest nor its plan (a large game's hundreds of megabytes): the resume checks the files
@@ -280,18 +326,20 @@ DownloadEnd GameJobs::end_download(JobLease& lease, std::uint64_t serial, bool s
   }
   end.shown = s.shown_serial == serial;
   end.acts = s.acts;
-  return end;
+  return changed;
 }
 
 CancelledDownload GameJobs::cancel_download(const GameId& fallback, bool may_discard) {
   CancelledDownload out;
   std::optional<job::JobControl> to_cancel;
+  std::shared_ptr<const std::function<void()>> hook;
   {
     std::lock_guard lock(state_->mutex);
     detail::JobsState& s = *state_;
     out.game = s.active ? s.active->game_id : fallback;
     if (out.game.empty()) return out;
     ++s.acts;
+    hook = s.hook;
     if (s.active) to_cancel = s.active->control;
     // A running task of the game deletes its staging folder itself once it has stopped writing
     // into it: the launcher's download through its control, one that a newer download replaced
@@ -309,6 +357,7 @@ CancelledDownload GameJobs::cancel_download(const GameId& fallback, bool may_dis
     out.dropped = std::exchange(s.active, std::nullopt);
   }
   if (to_cancel) to_cancel->cancel();
+  detail::notify(hook);
   return out;
 }
 
@@ -345,6 +394,12 @@ bool GameJobs::take_queued_start(const GameId& game) {
   if (state_->queued_start != game) return false;
   state_->queued_start = GameId();
   return true;
+}
+
+void GameJobs::on_change(std::function<void()> hook) {
+  auto held = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+  std::lock_guard lock(state_->mutex);
+  state_->hook = std::move(held);
 }
 
 }  // namespace halvolauncher::core::library

@@ -1,14 +1,17 @@
 #pragma once
 
-// The owner of the games' jobs: which job holds which game's folders, and the launcher's one
-// download (the download queue). A job starts by taking a lease for its game and its kind; the
-// owner refuses it, with the reason the UI shows, while another job holds the game, and the
-// lease's end releases the game. A download's lease also carries the cancel that came while its
-// task ran: its end deletes the staging folder first, holding the game as removed meanwhile.
+// The owner of the games' jobs: which job holds which game's folders, whether the game runs, and
+// the launcher's one download (the download queue). A job starts by taking a lease for its game
+// and its kind; the owner refuses it, with the reason the UI shows, while another job holds the
+// game or the game runs, and the lease's end releases the game. A download's lease also carries
+// the cancel that came while its task ran: its end deletes the staging folder first, holding the
+// game as removed meanwhile. Every change of what holds a game calls the change hook.
 //
 // Thread-safe: one mutex of its own, which calls nothing while held (no job control, no disk, no
-// log), so it may be taken under the AppState lock. A lease that deletes a staging folder as it
-// ends does that disk work on the thread that ends it, outside the mutex: end it outside any lock.
+// log, no hook), so it may be taken under the AppState lock. The change hook runs on the thread
+// that made the change, after the mutex is released but maybe under the AppState lock. A lease
+// that deletes a staging folder as it ends does that disk work on the thread that ends it, outside
+// the mutex: end it outside any lock.
 //
 // Lifetime: the owner lives for the process (the AppState holds it); a lease lives for one job of
 // one game, and only the job that took it keeps it.
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -31,10 +35,13 @@ namespace halvolauncher::core::library {
 // Why a job is refused while another one holds the game's folders.
 inline constexpr std::string_view kWaitForWorkText =
     "Aguarde o download ou a verificação em andamento terminar.";
+// Why a verification, a move, an uninstall or a version change is refused while the game runs.
+inline constexpr std::string_view kCloseGameText =
+    "Feche o jogo para verificar ou mover os arquivos.";
 
 // What a lease holds a game for. An uninstall and the deletion of a cancelled download's staging
-// folder (discard) both hold it as removed.
-enum class JobKind { download, verify, move, uninstall, discard };
+// folder (discard) both hold it as removed; play, while the game runs or is being launched.
+enum class JobKind { download, verify, move, uninstall, discard, play };
 
 // A refused lease: the text the UI shows, and whether a running download task of the game is
 // what holds it.
@@ -129,7 +136,9 @@ class GameJobs {
   // download task, a move or a removal of the game (a verification does not hold it off); a
   // verification and an uninstall wait for any job and for a paused download of the game (its
   // staging folder in use); a move waits for any job; a discard waits for a download task (which
-  // discards its own staging) or a removal.
+  // discards its own staging) or a removal. A verification, a move and an uninstall are refused
+  // with kCloseGameText while the game runs (before any other reason); a play lease is never
+  // refused (the launch checks what it waits for itself).
   std::optional<Refusal> refusal(const GameId& game, JobKind asked) const;
   // The lease, or why not (the rule above), decided at once.
   std::expected<JobLease, Refusal> take(const GameId& game, JobKind asked);
@@ -184,7 +193,16 @@ class GameJobs {
   // Whether a queued start waited for `game`; it no longer waits.
   bool take_queued_start(const GameId& game);
 
+  // The one change hook (replacing the last one; empty: none): called after every lease taken,
+  // changed or released and every download record started or dropped, outside the mutex, on the
+  // thread of the change. It must only post (it may run under the AppState lock).
+  void on_change(std::function<void()> hook);
+
  private:
+  // end_download's work under the mutex; whether it changed a hold or the record.
+  bool end_download_locked(JobLease& lease, std::uint64_t serial, bool stopped, bool ended,
+                           DownloadEnd& end);
+
   std::shared_ptr<detail::JobsState> state_;
 };
 

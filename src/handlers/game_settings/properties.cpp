@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,11 +18,11 @@
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/launch/launch_options.h"
+#include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/betas.h"
-#include "handlers/game_settings/maintenance.h"
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "ui/frame.h"
@@ -165,11 +166,17 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
                    });
 }
 
+// Why the game's files may not be verified, moved or switched to another version now (the rule
+// of a move: the game runs, or any job holds its folders); empty when nothing blocks.
+std::string block_reason(core::library::GameJobs& jobs, const std::string& game_id) {
+  auto refused = jobs.refusal(core::GameId(game_id), core::library::JobKind::move);
+  return refused ? std::string(refused->reason) : std::string();
+}
+
 // The block reason of the window's game now; an empty text when nothing blocks. A refusal
 // shows it in the window.
 std::string refuse_maintenance(WindowEntry& e) {
-  std::string reason = ctx_of(e).app_state->with(
-      [&](AppStateData& d) { return maintenance_block_reason(d, e.game_id); });
+  std::string reason = block_reason(ctx_of(e).app_state->jobs(), e.game_id);
   if (!reason.empty()) e.window.set_blocked_reason(reason);
   return reason;
 }
@@ -386,9 +393,9 @@ void fill(WindowEntry& e) {
     if (auto it = d.config.game_settings.find(e.game_id); it != d.config.game_settings.end())
       out.settings = it->second;
     out.config = d.config;
-    out.blocked = maintenance_block_reason(d, e.game_id);
     return out;
   });
+  s.blocked = block_reason(ctx_of(e).app_state->jobs(), e.game_id);
   if (auto dir = core::config::game_dir(s.config, e.game_id)) s.dir = *dir;
   const std::string branch = s.settings.branch.empty() ? "default" : s.settings.branch;
   w.set_game_id(e.game_id);
@@ -475,27 +482,39 @@ std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext&
   return std::nullopt;
 }
 
-void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                           const SharedAppState& state) {
+namespace {
+
+// Every window's blocked_reason from the jobs owner now (UI thread); nothing once the registry
+// is gone.
+void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry, AppState& state) {
   auto held = registry.lock();
   if (!held) return;
-  auto& windows = held->windows;
-  if (windows.empty() || !state) return;
-  std::vector<std::pair<std::shared_ptr<WindowEntry>, std::string>> reasons;
-  state->with([&](AppStateData& d) {
-    for (const auto& [id, entry] : windows)
-      reasons.emplace_back(entry, maintenance_block_reason(d, id));
-  });
-  for (const auto& [entry, reason] : reasons) entry->window.set_blocked_reason(reason);
+  for (const auto& [id, entry] : held->windows)
+    entry->window.set_blocked_reason(block_reason(state.jobs(), id));
 }
 
-void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                        const SharedAppState& state) {
-  ui::post([registry, state] { refresh_block_reasons(registry, state); });
+// Points the jobs owner's change hook at one refresh of the windows: a change posts it unless
+// one is still on its way, and the refresh reads the owner as it is when it runs.
+void follow_block_changes(const HandlerContext& ctx) {
+  auto posted = std::make_shared<std::atomic<bool>>(false);
+  ctx.app_state->jobs().on_change([registry = std::weak_ptr(ctx.areas->windows->properties.get()),
+                                   state = std::weak_ptr(ctx.app_state), posted] {
+    if (posted->exchange(true)) return;
+    // The reasons belong to no account: the guard of an account's work never drops the post
+    // (a dropped one would hold off every later refresh).
+    const ui::PostGuard unguarded([] { return true; });
+    ui::post([registry, state, posted] {
+      posted->store(false);
+      if (auto live = state.lock()) refresh_block_reasons(registry, *live);
+    });
+  });
 }
+
+}  // namespace
 
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         core::http::ClientOptions http) {
+  follow_block_changes(ctx);
   library.on_open_game_properties([ctx, http](const std::string& game_id) {
     if (!core::config::is_safe_game_id(game_id)) return;
     show_game_settings_window(core::GameId(game_id), ctx, http);

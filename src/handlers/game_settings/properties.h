@@ -5,6 +5,11 @@
 // size on disk, version, free space, browse, verify and move) and the Betas tab (the branch
 // list, access codes and the version choice). UI thread only; the size walk and the backend
 // requests run on the runtime and post their answers through a weak window handle.
+//
+// The block reason (blocked_reason) of verify, move and the version choice is the games' jobs
+// owner's refusal of a move (core::library::GameJobs: "close the game" while it runs or is being
+// launched, "wait" while a job holds its folders). The open windows follow it by themselves: the
+// owner's change hook, pointed here by register_callbacks, posts one refresh at a time.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,17 +58,8 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
                                                            const core::GameId& game_id);
 
-// Recomputes every open window's blocked_reason from the shared state, which it locks only to
-// read the reasons, and writes the windows after releasing it (UI thread); nothing once the
-// registry is gone.
-void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                           const SharedAppState& state);
-// Posts that to the UI thread (any thread): after a download, a game, a verification or a move
-// of a game started or ended. Nothing once the registry is gone.
-void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                        const SharedAppState& state);
-
-// LibraryArea::on_open_game_properties.
+// LibraryArea::on_open_game_properties, and the games' jobs owner's change hook: every change of
+// what holds a game refreshes the windows' block reasons (one post while one is on its way).
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         core::http::ClientOptions http = {});
 

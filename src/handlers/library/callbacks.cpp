@@ -9,9 +9,9 @@
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/logging/logging.h"
-#include "handlers/game_settings/maintenance.h"
-#include "handlers/game_settings/properties.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/download.h"
+#include "handlers/library/move.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "self_update/self_update.h"
@@ -38,7 +38,6 @@ void show_selected(const SharedLibrary& lib, const ui::LibraryArea& w) {
   if (!services) return;
   const bool shown = show_selection(w, lib->main, selection_view(*lib->state), lib->runtime);
   if (!shown) return refresh_view(lib);
-  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   services->pictures->load_selected_game_images(lib->main);
 }
 
@@ -55,7 +54,6 @@ void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs
     removing.release();
     return d.selected_game_id == id;
   });
-  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
   if (auto w = library_area(*lib)) {
     refresh_view(lib);
@@ -84,8 +82,6 @@ void LibraryServices::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
   if (!library) return;
   library::refresh_library_view(*library, main, view, lib_->runtime);
   pictures_->load_model_images(main);
-  // The properties windows' block reasons follow every refresh of the library's state.
-  game_settings::refresh_block_reasons(lib_->properties_windows, lib_->state);
 }
 
 void LibraryServices::reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) {
@@ -151,8 +147,8 @@ void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  auto refused = [](AppStateData& d, const core::GameId& id) {
-    return id.empty() || !game_settings::library_block_reason(d, id.str()).empty() ||
+  auto refused = [&](AppStateData& d, const core::GameId& id) {
+    return id.empty() || lib->state->jobs().refusal(id, core::library::JobKind::uninstall) ||
            d.action_state == ActionState::downloading || d.action_state == ActionState::running;
   };
   // The game's folder is resolved from a copy of the configuration after releasing the lock.
@@ -172,13 +168,12 @@ void uninstall_game(const SharedLibrary& lib) {
   auto removing = std::make_shared<core::library::JobLease>();
   const bool marked = lib->state->with([&](AppStateData& d) {
     if (d.selected_game_id != id || refused(d, id)) return false;
-    auto lease = d.jobs->take(id, core::library::JobKind::uninstall);
+    auto lease = lib->state->jobs().take(id, core::library::JobKind::uninstall);
     if (!lease) return false;
     *removing = std::move(*lease);
     return true;
   });
   if (!marked) return;
-  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   auto remove = [dir = *dir] {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -195,12 +190,14 @@ void uninstall_game(const SharedLibrary& lib) {
 void verify_selected_game(const SharedLibrary& lib) {
   std::string refused;
   const bool allowed = lib->state->with([&](AppStateData& d) {
-    const std::string id = d.selected_game_id.str();
-    if (id.empty()) return false;
-    refused = game_settings::library_block_reason(d, id);
-    if (refused.empty() &&
-        (d.action_state == ActionState::downloading || d.action_state == ActionState::running))
-      refused = game_settings::kWaitForWorkText;
+    if (d.selected_game_id.empty()) return false;
+    // The rule of an uninstall: the game runs, a job holds its folders or a paused download its
+    // staging folder.
+    if (auto held =
+            lib->state->jobs().refusal(d.selected_game_id, core::library::JobKind::uninstall))
+      refused = held->reason;
+    else if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
+      refused = core::library::kWaitForWorkText;
     return refused.empty();
   });
   if (allowed) return refresh_selected_game(lib, true);
@@ -238,6 +235,7 @@ void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ct
   });
   library.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
   library.on_retry_library_load([lib] { reload_catalog(lib); });
+  register_move_callbacks(library, lib, ctx);
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
@@ -248,7 +246,7 @@ void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   ui::show_page(lib->main, ui::Page::Library);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;
-    d.jobs->queue_start(game_id);
+    lib->state->jobs().queue_start(game_id);
   });
   refresh_selected_game(lib, false);
 }

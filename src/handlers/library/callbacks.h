@@ -7,13 +7,13 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "game_session/types.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 #include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
 
-// The library's service: the view (then the library pictures through `pictures` and the
-// properties windows' block reasons), the catalog reload and the selected game's status check
+// The library's service: the view (then the library pictures through `pictures`), the catalog
+// reload and the selected game's status check
 // with other HTTP settings. It holds the library's shared state, which holds the services weakly.
 // The achievements and the library folders stay at their stand-in (start-up's library adds them).
 class LibraryServices : public LibraryService {
@@ -52,8 +52,8 @@ void refresh_library(const SharedLibrary& lib,
 
 // Registers the main window's library and downloads callbacks: select_game, play_game (by the
 // selected game's state; Ready launches through `host`), start_download, toggle_download_pause,
-// cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page
-// and refresh_library.
+// cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page,
+// refresh_library and the move dialog's (move.h).
 void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http = {});
 

@@ -11,7 +11,6 @@
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
-#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -55,8 +54,8 @@ void reload_achievements(const Library& lib) {
 
 // A status check reaches the panel and the state while its game is selected and not
 // downloading.
-bool shows_check(const AppStateData& d, const core::GameId& game_id) {
-  return d.selected_game_id == game_id && !d.jobs->downloading(game_id);
+bool shows_check(const Library& lib, const AppStateData& d, const core::GameId& game_id) {
+  return d.selected_game_id == game_id && !lib.state->jobs().downloading(game_id);
 }
 
 // What one status check works with, copied under the lock.
@@ -82,9 +81,7 @@ constexpr std::string_view kCatalogUnavailableText = "Não foi possível carrega
 void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
   auto done_verifying = [&](AppStateData&) {
-    if (!in.deep) return;
-    in.verify.release();
-    game_settings::post_block_reasons(lib->properties_windows, lib->state);
+    if (in.deep) in.verify.release();
   };
   const auto kept_folder = core::library::kept_folder(in.own_save_path, lib->config_store.test_env);
   // While the newest catalog fetch failed the backend is not asked again: the kept manifest is
@@ -125,21 +122,21 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   // A download of the game that started while the manifest was fetched keeps the panel and
   // the state: the check goes on only to its end, where it stores nothing.
   const bool still_selected = lib->state->with([&](AppStateData& d) {
-    if (!shows_check(d, in.game_id)) return false;
+    if (!shows_check(*lib, d, in.game_id)) return false;
     d.action_state = ActionState::resolving;
     return true;
   });
   if (still_selected)
     post_to_area(*lib, [lib, game_id = in.game_id, name,
                         version = manifest.version](const ui::LibraryArea& w) {
-      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+      if (lib->state->with([&](AppStateData& d) { return shows_check(*lib, d, game_id); }))
         show_checking_local_files(w, lib->main, name, version);
     });
 
   auto progress = [lib, game_id = in.game_id](const core::job::JobProgress& p) {
     post_to_area(*lib, [lib, game_id, file = p.detail.file_name, done = p.done,
                         total = p.total](const ui::LibraryArea& w) {
-      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+      if (lib->state->with([&](AppStateData& d) { return shows_check(*lib, d, game_id); }))
         show_verify_progress(w, file, done, total);
     });
   };
@@ -157,7 +154,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
-      if (d.game_status && d.game_status->game_id == in.game_id && !d.jobs->downloading(in.game_id))
+      if (d.game_status && d.game_status->game_id == in.game_id &&
+          !lib->state->jobs().downloading(in.game_id))
         dropped = std::exchange(d.game_status, std::nullopt);
     });
     ui::post([lib, game_id = in.game_id, shown] { report_check_failure(lib, game_id, shown); });
@@ -192,9 +190,10 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
-    if (d.selected_game_id != in.game_id || d.jobs->downloading(in.game_id)) return false;
+    if (d.selected_game_id != in.game_id || lib->state->jobs().downloading(in.game_id))
+      return false;
     replaced = std::exchange(d.game_status, core::installer::summary_of(status));
-    const bool queued = d.jobs->take_queued_start(in.game_id);
+    const bool queued = lib->state->jobs().take_queued_start(in.game_id);
     if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
       // A start from the download queue or the action button waited for this plan.
@@ -246,27 +245,6 @@ void keep_manifest(const Library& lib, const fs::path& folder, const core::GameI
   if (auto kept = core::library::keep_manifest(folder, game_id, manifest); !kept)
     kLogger.warn("Failed to keep the game's manifest: " + kept.error().chain(),
                  {{"game_id", game_id.str()}});
-}
-
-SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions http) {
-  auto lib = std::make_shared<Library>();
-  lib->state = ctx.app_state;
-  lib->main = ctx.main_window;
-  lib->runtime = ctx.runtime;
-  lib->services = ctx.services;
-  lib->config_store = ctx.config.store();
-  lib->config_saves = ctx.config.saves();
-  lib->http = std::move(http);
-  lib->properties_windows = ctx.areas->windows->properties.get();
-  return lib;
-}
-
-std::optional<ui::LibraryArea> library_area(const Library& lib) {
-  return ui::LibraryArea::of(lib.main);
-}
-
-void save_config(const Library& lib, core::config::LauncherConfig config) {
-  lib.config_saves->save(std::move(config));
 }
 
 std::string catalog_url(const std::string& manifest_url) {
@@ -339,7 +317,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     in.game_id = d.selected_game_id;
     in.name = entry->name;
     // A running download of this game stays what the panel shows.
-    if (d.jobs->downloading(in.game_id)) {
+    if (lib->state->jobs().downloading(in.game_id)) {
       d.action_state = ActionState::downloading;
       return Next::download_running;
     }
@@ -349,7 +327,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     }
     // A deep check holds the game's folders (another job that took them meanwhile refuses it).
     if (deep) {
-      auto lease = d.jobs->take(in.game_id, core::library::JobKind::verify);
+      auto lease = lib->state->jobs().take(in.game_id, core::library::JobKind::verify);
       if (!lease) {
         refused = lease.error().reason;
         return Next::refused;
@@ -388,7 +366,6 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     return report_check_failure(lib, in.game_id, (!dir ? dir.error() : staging.error()).message());
   in.game_dir = std::move(*dir);
   in.staging_dir = std::move(*staging);
-  if (deep) game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (auto w = library_area(*lib)) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(
@@ -398,7 +375,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,
                           const std::string& message) {
   const bool selected = lib->state->with([&](AppStateData& d) {
-    if (!shows_check(d, game_id)) return false;
+    if (!shows_check(*lib, d, game_id)) return false;
     d.action_state = ActionState::failed;
     return true;
   });

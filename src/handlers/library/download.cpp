@@ -10,7 +10,6 @@
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
-#include "handlers/game_settings/properties.h"
 #include "handlers/library/download_task.h"
 #include "handlers/library/download_view.h"
 #include "handlers/library/play.h"
@@ -57,14 +56,14 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   core::config::LauncherConfig config;
   const bool ready = lib->state->with([&](AppStateData& d) {
     id = game.empty() ? d.selected_game_id : game;
-    if (start_held(d, id)) return false;
+    if (start_held(*lib, d, id)) return false;
     panel = d.selected_game_id == id;
     if (planned && planned->game_id == id) {
       r.manifest = std::move(planned->manifest);
       r.plan = std::move(planned->plan);
       r.from_content_api = planned->source == core::library::ManifestSource::content_api;
       planned.reset();
-    } else if (auto active = d.jobs->active(id)) {
+    } else if (auto active = lib->state->jobs().active(id)) {
       r.manifest = std::move(active->manifest);
       r.plan = std::move(active->plan);
       r.from_content_api = active->from_content_api;
@@ -109,10 +108,10 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   // A replaced download's plan and manifest are freed off the UI thread.
   std::optional<core::library::ActiveDownload> replaced;
   const bool started = lib->state->with([&](AppStateData& d) {
-    if (start_held(d, id)) return false;
+    if (start_held(*lib, d, id)) return false;
     // One download at a time: the queue pauses a running one of another game.
-    auto s = d.jobs->start_download({r.game_id, t.control, r.plan, r.manifest, r.from_content_api},
-                                    r.staging_dir);
+    auto s = lib->state->jobs().start_download(
+        {r.game_id, t.control, r.plan, r.manifest, r.from_content_api}, r.staging_dir);
     if (!s) return false;
     t.serial = s->serial;
     t.lease = std::move(s->lease);
@@ -122,7 +121,6 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   });
   free_off_ui(lib, std::move(replaced));
   if (!started) return;
-  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   std::uint64_t total = to_fetch;
   if (r.plan)
     for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
@@ -136,7 +134,7 @@ void toggle_pause(const SharedLibrary& lib) {
   bool panel = false;
   core::GameId resume_id;
   const Act act = lib->state->with([&](AppStateData& d) {
-    const auto toggle = d.jobs->toggle_pause();
+    const auto toggle = lib->state->jobs().toggle_pause();
     if (toggle.act == core::library::PauseToggle::paused) {
       kLogger.info("Pausing active download");
       panel = d.selected_game_id == toggle.game;
@@ -168,7 +166,7 @@ void cancel_download(const SharedLibrary& lib) {
     // The queue's cancel: the running task of the game deletes its staging folder itself once it
     // has stopped writing into it, else a discard lease here holds off every job on the game
     // until the deletion below has ended.
-    cancel = d.jobs->cancel_download(d.selected_game_id, lib->runtime != nullptr);
+    cancel = lib->state->jobs().cancel_download(d.selected_game_id, lib->runtime != nullptr);
     if (cancel.game.empty()) return;
     config = d.config;
     panel = d.selected_game_id == cancel.game;
@@ -177,15 +175,12 @@ void cancel_download(const SharedLibrary& lib) {
   free_off_ui(lib, std::move(cancel.dropped));
   if (cancel.game.empty()) return;
   if (cancel.discard) {
-    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
     // The staging folder is resolved from the copy, on the blocking pool.
     (void)lib->runtime->spawn_blocking([lib, target = cancel.game, config = std::move(config),
                                         discard = std::move(*cancel.discard)]() mutable {
       if (auto staging = core::config::staging_dir(config, target.str()))
         discard.remove_and_release(*staging);
       discard.release();
-      ui::post(
-          [lib] { game_settings::refresh_block_reasons(lib->properties_windows, lib->state); });
     });
   }
   if (auto w = library_area(*lib)) show_cancelled_now(*w, panel, true);

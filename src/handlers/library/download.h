@@ -17,8 +17,8 @@
 #include "core/downloader/plan.h"
 #include "core/ids.h"
 #include "core/library/library.h"
-#include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
+#include "handlers/library/library.h"
 
 namespace halvolauncher::handlers::library {
 

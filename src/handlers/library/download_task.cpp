@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/logging/logging.h"
-#include "handlers/game_settings/properties.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -80,10 +80,10 @@ ActionState action_after(Outcome outcome) {
 
 }  // namespace
 
-bool start_held(const AppStateData& d, const core::GameId& id) {
+bool start_held(const Library& lib, const AppStateData& d, const core::GameId& id) {
   if (id.empty()) return true;
   if (d.running_game && d.running_game->game_id == id) return true;
-  auto refused = d.jobs->refusal(id, core::library::JobKind::download);
+  auto refused = lib.state->jobs().refusal(id, core::library::JobKind::download);
   if (refused && refused->download_task)
     kLogger.info("Download start ignored: an earlier task of this game still runs",
                  {{"game_id", id.str()}});
@@ -107,7 +107,7 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
         auto w = library_area(*lib);
         if (!w) return;
         auto [panel, figures] = lib->state->with([&](AppStateData& d) {
-          return std::pair{d.selected_game_id == id, d.jobs->shown(serial)};
+          return std::pair{d.selected_game_id == id, lib->state->jobs().shown(serial)};
         });
         show_progress(*w, p, peak, panel, figures);
       });
@@ -117,9 +117,9 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
   // What the queue lets go of is freed on this thread, after the lock.
   std::optional<core::library::DownloadEnd> end;
   const bool selected = lib->state->with([&](AppStateData& d) {
-    end = d.jobs->end_download(t.lease, serial,
-                               outcome == Outcome::paused || outcome == Outcome::interrupted,
-                               outcome == Outcome::finished || outcome == Outcome::cancelled);
+    end = lib->state->jobs().end_download(
+        t.lease, serial, outcome == Outcome::paused || outcome == Outcome::interrupted,
+        outcome == Outcome::finished || outcome == Outcome::cancelled);
     if (end->cancelled) {
       outcome = Outcome::cancelled;
       error.clear();
@@ -151,7 +151,6 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
   core::library::release_plan(std::move(t.request.manifest), std::move(t.request.plan));
   ui::post([lib, ended, id, outcome, error, selected, figures, acts] {
     ended->store(true);
-    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
     if (lib->main.expired()) return;
     if (outcome == Outcome::finished && selected) {
       if (auto services = lib->services.lock())
@@ -161,7 +160,7 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
     // user's click may come before this post runs) has written the state and the texts anew, and
     // the panel shows the outcome only while the game is still the selected one.
     const auto [stale, panel] = lib->state->with([&](AppStateData& d) {
-      return std::pair{d.jobs->acted_since(acts), selected && d.selected_game_id == id};
+      return std::pair{lib->state->jobs().acted_since(acts), selected && d.selected_game_id == id};
     });
     if (stale) return;
     auto w = library_area(*lib);

@@ -13,7 +13,7 @@
 #include "core/job.h"
 #include "core/library/jobs.h"
 #include "core/library/library.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -37,7 +37,7 @@ struct DownloadTask {
 // A start of the game's download is refused: no game, the game runs, or a job holds it (the
 // games' jobs' rule of a download; an earlier task of the game that still runs is logged).
 // Under the AppState lock.
-bool start_held(const AppStateData& d, const core::GameId& id);
+bool start_held(const Library& lib, const AppStateData& d, const core::GameId& id);
 
 // Runs the task to its end (blocking: on the blocking pool).
 void run_download_task(const SharedLibrary& lib, DownloadTask task);

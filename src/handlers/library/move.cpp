@@ -1,16 +1,18 @@
 #include "handlers/library/move.h"
 
+#include <exception>
 #include <system_error>
+#include <utility>
 
+#include "base/text.h"
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
-#include "handlers/game_settings/maintenance.h"
-#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
+#include "ui/post.h"
 #include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
@@ -26,6 +28,16 @@ bool same_folder(const fs::path& a, const fs::path& b) {
     return p;
   };
   return strip(a) == strip(b);
+}
+
+// The move's rule (the game runs, or a job holds its folders): when it refuses, the main
+// window's notice card says why and true is returned.
+bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
+  const auto refused = ctx.app_state->jobs().refusal(game_id, core::library::JobKind::move);
+  if (!refused) return false;
+  notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", refused->reason, "",
+                              notices::kLauncherIcon);
+  return true;
 }
 
 }  // namespace
@@ -58,32 +70,20 @@ base::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   if (same_folder(*holder, destination))
     return std::unexpected(base::Error(std::string(kInvalidDestinationText)));
   const fs::path source = std::move(*dir);
-  if (auto reason = ctx.app_state->with(
-          [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, id); });
-      !reason.empty())
-    return std::unexpected(base::Error(reason));
+  if (auto busy = ctx.app_state->jobs().refusal(core::GameId(id), core::library::JobKind::move))
+    return std::unexpected(base::Error(std::string(busy->reason)));
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec)))
     return std::unexpected(base::Error(std::string(kNotInstalledAtSourceText)));
-  // Held as moving unless another job took the game meanwhile.
-  core::library::JobLease moving;
-  refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<base::Error> {
-    if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
-      return base::Error(reason);
-    auto lease = d.jobs->take(core::GameId(id), core::library::JobKind::move);
-    if (!lease) return base::Error(std::string(lease.error().reason));
-    moving = std::move(*lease);
-    game_settings::post_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
-    return std::nullopt;
-  });
-  if (refused) return std::unexpected(*refused);
+  // Held as moving unless another job took the game, or the game started, meanwhile.
+  auto moving = ctx.app_state->jobs().take(core::GameId(id), core::library::JobKind::move);
+  if (!moving) return std::unexpected(base::Error(std::string(moving.error().reason)));
 
   bool complete = false;
   base::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-        moving.release();
-        game_settings::post_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
+        moving->release();
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;
@@ -113,6 +113,74 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
     notices::show_notification(*ctx.notices, ctx.main_window, "Jogo Movido com Sucesso",
                                "Instalação transferida para " + destination.string(), "",
                                NoticeKind::Success, notices::kLauncherIcon);
+}
+
+void open_move_install_dialog(const SharedLibrary& lib, const HandlerContext& ctx,
+                              const core::GameId& game_id) {
+  if (move_blocked(ctx, game_id)) return;
+  // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
+  // UI thread unless it was closed or opened again meanwhile.
+  const std::uint64_t sequence = ++*lib->move_dialog;
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(lib->move_dialog),
+             weak = ctx.main_window, game_id, sequence] {
+    auto [name, cfg] = app_state->with([&](AppStateData& d) {
+      std::string found = game_id.str();
+      for (const auto& g : d.catalog.games)
+        if (g.id == game_id.str()) found = g.name;
+      return std::pair{found, d.config};
+    });
+    auto dir = core::config::game_dir(cfg, game_id.str());
+    std::string current = dir ? base::text::decode_utf8_lossy(dir->native()) : std::string();
+    ui::post_to_area<ui::LibraryArea>(
+        weak, [held, sequence, game_id, name = std::move(name),
+               current = std::move(current)](const ui::LibraryArea& library) {
+          auto openings = held.lock();
+          if (!openings || *openings != sequence) return;
+          library.set_move_game_id(game_id.str());
+          library.set_move_game_name(name);
+          library.set_move_current_path(current);
+          library.set_move_busy(false);
+          library.set_move_message("");
+          library.set_move_install_dialog_visible(true);
+        });
+  });
+}
+
+void close_move_install_dialog(const SharedLibrary& lib, const HandlerContext& ctx) {
+  ++*lib->move_dialog;
+  if (auto library = ui::LibraryArea::of(ctx.main_window))
+    library->set_move_install_dialog_visible(false);
+}
+
+void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
+                       const fs::path& destination) {
+  if (move_blocked(ctx, game_id)) return;
+  if (auto library = ui::LibraryArea::of(ctx.main_window)) {
+    library->set_move_busy(true);
+    library->set_move_message(std::string(kMovingInstallText));
+  }
+  ctx.spawn([ctx, game_id, destination] {
+    std::optional<base::Error> error;
+    try {
+      auto moved = move_game_install(ctx, game_id.str(), destination);
+      if (!moved) error = moved.error();
+    } catch (const std::exception& e) {
+      // The job itself failed: the outcome still reaches the dialog.
+      error = base::Error(std::string(kMoveJobFailedText) + e.what());
+    }
+    ui::post([ctx, destination, error] { show_move_result(ctx, destination, error); });
+  });
+}
+
+void register_move_callbacks(const ui::LibraryArea& library, const SharedLibrary& lib,
+                             const HandlerContext& ctx) {
+  library.on_open_move_install_dialog([lib, ctx](const std::string& game_id) {
+    open_move_install_dialog(lib, ctx, core::GameId(game_id));
+  });
+  library.on_close_move_install_dialog([lib, ctx] { close_move_install_dialog(lib, ctx); });
+  library.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
+    move_install_task(ctx, core::GameId(game_id), fs::path(destination));
+  });
 }
 
 }  // namespace halvolauncher::handlers::library

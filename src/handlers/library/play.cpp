@@ -9,7 +9,7 @@
 #include "core/logging/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
-#include "handlers/library/catalog.h"
+#include "handlers/library/library.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
 #include "ui/windows/library_area.h"
@@ -37,9 +37,9 @@ void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
 
 }  // namespace
 
-std::optional<PlayTarget> play_target(const AppStateData& d) {
+std::optional<PlayTarget> play_target(const AppStateData& d, const core::library::GameJobs& jobs) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.jobs->removing(d.selected_game_id)) return std::nullopt;
+  if (jobs.removing(d.selected_game_id)) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
   PlayTarget t;
@@ -71,8 +71,8 @@ base::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                         const core::http::ClientOptions& options) {
-  auto [target, config] = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{play_target(d), d.config};
+  auto [target, config] = ctx.app_state->with([&](AppStateData& d) {
+    return std::pair{play_target(d, ctx.app_state->jobs()), d.config};
   });
   if (!target) return;
   // An id that cannot name a folder (or a folder outside its library) never reaches a path or

@@ -19,6 +19,7 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/installer/status.h"
+#include "core/library/jobs.h"
 #include "core/secrets.h"
 #include "game_session/types.h"
 
@@ -45,7 +46,8 @@ struct PlayTarget {
 // Under the AppState lock: the selected game's target, all but its install folder (which
 // play_selected_game resolves after releasing the lock), or none when nothing can be played now
 // (no selection, a game launching or running, a download under way).
-std::optional<PlayTarget> play_target(const AppStateData& data);
+std::optional<PlayTarget> play_target(const AppStateData& data,
+                                      const core::library::GameJobs& jobs);
 
 // The game's verified manifest for this platform, by the status check's path. Blocking.
 base::Result<core::content::GameManifest> fetch_game_manifest(

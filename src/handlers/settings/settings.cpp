@@ -15,8 +15,6 @@
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
 #include "core/setup/self_install.h"
-#include "handlers/game_settings/maintenance.h"
-#include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
 #include "platform/dirs.h"
 #include "ui/pickers.h"
@@ -33,17 +31,6 @@ namespace config = core::config;
 namespace text = base::text;
 using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
-
-// The block rule of the game's file operations: while the game runs, downloads, verifies or
-// moves, the main window's notice card says why and true is returned.
-bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
-  const std::string reason = ctx.app_state->with(
-      [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id.str()); });
-  if (reason.empty()) return false;
-  notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", reason, "",
-                              notices::kLauncherIcon);
-  return true;
-}
 
 void notice(const HandlerContext& ctx, std::string_view title, std::string_view message,
             NoticeKind kind) {
@@ -428,62 +415,6 @@ void open_folder(const HandlerContext& ctx, const std::string& path) {
   });
 }
 
-void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id) {
-  if (move_blocked(ctx, game_id)) return;
-  // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
-  // UI thread unless it was closed meanwhile.
-  const std::uint64_t sequence = ++ctx.areas->windows->settings->move_dialog;
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.areas->windows->settings.get()),
-             weak = ctx.main_window, game_id, sequence] {
-    auto [name, cfg] = app_state->with([&](AppStateData& d) {
-      std::string found = game_id.str();
-      for (const auto& g : d.catalog.games)
-        if (g.id == game_id.str()) found = g.name;
-      return std::pair{found, d.config};
-    });
-    auto dir = config::game_dir(cfg, game_id.str());
-    std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
-    ui::post_to_area<ui::LibraryArea>(
-        weak, [held, sequence, game_id, name = std::move(name),
-               current = std::move(current)](const ui::LibraryArea& library) {
-          auto windows = held.lock();
-          if (!windows || windows->move_dialog != sequence) return;
-          library.set_move_game_id(game_id.str());
-          library.set_move_game_name(name);
-          library.set_move_current_path(current);
-          library.set_move_busy(false);
-          library.set_move_message("");
-          library.set_move_install_dialog_visible(true);
-        });
-  });
-}
-
-void close_move_install_dialog(const HandlerContext& ctx) {
-  ++ctx.areas->windows->settings->move_dialog;
-  if (auto library = ui::LibraryArea::of(ctx.main_window))
-    library->set_move_install_dialog_visible(false);
-}
-
-void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
-                       const fs::path& destination) {
-  if (move_blocked(ctx, game_id)) return;
-  if (auto library = ui::LibraryArea::of(ctx.main_window)) {
-    library->set_move_busy(true);
-    library->set_move_message(std::string(kMovingInstallText));
-  }
-  ctx.spawn([ctx, game_id, destination] {
-    std::optional<base::Error> error;
-    try {
-      auto moved = library::move_game_install(ctx, game_id.str(), destination);
-      if (!moved) error = moved.error();
-    } catch (const std::exception& e) {
-      // The job itself failed: the outcome still reaches the dialog.
-      error = base::Error(std::string(kMoveJobFailedText) + e.what());
-    }
-    ui::post([ctx, destination, error] { library::show_move_result(ctx, destination, error); });
-  });
-}
-
 fs::path picker_start_folder(const fs::path& candidate) {
   std::error_code ec;
   if (!candidate.empty() && candidate.is_absolute() && fs::is_directory(candidate, ec))
@@ -510,15 +441,5 @@ std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {
   return ctx.areas->windows->settings->settings.get();
 }
 bool picker_open(const HandlerContext& ctx) { return ctx.areas->windows->settings->picker_open; }
-
-void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx) {
-  refresh_storage_view(ctx);
-  library.on_open_move_install_dialog(
-      [ctx](const std::string& game_id) { open_move_install_dialog(ctx, core::GameId(game_id)); });
-  library.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
-  library.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
-    move_install_task(ctx, core::GameId(game_id), fs::path(destination));
-  });
-}
 
 }  // namespace halvolauncher::handlers::settings

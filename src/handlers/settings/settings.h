@@ -2,8 +2,7 @@
 
 // The settings window and the library folders: opening and filling the window, saving it, the
 // root-folder picker, the folder rows that the settings window and the main window's storage
-// views show, the four folder actions (add, remove, make default, open) and the move dialog's
-// open and close.
+// views show and the four folder actions (add, remove, make default, open).
 //
 // The settings window is created at its first opening, kept in the context's window slot and
 // only hidden afterwards; every opening re-reads the configuration. The folder rows (a disk query
@@ -30,7 +29,6 @@
 #include "core/ids.h"
 #include "ui/library_folder_item.h"
 #include "ui/window_slot.h"
-#include "ui/windows/library_area.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/setup_wizard_window.h"
 
@@ -46,8 +44,6 @@ inline constexpr std::string_view kSavedTitle = "Configurações Salvas";
 inline constexpr std::string_view kSavedMessage = "As configurações foram aplicadas com sucesso.";
 inline constexpr std::string_view kSavedStatusTitle =
     "Configurações salvas. Atualizando catálogo...";
-inline constexpr std::string_view kMovingInstallText = "Movendo arquivos da instalação... Aguarde.";
-inline constexpr std::string_view kMoveJobFailedText = "Erro ao executar migração de arquivos: ";
 inline constexpr std::string_view kRootPickerTitle = "Selecionar Diretório da Biblioteca de Jogos";
 inline constexpr std::string_view kAddPickerTitle = "Adicionar Pasta de Biblioteca de Jogos";
 
@@ -78,9 +74,6 @@ struct SettingsWindows {
   // The sequence numbers of the row computations: only the latest result is shown.
   std::uint64_t settings_rows = 0;
   std::uint64_t main_rows = 0;
-  // The same for the move dialog's openings; a close counts too, so that an opening still on
-  // its way is dropped.
-  std::uint64_t move_dialog = 0;
   // A folder picker of these windows is open (only one at a time).
   bool picker_open = false;
   // The wizard was shown by start-up because setup is not completed.
@@ -115,17 +108,6 @@ void open_folder(const HandlerContext& ctx, const std::string& path);
 // AppState lock).
 core::config::WithSharedConfig shared_config(const HandlerContext& ctx);
 
-// The move dialog for a game: its name, current folder, idle and shown. While the game runs,
-// downloads, verifies or moves, the dialog stays closed and the main window's notice card says
-// why ("Falha ao Mover Jogo"); the move likewise. The folder is looked up on the blocking pool and
-// the dialog opens on the UI thread after, unless it was closed meanwhile.
-void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id);
-void close_move_install_dialog(const HandlerContext& ctx);
-// UI thread: marks the dialog busy and moves the game's installation on the blocking pool; the
-// outcome closes the dialog and shows its notice.
-void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
-                       const std::filesystem::path& destination);
-
 // Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs
 // on the UI thread with the chosen folder (not after a cancel). It starts in `start` when that
 // is a folder, else in the home folder (never in the process's working folder).
@@ -140,10 +122,5 @@ std::filesystem::path picker_start_folder(const std::filesystem::path& candidate
 std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx);
 // Whether a folder picker of these windows is open (only one at a time).
 bool picker_open(const HandlerContext& ctx);
-
-// LibraryArea::on_open_move_install_dialog, on_close_move_install_dialog, on_move_install (the
-// frame's on_open_settings and on_open_setup_wizard call show_settings_window and
-// show_setup_wizard).
-void register_callbacks(const ui::LibraryArea& library, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

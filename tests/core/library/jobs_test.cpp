@@ -1,5 +1,6 @@
-// The owner of the games' jobs: which job kind may take a game that another job holds (and why
-// not), the lease's end releasing the game and applying a cancel that came meanwhile, and the
+// The owner of the games' jobs: which job kind may take a game that another job holds or that
+// runs (and why not), the change hook called after every change and outside the owner's mutex,
+// the lease's end releasing the game and applying a cancel that came meanwhile, and the
 // download queue (one download at a time, the serial the figures follow, the starts and cancels
 // that make an end stale, the queued start).
 #include "core/library/jobs.h"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,7 +50,8 @@ enum class Held {
   verify,
   move,
   uninstall,
-  discard
+  discard,
+  play
 };
 
 // Puts the game in the held state; what keeps it so is returned (a lease, or nothing for the
@@ -78,34 +81,37 @@ std::optional<library::JobLease> hold(library::GameJobs& jobs, Held held) {
       return jobs.take(kGame, JobKind::uninstall).value();
     case Held::discard:
       return jobs.take(kGame, JobKind::discard).value();
+    case Held::play:
+      return jobs.take(kGame, JobKind::play).value();
   }
   return std::nullopt;
 }
 
 TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
-  constexpr JobKind kAsked[] = {JobKind::download, JobKind::verify, JobKind::move,
-                                JobKind::uninstall, JobKind::discard};
-  const char* kAskedNames[] = {"download", "verify", "move", "uninstall", "discard"};
-  // true: refused with the wait text. Order of kAsked.
+  constexpr JobKind kAsked[] = {JobKind::download,  JobKind::verify,  JobKind::move,
+                                JobKind::uninstall, JobKind::discard, JobKind::play};
+  const char* kAskedNames[] = {"download", "verify", "move", "uninstall", "discard", "play"};
+  // W: refused with the wait text, C: with the close-the-game text, -: allowed. Order of kAsked.
   const struct {
     const char* what;
     Held held;
-    bool refused[5];
+    const char* refused;
   } rows[] = {
-      {"nothing", Held::nothing, {false, false, false, false, false}},
+      {"nothing", Held::nothing, "------"},
       // A running task refuses everything; a cancel notes itself on the task instead of a discard.
-      {"a download task", Held::download, {true, true, true, true, true}},
-      {"a replaced download task winding down",
-       Held::replaced_download,
-       {true, true, true, true, true}},
+      {"a download task", Held::download, "WWWWW-"},
+      {"a replaced download task winding down", Held::replaced_download, "WWWWW-"},
       // A paused download's staging folder is in use for a verification and an uninstall; a
       // resume, a move and a cancel's discard go ahead.
-      {"a paused download", Held::paused_download, {false, true, false, true, false}},
+      {"a paused download", Held::paused_download, "-W-W--"},
       // A verification does not hold off a download, nor a cancel's discard.
-      {"a verification", Held::verify, {false, true, true, true, false}},
-      {"a move", Held::move, {true, true, true, true, false}},
-      {"an uninstall", Held::uninstall, {true, true, true, true, true}},
-      {"a discarded staging folder", Held::discard, {true, true, true, true, true}},
+      {"a verification", Held::verify, "-WWW--"},
+      {"a move", Held::move, "WWWW--"},
+      {"an uninstall", Held::uninstall, "WWWWW-"},
+      {"a discarded staging folder", Held::discard, "WWWWW-"},
+      // The running game holds off what changes its files (an update's download and a cancel's
+      // discard touch only the staging folder); a launch waits for nothing here.
+      {"the running game", Held::play, "-CCC--"},
   };
   for (const auto& row : rows) {
     for (std::size_t a = 0; a < std::size(kAsked); ++a) {
@@ -114,10 +120,12 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
       auto held = hold(jobs, row.held);
       const auto refused = jobs.refusal(kGame, kAsked[a]);
       auto taken = jobs.take(kGame, kAsked[a]);
-      EXPECT_EQ(refused.has_value(), row.refused[a]);
-      EXPECT_EQ(!taken.has_value(), row.refused[a]);
+      const bool expected = row.refused[a] != '-';
+      EXPECT_EQ(refused.has_value(), expected);
+      EXPECT_EQ(!taken.has_value(), expected);
       if (refused) {
-        EXPECT_EQ(refused->reason, library::kWaitForWorkText);
+        EXPECT_EQ(refused->reason,
+                  row.refused[a] == 'C' ? library::kCloseGameText : library::kWaitForWorkText);
         EXPECT_EQ(refused->download_task,
                   row.held == Held::download || row.held == Held::replaced_download);
       }
@@ -127,6 +135,60 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
       }
     }
   }
+}
+
+// The hook runs after each change that can alter a refusal, outside the owner's mutex (it reads
+// the owner itself here, which would deadlock under the mutex) and seeing the change made.
+TEST(GameJobs, TheChangeHookRunsAfterEveryChangeOutsideTheMutex) {
+  library::GameJobs jobs;
+  int calls = 0;
+  std::optional<library::Refusal> seen;
+  jobs.on_change([&] {
+    ++calls;
+    seen = jobs.refusal(kGame, JobKind::move);
+  });
+  std::optional<library::JobLease> lease;
+  std::uint64_t serial = 0;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::optional<std::string_view> reason;  // the move's refusal the hook saw
+  } steps[] = {
+      {"a move taken", [&] { lease = jobs.take(kGame, JobKind::move).value(); },
+       library::kWaitForWorkText},
+      {"the move released", [&] { lease->release(); }, std::nullopt},
+      {"a play lease taken", [&] { lease = jobs.take(kGame, JobKind::play).value(); },
+       library::kCloseGameText},
+      {"the play lease dropped", [&] { lease.reset(); }, std::nullopt},
+      {"a download started",
+       [&] {
+         auto started = jobs.start_download(record(kGame), {}).value();
+         serial = started.serial;
+         lease = std::move(started.lease);
+       },
+       library::kWaitForWorkText},
+      {"its task ended paused", [&] { (void)jobs.end_download(*lease, serial, true, false); },
+       std::nullopt},
+      {"the paused download cancelled", [&] { (void)jobs.cancel_download(kGame, false); },
+       std::nullopt},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    calls = 0;
+    seen.reset();
+    step.change();
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(seen ? std::optional(seen->reason) : std::nullopt, step.reason);
+  }
+  // A refused take, a look and a cleared hook call nothing.
+  lease = jobs.take(kGame, JobKind::verify).value();
+  calls = 0;
+  EXPECT_FALSE(jobs.take(kGame, JobKind::move).has_value());
+  (void)jobs.busy(kGame);
+  EXPECT_EQ(calls, 0);
+  jobs.on_change(nullptr);
+  lease.reset();
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(GameJobs, ALeaseHoldsTheGameUntilItEnds) {

@@ -25,16 +25,17 @@
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
+#include "core/library/jobs.h"
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/betas.h"
-#include "handlers/game_settings/maintenance.h"
 #include "support/game_server.h"
 #include "support/keyring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/post.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
 
@@ -337,6 +338,7 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
 }
 
 TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
+  gset::register_callbacks(main.library(), ctx);
   std::vector<std::string> calls;
   main.on_navigate([&](hl::ui::Page page) {
     calls.push_back("navigate " + std::to_string(static_cast<int>(page)));
@@ -364,25 +366,28 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
        [](hl::AppStateData& d) {
          d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
        },
-       gset::kCloseGameText},
+       core::library::kCloseGameText},
       {"downloading",
-       [&](hl::AppStateData& d) {
-         held.push_back(
-             d.jobs->take(core::GameId("estrela"), core::library::JobKind::download).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("estrela"), core::library::JobKind::download)
+                            .value());
        },
-       gset::kWaitForWorkText},
+       core::library::kWaitForWorkText},
       {"verifying",
-       [&](hl::AppStateData& d) {
-         held.push_back(
-             d.jobs->take(core::GameId("estrela"), core::library::JobKind::verify).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("estrela"), core::library::JobKind::verify)
+                            .value());
        },
-       gset::kWaitForWorkText},
+       core::library::kWaitForWorkText},
       {"moving",
-       [&](hl::AppStateData& d) {
-         held.push_back(
-             d.jobs->take(core::GameId("estrela"), core::library::JobKind::move).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("estrela"), core::library::JobKind::move)
+                            .value());
        },
-       gset::kWaitForWorkText},
+       core::library::kWaitForWorkText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,16 +409,87 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.running_game.reset();
       held.clear();
     });
-    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
+    ASSERT_TRUE(halvotest::ui::flush_posts());
     ctx.app_state->with([&](hl::AppStateData& d) { c.busy(d); });
-    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
+    ASSERT_TRUE(halvotest::ui::flush_posts());
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
       held.clear();
     });
-    gset::refresh_block_reasons(ctx.areas->windows->properties.get(), ctx.app_state);
+    ASSERT_TRUE(halvotest::ui::flush_posts());
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");
+  }
+}
+
+// Every change of what holds the game reaches the open window by itself, from any thread: a
+// lease taken or released, the game launched, started or ended. Nothing here refreshes the window
+// by hand; the start-up wiring (register_callbacks) points the jobs owner's hook at it.
+TEST_F(Properties, AnOpenWindowFollowsEveryBlockChangeByItself) {
+  gset::register_callbacks(main.library(), ctx);
+  auto w = open("estrela");
+  auto other = open("cometa");
+  const std::string wait(core::library::kWaitForWorkText);
+  const std::string close(core::library::kCloseGameText);
+  const core::GameId game("estrela");
+  std::vector<core::library::JobLease> held;
+  auto take = [&](core::library::JobKind kind) {
+    held.push_back(ctx.app_state->jobs().take(game, kind).value());
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string reason;
+  } steps[] = {
+      {"a move taken", [&] { take(core::library::JobKind::move); }, wait},
+      {"the move released", [&] { held.clear(); }, ""},
+      {"a download task taken", [&] { take(core::library::JobKind::download); }, wait},
+      {"the task released on a pool thread",
+       [&] {
+         (void)runtime.spawn_blocking([&] { held.clear(); });
+         ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
+       },
+       ""},
+      {"a verification taken on a pool thread",
+       [&] {
+         (void)runtime.spawn_blocking([&] { take(core::library::JobKind::verify); });
+         ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
+       },
+       wait},
+      {"the verification released", [&] { held.clear(); }, ""},
+      // Work of an account that has ended posts nothing of its own, but the refresh is no
+      // account's: it still comes, and so do the later ones.
+      {"a move taken under an ended account's guard",
+       [&] {
+         const hl::ui::PostGuard ended([] { return false; });
+         take(core::library::JobKind::move);
+       },
+       wait},
+      {"that move released", [&] { held.clear(); }, ""},
+      {"the selected game being launched",
+       [&] {
+         ctx.app_state->with(
+             [](hl::AppStateData& d) { d.action_state = hl::ActionState::running; });
+       },
+       close},
+      {"the game started",
+       [&] {
+         ctx.app_state->with([](hl::AppStateData& d) {
+           d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
+           d.action_state = hl::ActionState::idle;
+         });
+       },
+       close},
+      {"the game ended",
+       [&] { ctx.app_state->with([](hl::AppStateData& d) { d.running_game.reset(); }); }, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_TRUE(halvotest::ui::flush_posts());
+    EXPECT_EQ(w.state().blocked_reason().toStdString(), step.reason);
+    // Another game's window is never blocked by this game's work.
+    EXPECT_EQ(other.state().blocked_reason().toStdString(), "");
   }
 }
 

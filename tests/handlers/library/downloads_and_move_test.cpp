@@ -91,8 +91,8 @@ class DownloadsAndMove : public ::testing::Test {
   }
   void TearDown() override {
     if (ctx.app_state)
-      ctx.app_state->with([](hl::AppStateData& d) {
-        if (auto control = d.jobs->active_control()) control->cancel();
+      ctx.app_state->with([&](hl::AppStateData&) {
+        if (auto control = ctx.app_state->jobs().active_control()) control->cancel();
       });
     runtime.shutdown(20s);
   }
@@ -118,7 +118,7 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.services = services;
     services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
-    settings::register_callbacks(main->library(), ctx);
+    settings::refresh_storage_view(ctx);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
@@ -141,7 +141,7 @@ class DownloadsAndMove : public ::testing::Test {
   std::string label() const { return str(main->library().state().game_action_label()); }
   bool task_running() const {
     return ctx.app_state->with(
-        [](hl::AppStateData& d) { return d.jobs->downloading(core::GameId(kGame)); });
+        [&](hl::AppStateData&) { return ctx.app_state->jobs().downloading(core::GameId(kGame)); });
   }
   // Once the catalog is in, fills the main window's library folders and waits for `rows` of them.
   bool show_library_folders(int rows) {

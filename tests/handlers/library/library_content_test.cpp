@@ -36,9 +36,9 @@
 #include "core/content_crypto/signature.h"
 #include "core/downloader/plan.h"
 #include "core/installer/status.h"
+#include "core/library/jobs.h"
 #include "core/runtime.h"
 #include "game_session/process.h"
-#include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
@@ -183,8 +183,8 @@ class LibraryContent : public ::testing::Test {
   void TearDown() override {
     // Stop what still runs (a stalled download) before the server goes.
     if (ctx.app_state)
-      ctx.app_state->with([](hl::AppStateData& d) {
-        if (auto control = d.jobs->active_control()) control->cancel();
+      ctx.app_state->with([&](hl::AppStateData&) {
+        if (auto control = ctx.app_state->jobs().active_control()) control->cancel();
       });
     runtime.shutdown(20s);
   }
@@ -209,9 +209,9 @@ class LibraryContent : public ::testing::Test {
   }
   // An uninstall's deletion is under way (a refused one starts none).
   bool removing() const {
-    return ctx.app_state->with([](hl::AppStateData& d) {
-      return d.jobs->holds_any(core::library::JobKind::uninstall) ||
-             d.jobs->holds_any(core::library::JobKind::discard);
+    return ctx.app_state->with([&](hl::AppStateData&) {
+      return ctx.app_state->jobs().holds_any(core::library::JobKind::uninstall) ||
+             ctx.app_state->jobs().holds_any(core::library::JobKind::discard);
     });
   }
   bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
@@ -222,7 +222,7 @@ class LibraryContent : public ::testing::Test {
   fs::path staging(const std::string& id) const { return library_dir / "downloading" / id; }
   bool task_running(const std::string& id) const {
     return ctx.app_state->with(
-        [&](hl::AppStateData& d) { return d.jobs->downloading(core::GameId(id)); });
+        [&](hl::AppStateData&) { return ctx.app_state->jobs().downloading(core::GameId(id)); });
   }
   std::size_t staged_files(const std::string& id) const {
     std::size_t n = 0;
@@ -488,8 +488,8 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       server().clear_faults();
       // The paused download's record keeps neither its manifest nor its plan (a large game's
       // hundreds of megabytes) while nothing runs.
-      ctx.app_state->with([](hl::AppStateData& d) {
-        const auto active = d.jobs->active(core::GameId(kLocked));
+      ctx.app_state->with([&](hl::AppStateData&) {
+        const auto active = ctx.app_state->jobs().active(core::GameId(kLocked));
         ASSERT_TRUE(active.has_value());
         EXPECT_EQ(active->manifest, nullptr);
         EXPECT_EQ(active->plan, nullptr);
@@ -530,8 +530,9 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   // The late deep check ends (its game leaves the verifying set as its answer is handled); it
   // does not reach the other game's panel.
   ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with(
-        [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::verify); });
+    return ctx.app_state->with([&](hl::AppStateData&) {
+      return !ctx.app_state->jobs().holds_any(core::library::JobKind::verify);
+    });
   }));
   ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_EQ(panel(), shown);
@@ -615,8 +616,8 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
                                std::optional<core::installer::StatusSummary>>);
   auto works_on_its_own_check = [&] {
     return wait_for([&] {
-      return ctx.app_state->with([](hl::AppStateData& d) {
-        const auto active = d.jobs->active(core::GameId(kLocked));
+      return ctx.app_state->with([&](hl::AppStateData& d) {
+        const auto active = ctx.app_state->jobs().active(core::GameId(kLocked));
         return active && active->plan && active->manifest && active->plan->size() == 2 &&
                d.game_status && d.game_status->files == 2;
       });
@@ -821,7 +822,7 @@ TEST_F(LibraryContent, ACancelReachesAReplacedDownloadThatStillWindsDown) {
   main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   ctx.app_state->with(
-      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->active_control().has_value()); });
+      [&](hl::AppStateData&) { EXPECT_FALSE(ctx.app_state->jobs().active_control().has_value()); });
 
   main.library().invoke_select_game(kLocked);
   ASSERT_TRUE(task_running(kLocked)) << "the replaced task still waits for its key";
@@ -926,7 +927,7 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
   EXPECT_EQ(str(main.library().state().download_time_left()), "Concluído");
   ctx.app_state->with(
-      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->active_control().has_value()); });
+      [&](hl::AppStateData&) { EXPECT_FALSE(ctx.app_state->jobs().active_control().has_value()); });
 }
 
 TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
@@ -995,8 +996,9 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     ASSERT_EQ(action(), hl::ActionState::downloading);
     ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
     ASSERT_TRUE(wait_for([&] {
-      return ctx.app_state->with(
-          [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::verify); });
+      return ctx.app_state->with([&](hl::AppStateData&) {
+        return !ctx.app_state->jobs().holds_any(core::library::JobKind::verify);
+      });
     }));
     ASSERT_TRUE(h::flush_posts());
     EXPECT_EQ(label(), "PAUSAR");
@@ -1190,8 +1192,8 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
     if (const std::string path = r["path"]; path.rfind(store, 0) == 0) ++fetched[path];
   for (const auto& [path, n] : fetched) EXPECT_EQ(n, 1) << path;
   for (const auto& object : staged_objects) EXPECT_EQ(fetched.count(object), 0u) << object;
-  again.app_state->with([](hl::AppStateData& d) {
-    if (auto control = d.jobs->active_control()) control->cancel();
+  again.app_state->with([&](hl::AppStateData&) {
+    if (auto control = ctx.app_state->jobs().active_control()) control->cancel();
   });
 }
 
@@ -1224,6 +1226,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
 
 TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
   wire(config());
+  gset::register_callbacks(main.library(), ctx);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   gset::show_game_settings_window(core::GameId(kLocked), ctx);
   auto window = gset::game_settings_window(ctx, core::GameId(kLocked));
@@ -1233,19 +1236,21 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
   QObject::connect(&w.state(), &hl::ui::GameSettingsWindowState::blocked_reason_changed,
                    [&] { seen.push_back(w.state().blocked_reason().toStdString()); });
   auto reason = [&] { return w.state().blocked_reason().toStdString(); };
-  const std::string wait(gset::kWaitForWorkText);
-  const std::string close(gset::kCloseGameText);
+  const std::string wait(core::library::kWaitForWorkText);
+  const std::string close(core::library::kCloseGameText);
   EXPECT_EQ(reason(), "");
 
   // A download: blocked from its start to its end.
   server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
   main.library().invoke_play_game();
+  ASSERT_TRUE(h::flush_posts());
   EXPECT_EQ(reason(), wait);
   main.library().state().raise_toggle_download_pause();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
   server().clear_faults();
   main.library().state().raise_toggle_download_pause();
+  ASSERT_TRUE(h::flush_posts());
   EXPECT_EQ(reason(), wait);
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
@@ -1255,6 +1260,7 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
                       {"latency_ms", 500},
                       {"times", 1}});
   main.library().invoke_recheck_selected_game();
+  ASSERT_TRUE(h::flush_posts());
   EXPECT_EQ(reason(), wait);
   ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
@@ -1322,15 +1328,13 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
     d.running_game = hl::RunningGame{core::GameId(kLocked), "token"};
   });
   main.library().invoke_recheck_selected_game();
-  EXPECT_EQ(message(), gset::kCloseGameText);
+  EXPECT_EQ(message(), core::library::kCloseGameText);
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   std::optional<core::library::JobLease> moving;
-  ctx.app_state->with([&](hl::AppStateData& d) {
-    d.running_game.reset();
-    moving = d.jobs->take(core::GameId(kLocked), core::library::JobKind::move).value();
-  });
+  ctx.app_state->with([](hl::AppStateData& d) { d.running_game.reset(); });
+  moving = ctx.app_state->jobs().take(core::GameId(kLocked), core::library::JobKind::move).value();
   main.library().invoke_recheck_selected_game();
-  EXPECT_EQ(message(), gset::kWaitForWorkText);
+  EXPECT_EQ(message(), core::library::kWaitForWorkText);
   main.library().state().raise_uninstall_game();
   EXPECT_FALSE(removing());
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");

@@ -109,8 +109,9 @@ TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
     ctx.config.saves()->flush();
     const auto saved = core::config::load(ctx.config.store());
     EXPECT_EQ(saved.game_locations.at("jogo"), c.to);
-    ctx.app_state->with(
-        [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move)); });
+    ctx.app_state->with([&](hl::AppStateData&) {
+      EXPECT_FALSE(ctx.app_state->jobs().holds_any(core::library::JobKind::move));
+    });
   }
 }
 
@@ -137,16 +138,19 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
        {},
        "O jogo não se encontra instalado no diretório de origem."},
       {"a game whose download runs", "jogo", second,
-       [&](hl::AppStateData& d) {
+       [&](hl::AppStateData&) {
          held.clear();
-         held.push_back(
-             d.jobs->take(core::GameId("jogo"), core::library::JobKind::download).value());
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("jogo"), core::library::JobKind::download)
+                            .value());
        },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a game being moved", "jogo", second,
-       [&](hl::AppStateData& d) {
+       [&](hl::AppStateData&) {
          held.clear();
-         held.push_back(d.jobs->take(core::GameId("jogo"), core::library::JobKind::move).value());
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("jogo"), core::library::JobKind::move)
+                            .value());
        },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a running game", "jogo", second,
@@ -216,7 +220,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
   // The copy is whole, so the game is looked up in its new folder from now on.
   ctx.app_state->with([&](hl::AppStateData& d) {
     EXPECT_EQ(d.config.game_locations["fd"], second);
-    EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move));
+    EXPECT_FALSE(ctx.app_state->jobs().holds_any(core::library::JobKind::move));
   });
   ctx.config.saves()->flush();
   EXPECT_EQ(core::config::load(ctx.config.store()).game_locations.at("fd"), second);
@@ -283,8 +287,9 @@ TEST_F(LibraryMove, ACopyThatFailsHalfWayLeavesTheGameWhereItWas) {
   auto moved = library::move_game_install(ctx, "jogo", disk.path());
   ASSERT_FALSE(moved);
   EXPECT_EQ(recorded(), fs::path());
-  ctx.app_state->with(
-      [](hl::AppStateData& d) { EXPECT_FALSE(d.jobs->holds_any(core::library::JobKind::move)); });
+  ctx.app_state->with([&](hl::AppStateData&) {
+    EXPECT_FALSE(ctx.app_state->jobs().holds_any(core::library::JobKind::move));
+  });
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   const auto dir = core::config::game_dir(config, "jogo");
   ASSERT_TRUE(dir) << dir.error().chain();

@@ -184,13 +184,15 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
 
   // While the game is being moved, uninstall is refused and the files stay.
   std::optional<core::library::JobLease> moving;
-  ctx.app_state->with([&](hl::AppStateData& d) {
-    moving = d.jobs->take(core::GameId("alpha"), core::library::JobKind::move).value();
+  ctx.app_state->with([&](hl::AppStateData&) {
+    moving =
+        ctx.app_state->jobs().take(core::GameId("alpha"), core::library::JobKind::move).value();
   });
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_uninstall"));
-  EXPECT_TRUE(ctx.app_state->with(
-      [](hl::AppStateData& d) { return !d.jobs->holds_any(core::library::JobKind::uninstall); }));
+  EXPECT_TRUE(ctx.app_state->with([&](hl::AppStateData&) {
+    return !ctx.app_state->jobs().holds_any(core::library::JobKind::uninstall);
+  }));
   EXPECT_TRUE(fs::exists(library_dir / "alpha/bin/game"));
   EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
   moving.reset();

@@ -22,8 +22,8 @@
 #include "core/config/library.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
+#include "core/library/jobs.h"
 #include "core/runtime.h"
-#include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "support/services.h"
 #include "support/temp_dir.h"
@@ -433,19 +433,20 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = core::GameId("alpha"); });
 
   // An opening still on its way when the dialog is closed does not show it.
-  settings::open_move_install_dialog(ctx, core::GameId("alpha"));
-  settings::close_move_install_dialog(ctx);
+  const auto lib = library::make_library(ctx);
+  library::open_move_install_dialog(lib, ctx, core::GameId("alpha"));
+  library::close_move_install_dialog(lib, ctx);
   ASSERT_TRUE(h::wait_for_work(runtime));
   EXPECT_FALSE(main->library().state().move_install_dialog_visible());
 
-  settings::open_move_install_dialog(ctx, core::GameId("alpha"));
+  library::open_move_install_dialog(lib, ctx, core::GameId("alpha"));
   ASSERT_TRUE(h::wait_until([&] { return main->library().state().move_install_dialog_visible(); }));
   EXPECT_TRUE(main->library().state().move_install_dialog_visible());
   EXPECT_EQ(main->library().state().move_game_name().toStdString(), "Alpha");
   EXPECT_EQ(main->library().state().move_current_path().toStdString(),
             (root() / "L2" / "alpha").string());
   EXPECT_FALSE(main->library().state().move_busy());
-  settings::close_move_install_dialog(ctx);
+  library::close_move_install_dialog(lib, ctx);
   EXPECT_FALSE(main->library().state().move_install_dialog_visible());
 }
 
@@ -456,7 +457,8 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   halvotest::write_file(root() / "L2" / "alpha" / "data.bin", "dados");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_callbacks(main->library(), ctx);
+  const auto lib = library::make_library(ctx);
+  library::register_move_callbacks(main->library(), lib, ctx);
   const struct {
     fs::path destination;
     std::string notice;
@@ -470,7 +472,7 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   };
   for (const auto& m : moves) {
     SCOPED_TRACE(m.notice);
-    settings::open_move_install_dialog(ctx, core::GameId("alpha"));
+    library::open_move_install_dialog(lib, ctx, core::GameId("alpha"));
     ASSERT_TRUE(
         h::wait_until([&] { return main->library().state().move_install_dialog_visible(); }));
     main->set_notice_title("");
@@ -494,7 +496,8 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
   install(root() / "L2", "alpha");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_callbacks(main->library(), ctx);
+  const auto lib = library::make_library(ctx);
+  library::register_move_callbacks(main->library(), lib, ctx);
   std::vector<core::library::JobLease> held;
   const struct {
     const char* what;
@@ -505,18 +508,21 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
        [](hl::AppStateData& d) {
          d.running_game = hl::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
        },
-       hl::handlers::game_settings::kCloseGameText},
+       core::library::kCloseGameText},
       {"moving",
-       [&](hl::AppStateData& d) {
-         held.push_back(d.jobs->take(core::GameId("alpha"), core::library::JobKind::move).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("alpha"), core::library::JobKind::move)
+                            .value());
        },
-       hl::handlers::game_settings::kWaitForWorkText},
+       core::library::kWaitForWorkText},
       {"verifying",
-       [&](hl::AppStateData& d) {
-         held.push_back(
-             d.jobs->take(core::GameId("alpha"), core::library::JobKind::verify).value());
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("alpha"), core::library::JobKind::verify)
+                            .value());
        },
-       hl::handlers::game_settings::kWaitForWorkText},
+       core::library::kWaitForWorkText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
