@@ -21,12 +21,11 @@
 #include <vector>
 
 #include <QtQuickTest/quicktest.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <unistd.h>
 
 #include "base/tsan.h"
+#include "support/gl_drivers.h"
 #include "ui/engine.h"
 #include "ui/post.h"
 
@@ -54,27 +53,6 @@ int run_basic_loop_screenshot_tests(int argc, char** argv) {
   ::setenv("QSG_RENDER_LOOP", "basic", 1);
   return run_screenshot_tests(argc, argv);
 }
-
-namespace {
-
-// Mesa unloads its DRI driver (swrast_dri.so under Xvfb) when the application closes its X
-// connection, before the leak check at exit runs: that check could then no longer tell the
-// driver's one-time allocations by their library. Opened once more and marked never to be
-// unloaded, each loaded driver stays mapped until the process ends.
-void keep_gl_drivers_loaded() {
-  std::vector<std::string> drivers;
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-        if (name.ends_with("_dri.so"))
-          static_cast<std::vector<std::string>*>(out)->emplace_back(name);
-        return 0;
-      },
-      &drivers);
-  for (const auto& d : drivers) ::dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-}  // namespace
 
 namespace {
 
