@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -220,8 +221,9 @@ int unseen_qimage_copy(int, char**) {
   });
 }
 
-// A painted item of ours in a window drawn by Qt Quick's threaded render loop (offscreen, the
-// software renderer's render thread): its paint() reads the value on the render thread.
+// A painted item of ours in a window drawn by Qt Quick's threaded render loop: its paint() reads
+// the value on the render thread, and says which thread it painted on (tools/sanitize.sh checks
+// that it was a render thread, so that a run that fell back to the basic loop cannot pass).
 class ProbeItem : public halvolauncher::ui::PaintedItem {
  public:
   // On the UI thread, as an item's setter: the write, then a new frame.
@@ -231,7 +233,8 @@ class ProbeItem : public halvolauncher::ui::PaintedItem {
     update();
   }
   void paint(QPainter*) override {
-    std::printf("painted %d\n", read_value());
+    const bool ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    std::printf("painted %d on the %s thread\n", read_value(), ui_thread ? "UI" : "render");
     painted.store(true, std::memory_order_relaxed);
   }
   std::atomic<bool> painted{false};
