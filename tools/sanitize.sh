@@ -137,7 +137,7 @@ declare -A tsan_probe_pairs=(
 # closed, and then becomes a race-* case.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
   race-render-paint ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
-  ordered-render-paint unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
+  ordered-render-paint ordered-render-join unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
 
 # names_pair "A B" < output: whether the output's first data race report has A in one stack's
 # first frames and B in the other's.
@@ -265,7 +265,7 @@ for r in "${runs[@]}"; do
         run_ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
     fi
   else
-    targets=("${threaded_programs[@]}" tsan_probe)
+    targets=("${threaded_programs[@]}" tsan_probe halvo_test_run)
     for a in "${threaded_areas[@]}"; do targets+=("${a}_tests"); done
     cmake --build --preset tsan -j "$jobs" --target "${targets[@]}" || rc=$?
     # The X server of the threaded render loop's run, whose environment the painted-item probe
@@ -277,13 +277,16 @@ for r in "${runs[@]}"; do
       probe_options="suppressions=$root/tests/tsan.supp:exitcode=66:${TSAN_OPTIONS:-}"
       for c in "${tsan_probe_cases[@]}"; do
         probe_env=()
-        [[ $c != *-render-paint ]] || probe_env=("${x_env[@]}")
-        out=$(env "${probe_env[@]}" TSAN_OPTIONS="$probe_options" build/tsan/bin/tsan_probe "$c" 2>&1) &&
+        [[ $c != *-render-* ]] || probe_env=("${x_env[@]}")
+        # Through the tests' runner, in a home of its own: a window's case draws with OpenGL, and
+        # Qt's and Mesa's shader caches are written below the home's cache folder.
+        out=$(env "${probe_env[@]}" TSAN_OPTIONS="$probe_options" build/tsan/bin/halvo_test_run \
+          build/tsan/bin/tsan_probe "$c" 2>&1) &&
           probe_rc=0 || probe_rc=$?
         case $c in
           race-*) [ "$probe_rc" = 66 ] && names_pair "${tsan_probe_pairs[$c]}" <<<"$out" ;;
           *) [ "$probe_rc" = 0 ] && ! grep -q 'WARNING: ThreadSanitizer' <<<"$out" ;;
-        esac && { [[ $c != *-render-paint ]] || grep -q '^painted .* on the render thread$' <<<"$out"; } || {
+        esac && { [[ $c != *-render-* ]] || grep -q '^painted .* on the render thread$' <<<"$out"; } || {
           printf 'tsan_probe %s: exit %s, not as the case requires\n%s\n' "$c" "$probe_rc" "$out" >&2
           rc=1
         }
