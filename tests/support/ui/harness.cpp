@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QSGRendererInterface>
 #include <QSaveFile>
 #include <QTest>
 #include <algorithm>
@@ -404,6 +405,21 @@ bool animating(QObject* object) {
 
 void set_animation_clock_installed(bool installed) { g_animation_clocks += installed ? 1 : -1; }
 
+namespace {
+// The skip just recorded ends the running test here: Google Test takes an AssertionException
+// thrown in a test as a result already reported, and runs the fixture's tear-down.
+[[noreturn]] void end_skipped_test() {
+  throw testing::AssertionException(
+      testing::TestPartResult(testing::TestPartResult::kSkip, __FILE__, __LINE__, ""));
+}
+}  // namespace
+
+void skip_unless_animations_can_be_driven() {
+  if (qgetenv("QSG_RENDER_LOOP") != "threaded") return;
+  [] { GTEST_SKIP() << "the threaded render loop drives the animations: no hand-driven clock"; }();
+  end_skipped_test();
+}
+
 void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
   const QPointer<QQuickWindow> window(window_ptr);
   polish(window, timeout_ms);
@@ -541,6 +557,12 @@ bool is_accessible(QQuickItem* item) {
 }
 
 QImage grab(QQuickWindow* window, const std::string& save_as) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen") && window->isVisible() &&
+      qgetenv("QSG_RENDER_LOOP") == "threaded" &&
+      window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
+    [] { GTEST_SKIP() << "the threaded render loop's run reads no pixels: its grabs are blank"; }();
+    end_skipped_test();
+  }
   wait_for_animations(window);  // colour transitions and fades at their end
   QImage image = window->grabWindow();
   if (!save_as.empty()) {
