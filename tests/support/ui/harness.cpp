@@ -558,7 +558,6 @@ bool is_accessible(QQuickItem* item) {
 
 QImage grab(QQuickWindow* window, const std::string& save_as) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen") && window->isVisible() &&
-      qgetenv("QSG_RENDER_LOOP") == "threaded" &&
       window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
     [] { GTEST_SKIP() << "the threaded render loop's run reads no pixels: its grabs are blank"; }();
     end_skipped_test();

@@ -160,10 +160,10 @@ QString accessible_text(QQuickItem* item, QAccessible::Text kind = QAccessible::
 bool is_accessible(QQuickItem* item);
 
 // The window's pixels; saved under test-artifacts/<name>.png when name is given. Skips the rest of
-// the running test where a shown window's grab reads nothing: Qt Quick's threaded render loop
-// drawing with OpenGL on the offscreen platform (the threaded loop's run of tools/sanitize.sh,
-// which checks races; the other runs check the pixels), whose contexts draw into a dummy
-// surface the grab does not read.
+// the running test where a shown window's grab reads nothing: Qt Quick drawing with OpenGL on the
+// offscreen platform (the threaded render loop's run of tools/sanitize.sh, which checks races;
+// the other runs check the pixels), whose contexts draw into a dummy surface the grab does not
+// read.
 QImage grab(QQuickWindow* window, const std::string& save_as = {});
 // Pixel colour at a scene point of a grabbed image (scaled by the device pixel ratio).
 QColor pixel(const QImage& image, QPointF scene_point);
