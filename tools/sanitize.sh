@@ -37,7 +37,48 @@ export GNOME_KEYRING_CONTROL
 # in ./test.sh) and the check of what the tests left in the home and the temporary folder.
 source "$root/tools/test-lib.sh"
 folders_made+=("$keyring_home")
-trap 'rm -rf "$keyring_home"; test_lib_cleanup' EXIT
+
+# The threaded render loop's run draws with OpenGL, on Mesa's software rasteriser (llvmpipe) in
+# an X server of the run's own: Qt Quick's threaded loop for OpenGL is the one that shares its
+# hand-offs with the product's Direct3D loop on Windows. The software renderer's threaded loop (the
+# offscreen platform's own) is never the product's, and Qt 6.4's can hang at a window's end: when
+# the window's render thread takes the window's last two events (its obscuring, then its
+# release) while awake, it ends its loop's turn asleep, waiting for an event that never comes,
+# while the UI thread waits in ~QQuickWindow for it to end. The platform stays offscreen (the
+# tests' windows behave as in every other run); its OpenGL contexts are GLX ones on that server,
+# and QT_QUICK_BACKEND=rhi asks Qt Quick for its OpenGL scene graph, which it would not take on
+# its own on a platform that offers no RHI rendering. QSG_RENDER_LOOP=threaded is set for every
+# process: the launcher's choice of the basic loop on a software rasteriser
+# (ui::choose_render_loop) yields to it, so that the launchers the tests start draw on render
+# threads too. x_env holds that environment once the server runs.
+x_pid=
+x_env=()
+start_x_server() {
+  local display_file
+  display_file=$(mktemp)
+  folders_made+=("$display_file")
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  x_pid=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$display_file" ] && break
+    kill -0 "$x_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local display
+  display=$(tr -dc '0-9' <"$display_file")
+  rm -f "$display_file"
+  [ -n "$display" ] || { echo "Xvfb did not start" >&2; return 1; }
+  x_env=(DISPLAY=":$display" QT_QUICK_BACKEND=rhi LIBGL_ALWAYS_SOFTWARE=1)
+}
+stop_x_server() {
+  [ -n "$x_pid" ] || return 0
+  kill "$x_pid" 2>/dev/null || true
+  wait "$x_pid" 2>/dev/null || true
+  x_pid=
+  x_env=()
+}
+trap 'rm -rf "$keyring_home"; stop_x_server; test_lib_cleanup' EXIT
 note_names
 
 # The programs of the code that runs on several threads of ours (runtime, jobs, http, presence,
@@ -96,7 +137,7 @@ declare -A tsan_probe_pairs=(
 # closed, and then becomes a race-* case.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
   race-render-paint ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
-  ordered-render-paint unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
+  ordered-render-paint ordered-render-join unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
 
 # names_pair "A B" < output: whether the output's first data race report has A in one stack's
 # first frames and B in the other's.
@@ -124,8 +165,7 @@ first, second = "\n".join(stacks[0]), "\n".join(stacks[1])
 sys.exit(0 if (a in first and b in second) or (b in first and a in second) else 1)' "$1"
 }
 
-# The areas whose programs show windows: run once more with Qt Quick's threaded render loop
-# (offscreen, Qt Quick's software renderer then draws on a render thread of its own), whose
+# The areas whose programs show windows: run once more with Qt Quick's threaded render loop, whose
 # hand-offs between the UI thread and the render thread the basic loop never makes.
 render_areas=()
 for a in "${threaded_areas[@]}"; do
@@ -225,17 +265,28 @@ for r in "${runs[@]}"; do
         run_ctest --preset asan -j "$test_jobs" --timeout 900 || rc=$?
     fi
   else
-    targets=("${threaded_programs[@]}" tsan_probe)
+    targets=("${threaded_programs[@]}" tsan_probe halvo_test_run)
     for a in "${threaded_areas[@]}"; do targets+=("${a}_tests"); done
     cmake --build --preset tsan -j "$jobs" --target "${targets[@]}" || rc=$?
+    # The X server of the threaded render loop's run, whose environment the painted-item probe
+    # cases take too (they draw on Qt Quick's threaded loop).
+    if [ "$rc" = 0 ] && [[ " ${TSAN_RENDER_LOOPS:-basic threaded} " == *" threaded "* ]]; then
+      start_x_server || rc=1
+    fi
     if [ "$rc" = 0 ]; then
       probe_options="suppressions=$root/tests/tsan.supp:exitcode=66:${TSAN_OPTIONS:-}"
       for c in "${tsan_probe_cases[@]}"; do
-        out=$(TSAN_OPTIONS="$probe_options" build/tsan/bin/tsan_probe "$c" 2>&1) && probe_rc=0 || probe_rc=$?
+        probe_env=()
+        [[ $c != *-render-* ]] || probe_env=("${x_env[@]}")
+        # Through the tests' runner, in a home of its own: a window's case draws with OpenGL, and
+        # Qt's and Mesa's shader caches are written below the home's cache folder.
+        out=$(env "${probe_env[@]}" TSAN_OPTIONS="$probe_options" build/tsan/bin/halvo_test_run \
+          build/tsan/bin/tsan_probe "$c" 2>&1) &&
+          probe_rc=0 || probe_rc=$?
         case $c in
           race-*) [ "$probe_rc" = 66 ] && names_pair "${tsan_probe_pairs[$c]}" <<<"$out" ;;
           *) [ "$probe_rc" = 0 ] && ! grep -q 'WARNING: ThreadSanitizer' <<<"$out" ;;
-        esac || {
+        esac && { [[ $c != *-render-* ]] || grep -q '^painted .* on the render thread$' <<<"$out"; } || {
           printf 'tsan_probe %s: exit %s, not as the case requires\n%s\n' "$c" "$probe_rc" "$out" >&2
           rc=1
         }
@@ -253,12 +304,19 @@ for r in "${runs[@]}"; do
       render_numbers=$(select_tests tsan "" "${render_areas[*]}" nocheck)
       for loop in ${TSAN_RENDER_LOOPS:-basic threaded}; do
         selected=$numbers
-        [ "$loop" = basic ] || selected=$render_numbers
+        loop_env=()
+        if [ "$loop" != basic ]; then
+          selected=$render_numbers
+          loop_env=("${x_env[@]}")
+        fi
         echo "Qt Quick render loop: $loop"
         reports=$(mktemp -d)
-        QSG_RENDER_LOOP=$loop \
-          TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:log_path=$reports/report:${TSAN_OPTIONS:-}" \
-          run_ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$selected" || rc=$?
+        (
+          [ ${#loop_env[@]} = 0 ] || export "${loop_env[@]}"
+          QSG_RENDER_LOOP=$loop \
+            TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1:history_size=4:log_path=$reports/report:${TSAN_OPTIONS:-}" \
+            run_ctest --preset tsan -j "$test_jobs" --timeout 900 -I "0,0,0,$selected"
+        ) || rc=$?
         for f in "$reports"/report.*; do
           [ -e "$f" ] || continue
           printf 'ThreadSanitizer report of process %s (%s render loop):\n' "${f##*.}" "$loop" >&2
@@ -268,6 +326,7 @@ for r in "${runs[@]}"; do
         rm -rf "$reports"
       done
     fi
+    stop_x_server
   fi
   check_left_behind || rc=1
   summary+=("$(printf '%-5s %s in %d s' "$r" "$([ "$rc" = 0 ] && echo green || echo FAILED)" \

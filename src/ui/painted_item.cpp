@@ -16,6 +16,11 @@ namespace {
 const void* to_render(const QQuickWindow* w) { return w; }
 const void* to_ui(const QQuickWindow* w) { return reinterpret_cast<const char*>(w) + 1; }
 
+// The connections below are made on the UI thread, and when the window's render thread already
+// runs it may call them at once: Qt hands their slot objects over under its own lock. Released
+// after they are made, acquired by each call on the render thread before it reads its capture.
+const char kConnected = 0;
+
 [[maybe_unused]] void tell_hand_offs(QQuickWindow* w) {
   static const char* const kTold = "halvoRenderHandOffsTold";
   if (w->property(kTold).toBool()) return;
@@ -25,14 +30,27 @@ const void* to_ui(const QQuickWindow* w) { return reinterpret_cast<const char*>(
       w, &QQuickWindow::afterAnimating, w, [w] { tsan::release(to_render(w)); },
       Qt::DirectConnection);
   QObject::connect(
-      w, &QQuickWindow::beforeSynchronizing, w, [w] { tsan::acquire(to_render(w)); },
+      w, &QQuickWindow::beforeSynchronizing, w,
+      [w] {
+        tsan::acquire(&kConnected);
+        tsan::acquire(to_render(w));
+      },
       Qt::DirectConnection);
   QObject::connect(
-      w, &QQuickWindow::afterSynchronizing, w, [w] { tsan::release(to_ui(w)); },
+      w, &QQuickWindow::afterSynchronizing, w,
+      [w] {
+        tsan::acquire(&kConnected);
+        tsan::release(to_ui(w));
+      },
       Qt::DirectConnection);
   QObject::connect(
-      w, &QQuickWindow::sceneGraphInvalidated, w, [w] { tsan::release(to_ui(w)); },
+      w, &QQuickWindow::sceneGraphInvalidated, w,
+      [w] {
+        tsan::acquire(&kConnected);
+        tsan::release(to_ui(w));
+      },
       Qt::DirectConnection);
+  tsan::release(&kConnected);
   // The window's end frees these connections on the UI thread, after its render thread has run
   // them for the last time: told before they go.
   QObject::connect(w, &QObject::destroyed, [w] { tsan::acquire(to_ui(w)); });

@@ -40,6 +40,9 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   halvotest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
   halvotest::ScopedEnv home("HOME", (tmp / "home").c_str());
   halvotest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  // Without a runtime folder the launcher keeps its instance lock and its SDK socket below the
+  // temporary folder: the test's own, never one other processes share.
+  halvotest::ScopedEnv temp("TMPDIR", tmp.path().c_str());
   halvotest::ScopedEnv filter("SPDLOG_LEVEL", nullptr);
 
   const fs::path out = tmp / "stdout.txt";

@@ -6,7 +6,8 @@
 // then exits non-zero). Each "unseen-*" case plants a race on a buffer of ours that a library
 // copies, which the suppressions leave unseen. Each "ordered-*" case hands the int over through
 // one of the hand-offs the project tells ThreadSanitizer about (ui::post,
-// platform::ice::post_after, a painted item's setter before its frame's sync, the release before
+// platform::ice::post_after, a painted item's setter before its frame's sync, in a window drawn
+// already too, the release before
 // a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told at its
 // hand-back): it must run clean.
 //
@@ -22,9 +23,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -220,8 +223,9 @@ int unseen_qimage_copy(int, char**) {
   });
 }
 
-// A painted item of ours in a window drawn by Qt Quick's threaded render loop (offscreen, the
-// software renderer's render thread): its paint() reads the value on the render thread.
+// A painted item of ours in a window drawn by Qt Quick's threaded render loop: its paint() reads
+// the value on the render thread, and says which thread it painted on (tools/sanitize.sh checks
+// that it was a render thread, so that a run that fell back to the basic loop cannot pass).
 class ProbeItem : public halvolauncher::ui::PaintedItem {
  public:
   // On the UI thread, as an item's setter: the write, then a new frame.
@@ -231,26 +235,37 @@ class ProbeItem : public halvolauncher::ui::PaintedItem {
     update();
   }
   void paint(QPainter*) override {
-    std::printf("painted %d\n", read_value());
+    const bool ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    std::printf("painted %d on the %s thread\n", read_value(), ui_thread ? "UI" : "render");
     painted.store(true, std::memory_order_relaxed);
   }
   std::atomic<bool> painted{false};
 };
 
-// in_ui: the UI thread writes the value as the item's setter does, the item is then painted: the
-// frame's sync orders the two. Otherwise a thread of ours writes it while the item is shown:
-// nothing orders that write before the render thread's read.
-int render_paint(int argc, char** argv, bool in_ui) {
+// kInUi: the UI thread writes the value as the item's setter does, the item is then painted: the
+// frame's sync orders the two. kJoining: the same for an item that joins the window after its
+// render thread has drawn a first frame (the item's hand-offs are connected while that thread
+// runs). kOtherThread: a thread of ours writes it while the item is shown: nothing orders that
+// write before the render thread's read.
+enum class Writer { kInUi, kJoining, kOtherThread };
+int render_paint(int argc, char** argv, Writer how) {
   qputenv("QSG_RENDER_LOOP", "threaded");
   QGuiApplication app(argc, argv);
   std::optional<std::thread> writer;
   {
     QQuickWindow window;
     window.resize(64, 64);
+    if (how == Writer::kJoining) {
+      QEventLoop first_frame;
+      QObject::connect(&window, &QQuickWindow::frameSwapped, &first_frame, &QEventLoop::quit,
+                       Qt::QueuedConnection);
+      window.show();
+      first_frame.exec();
+    }
     ProbeItem* item = new ProbeItem;
     item->setSize(QSizeF(32, 32));
     item->setParentItem(window.contentItem());
-    if (in_ui) {
+    if (how != Writer::kOtherThread) {
       item->set_value(5);
     } else {
       std::atomic<bool> written{false};
@@ -271,8 +286,13 @@ int render_paint(int argc, char** argv, bool in_ui) {
   if (writer) writer->join();
   return 0;
 }
-int race_render_paint(int argc, char** argv) { return render_paint(argc, argv, false); }
-int ordered_render_paint(int argc, char** argv) { return render_paint(argc, argv, true); }
+int race_render_paint(int argc, char** argv) {
+  return render_paint(argc, argv, Writer::kOtherThread);
+}
+int ordered_render_paint(int argc, char** argv) { return render_paint(argc, argv, Writer::kInUi); }
+int ordered_render_join(int argc, char** argv) {
+  return render_paint(argc, argv, Writer::kJoining);
+}
 
 // A thread adds an idle callback to the default main context that reads the value, then writes
 // it.
@@ -362,6 +382,7 @@ constexpr Case kCases[] = {
     {"race-verify-passes", race_verify_passes},
     {"race-render-paint", race_render_paint},
     {"ordered-render-paint", ordered_render_paint},
+    {"ordered-render-join", ordered_render_join},
     {"unseen-qt-copy", unseen_qt_copy},
     {"unseen-glib-copy", unseen_glib_copy},
     {"unseen-qimage-copy", unseen_qimage_copy},

@@ -22,7 +22,8 @@ namespace {
 
 // The reasons that depend on nothing a test script provides: a child's part of a test run on its
 // own, a sanitizer build, a case of a table that does not apply, what this machine's desktop or
-// locales hold, the test run's own outcome fixtures.
+// locales hold, the test run's own outcome fixtures, the threaded render loop's run of
+// tools/sanitize.sh (which checks races; the other runs check the pixels and the animations).
 const std::set<std::string> kOtherReasons = {
     "runs only as a child of EffectShaderCache",
     "runs only as a child of QmlWarnings.FailTheTest",
@@ -37,6 +38,8 @@ const std::set<std::string> kOtherReasons = {
     "no comma locale installed",
     "this desktop has a tray",
     "skipped before the exit failed",
+    "the threaded render loop's run reads no pixels: its grabs are blank",
+    "the threaded render loop drives the animations: no hand-driven clock",
 };
 // Reasons given by a call, each of which returns the "needs" form.
 const std::set<std::string> kReasonCalls = {"halvotest::TurnServer::skip_reason()"};

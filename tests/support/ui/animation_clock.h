@@ -25,6 +25,7 @@ class AnimationClock : public QAnimationDriver {
   // wall time spent stopped into the first step. An endless animation of the clock's own keeps
   // the timer running, so every step is exactly the clock's.
   AnimationClock() {
+    skip_unless_animations_can_be_driven();
     install();
     set_animation_clock_installed(true);
     keep_running_.setStartValue(0.0);

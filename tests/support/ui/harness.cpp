@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QSGRendererInterface>
 #include <QSaveFile>
 #include <QTest>
 #include <algorithm>
@@ -21,12 +22,11 @@
 #include <vector>
 
 #include <QtQuickTest/quicktest.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <unistd.h>
 
 #include "base/tsan.h"
+#include "support/gl_drivers.h"
 #include "ui/engine.h"
 #include "ui/post.h"
 
@@ -54,27 +54,6 @@ int run_basic_loop_screenshot_tests(int argc, char** argv) {
   ::setenv("QSG_RENDER_LOOP", "basic", 1);
   return run_screenshot_tests(argc, argv);
 }
-
-namespace {
-
-// Mesa unloads its DRI driver (swrast_dri.so under Xvfb) when the application closes its X
-// connection, before the leak check at exit runs: that check could then no longer tell the
-// driver's one-time allocations by their library. Opened once more and marked never to be
-// unloaded, each loaded driver stays mapped until the process ends.
-void keep_gl_drivers_loaded() {
-  std::vector<std::string> drivers;
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-        if (name.ends_with("_dri.so"))
-          static_cast<std::vector<std::string>*>(out)->emplace_back(name);
-        return 0;
-      },
-      &drivers);
-  for (const auto& d : drivers) ::dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-}  // namespace
 
 namespace {
 
@@ -426,6 +405,21 @@ bool animating(QObject* object) {
 
 void set_animation_clock_installed(bool installed) { g_animation_clocks += installed ? 1 : -1; }
 
+namespace {
+// The skip just recorded ends the running test here: Google Test takes an AssertionException
+// thrown in a test as a result already reported, and runs the fixture's tear-down.
+[[noreturn]] void end_skipped_test() {
+  throw testing::AssertionException(
+      testing::TestPartResult(testing::TestPartResult::kSkip, __FILE__, __LINE__, ""));
+}
+}  // namespace
+
+void skip_unless_animations_can_be_driven() {
+  if (qgetenv("QSG_RENDER_LOOP") != "threaded") return;
+  [] { GTEST_SKIP() << "the threaded render loop drives the animations: no hand-driven clock"; }();
+  end_skipped_test();
+}
+
 void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
   const QPointer<QQuickWindow> window(window_ptr);
   polish(window, timeout_ms);
@@ -563,6 +557,11 @@ bool is_accessible(QQuickItem* item) {
 }
 
 QImage grab(QQuickWindow* window, const std::string& save_as) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen") && window->isVisible() &&
+      window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
+    [] { GTEST_SKIP() << "the threaded render loop's run reads no pixels: its grabs are blank"; }();
+    end_skipped_test();
+  }
   wait_for_animations(window);  // colour transitions and fades at their end
   QImage image = window->grabWindow();
   if (!save_as.empty()) {

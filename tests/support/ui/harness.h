@@ -126,6 +126,10 @@ void wait_for_animations(int timeout_ms = 10000);
 void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms = 10000);
 // Told by AnimationClock while it drives the animations by hand.
 void set_animation_clock_installed(bool installed);
+// Skips the rest of the running test when Qt Quick's threaded render loop was asked for
+// (QSG_RENDER_LOOP=threaded: the threaded loop's run of tools/sanitize.sh, which checks races),
+// whose own animation driver refuses a hand-driven one. Called by AnimationClock.
+void skip_unless_animations_can_be_driven();
 // Runs every closure posted to the UI thread so far (ui::post keeps their order).
 bool flush_posts(int timeout_ms = 5000);
 // Waits until a closure posted now with ui::post_after(delay) has run: every delayed post made
@@ -155,7 +159,11 @@ QAccessible::Role accessible_role(QQuickItem* item);
 QString accessible_text(QQuickItem* item, QAccessible::Text kind = QAccessible::Name);
 bool is_accessible(QQuickItem* item);
 
-// The window's pixels; saved under test-artifacts/<name>.png when name is given.
+// The window's pixels; saved under test-artifacts/<name>.png when name is given. Skips the rest of
+// the running test where a shown window's grab reads nothing: Qt Quick drawing with OpenGL on the
+// offscreen platform (the threaded render loop's run of tools/sanitize.sh, which checks races;
+// the other runs check the pixels), whose contexts draw into a dummy surface the grab does not
+// read.
 QImage grab(QQuickWindow* window, const std::string& save_as = {});
 // Pixel colour at a scene point of a grabbed image (scaled by the device pixel ratio).
 QColor pixel(const QImage& image, QPointF scene_point);

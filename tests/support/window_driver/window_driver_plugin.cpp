@@ -17,6 +17,8 @@
 //   opened               the addresses the launcher asked to open, oldest first, one per line
 //   focus                the active window's title and the names of the item holding the keyboard
 //                         and of its ancestors (for failure messages)
+// At its end (the application object's, before the X connection closes) it keeps the loaded GL
+// drivers mapped, so that the leak check at the launcher's exit still knows their blocks.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+
+#include "support/gl_drivers.h"
 
 namespace {
 
@@ -124,6 +128,7 @@ class Driver : public QObject {
   }
   ~Driver() override {
     for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    halvotest::keep_gl_drivers_loaded();
   }
 
  public slots:
