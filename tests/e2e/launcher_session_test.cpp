@@ -71,13 +71,20 @@ class LauncherSession : public ::testing::Test {
       if (r.value("path", "") == path) return true;
     return false;
   }
-  // Sends SIGTERM; the process must end with 0 within the runtime's 2 s limit plus start-up slack.
+  // Sends SIGTERM; the process must end with 0 within the runtime's 2 s limit plus start-up slack
+  // (under the race detector, drawing with software OpenGL on a render thread, a window's end
+  // alone takes seconds: the bound there only tells a stop from a hang).
   void stop(pid_t pid) {
+#if defined(__SANITIZE_THREAD__)
+    constexpr auto kBound = 20s;
+#else
+    constexpr auto kBound = 5s;
+#endif
     kill(pid, SIGTERM);
     const auto t0 = std::chrono::steady_clock::now();
-    const int status = halvotest::wait_exit(pid, 10s);
+    const int status = halvotest::wait_exit(pid, kBound * 2);
     EXPECT_EQ(status, 0) << halvotest::read_file(tmp / "out.txt");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kBound);
   }
 
   halvotest::DevServer server;
