@@ -68,6 +68,10 @@ class LauncherSdkHost final : public sdk_server::SdkServerHost {
   std::optional<core::presence::PresenceHandle> presence_handle() const override {
     return core_presence(presence_);
   }
+  std::optional<core::presence::PresenceHandle> presence_for_session(
+      const std::string& session_token) const override {
+    return bridge_->presence_for_session(session_token);
+  }
   void sync_presence(const sdk_server::SdkServerContext& ctx) const override {
     if (!sync_presence_) return sdk_server::publish_own_presence(ctx);
     sync_presence_();

@@ -23,15 +23,16 @@ std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
   return {};
 }
 
+// The account applied to the main window, with the library.
 void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config,
-                        bool signed_in, bool refresh_library) {
+                        bool signed_in) {
   auto services = ctx.services;
   auto state = ctx.app_state;
-  ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
-                                refresh_library](const ui::MainWindow& w) {
-    handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
-    if (refresh_library) services->library->refresh_library_view(w.as_weak(), library_view(*state));
-  });
+  ui::post_to(ctx.main_window,
+              [services, state, config = std::move(config), signed_in](const ui::MainWindow& w) {
+                handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
+                services->library->refresh_library_view(w.as_weak(), library_view(*state));
+              });
 }
 
 // The start's work for the stored session is a request of its account: what it brings lands only
@@ -39,6 +40,30 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
 template <class F>
 void spawn_blocking(const HandlerContext& ctx, F fn) {
   ctx.spawn_for_account(std::move(fn));
+}
+
+// The stored session was refused: while it is still the configured one, the account's scope
+// ends (its presence link among its parts), then the session is cleared and saved, and the login
+// window opens on the sign-in form of the account whose session expired, as a start without a
+// stored session opens it. UI thread.
+void end_refused_session(const HandlerContext& ctx, const std::string& token,
+                         const std::string& problem) {
+  const bool current =
+      ctx.app_state->with([&](AppStateData& d) { return d.config.auth_token == token; });
+  if (!current) return;
+  ctx.account_scope->end(ctx, AccountEnd::refused);
+  std::string username;
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    if (d.config.auth_user) username = d.config.auth_user->username;
+    d.config.auth_token.reset();
+    d.config.auth_user.reset();
+    return d.config;
+  });
+  save_config(ctx, config);
+  kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
+  if (auto main = ctx.main_window.upgrade())
+    handlers::auth::apply_account_state(*main, config, false, *ctx.services->pictures);
+  ctx.services->account->open_login_after_expired_session(username);
 }
 
 }  // namespace
@@ -64,32 +89,14 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     // the library, and the inbox and the friends load as after a confirmed check. The store
     // catalog waits for its page (it shows the confirmed user's games).
     auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
-    post_account_state(ctx, config, !config.offline_mode, true);
+    post_account_state(ctx, config, !config.offline_mode);
     start_account_loads(config.offline_mode);
     return;
   }
   if (check.verdict == SessionVerdict::refused) {
-    std::string username;
-    // A check that outlived its account signs nobody out.
-    auto ended =
-        ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-          if (!ctx.request_current()) return std::nullopt;
-          if (d.config.auth_user) username = d.config.auth_user->username;
-          d.config.auth_token.reset();
-          d.config.auth_user.reset();
-          return d.config;
-        });
-    if (!ended) return;
-    auto config = std::move(*ended);
-    ctx.presence_slot->clear();
-    save_config(ctx, config);
-    kLogger.info("Stored session was refused by the backend; signed out",
-                 {{"status", check.problem}});
-    post_account_state(ctx, std::move(config), false, false);
-    // The login window instead of a signed-out main window, on the sign-in form of the account
-    // whose session expired, as a start without a stored session opens it.
-    ui::post(
-        [services, username] { services->account->open_login_after_expired_session(username); });
+    // Ended on the UI thread like every refused session. The post lands only while the check's
+    // account lasts: a check that outlived its account signs nobody out.
+    ui::post([ctx, token, problem = check.problem] { end_refused_session(ctx, token, problem); });
     return;
   }
 
@@ -109,7 +116,7 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   auto config = std::move(*confirmed);
   save_config(ctx, config);
   const bool offline = config.offline_mode;
-  post_account_state(ctx, config, !offline, true);
+  post_account_state(ctx, config, !offline);
   // The uploads the account still owes from an earlier run.
   services->games->account_started(api_url, token, check.user->id);
 

@@ -374,6 +374,19 @@ void Bridge::account_ended(const std::string& session_token) {
   presence_for(*ctx, *account, true);
 }
 
+std::optional<core::presence::PresenceHandle> Bridge::presence_for_session(
+    const std::string& session_token) {
+  auto ctx = context();
+  if (!ctx || !ctx->state || session_token.empty()) return std::nullopt;
+  const bool signed_in =
+      ctx->state->with([&](AppStateData& d) { return d.config.auth_token == session_token; });
+  if (signed_in) return presence_of(*ctx);
+  auto account = account_of(*ctx);
+  if (!account || !account->game || account->signed_in || account->token != session_token)
+    return std::nullopt;
+  return presence_for(*ctx, *account, true);
+}
+
 void Bridge::handle_signal(const core::presence::WsServerNotification& notification) {
   // The slot's signals are the signed-in account's: while the bridge serves a game of another
   // account, they are not its own.

@@ -138,6 +138,14 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // the world stays reachable through a presence connection under the game's session.
   void account_ended(const std::string& session_token);
 
+  // The presence connection that carries what a game sends under `session_token` (its
+  // invitations and typing notices): the presence slot's while that session is the signed-in
+  // one; for the running game's session once its account has left the launcher, the bridge's own
+  // connection under it (opened when none is, its messages queued until it is up). None for any
+  // other session, offline, or once the bridge has shut down. Any thread; never blocks.
+  std::optional<core::presence::PresenceHandle> presence_for_session(
+      const std::string& session_token);
+
   // Presence routing hands every notification here; acts on "p2p_signal" and on an "error"
   // that names a session (the platform could not deliver that session's signal).
   void handle_signal(const core::presence::WsServerNotification& notification);

@@ -308,8 +308,9 @@ struct Dispatcher {
     return true;
   }
 
+  // Under the account of the session the connection serves, whoever is signed in now.
   bool operator()(const cm::SetTyping& m) const {
-    if (auto handle = ctx.host->presence_handle())
+    if (auto handle = ctx.host->presence_for_session(session.session_token))
       presence::send_typing(*handle, m.user_id, m.is_typing);
     return true;
   }
@@ -363,13 +364,13 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::InviteFriend& m) const {
-    return run_job(
-        std::nullopt, "invite\n" + m.user_id,
-        [client = backend_client(ctx, current_api_url(ctx.state)),
-         presence = ctx.host->presence_handle(), state = ctx.state, server_state = server->state,
-         user_id = m.user_id, game_id = session.game_id, token = session.session_token](Give&) {
-          invite_friend(*client, presence, user_id, game_id, token, state, server_state.get());
-        });
+    return run_job(std::nullopt, "invite\n" + m.user_id,
+                   [client = backend_client(ctx, current_api_url(ctx.state)), host = ctx.host,
+                    state = ctx.state, server_state = server->state, user_id = m.user_id,
+                    game_id = session.game_id, token = session.session_token](Give&) {
+                     invite_friend(*client, host->presence_for_session(token), user_id, game_id,
+                                   token, state, server_state.get());
+                   });
   }
 
   StatsJob stats_job(std::uint64_t request_id) const {

@@ -80,6 +80,8 @@ inline constexpr std::string_view kInviteFailedLog =
     "Cannot send a game invite: friend list unavailable";
 inline constexpr std::string_view kInviteNotFriendLog =
     "Cannot send a game invite: not an accepted friend";
+inline constexpr std::string_view kInviteNoAccountLog =
+    "Cannot send a game invite: the game's account has no presence connection";
 
 // The rejection of a hello from a game process that has its most connections already.
 inline constexpr std::string_view kTooManyConnections = "too many connections";
@@ -155,6 +157,12 @@ class SdkServerHost {
   // Any thread: the core handle behind the presence slot, when it holds one (start-up unwraps
   // its CorePresence). None: nothing is published.
   virtual std::optional<core::presence::PresenceHandle> presence_handle() const = 0;
+  // Any thread, never blocking: the presence connection that carries what a game sends under
+  // `session_token` (its invitations and typing notices), which is that session's account's
+  // own: the slot's while it is signed in, else the bridge's own connection under the running
+  // game's session. None: nothing is sent.
+  virtual std::optional<core::presence::PresenceHandle> presence_for_session(
+      const std::string& session_token) const = 0;
   // Publishes the effective presence after the running game's rich presence changed (any
   // thread); sdk_server::publish_own_presence does it through presence_handle().
   virtual void sync_presence(const SdkServerContext& ctx) const = 0;
@@ -347,8 +355,10 @@ void forward_presence_event(SdkServerState& state,
                             const core::presence::WsServerNotification& notification);
 
 // A game asks to invite a friend (a job of its connection): the friend must be an accepted friend
-// of the list; the invitation carries "p2p:" and the player's id. Logs (through the state's
-// limiters when given) and answers nothing.
+// of the list of the account of `session_token`; the invitation goes out through that account's
+// presence connection, `presence` (SdkServerHost::presence_for_session), and carries "p2p:" and
+// that account's user id. Without that connection or id nothing is sent (kInviteNoAccountLog).
+// Logs (through the state's limiters when given) and answers nothing.
 void invite_friend(const core::auth::AuthClient& client,
                    const std::optional<core::presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,

@@ -87,13 +87,21 @@ void invite_friend(const core::auth::AuthClient& client,
     std::string id;
     std::string game_name;
   };
+  // The inviter is the account of the session, the running game's even after a switch.
   const Me me = state->with([&](AppStateData& d) {
     Me m;
-    if (d.config.auth_user) m.id = d.config.auth_user->id;
-    m.game_name = d.running_game ? d.running_game->title : game_id;
+    const auto& game = d.running_game;
+    if (game && game->session_token == session_token && game->user)
+      m.id = game->user->id;
+    else if (d.config.auth_token == session_token && d.config.auth_user)
+      m.id = d.config.auth_user->id;
+    m.game_name = game ? game->title : game_id;
     return m;
   });
-  if (!presence || me.id.empty()) return;
+  if (!presence || me.id.empty()) {
+    log(core::logging::Level::warn, kInviteNoAccountLog, {{"game_id", game_id}});
+    return;
+  }
   presence::send_invite(*presence, it->username, game_id, me.game_name, "p2p:" + me.id);
   log(core::logging::Level::info, kInviteSentLog, {{"to", it->username}, {"game_id", game_id}});
 }
@@ -268,6 +276,7 @@ void host_not_wired(std::atomic<bool>& logged, std::string_view member) {
 }
 
 std::atomic<bool> presence_logged{false};
+std::atomic<bool> session_presence_logged{false};
 std::atomic<bool> sync_logged{false};
 std::atomic<bool> restore_logged{false};
 std::atomic<bool> hosting_logged{false};
@@ -277,6 +286,10 @@ class UnwiredSdkHost final : public SdkServerHost {
  public:
   std::optional<presence::PresenceHandle> presence_handle() const override {
     host_not_wired(presence_logged, "presence_handle");
+    return std::nullopt;
+  }
+  std::optional<presence::PresenceHandle> presence_for_session(const std::string&) const override {
+    host_not_wired(session_presence_logged, "presence_for_session");
     return std::nullopt;
   }
   void sync_presence(const SdkServerContext&) const override {

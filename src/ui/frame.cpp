@@ -34,6 +34,11 @@ void set_logged_in(const Weak<MainWindow>& main, bool logged_in) {
   if (auto w = main.upgrade()) w->set_logged_in(logged_in);
 }
 
+std::optional<bool> logged_in(const Weak<MainWindow>& main) {
+  if (auto w = main.upgrade()) return w->get_logged_in();
+  return std::nullopt;
+}
+
 std::optional<std::string> presence_status(const Weak<MainWindow>& main) {
   if (auto w = main.upgrade()) return w->get_presence_status();
   return std::nullopt;

@@ -26,8 +26,9 @@ bool current_page_is(const Weak<MainWindow>& main, Page page);
 void show_window(const Weak<MainWindow>& main);
 bool is_hidden(const Weak<MainWindow>& main);
 
-// The signed-in flag of the top bar.
+// The signed-in flag of the top bar; the read is none once the window is gone.
 void set_logged_in(const Weak<MainWindow>& main, bool logged_in);
+std::optional<bool> logged_in(const Weak<MainWindow>& main);
 // The presence the avatar frame and the user menu show, the status menu's choice and whether the
 // user hosts a world; the reads are none once the window is gone.
 std::optional<std::string> presence_status(const Weak<MainWindow>& main);

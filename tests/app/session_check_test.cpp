@@ -1,6 +1,9 @@
 // The session check at start-up against the local backend: a valid token refreshes the stored
-// user and moves the selection to an owned game; only 401 and 403 sign the user out; a 5xx
-// answer or no answer at all keep the session.
+// user and moves the selection to an owned game; only 401 and 403 sign the user out, ending the
+// account's scope first, unless the account or its session has gone by then; a 5xx answer or no
+// answer at all keep the session.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "app/startup_tasks.h"
@@ -76,6 +79,13 @@ TEST_F(SessionCheck, OnlyARefusedTokenSignsOut) {
   } cases[] = {{401, true}, {403, true}, {500, false}, {503, false}, {404, false}, {0, false}};
   for (const auto& c : cases) {
     SetUp();
+    // The account's end, seen by one of its parts: it ends before the session goes.
+    int ends = 0;
+    bool session_at_end = false;
+    ctx.account_scope->set_ending(hl::AccountPart::wallet, [&](const hl::HandlerContext&) {
+      ++ends;
+      session_at_end = config().auth_token.has_value();
+    });
     std::string url = server.base_url();
     server.clear_faults();
     if (c.status != 0)
@@ -83,10 +93,44 @@ TEST_F(SessionCheck, OnlyARefusedTokenSignsOut) {
     else
       url = "http://127.0.0.1:1";
     m::validate_session_at_start(ctx, url, "stale");
+    ASSERT_TRUE(halvotest::ui::flush_posts());
     auto cfg = config();
     EXPECT_EQ(!cfg.auth_token.has_value(), c.signed_out) << c.status;
     EXPECT_EQ(!cfg.auth_user.has_value(), c.signed_out) << c.status;
     EXPECT_EQ(!ctx.presence_slot->has_value(), c.signed_out) << c.status;
+    EXPECT_EQ(ends, c.signed_out ? 1 : 0) << c.status;
+    EXPECT_EQ(session_at_end, c.signed_out) << c.status;
+  }
+}
+
+// A refusal whose account has ended, or whose session is no longer the configured one, by the
+// time it reaches the UI thread ends nothing and signs nobody out.
+TEST_F(SessionCheck, ALateRefusalSignsNobodyOut) {
+  server.add_fault({{"path", "/api/users/me"}, {"status", 401}});
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"account ended", [&] { ctx.account_scope->end(ctx, hl::AccountEnd::switch_account); }},
+      {"another session",
+       [&] { ctx.app_state->with([](hl::AppStateData& d) { d.config.auth_token = "other"; }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    // The check runs as the start runs it: a request of the stored session's account.
+    const hl::AccountTicket ticket = ctx.account_scope->ticket();
+    auto check = [&] { m::validate_session_at_start(ctx, server.base_url(), "stale"); };
+    hl::HandlerContext::run_for_account(ctx.account_scope, ticket, check);
+    c.meanwhile();
+    const auto token = config().auth_token;
+    int ends = 0;
+    ctx.account_scope->set_ending(hl::AccountPart::wallet,
+                                  [&](const hl::HandlerContext&) { ++ends; });
+    ASSERT_TRUE(halvotest::ui::flush_posts());
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(config().auth_token, token);
+    EXPECT_TRUE(config().auth_user.has_value());
   }
 }
 

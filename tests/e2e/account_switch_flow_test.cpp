@@ -198,7 +198,8 @@ TEST_F(AccountSwitchFlow, ASignOutWhileTheGameRunsKeepsTheGameOnItsAccountToItsE
 }
 
 // The save of a game whose upload failed at its end stays pending (the user is told); once alice
-// signs in again from the account picker after "Trocar Conta", it is sent under her account.
+// signs in again from the account picker after "Trocar Conta", it is sent under her account and
+// she is told.
 TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
   server.add_fault({{"path", std::string("/api/cloud/") + kGame + "/upload"},
                     {"method", "POST"},
@@ -222,6 +223,11 @@ TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
   ASSERT_NO_FATAL_FAILURE(menu("brand_button", "account_switch"));
   ASSERT_TRUE(driver.wait_shown("saved_account_area")) << log_text();
   ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+  // The main window is on screen again, however soon after the switch the sign-in came.
+  EXPECT_TRUE(driver.wait_shown("brand_button")) << driver.focus() << log_text();
+  EXPECT_TRUE(
+      wait_text("notice_message", "Os saves que estavam pendentes foram enviados para a nuvem."))
+      << driver.text("notice_message").value_or("(no notice)") << log_text();
   EXPECT_TRUE(halvotest::wait_until([&] { return cloud_files().contains("0/slot1.sav"); }, kLong))
       << log_text();
   EXPECT_TRUE(halvotest::wait_until([&] { return !fs::exists(pending); }, kLong));

@@ -74,6 +74,12 @@ struct TestHost final : halvotest::PlainSdkHost {
   std::shared_ptr<net_bridge::Bridge> joins;
 
   std::optional<core::presence::PresenceHandle> presence_handle() const override { return handle; }
+  // The bridge's, as start-up's host asks it, when the test gives one.
+  std::optional<core::presence::PresenceHandle> presence_for_session(
+      const std::string& session_token) const override {
+    if (!joins) return handle;
+    return joins->presence_for_session(session_token);
+  }
   void sync_presence(const sdk::SdkServerContext& ctx) const override {
     if (!sync) return PlainSdkHost::sync_presence(ctx);
     sync();
@@ -1752,6 +1758,66 @@ TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
   auto typing = bruno_sink.wait_for<core::presence::incoming::UserTyping>(10s);
   ASSERT_TRUE(typing);
   EXPECT_EQ(*typing, (core::presence::incoming::UserTyping{kAliceId, true}));
+}
+
+// alice launched the game, then the launcher switched to bruno (his connection in the slot): the
+// game's invitation and typing notice reach carla from alice, through the presence connection
+// the bridge opens under the game's session, never from bruno. A session that no running game
+// holds and that is not signed in has no connection to send through.
+TEST_F(SdkServerTest, AGamesInvitesAndTypingStayWithItsAccountAfterASwitch) {
+  constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+  halvotest::NotificationSink carla_sink;
+  auto carla =
+      core::presence::start(runtime_, server_->base_url(), server_->login("carla", "carla123"),
+                            "online", carla_sink.handler());
+  const std::string bruno_token = server_->login("bruno", "bruno123");
+  halvotest::NotificationSink bruno_sink;
+  auto bruno = core::presence::start(runtime_, server_->base_url(), bruno_token, "online",
+                                     bruno_sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return carla.connected() && bruno.connected(); }));
+  // The switch: the game keeps alice's session, bruno is signed in.
+  state_->with([&](AppStateData& d) {
+    d.config.auth_token = bruno_token;
+    core::auth::AuthUserInfo user;
+    user.id = kBrunoId;
+    user.username = "bruno";
+    d.config.auth_user = user;
+  });
+  auto bridge = std::make_shared<net_bridge::Bridge>();
+  net_bridge::BridgeContext bridge_ctx;
+  bridge_ctx.state = state_;
+  bridge_ctx.runtime = &runtime_;
+  bridge_ctx.presence_handle = [bruno] { return std::optional(bruno); };
+  bridge_ctx.backend = std::make_shared<core::auth::SharedClient>(
+      std::make_shared<const core::auth::AuthClient>(server_->base_url()));
+  bridge->init(bridge_ctx);
+  auto ctx = context();
+  auto host = std::make_shared<TestHost>();
+  host->handle = bruno;
+  host->joins = bridge;
+  ctx.host = host;
+  start(std::move(ctx));
+
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::InviteFriend{kCarlaId}));
+  auto invite = carla_sink.wait_for<core::presence::incoming::GameInvite>(10s);
+  ASSERT_TRUE(invite);
+  EXPECT_EQ(invite->from_user_id, kAliceId);
+  EXPECT_EQ(invite->connect_string, std::string("p2p:") + kAliceId);
+  ASSERT_TRUE(link.send(cm::SetTyping{kCarlaId, true}));
+  auto typing = carla_sink.wait_for<core::presence::incoming::UserTyping>(10s);
+  ASSERT_TRUE(typing);
+  EXPECT_EQ(*typing, (core::presence::incoming::UserTyping{kAliceId, true}));
+  EXPECT_EQ(carla_sink.count<core::presence::incoming::GameInvite>(), 0u);
+
+  // The signed-in session's connection is the slot's; another session has none.
+  EXPECT_TRUE(bridge->presence_for_session(bruno_token));
+  EXPECT_FALSE(bridge->presence_for_session("not-a-session"));
+  // Once the game has ended, its session has no connection: its invitation is not sent.
+  bridge->end_game_session();
+  stop_game();
+  EXPECT_FALSE(bridge->presence_for_session(*alice_token_));
+  bridge->shutdown();
 }
 
 TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {

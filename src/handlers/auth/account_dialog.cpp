@@ -204,7 +204,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
   if (ui::AccountArea::of(ctx.main_window)) {
     ui::set_logged_in(ctx.main_window, false);
     apply_account(ctx, ctx.main_window, config, false);
-    ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] { ui::hide_window(weak); });
+    hide_signed_out_main_later(ctx.main_window);
   }
 }
 

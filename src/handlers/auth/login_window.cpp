@@ -282,7 +282,7 @@ bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context
   auto w = held->window->get();
   if (!w) return false;
   reset_login_after_expired_session(w->as_weak(), username);
-  if (main_shown) ui::post_after(kWindowSwapDelay, [main] { ui::hide_window(main); });
+  if (main_shown) hide_signed_out_main_later(main);
   return true;
 }
 
@@ -447,10 +447,18 @@ void activate_user_session(const LoginContext& context,
   if (auto window = context.window->get()) {
     window->set_busy(false);
     window->set_error_message("");
-    ui::post_after(kWindowSwapDelay, [weak = window->as_weak()] {
+    // A sign-out since has shown the login window again: it stays.
+    ui::post_after(kWindowSwapDelay, [weak = window->as_weak(), main = ctx.main_window] {
+      if (ui::logged_in(main) == false) return;
       if (auto w = weak.upgrade()) w->hide();
     });
   }
+}
+
+void hide_signed_out_main_later(const ui::Weak<ui::MainWindow>& main) {
+  ui::post_after(kWindowSwapDelay, [main] {
+    if (ui::logged_in(main) == false) ui::hide_window(main);
+  });
 }
 
 }  // namespace halvolauncher::handlers::auth

@@ -128,8 +128,12 @@ void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::M
 // When the main window shows the own profile page, loads it again for the new session as a
 // visit to the page does (every section: header, friends, comments, recent games, inventory).
 void refresh_profile_for_session(const ui::Weak<ui::MainWindow>& main);
-// The main window signed in and shown, then the login window hidden 60 ms later.
+// The main window signed in and shown, then the login window hidden 60 ms later unless the main
+// window has been signed out again by then.
 void activate_user_session(const LoginContext& context, const core::config::LauncherConfig& config);
+// The main window hidden kWindowSwapDelay from now, once the login window is on screen, unless
+// a sign-in has shown it signed in again by then (a quick sign-in after a switch of account).
+void hide_signed_out_main_later(const ui::Weak<ui::MainWindow>& main);
 
 // Revokes the token on the server in a task of its own when it is not empty; a failure is only
 // logged ("Server-side logout failed: ").

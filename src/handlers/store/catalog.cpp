@@ -219,9 +219,11 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
     const std::string page_id = store.get_store_game_id();
     const auto& all = models.games->rows();
     auto it = std::ranges::find(all, page_id, &ui::StoreGameItem::id);
-    if (it != all.end())
+    if (it != all.end()) {
       store.set_store_game(record_of(*it));
-    else if (page_id.empty())
+      // The page's purchase panel follows the account whose catalog this is.
+      store.set_store_game_owned(it->owned);
+    } else if (page_id.empty())
       store.set_store_game(record_of(all.front()));
   }
   store.set_store_catalog_loaded(true);

@@ -66,6 +66,8 @@ namespace {
 constexpr const char* kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kGame = "turbo-kart-zero";
+// A game alice owns and bruno does not.
+constexpr const char* kAlicesGame = "pixel-harvest";
 constexpr const char* kDraft = "rascunho de alice";
 
 // The launcher as start-up builds it: the services, the main window and the popup with their
@@ -207,6 +209,11 @@ std::vector<Part> parts() {
          l.server.add_fault({{"path", profile}, {"method", "GET"}, {"times", 1}, {"hold", true}});
          l.main->profile().state().raise_reload_profile();
          ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", profile).empty(); }));
+         // The store page of a game she owns, with her owned games.
+         const std::string page = std::string("/api/store/game/") + kAlicesGame;
+         l.server.add_fault({{"path", page}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+         l.main->store().state().raise_open_store_game(kAlicesGame);
+         ASSERT_TRUE(l.wait([&] { return !l.requests_to("GET", page).empty(); }));
          // The achievements of her selected game.
          const auto game =
              l.ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); });
@@ -220,8 +227,16 @@ std::vector<Part> parts() {
        },
        [](Launcher&) { return std::string(); },
        [](Launcher& l) {
+         // Bruno's view of the store page that alice left open (his catalog) lands before her
+         // late answers are let go, so that a late answer that landed would be what it shows.
+         const bool brunos_page = l.wait([&] {
+           const auto page = l.main->store().get_store_game();
+           return page.value("id").toString() == QString::fromUtf8(kAlicesGame) &&
+                  !page.value("owned").toBool() && !l.main->store().state().store_game_owned();
+         });
          l.server.clear_faults();
          l.settle_work();
+         if (!brunos_page) return std::string("bruno is shown alice's store page as his");
          const auto user = l.ctx.app_state->with([](hl::AppStateData& d) {
            return d.config.auth_user ? d.config.auth_user->username : std::string();
          });
@@ -229,6 +244,10 @@ std::vector<Part> parts() {
            return "alice's late answer became the signed-in user: " + user;
          if (l.main->profile().get_profile_user_id() != kBruno)
            return std::string("alice's late profile answer filled bruno's profile page");
+         const auto page = l.main->store().get_store_game();
+         if (page.value("id").toString() == QString::fromUtf8(kAlicesGame) &&
+             page.value("owned").toBool())
+           return std::string("alice's late store page shows her game as bruno's");
          return unless(l.main->library().state().achievements_unlocked() == 0,
                        "alice's late achievements are shown to bruno");
        }},

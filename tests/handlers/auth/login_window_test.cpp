@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,37 @@ TEST_F(LoginWindowHandlers, ASignInShowsTheMainWindowBeforeTheLoginWindowHides) 
   EXPECT_FALSE(*login_hidden_when_main_showed);
   EXPECT_FALSE(real_main->is_hidden());
   EXPECT_FALSE(shown->get_busy());
+  context.window->clear();
+}
+
+// A sign-in right after a switch of account, or a switch right after a sign-in, before the window
+// being left has hidden on its short timer: the window that the later one shows stays on screen,
+// and only that one.
+TEST_F(LoginWindowHandlers, ASwapBackWithinTheSwapDelayKeepsTheLaterWindowOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(use_real_windows());
+  sign_in("alice", "alice123");
+  ASSERT_TRUE(halvotest::ui::flush_delayed_posts(auth::kWindowSwapDelay));
+  const auto signed_in = config();
+  const std::function<void()> activate = [&] { auth::activate_user_session(context, signed_in); };
+  const std::function<void()> switch_out = [&] {
+    auth::sign_out(context, auth::SignOut::switch_account);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> first, then;
+    bool main_shown;
+  } cases[] = {
+      {"a sign-in right after a switch", switch_out, activate, true},
+      {"a switch right after a sign-in", activate, switch_out, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.first();
+    c.then();
+    ASSERT_TRUE(halvotest::ui::flush_delayed_posts(auth::kWindowSwapDelay));
+    EXPECT_EQ(!main.is_hidden(), c.main_shown);
+    EXPECT_EQ(!login.is_hidden(), !c.main_shown);
+  }
   context.window->clear();
 }
 
