@@ -34,6 +34,8 @@ struct FixedTarget {
 };
 const std::vector<FixedTarget> kFixedTargets = {
     {"app/launcher.cpp", "halvolauncher", "start-up and shut-down are the main module's events"},
+    {"app/presence_fanout.cpp", "halvolauncher::handlers::auth",
+     "the ignored presence notifications are the notification routing's lines"},
     {"app/startup_tasks.cpp", "halvolauncher", "the start-up session check is a main module event"},
     {"app/translations.cpp", "halvolauncher", "loading the translations is a start-up event"},
     {"core/game_link/legacy_port.cpp", "halvolauncher::core::instance",
