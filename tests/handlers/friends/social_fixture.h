@@ -176,8 +176,7 @@ class Social : public ::testing::Test {
 
   // The launcher's own presence connection, routed by the launcher's handler.
   void start_presence(const std::string& status = "online") {
-    hl::main::register_social_services(*services, ctx, runtime, GamesSide::subscribers(games),
-                                       fast());
+    hl::main::register_social_services(*services, ctx, runtime, as_received, fast());
     ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, status));
   }
   static core::presence::Settings fast() {
@@ -226,6 +225,9 @@ class Social : public ::testing::Test {
   hl::HandlerContext ctx;
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
   std::shared_ptr<GamesSide> games = std::make_shared<GamesSide>();
+  // What the launcher's presence connection hands each accepted notification to before the
+  // areas: the test's games side, unless a test wires the SDK server and the bridge themselves.
+  std::vector<hl::PresenceSubscriber> as_received = GamesSide::subscribers(games);
   std::string token;
   core::auth::AuthUserInfo user;
   std::vector<std::unique_ptr<OtherUser>> others;
