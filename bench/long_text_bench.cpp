@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/presence_fanout.h"
 #include "bench_support.h"
 #include "bench_window.h"
 #include "context/app_state.h"
@@ -156,7 +157,7 @@ struct Figures {
 // One run: the frames are made, read and dropped on the worker thread, so that the memory
 // figures hold only what the launcher kept of them.
 Figures run(const hl::HandlerContext& ctx, const std::function<Frames()>& make) {
-  const auto handler = hl::handlers::friends::make_presence_handler(ctx);
+  const auto handler = hl::main::make_presence_handler(ctx, {});
   const auto feed = [&](std::vector<std::string> list) {
     for (auto& text : list) {
       auto n = core::presence::read_notification(text);

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/presence_fanout.h"
 #include "bench_support.h"
 #include "bench_window.h"
 #include "context/app_state.h"
@@ -118,7 +119,7 @@ Figures run(const hl::HandlerContext& ctx, const ui::MainWindow& main,
     QuietStdout quiet;
     auto guard = core::logging::init();
     {
-      const auto handler = hl::handlers::friends::make_presence_handler(ctx);
+      const auto handler = hl::main::make_presence_handler(ctx, {});
       PostCounter counter;
       qApp->installEventFilter(&counter);
       const auto changed = QObject::connect(

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/presence_fanout.h"
 #include "bench_support.h"
 #include "context/app_state.h"
 #include "context/handler_context.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   ctx.areas->social->friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
   ctx.areas->social->friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
   main.side_panel().set_friends(ctx.areas->social->friends->main_rows);
-  const auto handler = hl::handlers::friends::make_presence_handler(ctx);
+  const auto handler = hl::main::make_presence_handler(ctx, {});
 
   double idle = std::numeric_limits<double>::max();
   double busy = std::numeric_limits<double>::max();

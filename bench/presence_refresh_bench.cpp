@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
   auto store = halvotest::put_launcher_store(ctx, services);
-  hl::main::register_social_services(*services, ctx, runtime);
+  hl::main::register_social_services(*services, ctx, runtime, {});
   ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, "online"));
   hl::handlers::friends::sync(ctx, token, std::nullopt);
   // Connected once the backend lists the socket.

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/presence_fanout.h"
 #include "context/app_state.h"
 #include "context/handler_context.h"
 #include "core/config/file.h"
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     friends.replace_snapshot({entry("bruno-id", "bruno", "accepted"),
                               entry("carla-id", "carla", "accepted"),
                               entry("pedro-id", "pedro", "pending")});
-  const auto handler = hl::handlers::friends::make_presence_handler(world.ctx);
+  const auto handler = hl::main::make_presence_handler(world.ctx, {});
 
   while (!in.rest().empty()) {
     const std::size_t length = in.u16();

@@ -176,7 +176,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   account->set_login(built.login);
   services->account = account;
   services->store = std::make_shared<LauncherStore>(wired, services, built.inventory);
-  register_social_services(*services, wired, runtime);
+  register_social_services(*services, wired, runtime,
+                           sdk_presence_subscribers(built.sdk_server, built.bridge));
   services->library = std::make_shared<LauncherLibrary>(wired, built.pictures);
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);

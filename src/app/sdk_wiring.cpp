@@ -104,8 +104,8 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
 
 namespace {
 
-// The SDK server and the bridge: their start and their side of the presence routing. The server
-// lands in the slot; the server's host and the bridge's closures hold the runtime, the
+// The SDK server and the bridge: their start, the hosting and the joins. The server lands in the
+// slot; the server's host and the bridge's closures hold the runtime, the
 // lifecycle, the notice board and the bridge.
 class SdkBridge final : public BridgeService {
  public:
@@ -146,15 +146,6 @@ class SdkBridge final : public BridgeService {
     ctx.presence_handle = [presence] { return core_presence(presence); };
     ctx.backend = backend_;
     bridge_->init(std::move(ctx));
-  }
-
-  void forward_presence_event(const core::presence::WsServerNotification& notification) override {
-    if (auto server = server_slot_->get(); server && *server)
-      sdk_server::forward_presence_event(*(*server)->state, notification);
-  }
-
-  void net_bridge_handle_signal(const core::presence::WsServerNotification& notification) override {
-    bridge_->handle_signal(notification);
   }
 
   std::optional<std::string> net_bridge_current_hosting() override {
@@ -211,6 +202,17 @@ class SessionJoins final : public JoinService {
 };
 
 }  // namespace
+
+std::vector<PresenceSubscriber> sdk_presence_subscribers(SdkServerSlot server_slot,
+                                                         net_bridge::SharedBridge bridge) {
+  return {[server_slot = std::move(server_slot)](const PresenceEvent& event) {
+            if (auto server = server_slot->get(); server && *server)
+              sdk_server::forward_presence_event(*(*server)->state, event.notification);
+          },
+          [bridge = std::move(bridge)](const PresenceEvent& event) {
+            bridge->handle_signal(event.notification);
+          }};
+}
 
 void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<lifecycle::Lifecycle> life,

@@ -5,8 +5,10 @@
 // hook and the joins of accepted invitations.
 
 #include <memory>
+#include <vector>
 
 #include "context/handler_context.h"
+#include "context/presence_event.h"
 #include "game_session/types.h"
 #include "net_bridge/net_bridge.h"
 #include "sdk_server/sdk_server.h"
@@ -25,8 +27,8 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
                         notices::SharedNoticeBoard notices);
 
-// Sets services.bridge: start_sdk_server, net_bridge_init and the presence routing's side
-// (forward_presence_event and the bridge's). It holds the runtime, the lifecycle, the notice
+// Sets services.bridge: start_sdk_server, net_bridge_init, the hosting and the friend's join. It
+// holds the runtime, the lifecycle, the notice
 // board, the shared backend client (the SDK server's calls) and the bridge; the server lands in
 // `server_slot`.
 // `sync_presence` publishes the effective presence after a game's rich presence or hosting changes.
@@ -36,6 +38,12 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<core::auth::SharedClient> backend,
                            SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
                            std::function<void()> sync_presence);
+
+// The games' and the bridge's subscribers of the presence fan-out, which take every accepted
+// notification as the server sent it: the running SDK server's copy for the connected games (none
+// before start_sdk_server), then the bridge's (it acts on p2p signals only).
+std::vector<PresenceSubscriber> sdk_presence_subscribers(SdkServerSlot server_slot,
+                                                         net_bridge::SharedBridge bridge);
 
 // services.joins (accepted invitations, the friends' join), which start a session through `host`.
 void register_sdk_session(Services& services, const HandlerContext& ctx,

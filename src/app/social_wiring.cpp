@@ -2,10 +2,10 @@
 
 #include <type_traits>
 
+#include "app/presence_fanout.h"
 #include "app/presence_link.h"
 #include "context/backend.h"
 #include "handlers/friends/actions.h"
-#include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
@@ -16,14 +16,14 @@ namespace halvolauncher::main {
 
 namespace {
 
-// The presence channel with the friends' notification routing, the friends list and the inbox.
+// The presence channel with the notifications' fan-out, the friends list and the inbox.
 // The services hold this object: it holds them, and the window slots, weakly.
 class SocialServices final : public PresenceService {
  public:
   SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
-                 core::presence::Settings settings)
+                 std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
       : PresenceService(runtime, std::move(settings),
-                        handlers::friends::make_presence_handler(ctx)),
+                        make_presence_handler(ctx, std::move(as_received))),
         ctx_(ctx) {}
 
   std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
@@ -82,8 +82,11 @@ HALVO_EXPECT_IMPLEMENTED(hide_friends_windows);
 }  // namespace
 
 void register_social_services(Services& services, const HandlerContext& ctx,
-                              core::runtime::Runtime& runtime, core::presence::Settings settings) {
-  services.social = std::make_shared<SocialServices>(ctx, runtime, std::move(settings));
+                              core::runtime::Runtime& runtime,
+                              std::vector<PresenceSubscriber> as_received,
+                              core::presence::Settings settings) {
+  services.social =
+      std::make_shared<SocialServices>(ctx, runtime, std::move(as_received), std::move(settings));
 }
 
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {

@@ -1,19 +1,24 @@
 #pragma once
 
-// Friends, chat, inbox and presence routing as start-up plugs them in: the social service and
+// Friends, chat, inbox and the presence fan-out as start-up plugs them in: the social service and
 // the main window callbacks they serve.
 
+#include <vector>
+
 #include "context/handler_context.h"
+#include "context/presence_event.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::main {
 
-// Sets services.social: presence_start (with the notification routing), friends_sync,
-// inbox_refresh and hide_friends_windows. ctx must already hold its services, which these read.
+// Sets services.social: presence_start (with the presence fan-out: `as_received`, the games' and
+// the bridge's subscribers, then the areas'), friends_sync, inbox_refresh and
+// hide_friends_windows. ctx must already hold its services, which these read.
 void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime,
+                              std::vector<PresenceSubscriber> as_received,
                               core::presence::Settings settings = {});
 
 // UI thread: the main window's friend, chat and inbox callbacks.

@@ -14,7 +14,7 @@
 namespace halvolauncher::main {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 namespace auth = core::auth;
 
 std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {

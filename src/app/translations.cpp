@@ -11,7 +11,7 @@
 namespace halvolauncher::main {
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 
 constexpr auto kPortuguese = QLocale::Portuguese;
 

@@ -4,6 +4,7 @@
 
 #include "base/encoding.h"
 #include "core/auth/client.h"
+#include "core/auth/game_calls.h"
 #include "core/content_crypto/digest.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
@@ -15,17 +16,6 @@ namespace halvolauncher::game_session {
 namespace {
 
 constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
-constexpr std::string_view kUserAgent = user_agents::kLauncher;
-constexpr std::chrono::milliseconds kTicketTimeout{20'000};
-
-struct TicketResponse {
-  std::string ticket;
-  static constexpr auto json_record() {
-    using S = TicketResponse;
-    namespace j = base::json;
-    return j::record<S>("TicketResponse", j::field("ticket", &S::ticket));
-  }
-};
 
 // What run_game copies out of the application state at its start.
 struct Snapshot {
@@ -87,30 +77,6 @@ base::Result<std::string> make_ipc_token() {
   auto bytes = platform::process::random_bytes(32);
   if (!bytes) return base::fail(std::string(kNoIpcToken), bytes.error());
   return base::encoding::to_hex(*bytes);
-}
-
-base::Result<std::string> request_ticket(const core::auth::AuthClient& client,
-                                         const std::string& token, const core::GameId& game_id) {
-  static constexpr core::auth::CallTexts texts{kTicketUnreachable, kTicketInvalid, kTicketRefused,
-                                               ")"};
-  core::http::Request req;
-  req.method = "POST";
-  req.url = "/api/tickets";
-  req.timeout = kTicketTimeout;
-  req.bearer(token);
-  req.headers.set("User-Agent", std::string(kUserAgent));
-  req.headers.set("content-type", "application/json");
-  auto body = base::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
-  if (!body) return std::unexpected(std::move(body.error()));
-  req.body = std::move(*body);
-  // Sent on the client's HTTP client for the user agent the shared client does not set.
-  auto response = client.http.send(std::move(req));
-  if (!response) return base::fail(std::string(texts.connection), response.error());
-  // The status alone says why the backend refused a ticket.
-  if (!response->success()) return base::fail(texts.fallback(response->status));
-  auto ticket = core::auth::read_answer<TicketResponse>(*response, texts);
-  if (!ticket) return std::unexpected(std::move(ticket.error()));
-  return std::move(ticket->ticket);
 }
 
 std::vector<EnvPair> session_environment(const SessionIdentity& id,
@@ -177,7 +143,8 @@ void run_game(LaunchRequest request, Host host) {
 
   std::optional<std::string> ticket;
   if (online) {
-    auto got = request_ticket(*host->backend->on(snap.api_url), *snap.token, request.game_id);
+    auto got = core::auth::request_game_ticket(*host->backend->on(snap.api_url), *snap.token,
+                                               request.game_id);
     if (got) {
       ticket = std::move(*got);
     } else {
@@ -273,19 +240,7 @@ void submit_playtime(const Host& host, const std::optional<SessionAccount>& acco
 
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
                              const core::GameId& game_id, std::uint64_t seconds) {
-  core::auth::Call c;
-  c.method = "POST";
-  c.path = "/api/users/me/playtime";
-  c.token = token;
-  c.body = nlohmann::json{{"game_id", game_id.str()},
-                          {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
-  auto response = client.send(c, kPlaytimeUnreachable);
-  base::Status result;
-  if (!response)
-    result = std::unexpected(std::move(response.error()));
-  else if (!response->success())
-    result =
-        base::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
+  auto result = core::auth::report_game_playtime(client, token, game_id, seconds);
   if (!result)
     kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id.str()}});
   return result;

@@ -33,15 +33,6 @@ inline constexpr std::string_view kPlayButton = "JOGAR";
 inline constexpr std::string_view kStartFailedTitle = "Erro ao abrir jogo";
 inline constexpr std::string_view kReadyTitle = "Pronto para jogar";
 inline constexpr std::string_view kNoIpcToken = "Não foi possível gerar o token de sessão do jogo";
-inline constexpr std::string_view kTicketRefused =
-    "Falha ao emitir ticket de sessão do jogo (HTTP ";
-inline constexpr std::string_view kTicketUnreachable =
-    "Não foi possível emitir o ticket de sessão do jogo";
-inline constexpr std::string_view kTicketInvalid = "Resposta inválida do ticket de sessão do jogo";
-inline constexpr std::string_view kPlaytimeUnreachable =
-    "Não foi possível registrar o tempo de jogo";
-inline constexpr std::string_view kPlaytimeRefused = "Erro ao registrar tempo de jogo (";
-inline constexpr std::uint64_t kMaxPlaytimeReport = 86400;
 // The notice of an account that ended while its game runs (or its end work is under way).
 inline constexpr std::string_view kAccountHeldTitle = "JOGO EM EXECUÇÃO";
 inline constexpr std::string_view kAccountHeldMessage =
@@ -62,11 +53,6 @@ void run_game(LaunchRequest request, Host host);
 
 // 64 lowercase hexadecimal characters from 32 bytes of the OS random source.
 base::Result<std::string> make_ipc_token();
-
-// POST <api>/api/tickets {"game_id"} with the launcher's user agent, within 20 s: the
-// ticket of TicketResponse. A refusal reads kTicketRefused with the status, whatever the body.
-base::Result<std::string> request_ticket(const core::auth::AuthClient& client,
-                                         const std::string& token, const core::GameId& game_id);
 
 // The session environment and arguments (see run_game).
 struct SessionIdentity {
@@ -107,9 +93,8 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
                      const core::GameId& game_id, std::uint64_t seconds,
                      SessionHolds::Hold hold = {});
-// POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. A refusal
-// reads kPlaytimeRefused with the status, whatever the body. Logs a warning on failure and
-// returns the error.
+// core::auth::report_game_playtime (core/auth/game_calls.h); blocking. Logs a warning on failure
+// and returns the error.
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
                              const core::GameId& game_id, std::uint64_t seconds);
 

@@ -225,8 +225,7 @@ struct Dispatcher {
 
   bool operator()(const cm::GetProfile& m) const {
     return run_job(m.request_id, "profile\n" + m.target,
-                   [client = backend_client(ctx, current_api_url(ctx.state)),
-                    token = session.session_token, m](Give& give) {
+                   [client = session.backend, token = session.session_token, m](Give& give) {
                      auto profile = core::auth::fetch_profile(*client, token, m.target);
                      if (!profile) return give(sm::Error{m.request_id, text_of(profile.error())});
                      ui::bound_profile_texts(*profile);
@@ -236,14 +235,12 @@ struct Dispatcher {
 
   bool operator()(const cm::AddProfileComment& m) const {
     // Every comment is posted: a write is never shared with another request.
-    return run_job(m.request_id, {},
-                   [client = backend_client(ctx, current_api_url(ctx.state)),
-                    token = session.session_token, m](Give& give) {
-                     auto comment =
-                         core::auth::post_profile_comment(*client, token, m.target, m.content);
-                     if (!comment) return give(sm::Error{m.request_id, text_of(comment.error())});
-                     give(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
-                   });
+    return run_job(
+        m.request_id, {}, [client = session.backend, token = session.session_token, m](Give& give) {
+          auto comment = core::auth::post_profile_comment(*client, token, m.target, m.content);
+          if (!comment) return give(sm::Error{m.request_id, text_of(comment.error())});
+          give(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
+        });
   }
 
   bool operator()(const cm::ShowProfile& m) const {
@@ -364,13 +361,13 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::InviteFriend& m) const {
-    return run_job(std::nullopt, "invite\n" + m.user_id,
-                   [client = backend_client(ctx, current_api_url(ctx.state)), host = ctx.host,
-                    state = ctx.state, server_state = server->state, user_id = m.user_id,
-                    game_id = session.game_id, token = session.session_token](Give&) {
-                     invite_friend(*client, host->presence_for_session(token), user_id, game_id,
-                                   token, state, server_state.get());
-                   });
+    return run_job(
+        std::nullopt, "invite\n" + m.user_id,
+        [client = session.backend, host = ctx.host, state = ctx.state, server_state = server->state,
+         user_id = m.user_id, game_id = session.game_id, token = session.session_token](Give&) {
+          invite_friend(*client, host->presence_for_session(token), user_id, game_id, token, state,
+                        server_state.get());
+        });
   }
 
   StatsJob stats_job(std::uint64_t request_id) const {

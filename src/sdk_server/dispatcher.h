@@ -29,8 +29,9 @@ struct SdkSession {
   std::string session_token;
   halvo_sdk::SdkUser user;
   ReplySender reply;
-  // The backend client on api_url, taken once: the friends jobs and the chat jobs (each chat
-  // request at most kChatTimeout).
+  // The backend client on api_url, taken once at the welcome: every backend job of the session
+  // (each chat request at most kChatTimeout) takes it, so its token goes to the backend it came
+  // from.
   std::shared_ptr<const core::auth::AuthClient> backend;
   // The connection's background jobs; closed when the connection ends.
   std::shared_ptr<RequestTracker> jobs = std::make_shared<RequestTracker>();

@@ -14,7 +14,7 @@ namespace halvolauncher::ui {
 
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::ui"};
 
 // The address as logs and notices show it: without the single sign-on code.
 std::string shown_address(const QUrl& url) {

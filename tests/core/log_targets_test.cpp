@@ -33,37 +33,46 @@ struct FixedTarget {
   std::string why;
 };
 const std::vector<FixedTarget> kFixedTargets = {
-    {"app/launcher.cpp", "halvolauncher", "start-up and shut-down are the main module's events"},
-    {"app/startup_tasks.cpp", "halvolauncher", "the start-up session check is a main module event"},
-    {"app/translations.cpp", "halvolauncher", "loading the translations is a start-up event"},
+    {"app/launcher.cpp", "halvolauncher",
+     "\"Event loop stopped; shutting down HalvoLauncher\" and the other start-up and shut-down "
+     "lines are the main module's events"},
+    {"app/presence_fanout.cpp", "halvolauncher::handlers::auth",
+     "\"Ignored platform notification from a non-friend\" is the notification routing's line, "
+     "written under the account handlers' name"},
     {"core/game_link/legacy_port.cpp", "halvolauncher::core::instance",
-     "the busy port is the instance guard's line"},
+     "\"Game notification port busy (\" is the instance guard's line"},
     {"core/game_link/legacy_port.cpp", "halvolauncher",
-     "the refusals of a hosting line are the main module's warnings"},
+     "the \"Ignoring HOSTING notification\" warnings are the main module's"},
     {"core/instance/instance_pipe.cpp", "halvolauncher",
-     "the instance pipe's commands are the main module's events"},
+     "\"Received SHOW command from another instance\" and the other commands are the main "
+     "module's events"},
     {"core/launch/launch_options.cpp", "halvolauncher::core::launch_options",
-     "the parser's warnings are known under the launch options module's own name"},
+     "\"Launch options: reserved environment variable ignored\" is known under the launch "
+     "options module's own name"},
     {"core/setup/self_install.cpp", "halvolauncher::core::installer",
-     "the launcher's own installation is the installer's flow"},
+     "\"Installer options applied\" and the other installation lines are the installer "
+     "module's (installer::install_launcher, installer::apply_installer_options)"},
     {"game_session/join.cpp", "halvolauncher::handlers::library",
-     "joining a friend's game is the library's flow"},
+     "joining a friend's game (library::join_friend_game) is the library module's operation"},
     {"handlers/frame/main_menu.cpp", "halvolauncher",
-     "the frame's menus (presence status, logs folder, addresses) are the main module's"},
+     "\"User requested status change to: \" is the main window's own handler, a main module "
+     "event"},
     {"handlers/frame/web_page.cpp", "halvolauncher::handlers::window",
-     "a web page and its sign-in code are the window module's lines"},
+     "\"SSO para o site falhou (\" is the web sign-in line, known under the window module's "
+     "name"},
     {"handlers/friends/presence_routing.cpp", "halvolauncher::handlers::auth",
-     "the routing of presence notifications is the account handlers' flow"},
+     "\"Sincronização remota de status do jogador: \" is the notification routing's line, "
+     "written under the account handlers' name"},
     {"handlers/library/callbacks.cpp", "halvolauncher::handlers::downloads",
-     "the downloads page's navigation and queue are the downloads module's lines"},
+     "\"Navigating to Downloads & Updates page\" is the downloads module's line"},
     {"handlers/profile/profile.cpp", "halvolauncher::handlers::auth",
-     "loading and saving a profile are the account handlers' flow"},
+     "\"Erro ao carregar perfil de \" and \"Erro ao salvar perfil: \" are the account handlers' "
+     "lines"},
     {"pictures/loader.cpp", "halvolauncher::handlers::images",
-     "a picture that did not load is the images handlers' line, wherever the loader lives"},
+     "\"Image not loaded: \" is the images handlers' line, wherever the loader lives"},
     {"self_update/self_update.cpp", "halvolauncher::lifecycle",
-     "the unattended update checks and the background install are the lifecycle's lines"},
-    {"ui/desktop.cpp", "halvolauncher",
-     "an address the desktop refuses or cannot open is one of the main module's events"},
+     "\"Background launcher update check failed: \" and \"Background launcher update failed: \" "
+     "are the lifecycle's lines"},
 };
 
 struct Target {

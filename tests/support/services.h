@@ -90,10 +90,6 @@ class NoBridge : public halvolauncher::BridgeService {
                         halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
   void net_bridge_init(const halvolauncher::SharedAppState&,
                        const halvolauncher::PresenceSlot&) override {}
-  void forward_presence_event(const halvolauncher::core::presence::WsServerNotification&) override {
-  }
-  void net_bridge_handle_signal(
-      const halvolauncher::core::presence::WsServerNotification&) override {}
   std::optional<std::string> net_bridge_current_hosting() override { return std::nullopt; }
   halvolauncher::base::Result<std::string> net_bridge_join_friend(
       const std::string&, const halvolauncher::core::GameId&) override {

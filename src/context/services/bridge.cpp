@@ -16,12 +16,6 @@ class UnwiredBridge final : public BridgeService {
   void net_bridge_init(const SharedAppState&, const PresenceSlot&) override {
     HALVO_NOT_WIRED("BridgeService::net_bridge_init");
   }
-  void forward_presence_event(const core::presence::WsServerNotification&) override {
-    HALVO_NOT_WIRED("BridgeService::forward_presence_event");
-  }
-  void net_bridge_handle_signal(const core::presence::WsServerNotification&) override {
-    HALVO_NOT_WIRED("BridgeService::net_bridge_handle_signal");
-  }
   std::optional<std::string> net_bridge_current_hosting() override {
     HALVO_NOT_WIRED("BridgeService::net_bridge_current_hosting");
     return std::nullopt;

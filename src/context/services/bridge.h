@@ -1,7 +1,8 @@
 #pragma once
 
-// The game SDK server and the peer-to-peer bridge: their start and their side of the presence
-// routing and of joining a friend.
+// The game SDK server and the peer-to-peer bridge: their start, what the bridge hosts and joining
+// a friend. Their copy of the presence notifications reaches them through the presence fan-out
+// (app/presence_fanout.h), not through this service.
 
 #include <memory>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "context/app_state.h"
 #include "context/services/social.h"
 #include "core/ids.h"
-#include "core/presence/messages.h"
 #include "ui/post.h"
 
 namespace halvolauncher::ui {
@@ -31,11 +31,6 @@ class BridgeService {
   virtual void start_sdk_server(const SharedAppState& state, const PresenceSlot& presence,
                                 ui::Weak<ui::MainWindow> main) = 0;
   virtual void net_bridge_init(const SharedAppState& state, const PresenceSlot& presence) = 0;
-  // Presence task (runtime worker), for every accepted notification: the connected games' copy.
-  virtual void forward_presence_event(const core::presence::WsServerNotification& notification) = 0;
-  // Presence task, for every accepted notification: the bridge acts on p2p signals only.
-  virtual void net_bridge_handle_signal(
-      const core::presence::WsServerNotification& notification) = 0;
   // Any thread: the game id the bridge hosts a world of; none when it hosts nothing.
   virtual std::optional<std::string> net_bridge_current_hosting() = 0;
   // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the

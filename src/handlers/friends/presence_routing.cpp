@@ -11,12 +11,10 @@
 #include "handlers/friends/sync.h"
 #include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
-#include "handlers/inbox/inbox.h"
 #include "ui/chat_rows.h"
 #include "ui/frame.h"
 #include "ui/friend_rows.h"
 #include "ui/post.h"
-#include "ui/text_bounds.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -191,29 +189,25 @@ class MessageBatch {
   bool scheduled_ = false;
 };
 
-// What one handler keeps between notifications: its context (the services weakly: they hold the
-// handler; the areas' state, with the friends state and the inbox, it keeps), the presence rows
-// and the direct messages waiting for the next frame, the toasts coalesced per kind, and the ignore
-// logs counted per reason.
+// What the subscriber keeps between notifications: its context without the services (they hold
+// the fan-out and with it this subscriber; the areas' state, with the friends state, it keeps), the
+// presence rows and the direct messages waiting for the next frame and the toasts coalesced per
+// kind.
 struct Routing {
   explicit Routing(const HandlerContext& ctx)
       : base(without_services(ctx)),
-        full(ctx),
         toasts(ctx.notices),
         rows(std::make_shared<RowBatch>(base)),
         messages(std::make_shared<MessageBatch>(base, toasts)),
         own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
                         std::chrono::milliseconds(0)) {}
   HandlerContext base;
-  WindowContext full;
   notices::NoticeGate toasts;
   std::shared_ptr<RowBatch> rows;
   std::shared_ptr<MessageBatch> messages;
   // The own status the server sends: one UI post waiting at most, which applies the latest. No
   // frame delay: a status chosen here meanwhile must not be overtaken by an older echo.
   ui::LatestPost<std::string> own_status_post;
-  core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
-  core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
   core::logging::RepeatLimiter own_status{kLogger, core::logging::Level::info};
 };
 
@@ -232,12 +226,8 @@ void own_status_sync(Routing& routing, const std::string& status) {
   routing.own_status_post(status);
 }
 
-void route_presence(const HandlerContext& ctx, Routing& routing,
-                    const incoming::PresenceUpdate& u) {
-  const auto [own_id, own_name] = ctx.app_state->with([](AppStateData& d) {
-    return d.config.auth_user ? std::pair{d.config.auth_user->id, d.config.auth_user->username}
-                              : std::pair{std::string(), std::string()};
-  });
+void route_presence(const HandlerContext& ctx, Routing& routing, const incoming::PresenceUpdate& u,
+                    const std::string& own_id, const std::string& own_name) {
   const bool own = !u.user_id.empty() ? u.user_id == own_id
                                       : !own_name.empty() && base::text::equals_ignore_ascii_case(
                                                                  u.username, own_name);
@@ -264,7 +254,8 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
   routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
 }
 
-void route(const HandlerContext& ctx, Routing& routing, const WsServerNotification& n) {
+void route(Routing& routing, const PresenceEvent& event) {
+  const HandlerContext& ctx = event.ctx;
   std::visit(
       [&](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -277,7 +268,7 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
                        friends::show_game_invite_toast(*board, main, m, slot);
                      });
         } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
-          route_presence(ctx, routing, m);
+          route_presence(ctx, routing, m, event.own_id, event.own_name);
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
           post_toast(ctx, routing, "friend request",
                      [board = ctx.notices, m](const ui::Weak<ui::MainWindow>& main) {
@@ -298,17 +289,12 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
               [board = ctx.notices, item = m.notification](const ui::Weak<ui::MainWindow>& main) {
                 friends::show_notification_toast(*board, main, item);
               });
-          // A purchase finished in the web shop: the wallet and the owned games change (one
-          // refresh at a time; a burst asks once more after the running one).
-          if (m.notification.kind == "purchase") ctx.services->store->spawn_account_refresh();
-          inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
           post_toast(
               ctx, routing, "announcement",
               [board = ctx.notices, item = m.announcement](const ui::Weak<ui::MainWindow>& main) {
                 friends::show_announcement_toast(*board, main, item);
               });
-          inbox::push_announcement(ctx, m.announcement);
         } else if constexpr (std::is_same_v<T, incoming::Error>) {
           // An error that names a session answers a join's signal: the bridge ends that join,
           // whose own failure notice tells it.
@@ -319,37 +305,15 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
                      });
         }
       },
-      n);
+      event.notification);
 }
 
-void handle(Routing& routing, WsServerNotification n) {
-  // The services end with the launcher: nothing is routed after them.
-  auto live = routing.full.get();
-  if (!live) return;
-  HandlerContext& ctx = *live;
-  const std::string own_id = ctx.app_state->with(
-      [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
-  if (auto ignored = filter_notification(n, own_id, *ctx.areas->social->friends.get())) {
-    // A flood of them writes one line per reason and interval, with its count.
-    if (ctx.areas->social->friends->snapshot_loaded())
-      routing.ignored.log("Ignored platform notification from a non-friend",
-                          {{"reason", *ignored}});
-    else
-      routing.ignored_early.log(
-          "Ignored platform notification received before the friends list loaded",
-          {{"reason", *ignored}});
-    return;
-  }
+void handle(Routing& routing, const PresenceEvent& event) {
   // A sync at a time; a burst of requests asks for one more after the running one.
-  if (std::holds_alternative<incoming::FriendRequestReceived>(n) ||
-      std::holds_alternative<incoming::FriendRequestAccepted>(n))
-    friends::refresh(ctx);
-  auto& bridge = *ctx.services->bridge;
-  bridge.forward_presence_event(n);
-  bridge.net_bridge_handle_signal(n);
-  // Cut here, on the socket task: no long text is posted to the UI thread or stored.
-  bound_texts(n);
-  route(ctx, routing, n);
+  if (std::holds_alternative<incoming::FriendRequestReceived>(event.notification) ||
+      std::holds_alternative<incoming::FriendRequestAccepted>(event.notification))
+    friends::refresh(event.ctx);
+  route(routing, event);
 }
 
 }  // namespace
@@ -388,63 +352,9 @@ std::optional<std::string> filter_notification(const WsServerNotification& n,
       n);
 }
 
-void bound_texts(WsServerNotification& n) {
-  namespace bounds = ui::text_bounds;
-  using bounds::cut_in_place;
-  std::visit(
-      [](auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
-          cut_in_place(m.from_user_id, bounds::kKey);
-          cut_in_place(m.from_username, bounds::kName);
-          cut_in_place(m.game_id, bounds::kKey);
-          cut_in_place(m.game_name, bounds::kGameName);
-          cut_in_place(m.sent_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
-          cut_in_place(m.user_id, bounds::kKey);
-          cut_in_place(m.username, bounds::kName);
-          cut_in_place(m.status, bounds::kKey);
-          cut_in_place(m.current_game_id, bounds::kKey);
-          cut_in_place(m.rich_presence, bounds::kRichPresence);
-        } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
-          cut_in_place(m.friendship_id, bounds::kKey);
-          cut_in_place(m.from_user_id, bounds::kKey);
-          cut_in_place(m.from_username, bounds::kName);
-          cut_in_place(m.from_display_name, bounds::kName);
-          cut_in_place(m.from_avatar_url, bounds::kUrl);
-          cut_in_place(m.sent_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
-          cut_in_place(m.friendship_id, bounds::kKey);
-          cut_in_place(m.by_user_id, bounds::kKey);
-          cut_in_place(m.by_username, bounds::kName);
-          cut_in_place(m.by_display_name, bounds::kName);
-          cut_in_place(m.by_avatar_url, bounds::kUrl);
-          cut_in_place(m.accepted_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
-          cut_in_place(m.id, bounds::kKey);
-          cut_in_place(m.sender_id, bounds::kKey);
-          cut_in_place(m.sender_username, bounds::kName);
-          cut_in_place(m.sender_display_name, bounds::kName);
-          cut_in_place(m.sender_avatar_letter, bounds::kLetter);
-          cut_in_place(m.recipient_id, bounds::kKey);
-          cut_in_place(m.content, bounds::kChatMessage);
-          cut_in_place(m.created_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
-          cut_in_place(m.sender_id, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::Notification>) {
-          inbox::bound_texts(m.notification);
-        } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
-          inbox::bound_texts(m.announcement);
-        } else if constexpr (std::is_same_v<T, incoming::Error>) {
-          cut_in_place(m.message, bounds::kNoticeText);
-        }
-      },
-      n);
-}
-
-core::presence::Handler make_presence_handler(const HandlerContext& ctx) {
+PresenceSubscriber presence_subscriber(const HandlerContext& ctx) {
   auto routing = std::make_shared<Routing>(ctx);
-  return [routing](WsServerNotification n) { handle(*routing, std::move(n)); };
+  return [routing](const PresenceEvent& event) { handle(*routing, event); };
 }
 
 }  // namespace halvolauncher::handlers::friends

@@ -134,6 +134,14 @@ void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem 
       }));
 }
 
+void take_presence_event(const PresenceEvent& event) {
+  namespace incoming = core::presence::incoming;
+  if (const auto* m = std::get_if<incoming::Notification>(&event.notification))
+    push_notification(event.ctx, m->notification);
+  else if (const auto* a = std::get_if<incoming::Announcement>(&event.notification))
+    push_announcement(event.ctx, a->announcement);
+}
+
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.areas->social->inbox->begin_load();
   auto page = core::inbox::fetch_notifications(*api.client, api.token, kSignedInTimeout);

@@ -9,6 +9,7 @@
 
 #include "context/backend.h"
 #include "context/handler_context.h"
+#include "context/presence_event.h"
 #include "core/inbox/records.h"
 #include "ui/windows/inbox_area.h"
 
@@ -42,6 +43,9 @@ void spawn_refresh(const HandlerContext& ctx);
 // thread.
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item);
 void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item);
+// The inbox's subscriber of the presence fan-out: the platform's notifications and announcements
+// go in through push_notification and push_announcement.
+void take_presence_event(const PresenceEvent& event);
 
 // The panels' loads (they also mark the items read on the server). Blocking.
 void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api);

@@ -443,7 +443,7 @@ TEST_F(AccountHandlers, SignOutClosesTheFriendsAndChatWindowsOfTheAccount) {
   const std::string bruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
   use_real_windows();
   auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  hl::main::register_social_services(*services, context.handlers, *runtime);
+  hl::main::register_social_services(*services, context.handlers, *runtime, {});
   context.handlers.services = services;
   const auto& ctx = context.handlers;
   friends::set_account_endings(*ctx.account_scope);

@@ -112,7 +112,7 @@ TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
 TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   auto services = std::make_shared<hl::Services>();
   context.handlers.services = services;
-  hl::main::register_social_services(*services, context.handlers, *runtime);
+  hl::main::register_social_services(*services, context.handlers, *runtime, {});
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
   services->store =
       std::make_shared<hl::main::LauncherStore>(context.handlers, services, inventory);

@@ -97,7 +97,7 @@ class CommunityOffline : public ::testing::Test {
     ctx.backend = hl::make_shared_backend(
         std::make_shared<const core::auth::AuthClient>(url, core::http::Client(options)));
     ctx.services = services;
-    hl::main::register_social_services(*services, ctx, *runtime);
+    hl::main::register_social_services(*services, ctx, *runtime, {});
     services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
 

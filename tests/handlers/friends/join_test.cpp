@@ -159,6 +159,7 @@ class Join : public Social {
         *services, runtime, ctx.lifecycle, ctx.notices, ctx.backend, server_slot, bridge,
         // By address, as start-up does: a copy would hold the services that hold this call.
         [c = &ctx] { hl::handlers::friends::sync_effective_presence(*c); });
+    as_received = hl::main::sdk_presence_subscribers(server_slot, bridge);
     start_presence();
     services->bridge->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx, {}, hl::main::SessionSdk{server_slot, bridge});

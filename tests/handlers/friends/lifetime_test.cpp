@@ -42,7 +42,7 @@ TEST(SocialLifetime, TheFriendsStateAndTheServicesEndWithTheLastContext) {
       {"social service registered",
        [](const hl::HandlerContext& ctx, hl::Services& services,
           hl::core::runtime::Runtime& runtime) {
-         hl::main::register_social_services(services, ctx, runtime);
+         hl::main::register_social_services(services, ctx, runtime, {});
        }},
   };
   for (const auto& c : cases) {
@@ -58,7 +58,7 @@ TEST(SocialLifetime, TheFriendsStateAndTheServicesEndWithTheLastContext) {
       auto services = std::make_shared<hl::Services>();
       ctx.services = services;
       // Start-up's order: the services reach the context once it points at them.
-      hl::main::register_social_services(*services, ctx, runtime);
+      hl::main::register_social_services(*services, ctx, runtime, {});
       c.use(ctx, *services, runtime);
       state = ctx.areas->social->friends.get();
       services_left = services;

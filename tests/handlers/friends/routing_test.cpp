@@ -2,6 +2,7 @@
 // local backend's "/ws" (and by direct calls for what the server never sends): the filter before
 // and after the first sync, and each kind's route into the snapshot, the rows, the inbox, the
 // pending invitation and the toasts.
+#include "app/presence_fanout.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
@@ -139,7 +140,7 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
 
 TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   sign_in("alice", "alice123");
-  const auto handler = halvolauncher::handlers::friends::make_presence_handler(ctx);
+  const auto handler = hl::main::make_presence_handler(ctx, GamesSide::subscribers(games));
   friends::FriendsState& s = *ctx.areas->social->friends.get();
   {
     // Before the first sync a friend's notifications are ignored with a debug line.
@@ -176,14 +177,12 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   EXPECT_NE(log.text().find("game invite"), std::string::npos) << log.text();
   // The SDK server and the bridge see every accepted notification, in order.
   std::vector<std::string> seen;
-  auto bridge = std::make_shared<TestBridge>();
-  bridge->forwarded = [&](const core::presence::WsServerNotification& n) {
+  games->forwarded = [&](const core::presence::WsServerNotification& n) {
     seen.push_back("sdk " + std::to_string(n.index()));
   };
-  bridge->signalled = [&](const core::presence::WsServerNotification& n) {
+  games->signalled = [&](const core::presence::WsServerNotification& n) {
     seen.push_back("bridge " + std::to_string(n.index()));
   };
-  services->bridge = bridge;
   handler(incoming::Pong{});
   handler(incoming::P2pSignal{"x", "", "s", nullptr});  // a stranger's signal: dropped
   EXPECT_EQ(seen, (std::vector<std::string>{"sdk 10", "bridge 10"}));

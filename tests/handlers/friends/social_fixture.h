@@ -67,20 +67,28 @@ struct OtherUser {
   std::optional<core::presence::PresenceHandle> presence;
 };
 
-// The bridge's side of the presence routing, handed to the test's functions, and the game it
-// says it hosts.
+// The bridge service with the game it says it hosts.
 struct TestBridge final : halvotest::NoBridge {
+  std::optional<std::string> hosting;
+  std::optional<std::string> net_bridge_current_hosting() override { return hosting; }
+};
+
+// The games' and the bridge's side of the presence fan-out in the place of the SDK server and the
+// bridge: each accepted notification handed to the test's functions. Set them before the
+// notifications flow; the connection's task shares this object.
+struct GamesSide {
   using Seen = std::function<void(const core::presence::WsServerNotification&)>;
   Seen forwarded;
   Seen signalled;
-  std::optional<std::string> hosting;
-  void forward_presence_event(const core::presence::WsServerNotification& n) override {
-    if (forwarded) forwarded(n);
+  // The two subscribers, in the order start-up subscribes the SDK server and the bridge.
+  static std::vector<hl::PresenceSubscriber> subscribers(std::shared_ptr<const GamesSide> side) {
+    return {[side](const hl::PresenceEvent& e) {
+              if (side->forwarded) side->forwarded(e.notification);
+            },
+            [side](const hl::PresenceEvent& e) {
+              if (side->signalled) side->signalled(e.notification);
+            }};
   }
-  void net_bridge_handle_signal(const core::presence::WsServerNotification& n) override {
-    if (signalled) signalled(n);
-  }
-  std::optional<std::string> net_bridge_current_hosting() override { return hosting; }
 };
 
 class Social : public ::testing::Test {
@@ -168,7 +176,7 @@ class Social : public ::testing::Test {
 
   // The launcher's own presence connection, routed by the launcher's handler.
   void start_presence(const std::string& status = "online") {
-    hl::main::register_social_services(*services, ctx, runtime, fast());
+    hl::main::register_social_services(*services, ctx, runtime, as_received, fast());
     ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, status));
   }
   static core::presence::Settings fast() {
@@ -216,6 +224,10 @@ class Social : public ::testing::Test {
   std::optional<ui::MainWindow> main;
   hl::HandlerContext ctx;
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  std::shared_ptr<GamesSide> games = std::make_shared<GamesSide>();
+  // What the launcher's presence connection hands each accepted notification to before the
+  // areas: the test's games side, unless a test wires the SDK server and the bridge themselves.
+  std::vector<hl::PresenceSubscriber> as_received = GamesSide::subscribers(games);
   std::string token;
   core::auth::AuthUserInfo user;
   std::vector<std::unique_ptr<OtherUser>> others;

@@ -27,14 +27,12 @@ TEST_F(Status, ChoicesAsAFriendSeesThem) {
     std::vector<std::string> seen;
   };
   auto echoes = std::make_shared<Echoes>();
-  auto bridge = std::make_shared<TestBridge>();
-  bridge->forwarded = [echoes](const core::presence::WsServerNotification& n) {
+  games->forwarded = [echoes](const core::presence::WsServerNotification& n) {
     if (auto* u = std::get_if<incoming::PresenceUpdate>(&n); u && u->user_id == kAlice) {
       std::lock_guard lock(echoes->mutex);
       echoes->seen.push_back(u->status);
     }
   };
-  services->bridge = bridge;
   const auto echoed = [echoes](const std::string& status) {
     std::lock_guard lock(echoes->mutex);
     return std::find(echoes->seen.begin(), echoes->seen.end(), status) != echoes->seen.end();

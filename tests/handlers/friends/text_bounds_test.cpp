@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+#include "app/presence_fanout.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
@@ -233,7 +234,7 @@ TEST(TextBoundsTable, EveryKindOfFrameIsCut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     N n = c.frame;
-    friends::bound_texts(n);
+    hl::main::bound_texts(n);
     c.check(n);
   }
 }

@@ -95,7 +95,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   }));
 
   // Bruno signs in; his notifications page answers slowly.
-  hl::main::register_social_services(*services, ctx, runtime, fast());
+  hl::main::register_social_services(*services, ctx, runtime, {}, fast());
   sign_in("bruno", "bruno123");
   server.add_fault(
       {{"path", "/api/notifications"}, {"method", "GET"}, {"latency_ms", 1500}, {"times", 1}});

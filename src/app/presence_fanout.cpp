@@ -1,0 +1,134 @@
+#include "app/presence_fanout.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/logging/logging.h"
+#include "handlers/friends/presence_routing.h"
+#include "handlers/friends/state.h"
+#include "handlers/inbox/inbox.h"
+#include "ui/text_bounds.h"
+
+namespace halvolauncher::main {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
+
+namespace incoming = core::presence::incoming;
+using core::presence::WsServerNotification;
+
+class PresenceFanout {
+ public:
+  PresenceFanout(const HandlerContext& ctx, PresenceSubscribers subscribers)
+      : ctx_(ctx), subscribers_(std::move(subscribers)) {}
+
+  void handle(WsServerNotification n) {
+    // The services end with the launcher: nothing is handed on after them.
+    auto live = ctx_.get();
+    if (!live) return;
+    const HandlerContext& ctx = *live;
+    const auto [own_id, own_name] = ctx.app_state->with([](AppStateData& d) {
+      return d.config.auth_user ? std::pair{d.config.auth_user->id, d.config.auth_user->username}
+                                : std::pair{std::string(), std::string()};
+    });
+    const auto& friends = *ctx.areas->social->friends.get();
+    if (auto ignored = handlers::friends::filter_notification(n, own_id, friends)) {
+      // A flood of them writes one line per reason and interval, with its count.
+      if (friends.snapshot_loaded())
+        ignored_.log("Ignored platform notification from a non-friend", {{"reason", *ignored}});
+      else
+        ignored_early_.log("Ignored platform notification received before the friends list loaded",
+                           {{"reason", *ignored}});
+      return;
+    }
+    for (const auto& subscriber : subscribers_.as_received) subscriber({n, own_id, own_name, ctx});
+    // Cut here, on the socket task: no long text is posted to the UI thread or stored.
+    bound_texts(n);
+    for (const auto& subscriber : subscribers_.areas) subscriber({n, own_id, own_name, ctx});
+  }
+
+ private:
+  WindowContext ctx_;
+  const PresenceSubscribers subscribers_;
+  core::logging::RepeatLimiter ignored_{kLogger, core::logging::Level::warn};
+  core::logging::RepeatLimiter ignored_early_{kLogger, core::logging::Level::debug};
+};
+
+// A purchase finished in the web shop: the wallet and the owned games change (one refresh at a
+// time; a burst asks once more after the running one).
+void store_subscriber(const PresenceEvent& event) {
+  if (const auto* m = std::get_if<incoming::Notification>(&event.notification);
+      m && m->notification.kind == "purchase")
+    event.ctx.services->store->spawn_account_refresh();
+}
+
+}  // namespace
+
+void bound_texts(WsServerNotification& n) {
+  namespace bounds = ui::text_bounds;
+  using bounds::cut_in_place;
+  std::visit(
+      [](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
+          cut_in_place(m.from_user_id, bounds::kKey);
+          cut_in_place(m.from_username, bounds::kName);
+          cut_in_place(m.game_id, bounds::kKey);
+          cut_in_place(m.game_name, bounds::kGameName);
+          cut_in_place(m.sent_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
+          cut_in_place(m.user_id, bounds::kKey);
+          cut_in_place(m.username, bounds::kName);
+          cut_in_place(m.status, bounds::kKey);
+          cut_in_place(m.current_game_id, bounds::kKey);
+          cut_in_place(m.rich_presence, bounds::kRichPresence);
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
+          cut_in_place(m.friendship_id, bounds::kKey);
+          cut_in_place(m.from_user_id, bounds::kKey);
+          cut_in_place(m.from_username, bounds::kName);
+          cut_in_place(m.from_display_name, bounds::kName);
+          cut_in_place(m.from_avatar_url, bounds::kUrl);
+          cut_in_place(m.sent_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
+          cut_in_place(m.friendship_id, bounds::kKey);
+          cut_in_place(m.by_user_id, bounds::kKey);
+          cut_in_place(m.by_username, bounds::kName);
+          cut_in_place(m.by_display_name, bounds::kName);
+          cut_in_place(m.by_avatar_url, bounds::kUrl);
+          cut_in_place(m.accepted_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
+          cut_in_place(m.id, bounds::kKey);
+          cut_in_place(m.sender_id, bounds::kKey);
+          cut_in_place(m.sender_username, bounds::kName);
+          cut_in_place(m.sender_display_name, bounds::kName);
+          cut_in_place(m.sender_avatar_letter, bounds::kLetter);
+          cut_in_place(m.recipient_id, bounds::kKey);
+          cut_in_place(m.content, bounds::kChatMessage);
+          cut_in_place(m.created_at, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
+          cut_in_place(m.sender_id, bounds::kKey);
+        } else if constexpr (std::is_same_v<T, incoming::Notification>) {
+          handlers::inbox::bound_texts(m.notification);
+        } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
+          handlers::inbox::bound_texts(m.announcement);
+        } else if constexpr (std::is_same_v<T, incoming::Error>) {
+          cut_in_place(m.message, bounds::kNoticeText);
+        }
+      },
+      n);
+}
+
+core::presence::Handler make_presence_fanout(const HandlerContext& ctx,
+                                             PresenceSubscribers subscribers) {
+  auto fanout = std::make_shared<PresenceFanout>(ctx, std::move(subscribers));
+  return [fanout](WsServerNotification n) { fanout->handle(std::move(n)); };
+}
+
+core::presence::Handler make_presence_handler(const HandlerContext& ctx,
+                                              std::vector<PresenceSubscriber> as_received) {
+  return make_presence_fanout(ctx, {std::move(as_received),
+                                    {handlers::friends::presence_subscriber(ctx), store_subscriber,
+                                     handlers::inbox::take_presence_event}});
+}
+
+}  // namespace halvolauncher::main
