@@ -198,7 +198,7 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
 TEST_F(Routing, ABatchWhosePostWasDroppedHoldsUpNoLaterFrame) {
   sign_in("alice", "alice123");
   synced();
-  const auto handler = halvolauncher::handlers::friends::make_presence_handler(ctx);
+  const auto handler = hl::main::make_presence_handler(ctx, {});
   ASSERT_NE(row(kBruno), nullptr);
   const int unread = row(kBruno)->unread_count;
   {
