@@ -403,7 +403,9 @@ TEST_F(SignInFlow, AStoredSessionTheBackendForgotLeadsToTheSignInForm) {
   logs = tmp / "logs-2";
   halvotest::WindowDriver driver{tmp / "driver-2"};
   pid_t pid = start(driver);
-  ASSERT_TRUE(wait_for_log("Stored session was refused by the backend; signed out")) << log_text();
+  // The start's session check or the first other request refused (the presence link's) ends the
+  // account, whichever answers first; both lead to the same form.
+  ASSERT_TRUE(wait_for_log("Account ended reason=\"refused\"")) << log_text();
   const std::string expired = "Sessão expirada para esta conta. Faça login com sua senha.";
   const auto on_sign_in_form = [&] {
     return halvotest::wait_until(
