@@ -28,6 +28,7 @@ class CorePresence final : public PresenceChannel {
   void send_typing(const std::string& target_user_id, bool is_typing) override {
     core::presence::send_typing(handle_, target_user_id, is_typing);
   }
+  std::optional<core::presence::PresenceHandle> core_handle() const override { return handle_; }
   const core::presence::PresenceHandle& handle() const { return handle_; }
 
  private:

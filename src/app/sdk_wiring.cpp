@@ -13,8 +13,7 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
   if (!slot) return std::nullopt;
   auto held = slot->get();
   if (!held || !*held) return std::nullopt;
-  if (auto* core = dynamic_cast<const CorePresence*>(held->get())) return core->handle();
-  return std::nullopt;
+  return (*held)->core_handle();
 }
 
 namespace {

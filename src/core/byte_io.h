@@ -17,6 +17,8 @@ namespace halvolauncher::core::byte_io {
 
 using Bytes = std::vector<std::uint8_t>;
 
+class MemoryReader;
+
 // A source of bytes. read() fills up to `n` bytes and returns how many it gave; 0 means the end.
 class ByteReader {
  public:
@@ -24,6 +26,8 @@ class ByteReader {
   virtual base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) = 0;
   // Reads until `n` bytes arrived or the end came; returns the count.
   base::Result<std::size_t> read_full(std::uint8_t* dst, std::size_t n);
+  // The reader as one over bytes in memory, when it is one (whose bytes can be taken uncopied).
+  virtual MemoryReader* as_memory() { return nullptr; }
 };
 
 // The OS error of the last failed call (errno), as an Error whose message names the failing step
@@ -59,6 +63,7 @@ class MemoryReader final : public ByteReader {
   base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
   // Hands out the next `n` bytes without copying (fewer at the end).
   std::span<const std::uint8_t> take(std::size_t n);
+  MemoryReader* as_memory() override { return this; }
 
  private:
   std::span<const std::uint8_t> data_;

@@ -2,6 +2,26 @@
 
 namespace halvolauncher::ui {
 
+namespace {
+
+// The rows of any model whose status role reads "accepted".
+class StatusFilter final : public FilterModelBase {
+ public:
+  StatusFilter(QAbstractItemModel* source, int status_role) : status_role_(status_role) {
+    setSourceModel(source);
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    return sourceModel()->index(row, 0, parent).data(status_role_).toString() == u"accepted";
+  }
+
+ private:
+  int status_role_;
+};
+
+}  // namespace
+
 AcceptedFriendsModel::AcceptedFriendsModel(QObject* parent) : QObject(parent) {}
 
 AcceptedFriendsModel::~AcceptedFriendsModel() = default;
@@ -29,8 +49,9 @@ int AcceptedFriendsModel::count() const { return filter_ ? filter_->count() : 0;
 
 void AcceptedFriendsModel::rebuild() {
   auto old = std::move(filter_);
-  if (auto* friends = dynamic_cast<RowModel<FriendItem>*>(source_.data())) {
-    filter_ = std::make_unique<RowFilterModel<FriendItem>>(friends, &accepted);
+  const int status_role = source_ ? source_->roleNames().key("friendship_status", -1) : -1;
+  if (status_role >= 0) {
+    filter_ = std::make_unique<StatusFilter>(source_.data(), status_role);
     connect(filter_.get(), &FilterModelBase::count_changed, this,
             &AcceptedFriendsModel::count_changed);
   }

@@ -2,9 +2,9 @@
 
 // AcceptedFriendsModel: the accepted friends of a friends model, for the views that list and
 // count friends only (the community page). `source` is the window's `friends` model, which holds
-// every relation; `rows` shows its rows whose friendship_status is "accepted", in source order,
-// and follows the source's changes. Any other source (an unset list) gives no rows. UI thread
-// only.
+// every relation; `rows` shows its rows whose friendship_status role reads "accepted", in source
+// order, and follows the source's changes. A source without that role (an unset list) gives no
+// rows. UI thread only.
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -13,7 +13,6 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/friend_item.h"
 #include "ui/row_model.h"
 
 namespace halvolauncher::ui {
@@ -34,8 +33,6 @@ class AcceptedFriendsModel : public QObject {
   QAbstractItemModel* rows() const;
   int count() const;
 
-  static bool accepted(const FriendItem& row) { return row.friendship_status == "accepted"; }
-
  signals:
   void source_changed();
   void rows_changed();
@@ -45,7 +42,7 @@ class AcceptedFriendsModel : public QObject {
   void rebuild();
 
   QPointer<QAbstractItemModel> source_;
-  std::unique_ptr<RowFilterModel<FriendItem>> filter_;
+  std::unique_ptr<FilterModelBase> filter_;
   EmptyListModel empty_;
 };
 

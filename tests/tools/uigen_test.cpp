@@ -39,6 +39,10 @@ TEST(Uigen, RefusesBadInterfaces) {
       {"window W\nproperty a int one\n", "bad int default"},
       {"window W\nproperty a string hello\n", "must be quoted"},
       {"window W\nproperty a model \"x\"\n", "takes no default"},
+      {"window W\nproperty a model of Row \"x\"\n", "takes no default"},
+      {"window W\nproperty a model of row\n", "bad item type of model a"},
+      {"window W\nproperty a filter read\n", "names its item type"},
+      {"window W\nproperty a model of Row\nproperty a_model int\n", "both generate 'a_model'"},
       {"window W\nproperty a int\nproperty a bool\n", "declared twice"},
       {"window W\ncallback go(int)\n", "bad callback argument"},
       {"window W\ncallback go(image i)\n", "bad callback argument"},
@@ -87,6 +91,34 @@ TEST(Uigen, GeneratesStateAndFacade) {
             std::string::npos);
   EXPECT_NE(h.find("QStringLiteral(\"a # b\")"), std::string::npos);
   EXPECT_NE(cpp.find("if (v == title_) return;"), std::string::npos);
+}
+
+// "model of <Item>" and "filter of <Item>": QML reads a model; the facade sets and gets the typed
+// one, and an unset one is an empty model of its type.
+TEST(Uigen, TypedModelsReachTheFacadeAsTheirType) {
+  halvotest::TempDir dir;
+  auto run = uigen(dir,
+                   "window TestWindow\n"
+                   "property games model of GameItem read\n"
+                   "property shown filter of GameItem read\n"
+                   "property other model read\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  auto cpp = halvotest::read_file(dir / "out/ui/windows/test_window.cpp");
+  for (const char* expected : {
+           "#include \"ui/game_item.h\"",
+           "Q_PROPERTY(QAbstractItemModel* games READ games NOTIFY games_changed)",
+           "Q_PROPERTY(QAbstractItemModel* shown READ shown NOTIFY shown_changed)",
+           "RowModel<GameItem>* get_games() const",
+           "void set_games(std::shared_ptr<RowModel<GameItem>> v) const",
+           "RowFilterModel<GameItem>* get_shown() const",
+           "QAbstractItemModel* get_other() const",
+       })
+    EXPECT_NE(h.find(expected), std::string::npos) << expected;
+  EXPECT_NE(cpp.find("games_ = std::make_shared<RowModel<GameItem>>();"), std::string::npos);
+  EXPECT_NE(cpp.find("if (!v) v = std::make_shared<RowFilterModel<GameItem>>(nullptr);"),
+            std::string::npos);
+  EXPECT_NE(cpp.find("other_ = std::make_shared<EmptyListModel>();"), std::string::npos);
 }
 
 }  // namespace

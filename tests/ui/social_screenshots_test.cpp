@@ -15,6 +15,7 @@
 #include "support/ui/harness.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/store_game_item.h"
 #include "ui/theme_colors.h"
 #include "ui/windows/inbox_area.h"
 #include "ui/windows/main_window.h"
@@ -43,17 +44,15 @@ constexpr auto row_fields(std::type_identity<ShotMessage>) {
                     ui::row_field("time", &ShotMessage::time),
                     ui::row_field("is_me", &ShotMessage::is_me)};
 }
-struct ShotGame {
-  std::string id, title, tagline, price_label;
-  bool is_owned = false;
-};
-constexpr auto row_fields(std::type_identity<ShotGame>) {
-  return std::tuple{ui::row_field("id", &ShotGame::id),
-                    ui::row_field("game_id", &ShotGame::id),
-                    ui::row_field("title", &ShotGame::title),
-                    ui::row_field("tagline", &ShotGame::tagline),
-                    ui::row_field("price_text", &ShotGame::price_label),
-                    ui::row_field("owned", &ShotGame::is_owned)};
+ui::StoreGameItem shot_game(std::string id, std::string title, std::string tagline,
+                            std::string price_text, bool owned) {
+  ui::StoreGameItem g;
+  g.id = std::move(id);
+  g.title = std::move(title);
+  g.tagline = std::move(tagline);
+  g.price_text = std::move(price_text);
+  g.owned = owned;
+  return g;
 }
 struct ShotNotice {
   std::string body, game_id, id, level, time, title;
@@ -144,7 +143,8 @@ class SocialScreens : public ::testing::Test {
       std::make_shared<ui::RowModel<ShotBlocked>>();
   std::shared_ptr<ui::RowModel<ShotMessage>> messages =
       std::make_shared<ui::RowModel<ShotMessage>>();
-  std::shared_ptr<ui::RowModel<ShotGame>> games = std::make_shared<ui::RowModel<ShotGame>>();
+  std::shared_ptr<ui::RowModel<ui::StoreGameItem>> games =
+      std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   std::shared_ptr<ui::RowModel<ShotNotice>> notices = std::make_shared<ui::RowModel<ShotNotice>>();
   std::shared_ptr<ui::RowModel<ShotNote>> notes = std::make_shared<ui::RowModel<ShotNote>>();
 };
@@ -196,9 +196,9 @@ TEST_F(SocialScreens, SidePanelConversation) {
 
 TEST_F(SocialScreens, CommunityPage) {
   games->set_rows(
-      {{"nebula-drift", "Nebula Drift", "Explore a nebulosa com amigos", "R$ 49,90", true},
-       {"pixel-harvest", "Pixel Harvest", "Uma fazenda em pixels", "GRÁTIS", false},
-       {"stonewake", "Stonewake", "Desperte as pedras antigas", "R$ 19,90", false}});
+      {shot_game("nebula-drift", "Nebula Drift", "Explore a nebulosa com amigos", "R$ 49,90", true),
+       shot_game("pixel-harvest", "Pixel Harvest", "Uma fazenda em pixels", "GRÁTIS", false),
+       shot_game("stonewake", "Stonewake", "Desperte as pedras antigas", "R$ 19,90", false)});
   win->set_logged_in(false);
   win->set_current_page(2);
   ASSERT_TRUE(h::wait_until([&] { return item("community_page_body") != nullptr; }));

@@ -29,7 +29,11 @@ An area's facade also comes from a handle of its window: <AreaName>::of(Weak<Win
 include the window's header.
 
 Types: int, bool, float, string, image, model, record, and the enumerations the file declares or
-takes from another interface. An enumeration's values count from 0 in their order; C++ names it
+takes from another interface. "model of <Item>" is a model of rows of ui::<Item> (a
+RowModel<Item>, declared in ui/<item>.h), "filter of <Item>" a filter over such rows (a
+RowFilterModel<Item>): QML reads either as a model, and the facade's setter and getter take and
+give the typed model, so that handlers reach the rows without a cast. An unset model or filter
+is an empty one of its type (a filter without a source). An enumeration's values count from 0 in their order; C++ names it
 ui::<Name> (an enum class), QML <Name>.<Value>. Its properties are ints to QML (which may write
 any number); the facade writes them as the enumeration (or a plain number), reads them back as
 the number and tells whether they hold a value (<name>_is), and a property's default names a
@@ -89,6 +93,27 @@ class InterfaceError(Exception):
 
 def snake(name):
     return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
+
+
+MODEL_KINDS = ("model", "rows", "filter")
+
+
+def model_type(p):
+    """The C++ type of a model property's model."""
+    if p["kind"] == "rows":
+        return f"RowModel<{p['item']}>"
+    if p["kind"] == "filter":
+        return f"RowFilterModel<{p['item']}>"
+    return "QAbstractItemModel"
+
+
+def empty_model(p):
+    """A new model for an unset model property."""
+    if p["kind"] == "filter":
+        return f"std::make_shared<{model_type(p)}>(nullptr)"
+    if p["kind"] == "rows":
+        return f"std::make_shared<{model_type(p)}>()"
+    return "std::make_shared<EmptyListModel>()"
 
 
 def parse_default(kind, text, where):
@@ -265,10 +290,19 @@ def parse(path):
                 names.add(("area", tok[1]))
                 areas.append({"name": tok[1], "class": tok[2]})
             elif tok[0] == "property":
-                if len(tok) < 3 or not IDENT.match(tok[1]) or (tok[2] not in TYPES and tok[2] not in enums):
+                if (len(tok) < 3 or not IDENT.match(tok[1])
+                        or (tok[2] not in TYPES and tok[2] != "filter" and tok[2] not in enums)):
                     raise InterfaceError(f"{where}: bad property")
                 name, kind = tok[1], tok[2]
                 rest = tok[3:]
+                item = None
+                if kind in ("model", "filter") and rest[:1] == ["of"]:
+                    if len(rest) < 2 or not CLASS.match(rest[1]):
+                        raise InterfaceError(f"{where}: bad item type of {kind} {name}")
+                    item, rest = rest[1], rest[2:]
+                    kind = "rows" if kind == "model" else "filter"
+                elif kind == "filter":
+                    raise InterfaceError(f"{where}: a filter names its item type (filter of <Item>)")
                 flags = {t for t in rest if t in ("read", "qml")}
                 values = [t for t in rest if t not in ("read", "qml")]
                 if len(values) > 1:
@@ -280,9 +314,10 @@ def parse(path):
                 if enum:
                     kind = "int"
                 props.append({
-                    "name": name, "kind": kind, "enum": enum,
+                    "name": name, "kind": kind, "enum": enum, "item": item,
                     "default": parse_enum_default(enum, enums, values[0] if values else None, where)
-                    if enum else parse_default(kind, values[0] if values else None, where),
+                    if enum else parse_default("model" if item else kind,
+                                               values[0] if values else None, where),
                     "read": "read" in flags, "qml": "qml" in flags,
                 })
             elif tok[0] == "signal":
@@ -348,6 +383,8 @@ def check_clashes(path, props, callbacks, invokes, signals=(), areas=()):
             add(state, m, owner)
         if p["kind"] == "image":
             add(state, f"{p['name']}_width", owner)
+        if p["kind"] in ("rows", "filter"):
+            add(state, f"{p['name']}_model", owner)
         add(facade, f"set_{p['name']}", owner)
         if p["read"]:
             add(facade, f"get_{p['name']}", owner)
@@ -464,6 +501,11 @@ def generate(iface, header_rel):
     w('#include "ui/callback.h"')
     w('#include "ui/post.h"')
     w(f'#include "ui/windows/{snake(window)}_enums.h"')
+    items = sorted({p["item"] for p in props if p.get("item")})
+    if items:
+        w('#include "ui/row_model.h"')
+    for item in items:
+        w(f'#include "ui/{snake(item)}.h"')
     if not owner:
         w('#include "ui/window_host.h"')
     # A window's header names its areas without including them, so that a handler that includes
@@ -496,7 +538,7 @@ def generate(iface, header_rel):
         w(f"  Q_PROPERTY(halvolauncher::ui::{a['class']}State* {a['name']} READ {a['name']} "
           "CONSTANT)")
     for p in props:
-        ctype = TYPES[p["kind"]][0]
+        ctype = TYPES["model" if p["kind"] in MODEL_KINDS else p["kind"]][0]
         write = f" WRITE set_{p['name']}" if p["qml"] else ""
         w(f"  Q_PROPERTY({ctype} {p['name']} READ {p['name']}{write} NOTIFY {p['name']}_changed)")
         if p["kind"] == "image":
@@ -511,12 +553,14 @@ def generate(iface, header_rel):
     if areas:
         w("")
     for p in props:
-        ctype = TYPES[p["kind"]][0]
         n = p["name"]
-        if p["kind"] == "model":
+        if p["kind"] in MODEL_KINDS:
             w(f"  QAbstractItemModel* {n}() const {{ return {n}_.get(); }}")
-            w(f"  void set_{n}(std::shared_ptr<QAbstractItemModel> v);")
+            if p["kind"] != "model":
+                w(f"  {model_type(p)}* {n}_model() const {{ return {n}_.get(); }}")
+            w(f"  void set_{n}(std::shared_ptr<{model_type(p)}> v);")
         else:
+            ctype = TYPES[p["kind"]][0]
             ref = f"const {ctype}&" if ctype in ("QString", "QImage", "QVariantMap") else ctype
             w(f"  {ref} {n}() const {{ return {n}_; }}")
             w(f"  void set_{n}({ref} v);")
@@ -541,8 +585,8 @@ def generate(iface, header_rel):
     for a in areas:
         w(f"  const std::unique_ptr<{a['class']}State> {a['name']}_;")
     for p in props:
-        if p["kind"] == "model":
-            w(f"  std::shared_ptr<QAbstractItemModel> {p['name']}_;")
+        if p["kind"] in MODEL_KINDS:
+            w(f"  std::shared_ptr<{model_type(p)}> {p['name']}_;")
         else:
             w(f"  {TYPES[p['kind']][0]} {p['name']}_ = {p['default']};")
     for c in callbacks:
@@ -573,6 +617,11 @@ def generate(iface, header_rel):
         generate_window_members(w, window, state, impl, qml, areas)
     for p in props:
         n, kind = p["name"], p["kind"]
+        if kind in ("rows", "filter"):
+            w(f"  void set_{n}(std::shared_ptr<{model_type(p)}> v) const {{ {st}set_{n}(std::move(v)); }}")
+            if p["read"]:
+                w(f"  {model_type(p)}* get_{n}() const {{ return {st}{n}_model(); }}")
+            continue
         arg = TYPES[kind][1]
         if p["enum"]:
             e = p["enum"]
@@ -631,17 +680,17 @@ def generate(iface, header_rel):
     inits = "".join(f", {a['name']}_(std::make_unique<{a['class']}State>())" for a in areas)
     w(f"{state}::{state}(QObject* parent) : QObject(parent){inits} {{")
     for p in props:
-        if p["kind"] == "model":
-            w(f"  {p['name']}_ = std::make_shared<EmptyListModel>();")
+        if p["kind"] in MODEL_KINDS:
+            w(f"  {p['name']}_ = {empty_model(p)};")
     w("}")
     w("")
     w(f"{state}::~{state}() = default;")
     w("")
     for p in props:
         n, kind = p["name"], p["kind"]
-        if kind == "model":
-            w(f"void {state}::set_{n}(std::shared_ptr<QAbstractItemModel> v) {{")
-            w("  if (!v) v = std::make_shared<EmptyListModel>();")
+        if kind in MODEL_KINDS:
+            w(f"void {state}::set_{n}(std::shared_ptr<{model_type(p)}> v) {{")
+            w(f"  if (!v) v = {empty_model(p)};")
             w(f"  if (v == {n}_) return;")
             w(f"  {n}_ = std::move(v);")
         else:

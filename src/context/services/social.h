@@ -3,6 +3,7 @@
 // Presence, friends and inbox, and the command channel of a running presence connection.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "context/app_state.h"
@@ -27,6 +28,8 @@ class PresenceChannel {
   virtual void send_invite(const std::string& target_username, const std::string& game_id,
                            const std::string& game_name, const std::string& connect_string) = 0;
   virtual void send_typing(const std::string& target_user_id, bool is_typing) = 0;
+  // The core connection's handle, when the channel is one (the game SDK's presence calls take it).
+  virtual std::optional<core::presence::PresenceHandle> core_handle() const { return std::nullopt; }
 };
 using PresenceSlot = SharedSlot<std::shared_ptr<PresenceChannel>>;
 

@@ -143,7 +143,7 @@ base::Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
   std::unique_ptr<EncryptedContentReader> r(new EncryptedContentReader());
   if (auto s = ReaderSetup::setup(*r, key, name, header, length); !s)
     return std::unexpected(s.error());
-  r->memory_source_ = dynamic_cast<byte_io::MemoryReader*>(source.get());
+  r->memory_source_ = source->as_memory();
   r->source_ = std::move(source);
   return r;
 }

@@ -16,9 +16,7 @@ namespace {
 using store::StorePicture;
 using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
 
-LibraryModel* library_model(const ui::LibraryArea& library) {
-  return dynamic_cast<LibraryModel*>(library.get_library_games());
-}
+LibraryModel* library_model(const ui::LibraryArea& library) { return library.get_library_games(); }
 
 QImage library_icon(const ui::StoreGameItem& item) {
   return item.icon_image.width() > 0 ? item.icon_image : item.thumbnail_image;

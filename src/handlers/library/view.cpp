@@ -47,18 +47,8 @@ bool has_key(const content::GameEntry& entry, std::string_view key) {
   return entry.platforms.contains(std::string(key));
 }
 
-LibraryModel* library_model(const ui::LibraryArea& library) {
-  return dynamic_cast<LibraryModel*>(library.get_library_games());
-}
-
 void set_rows(const ui::LibraryArea& library, std::vector<ui::LibraryGameItem> rows) {
-  LibraryModel* model = library_model(library);
-  if (model == nullptr) {
-    auto fresh = std::make_shared<LibraryModel>();
-    fresh->set_rows(std::move(rows));
-    library.set_library_games(fresh);
-    return;
-  }
+  LibraryModel* model = library.get_library_games();
   // A row keeps the picture it already shows until the image loader writes it again.
   std::unordered_map<std::string, QImage> pictures;
   for (const auto& row : model->rows())
@@ -130,7 +120,7 @@ InstallFacts check_installs(const InstallQuery& q) {
 // bring back what a later refresh replaced.
 // A selection's check that is newer than this refresh's owns its game's row.
 void apply_installs(const ui::LibraryArea& library, const InstallFacts& f) {
-  LibraryModel* model = library_model(library);
+  LibraryModel* model = library.get_library_games();
   if (model == nullptr || model_serial(*model, kInstallCheckProperty) != f.serial) return;
   const std::uint64_t selection_serial = model_serial(*model, kSelectionCheckProperty);
   const std::string newer_selection =
@@ -151,7 +141,7 @@ void apply_installs(const ui::LibraryArea& library, const InstallFacts& f) {
 // The result of a selection's check: the selected game's row and panel only, while no newer
 // check of the selected game's facts was started.
 void apply_selection_install(const ui::LibraryArea& library, const InstallFacts& f) {
-  LibraryModel* model = library_model(library);
+  LibraryModel* model = library.get_library_games();
   if (model == nullptr || model_serial(*model, kSelectionCheckProperty) != f.serial) return;
   const auto& rows = model->rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -272,7 +262,7 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
 
   // A row keeps its last known install status until the new check reports.
   std::unordered_map<std::string, std::string> known;
-  if (LibraryModel* model = library_model(library))
+  if (LibraryModel* model = library.get_library_games())
     for (const auto& row : model->rows())
       if (row.status == kInstalledText || row.status == kNotInstalledText)
         known.emplace(row.id, row.status);
@@ -311,7 +301,7 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
   set_rows(library, std::move(rows));
   auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
   if (any && entry != data.catalog.games.end()) query.selected = entry->id;
-  if (LibraryModel* model = library_model(library)) {
+  if (LibraryModel* model = library.get_library_games()) {
     model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
     mark_selection_check(*model, query.serial, query.selected);
   }
@@ -330,7 +320,7 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
 
 bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
                     const LibraryView& data, core::runtime::Runtime* runtime) {
-  LibraryModel* model = library_model(library);
+  LibraryModel* model = library.get_library_games();
   const std::string& selected = data.selected_game_id.str();
   if (model == nullptr || selected.empty()) return false;
   // One pass over the rows finds the new row and the rows that show the selection now.

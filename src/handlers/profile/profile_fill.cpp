@@ -36,11 +36,9 @@ bool is_hosting(const std::optional<std::string>& rich_presence) {
 // The store list's title of the game; the id without a store list (the window is gone).
 std::string game_title(const std::optional<ui::StoreArea>& store, const std::string& game_id) {
   if (game_id.empty()) return "";
-  if (auto* rows = store ? dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(store->get_store_games())
-                         : nullptr) {
-    for (const auto& row : rows->rows())
+  if (store)
+    for (const auto& row : store->get_store_games()->rows())
       if (row.id == game_id && !row.title.empty()) return row.title;
-  }
   return game_id;
 }
 

@@ -26,16 +26,17 @@ namespace {
 
 std::atomic<std::uint64_t> g_load_numbers{0};
 
-// The window's store models when they are this module's; else new ones, set on the window.
+// The window's store models when they are this module's (its filtered view reads its rows); else
+// new ones, set on the window.
 struct Models {
   StoreModel* games;
   StoreFilter* filtered;
 };
 
 Models store_models(const ui::StoreArea& store, const HandlerContext& ctx) {
-  auto* games = dynamic_cast<StoreModel*>(store.get_store_games());
-  auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games());
-  if (games != nullptr && filtered != nullptr) return {games, filtered};
+  StoreModel* games = store.get_store_games();
+  StoreFilter* filtered = store.get_store_filtered_games();
+  if (filtered->sourceModel() == games) return {games, filtered};
   auto model = std::make_shared<StoreModel>();
   auto released = std::make_shared<StoreFilter>(
       model.get(), [](const ui::StoreGameItem& r) { return !r.coming_soon; });
@@ -61,8 +62,7 @@ QVariantMap record_of(const ui::StoreGameItem& row) { return ui::row_map(row); }
 // The row shown by the carousel at the window's index, when there is one. It is read through the
 // model, as a view reads it, so that pictures the row let go of come back into the record.
 void show_featured(const ui::StoreArea& store, int index) {
-  auto* model = dynamic_cast<StoreModel*>(store.get_store_games());
-  if (model == nullptr) return;
+  const StoreModel* model = store.get_store_games();
   const auto rows = carousel_rows(*model);
   if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
     store.set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
@@ -110,8 +110,7 @@ void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
 
 void apply_store_filter(const ui::StoreArea& store, const HandlerContext& ctx) {
   capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), store);
-  if (auto* filtered = dynamic_cast<StoreFilter*>(store.get_store_filtered_games()))
-    filtered->refilter();
+  store.get_store_filtered_games()->refilter();
 }
 
 std::vector<std::size_t> carousel_rows(const StoreModel& model) {
@@ -166,16 +165,10 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
   if (std::ranges::find(labels, store.get_store_category()) == labels.end())
     store.set_store_category("");
-  auto* categories = dynamic_cast<CategoryModel*>(store.get_store_categories());
-  if (categories == nullptr) {
-    auto model = std::make_shared<CategoryModel>();
-    categories = model.get();
-    store.set_store_categories(model);
-  }
-  std::vector<StoreCategory> category_rows;
+  std::vector<ui::StoreCategory> category_rows;
   category_rows.reserve(labels.size());
   for (auto& label : labels) category_rows.push_back({std::move(label)});
-  categories->set_rows(std::move(category_rows));
+  store.get_store_categories()->set_rows(std::move(category_rows));
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
   capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), store);
@@ -195,8 +188,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
         0, [pictures = ctx.services->pictures, weak = store.as_weak(), main = ctx.main_window] {
           auto s = weak.upgrade();
           if (!s) return;
-          auto* model = dynamic_cast<StoreModel*>(s->get_store_games());
-          if (!model) return;
+          const StoreModel* model = s->get_store_games();
           std::vector<std::string> carousel_ids;
           for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
           pictures->load_store_home_media(main, model->rows(), carousel_ids);

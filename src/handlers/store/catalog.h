@@ -28,16 +28,6 @@ namespace halvolauncher::handlers::store {
 using StoreModel = ui::RowModel<ui::StoreGameItem>;
 using StoreFilter = ui::RowFilterModel<ui::StoreGameItem>;
 
-// One row of store_categories: a genre label.
-struct StoreCategory {
-  std::string category;
-  bool operator==(const StoreCategory&) const = default;
-};
-constexpr auto row_fields(std::type_identity<StoreCategory>) {
-  return std::tuple{ui::row_field("category", &StoreCategory::category)};
-}
-using CategoryModel = ui::RowModel<StoreCategory>;
-
 // Installs the rows: decorations, models, categories (the category reset), the filter, the
 // carousel, the game-page record, the picture request (for ctx.main_window, the store's window)
 // and, when the decorations are stale, their refresh. UI thread.

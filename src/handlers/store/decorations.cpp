@@ -93,7 +93,7 @@ void decorate_store_item(Decorations& slot, ui::StoreGameItem& row) {
 void redecorate_store_rows(Decorations& slot, const ui::StoreArea& store) {
   const auto record = decorations(slot);
   int count = 0;
-  if (auto* model = dynamic_cast<StoreModel*>(store.get_store_games())) {
+  if (StoreModel* model = store.get_store_games()) {
     for (std::size_t i = 0; i < model->size(); ++i) {
       const auto& row = model->at(i);
       bool wishlisted = false;

@@ -138,9 +138,7 @@ std::string picture_url(const ui::StoreGameItem& item, StorePicture which,
   return "";
 }
 
-StoreModel* store_model(const ui::StoreArea& store) {
-  return dynamic_cast<StoreModel*>(store.get_store_games());
-}
+StoreModel* store_model(const ui::StoreArea& store) { return store.get_store_games(); }
 
 std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel) {
   using P = StorePicture;

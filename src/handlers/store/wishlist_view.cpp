@@ -9,11 +9,8 @@
 namespace halvolauncher::handlers::store {
 
 void install_wishlist_view(const ui::StoreArea& store) {
-  using Rows = ui::RowModel<ui::StoreGameItem>;
-  auto* rows = dynamic_cast<Rows*>(store.get_store_games());
-  if (rows == nullptr) return;
   store.set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
-      rows, [](const ui::StoreGameItem& row) { return row.wishlisted; }));
+      store.get_store_games(), [](const ui::StoreGameItem& row) { return row.wishlisted; }));
 }
 
 }  // namespace halvolauncher::handlers::store

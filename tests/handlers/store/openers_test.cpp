@@ -8,6 +8,7 @@
 #include "context/app_state.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
+#include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/store_area.h"
 
@@ -18,16 +19,12 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 
 namespace {
 
-struct GameRow {
-  std::string id;
-  std::string title;
-  int price_cents = 0;
-  bool operator==(const GameRow&) const = default;
-};
-constexpr auto row_fields(std::type_identity<GameRow>) {
-  return std::tuple{hl::ui::row_field("id", &GameRow::id),
-                    hl::ui::row_field("title", &GameRow::title),
-                    hl::ui::row_field("price_cents", &GameRow::price_cents)};
+hl::ui::StoreGameItem game_row(std::string id, std::string title, int price_cents) {
+  hl::ui::StoreGameItem row;
+  row.id = std::move(id);
+  row.title = std::move(title);
+  row.price_cents = price_cents;
+  return row;
 }
 
 class StoreOpeners : public ::testing::Test {
@@ -38,10 +35,10 @@ class StoreOpeners : public ::testing::Test {
     cfg.auth_user->owned_game_ids = std::vector<std::string>{"owned-game"};
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("owned-game"));
     ctx.main_window = main.as_weak();
-    auto rows = std::make_shared<hl::ui::RowModel<GameRow>>();
-    rows->set_rows({{"owned-game", "Jogo Meu", 0},
-                    {"shop-game", "Jogo da Loja", 4990},
-                    {"shop-game", "Segunda Linha", 1}});
+    auto rows = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
+    rows->set_rows({game_row("owned-game", "Jogo Meu", 0),
+                    game_row("shop-game", "Jogo da Loja", 4990),
+                    game_row("shop-game", "Segunda Linha", 1)});
     main.store().set_store_games(rows);
     main.set_current_page(1);
     store::register_callbacks(main.store(), ctx);
