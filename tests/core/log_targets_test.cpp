@@ -54,9 +54,6 @@ const std::vector<FixedTarget> kFixedTargets = {
      "module's (installer::install_launcher, installer::apply_installer_options)"},
     {"game_session/join.cpp", "halvolauncher::handlers::library",
      "joining a friend's game (library::join_friend_game) is the library module's operation"},
-    {"handlers/frame/main_menu.cpp", "halvolauncher",
-     "\"User requested status change to: \" is the main window's own handler, a main module "
-     "event"},
     {"handlers/frame/web_page.cpp", "halvolauncher::handlers::window",
      "\"SSO para o site falhou (\" is the web sign-in line, known under the window module's "
      "name"},

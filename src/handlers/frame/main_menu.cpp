@@ -16,7 +16,7 @@ using notices::show_window_notice;
 
 namespace {
 
-constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::frame"};
 
 struct SitePageText {
   const char* title;
