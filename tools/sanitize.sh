@@ -131,12 +131,13 @@ tsan_excluded=(sdk_server_reply_bound_test platform_memory_test)
 declare -A tsan_probe_pairs=(
   [race-ui-post]="read_value write_value" [race-qt-timer]="read_value write_value"
   [race-tbb-body]="write_value write_value" [race-glib-idle]="read_value write_value"
-  [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value")
+  [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value"
+  [race-thread-local]="read_at write_at")
 # Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, which
 # tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
 # closed, and then becomes a race-* case.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
-  race-render-paint ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
+  race-render-paint race-thread-local ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
   ordered-render-paint ordered-render-join unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
 
 # names_pair "A B" < output: whether the output's first data race report has A in one stack's

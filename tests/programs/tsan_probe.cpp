@@ -2,14 +2,13 @@
 // suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
 // that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
 // callback, a verify pass's progress call, a painted item's paint on Qt Quick's render thread),
-// so that the race is below that library's frames: ThreadSanitizer must report it (the program
-// then exits non-zero). Each "unseen-*" case plants a race on a buffer of ours that a library
-// copies, which the suppressions leave unseen. Each "ordered-*" case hands the int over through
-// one of the hand-offs the project tells ThreadSanitizer about (ui::post,
-// platform::ice::post_after, a painted item's setter before its frame's sync, in a window drawn
-// already too, the release before
-// a oneTBB loop and the acquire in its tasks, a descriptor's close inside GIO told at its
-// hand-back): it must run clean.
+// so that the race is below that library's frames, or on a detached thread's thread-local:
+// ThreadSanitizer must report it (the program then exits non-zero). Each "unseen-*" case plants
+// a race on a buffer of ours that a library copies, which the suppressions leave unseen. Each
+// "ordered-*" case hands the int over through one of the hand-offs the project tells
+// ThreadSanitizer about (ui::post, platform::ice::post_after, a painted item's setter before its
+// frame's sync, in a window drawn already too, the release before a oneTBB loop and the acquire
+// in its tasks, a descriptor's close inside GIO told at its hand-back): it must run clean.
 //
 // Usage: tsan_probe <case>; the cases are listed when none is given.
 
@@ -366,6 +365,33 @@ int ordered_gio_close(int, char**) {
   return reused == fd ? 0 : 1;  // only a reuse of the number shows the hand-off
 }
 
+// A detached thread's own thread-local value (Qt's threads are detached): the main thread reads it
+// through its address, then the thread writes it, with nothing ordering the write after the read;
+// the thread then ends, and glibc frees its thread-local blocks later. (The address is published
+// with a release, so that the read is ordered after the block's set-up at the thread's start.)
+// Every thread-local of ours is of the program's own modules: a race on one is reported.
+thread_local int t_value = 0;
+std::atomic<int*> g_thread_local_at{nullptr};
+std::atomic<bool> g_thread_local_read{false};
+void write_at(int* at, int v) { *static_cast<volatile int*>(at) = v; }
+int read_at(const int* at) { return *static_cast<const volatile int*>(at); }
+
+int race_thread_local(int, char**) {
+  std::thread([] {
+    g_thread_local_at.store(&t_value, std::memory_order_release);
+    // Relaxed: the read's end reaches this thread without ordering the read before the write.
+    while (!g_thread_local_read.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+    write_at(&t_value, 1);
+  }).detach();
+  int* at = nullptr;
+  while ((at = g_thread_local_at.load(std::memory_order_acquire)) == nullptr)
+    std::this_thread::sleep_for(1ms);
+  std::printf("read %d\n", read_at(at));
+  g_thread_local_read.store(true, std::memory_order_relaxed);
+  std::this_thread::sleep_for(100ms);  // the thread writes and ends
+  return 0;
+}
+
 struct Case {
   const char* name;
   int (*run)(int, char**);
@@ -381,6 +407,7 @@ constexpr Case kCases[] = {
     {"ordered-gio-close", ordered_gio_close},
     {"race-verify-passes", race_verify_passes},
     {"race-render-paint", race_render_paint},
+    {"race-thread-local", race_thread_local},
     {"ordered-render-paint", ordered_render_paint},
     {"ordered-render-join", ordered_render_join},
     {"unseen-qt-copy", unseen_qt_copy},
