@@ -137,8 +137,9 @@ declare -A tsan_probe_pairs=(
 # tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
 # closed, and then becomes a race-* case.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
-  race-render-paint race-thread-local ordered-ui-post ordered-tbb-body ordered-ice-timer ordered-gio-close
-  ordered-render-paint ordered-render-join unseen-qt-copy unseen-glib-copy unseen-qimage-copy)
+  race-render-paint race-thread-local ordered-ui-post ordered-ui-post-end ordered-tbb-body
+  ordered-ice-timer ordered-gio-close ordered-render-paint ordered-render-join unseen-qt-copy
+  unseen-glib-copy unseen-qimage-copy)
 
 # names_pair "A B" < output: whether the output's first data race report has A in one stack's
 # first frames and B in the other's.

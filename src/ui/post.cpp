@@ -30,7 +30,10 @@ struct InFlight {
 // Qt's event queue locks with its own futex-based mutex, which ThreadSanitizer does not see. Each
 // post releases at its own closure's address, and the closure acquires there where it starts (or,
 // for a post the loop drops unrun, where it is destroyed): everything the posting thread did
-// before the post happens before the closure, and nothing it does after.
+// before the post happens before the closure, and nothing it does after. The closure releases
+// there again when it has run: Qt drops its last reference to the closure on whichever thread
+// lets go of it last (its own uninstrumented count), which may be the posting thread still in
+// invokeMethod, and what the closure did happens before what its destruction releases there.
 struct EdgedCall {
   std::shared_ptr<std::function<void()>> fn;
   ~EdgedCall() {
@@ -39,6 +42,7 @@ struct EdgedCall {
   void operator()() const {
     base::tsan::acquire(fn.get());
     (*fn)();
+    base::tsan::release(fn.get());
   }
 };
 thread_local const PostGuard* t_guard = nullptr;

@@ -6,9 +6,10 @@
 // ThreadSanitizer must report it (the program then exits non-zero). Each "unseen-*" case plants
 // a race on a buffer of ours that a library copies, which the suppressions leave unseen. Each
 // "ordered-*" case hands the int over through one of the hand-offs the project tells
-// ThreadSanitizer about (ui::post, platform::ice::post_after, a painted item's setter before its
-// frame's sync, in a window drawn already too, the release before a oneTBB loop and the acquire
-// in its tasks, a descriptor's close inside GIO told at its hand-back): it must run clean.
+// ThreadSanitizer about (ui::post, a posted closure's end on the posting thread,
+// platform::ice::post_after, a painted item's setter before its frame's sync, in a window drawn
+// already too, the release before a oneTBB loop and the acquire in its tasks, a descriptor's
+// close inside GIO told at its hand-back): it must run clean.
 //
 // Usage: tsan_probe <case>; the cases are listed when none is given.
 
@@ -93,6 +94,36 @@ int ordered_ui_post(int argc, char** argv) {
   });
   const int rc = QCoreApplication::exec();
   pool.join();
+  return rc;
+}
+
+// A pool thread posts closures that each write a value of their own, read where the value's
+// holder goes, on the thread that drops the last reference. Qt drops its last reference to a
+// posted closure on whichever thread lets go of it last, which may be the pool thread, still
+// inside the post, when the UI thread ran the closure first: the read is then on the pool thread.
+int ordered_ui_post_end(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  static std::atomic<int> sum{0};
+  struct Slot {
+    int value = 0;
+    ~Slot() { sum.fetch_add(*static_cast<volatile int*>(&value), std::memory_order_relaxed); }
+  };
+  static std::atomic<int> ran{0};
+  constexpr int kPosts = 20000;
+  std::thread pool([] {
+    for (int i = 0; i < kPosts; ++i) {
+      auto slot = std::make_shared<Slot>();
+      ui::post([slot] {
+        *static_cast<volatile int*>(&slot->value) = 1;
+        ran.fetch_add(1, std::memory_order_relaxed);
+      });
+      while (ran.load(std::memory_order_relaxed) <= i) std::this_thread::yield();
+    }
+    ui::post([] { QCoreApplication::quit(); });
+  });
+  const int rc = QCoreApplication::exec();
+  pool.join();
+  std::printf("read %d\n", sum.load());
   return rc;
 }
 
@@ -399,6 +430,7 @@ struct Case {
 constexpr Case kCases[] = {
     {"race-ui-post", race_ui_post},
     {"ordered-ui-post", ordered_ui_post},
+    {"ordered-ui-post-end", ordered_ui_post_end},
     {"race-qt-timer", race_qt_timer},
     {"race-tbb-body", race_tbb_body},
     {"ordered-tbb-body", ordered_tbb_body},
