@@ -8,6 +8,9 @@ provided_skip=$'\tneeds (keyring|coturn|nginx|Xvfb|root):'
 # The names below a folder (not what they hold), leaving out this tree and ccache's folder, which
 # the builds between the test runs write, and what the script itself made there (folders_made).
 ccache_dir=$(ccache --get-config cache_dir 2>/dev/null || true)
+# Made before the names are noted: in a fresh home, the first build would make its parents
+# (~/.cache) there, which are then new.
+[ -z "$ccache_dir" ] || mkdir -p "$ccache_dir"
 folders_made=()
 names_below() {
   local prune=(-path "$root" -o -path "${ccache_dir:-$root}")
