@@ -16,7 +16,7 @@ Row {
     HostLoader {
         objectName: "join_friend_slot"
         host: bar
-        active: bar.status === Presence.inGame && bar.friend.is_hosting === true
+        active: bar.status === Presence.inGame && !!bar.friend && bar.friend.is_hosting === true
         visible: active
         sourceComponent: PanelButton {
             readonly property FriendActions friend_actions: (parent as HostLoader).host as FriendActions

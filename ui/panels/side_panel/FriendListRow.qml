@@ -100,7 +100,7 @@ Rectangle {
                     objectName: "friend_row_tag"
                     height: nameLine.height
                     verticalAlignment: Text.AlignVCenter
-                    text: "#" + friend_row.account_id
+                    text: friend_row ? "#" + friend_row.account_id : ""
                     color: Theme.blueLight
                     font.pixelSize: 10
                     font.weight: Font.Bold
@@ -126,7 +126,7 @@ Rectangle {
                         x: 6
                         height: 18
                         verticalAlignment: Text.AlignVCenter
-                        text: friend_row_unread.friend_row.unread_count + " nova(s)"
+                        text: friend_row_unread.friend_row ? friend_row_unread.friend_row.unread_count + " nova(s)" : ""
                         color: Theme.white
                         font.pixelSize: 9
                         font.weight: Font.ExtraBold
@@ -160,9 +160,10 @@ Rectangle {
             sourceComponent: FriendRequestActions {
                 readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_request_actions"
-                panel_host: friend_row.panel_host
-                friendship_id: friend_row.friendship_id
-                user_id: friend_row.user_id
+                // The row goes before its slots when the list is torn down.
+                panel_host: friend_row ? friend_row.panel_host : null
+                friendship_id: friend_row ? friend_row.friendship_id : ""
+                user_id: friend_row ? friend_row.user_id : ""
             }
         }
         HostLoader {
@@ -175,10 +176,10 @@ Rectangle {
             sourceComponent: FriendActions {
                 readonly property FriendListRow friend_row: (parent as HostLoader).host as FriendListRow
                 objectName: "friend_actions"
-                panel_host: friend_row.panel_host
+                panel_host: friend_row ? friend_row.panel_host : null
                 // The fields the action bar reads, from the row's roles.
-                friend: ({ user_id: friend_row.user_id, status: friend_row.status, is_hosting: friend_row.is_hosting,
-                           current_game_id: friend_row.current_game_id, username: friend_row.username })
+                friend: friend_row ? ({ user_id: friend_row.user_id, status: friend_row.status, is_hosting: friend_row.is_hosting,
+                                        current_game_id: friend_row.current_game_id, username: friend_row.username }) : null
             }
         }
     }

@@ -8,7 +8,7 @@ PanelButton {
     id: button
     required property var panel_host
     required property string user_id
-    readonly property bool armed: panel_host !== null && panel_host.pending_block_user_id === user_id
+    readonly property bool armed: !!panel_host && panel_host.pending_block_user_id === user_id
 
     width: armed ? 118 : 26
     height: 26
