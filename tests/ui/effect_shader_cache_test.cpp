@@ -99,6 +99,8 @@ halvotest::RunResult start_once() {
 }
 
 TEST(EffectShaderCache, ADamagedEntryIsBuiltAgainAndTheShadowDrawn) {
+  if (h::grabs_are_blank())
+    GTEST_SKIP() << "the threaded render loop's run reads no pixels: its grabs are blank";
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     GTEST_SKIP() << "needs Xvfb: shader effects are drawn on an X server only";
   auto first = start_once();

@@ -429,6 +429,8 @@ TEST_F(SocialScreens, MenusAndPanels) {
 // over the blur's reach back to the background, rather than in a few hard bands. Shader effects
 // draw on a real X server only.
 TEST_F(SocialScreens, DropdownShadowIsABlur) {
+  if (h::grabs_are_blank())
+    GTEST_SKIP() << "the threaded render loop's run reads no pixels: its grabs are blank";
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     GTEST_SKIP() << "needs Xvfb: shader effects are drawn on an X server only";
   h::click(item("friends_menu_button"));

@@ -556,6 +556,11 @@ bool is_accessible(QQuickItem* item) {
          iface->role() != QAccessible::Client && !iface->state().invisible;
 }
 
+bool grabs_are_blank() {
+  return QGuiApplication::platformName() == QLatin1String("offscreen") &&
+         qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("rhi");
+}
+
 QImage grab(QQuickWindow* window, const std::string& save_as) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen") && window->isVisible() &&
       window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {

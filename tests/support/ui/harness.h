@@ -165,6 +165,9 @@ bool is_accessible(QQuickItem* item);
 // the other runs check the pixels), whose contexts draw into a dummy surface the grab does not
 // read.
 QImage grab(QQuickWindow* window, const std::string& save_as = {});
+// Whether this run is that one (Qt Quick asked for OpenGL on the offscreen platform): for a test
+// that reads pixels before it has a window to grab.
+bool grabs_are_blank();
 // Pixel colour at a scene point of a grabbed image (scaled by the device pixel ratio).
 QColor pixel(const QImage& image, QPointF scene_point);
 
