@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/accepted_friends.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
@@ -34,18 +35,6 @@ namespace colors = halvolauncher::ui::colors;
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
-
-// A catalog game with the fields the community page shows.
-ui::StoreGameItem game(std::string id, std::string title, std::string tagline,
-                       std::string price_text, bool owned) {
-  ui::StoreGameItem g;
-  g.id = std::move(id);
-  g.title = std::move(title);
-  g.tagline = std::move(tagline);
-  g.price_text = std::move(price_text);
-  g.owned = owned;
-  return g;
-}
 
 // Types the text into the focused field, one key at a time.
 void type_text(QWindow* window, const QString& text) {
@@ -130,7 +119,7 @@ TEST_F(CommunityScreen, CardsFollowTheSignInStateAndTheCatalog) {
     win->set_logged_in(c.logged_in);
     std::vector<ui::StoreGameItem> rows;
     for (std::size_t i = 0; i < c.games; ++i)
-      rows.push_back(game("g" + std::to_string(i), "Jogo", "", "GRÁTIS", false));
+      rows.push_back(h::store_game("g" + std::to_string(i), "Jogo", "", "GRÁTIS", false));
     games->set_rows(rows);
     h::polish();
     double below = h::scene_rect(item("community_header")).bottom();
@@ -510,9 +499,10 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
     calls.push_back("navigate " + std::to_string(static_cast<int>(page)));
   });
   win->store().on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
-  games->set_rows({game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
-                   game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),
-                   game("stonewake", std::string(400, 'T'), "", "R$ 19,90", false)});
+  games->set_rows(
+      {h::store_game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
+       h::store_game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),
+       h::store_game("stonewake", std::string(400, 'T'), "", "R$ 19,90", false)});
   h::polish();
   auto* card = section("community_games_slot");
   ASSERT_NE(card, nullptr);
@@ -548,7 +538,8 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   EXPECT_EQ(calls, (std::vector<std::string>{"navigate 0", "game pixel-harvest"}));
 
   // A bought game turns green in place; an empty catalog removes the card.
-  games->set_row(1, game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true));
+  games->set_row(
+      1, h::store_game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true));
   h::polish();
   EXPECT_EQ(h::text_of(child(listed[1], "community_game_status")), QStringLiteral("NA BIBLIOTECA"));
   games->set_rows({});
@@ -570,8 +561,8 @@ TEST_F(CommunityScreen, ALargeCatalogMakesOnlyTheGameRowsItShows) {
   };
   std::vector<ui::StoreGameItem> rows;
   for (int i = 0; i < kGames; ++i)
-    rows.push_back(game("g-" + std::to_string(i), "Jogo " + std::to_string(i), "Tagline",
-                        i % 2 == 0 ? "GRÁTIS" : "R$ 9,90", i % 3 == 0));
+    rows.push_back(h::store_game("g-" + std::to_string(i), "Jogo " + std::to_string(i), "Tagline",
+                                 i % 2 == 0 ? "GRÁTIS" : "R$ 9,90", i % 3 == 0));
   games->set_rows(rows);
   std::vector<std::string> opened;
   win->store().on_open_store_game([&](const std::string& id) { opened.push_back(id); });

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
@@ -43,16 +44,6 @@ constexpr auto row_fields(std::type_identity<ShotMessage>) {
   return std::tuple{ui::row_field("content", &ShotMessage::content),
                     ui::row_field("time", &ShotMessage::time),
                     ui::row_field("is_me", &ShotMessage::is_me)};
-}
-ui::StoreGameItem shot_game(std::string id, std::string title, std::string tagline,
-                            std::string price_text, bool owned) {
-  ui::StoreGameItem g;
-  g.id = std::move(id);
-  g.title = std::move(title);
-  g.tagline = std::move(tagline);
-  g.price_text = std::move(price_text);
-  g.owned = owned;
-  return g;
 }
 struct ShotNotice {
   std::string body, game_id, id, level, time, title;
@@ -196,9 +187,10 @@ TEST_F(SocialScreens, SidePanelConversation) {
 
 TEST_F(SocialScreens, CommunityPage) {
   games->set_rows(
-      {shot_game("nebula-drift", "Nebula Drift", "Explore a nebulosa com amigos", "R$ 49,90", true),
-       shot_game("pixel-harvest", "Pixel Harvest", "Uma fazenda em pixels", "GRÁTIS", false),
-       shot_game("stonewake", "Stonewake", "Desperte as pedras antigas", "R$ 19,90", false)});
+      {h::store_game("nebula-drift", "Nebula Drift", "Explore a nebulosa com amigos", "R$ 49,90",
+                     true),
+       h::store_game("pixel-harvest", "Pixel Harvest", "Uma fazenda em pixels", "GRÁTIS", false),
+       h::store_game("stonewake", "Stonewake", "Desperte as pedras antigas", "R$ 19,90", false)});
   win->set_logged_in(false);
   win->set_current_page(2);
   ASSERT_TRUE(h::wait_until([&] { return item("community_page_body") != nullptr; }));

@@ -16,8 +16,6 @@ namespace {
 using store::StorePicture;
 using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
 
-LibraryModel* library_model(const ui::LibraryArea& library) { return library.get_library_games(); }
-
 QImage library_icon(const ui::StoreGameItem& item) {
   return item.icon_image.width() > 0 ? item.icon_image : item.thumbnail_image;
 }
@@ -51,7 +49,7 @@ LibraryPictures::LibraryPictures(pictures::Loader& loader, store::StorePictures&
 
 void LibraryPictures::refresh_selected_game(const ui::StoreArea& store,
                                             const ui::LibraryArea& library) {
-  refresh_selected_game(library, store::store_model(store));
+  refresh_selected_game(library, store.get_store_games());
 }
 
 void LibraryPictures::refresh_selected_game(const ui::LibraryArea& library,
@@ -95,13 +93,12 @@ void LibraryPictures::refresh_selected_game(const ui::LibraryArea& library,
 
 void LibraryPictures::refresh_game(const ui::StoreArea& store_area, const ui::LibraryArea& library,
                                    const std::string& game_id) {
-  store::StoreModel* store = store::store_model(store_area);
-  if (LibraryModel* rows_model = library_model(library)) {
-    if (auto* rows = index_.rows_of(*rows_model, game_id)) {
-      if (const auto* item = store_.find_item(store, game_id)) {
-        if (const auto icon = library_icon_at_hand(store_, *item))
-          for (std::size_t row : *rows) update_library_row(*rows_model, row, *icon);
-      }
+  store::StoreModel* store = store_area.get_store_games();
+  LibraryModel* rows_model = library.get_library_games();
+  if (auto* rows = index_.rows_of(*rows_model, game_id)) {
+    if (const auto* item = store_.find_item(store, game_id)) {
+      if (const auto icon = library_icon_at_hand(store_, *item))
+        for (std::size_t row : *rows) update_library_row(*rows_model, row, *icon);
     }
   }
   if (library.get_selected_game_id() == game_id) refresh_selected_game(library, store);
@@ -109,13 +106,12 @@ void LibraryPictures::refresh_game(const ui::StoreArea& store_area, const ui::Li
 
 void LibraryPictures::load_model_images(const ui::StoreArea& store_area,
                                         const ui::LibraryArea& library) {
-  store::StoreModel* store = store::store_model(store_area);
-  if (LibraryModel* rows_model = library_model(library)) {
-    for (std::size_t row = 0; row < rows_model->size(); ++row) {
-      if (const auto* item = store_.find_item(store, rows_model->at(row).id))
-        if (const auto icon = library_icon_at_hand(store_, *item))
-          update_library_row(*rows_model, row, *icon);
-    }
+  store::StoreModel* store = store_area.get_store_games();
+  LibraryModel* rows_model = library.get_library_games();
+  for (std::size_t row = 0; row < rows_model->size(); ++row) {
+    if (const auto* item = store_.find_item(store, rows_model->at(row).id))
+      if (const auto icon = library_icon_at_hand(store_, *item))
+        update_library_row(*rows_model, row, *icon);
   }
   refresh_selected_game(library, store);
 }

@@ -121,7 +121,7 @@ InstallFacts check_installs(const InstallQuery& q) {
 // A selection's check that is newer than this refresh's owns its game's row.
 void apply_installs(const ui::LibraryArea& library, const InstallFacts& f) {
   LibraryModel* model = library.get_library_games();
-  if (model == nullptr || model_serial(*model, kInstallCheckProperty) != f.serial) return;
+  if (model_serial(*model, kInstallCheckProperty) != f.serial) return;
   const std::uint64_t selection_serial = model_serial(*model, kSelectionCheckProperty);
   const std::string newer_selection =
       selection_serial > f.serial ? model->property(kSelectionGameProperty).toString().toStdString()
@@ -142,7 +142,7 @@ void apply_installs(const ui::LibraryArea& library, const InstallFacts& f) {
 // check of the selected game's facts was started.
 void apply_selection_install(const ui::LibraryArea& library, const InstallFacts& f) {
   LibraryModel* model = library.get_library_games();
-  if (model == nullptr || model_serial(*model, kSelectionCheckProperty) != f.serial) return;
+  if (model_serial(*model, kSelectionCheckProperty) != f.serial) return;
   const auto& rows = model->rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].id != f.selected) continue;
@@ -262,10 +262,9 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
 
   // A row keeps its last known install status until the new check reports.
   std::unordered_map<std::string, std::string> known;
-  if (LibraryModel* model = library.get_library_games())
-    for (const auto& row : model->rows())
-      if (row.status == kInstalledText || row.status == kNotInstalledText)
-        known.emplace(row.id, row.status);
+  for (const auto& row : library.get_library_games()->rows())
+    if (row.status == kInstalledText || row.status == kNotInstalledText)
+      known.emplace(row.id, row.status);
   InstallQuery query = install_query(config);
   std::vector<ui::LibraryGameItem> rows;
   if (owned != nullptr) {
@@ -301,10 +300,9 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
   set_rows(library, std::move(rows));
   auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
   if (any && entry != data.catalog.games.end()) query.selected = entry->id;
-  if (LibraryModel* model = library.get_library_games()) {
-    model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
-    mark_selection_check(*model, query.serial, query.selected);
-  }
+  LibraryModel* model = library.get_library_games();
+  model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
+  mark_selection_check(*model, query.serial, query.selected);
   if (!any)
     return load == ui::LibraryLoad::Shown ? show_empty_state(library, main)
                                           : show_not_loaded(library, main, load);
@@ -322,7 +320,7 @@ bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindo
                     const LibraryView& data, core::runtime::Runtime* runtime) {
   LibraryModel* model = library.get_library_games();
   const std::string& selected = data.selected_game_id.str();
-  if (model == nullptr || selected.empty()) return false;
+  if (selected.empty()) return false;
   // One pass over the rows finds the new row and the rows that show the selection now.
   const auto& rows = model->rows();
   std::optional<std::size_t> found;

@@ -93,24 +93,23 @@ void decorate_store_item(Decorations& slot, ui::StoreGameItem& row) {
 void redecorate_store_rows(Decorations& slot, const ui::StoreArea& store) {
   const auto record = decorations(slot);
   int count = 0;
-  if (StoreModel* model = store.get_store_games()) {
-    for (std::size_t i = 0; i < model->size(); ++i) {
-      const auto& row = model->at(i);
-      bool wishlisted = false;
-      std::string review;
-      if (record)
-        std::tie(wishlisted, review) = decoration_of(*record, row.id);
-      else {
-        wishlisted = row.wishlisted;
-        review = row.review_summary;
-      }
-      if (wishlisted) ++count;
-      if (wishlisted == row.wishlisted && review == row.review_summary) continue;
-      auto changed = row;
-      changed.wishlisted = wishlisted;
-      changed.review_summary = std::move(review);
-      model->set_row(i, std::move(changed));
+  StoreModel* model = store.get_store_games();
+  for (std::size_t i = 0; i < model->size(); ++i) {
+    const auto& row = model->at(i);
+    bool wishlisted = false;
+    std::string review;
+    if (record)
+      std::tie(wishlisted, review) = decoration_of(*record, row.id);
+    else {
+      wishlisted = row.wishlisted;
+      review = row.review_summary;
     }
+    if (wishlisted) ++count;
+    if (wishlisted == row.wishlisted && review == row.review_summary) continue;
+    auto changed = row;
+    changed.wishlisted = wishlisted;
+    changed.review_summary = std::move(review);
+    model->set_row(i, std::move(changed));
   }
   store.set_wishlist_count(count);
   auto page = store.get_store_game();

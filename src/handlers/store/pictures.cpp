@@ -138,8 +138,6 @@ std::string picture_url(const ui::StoreGameItem& item, StorePicture which,
   return "";
 }
 
-StoreModel* store_model(const ui::StoreArea& store) { return store.get_store_games(); }
-
 std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel) {
   using P = StorePicture;
   std::vector<P> kinds{P::thumbnail};
@@ -245,17 +243,16 @@ void StorePictures::request(StoreRequest request) {
 
 void StorePictures::apply(const ui::StoreArea& store, const std::string& game_id,
                           StorePicture which, const QImage& image) {
-  if (StoreModel* rows_model = store_model(store)) {
-    watch_reads(*rows_model);  // a replaced model's rows may let go of their pictures too
-    if (auto* rows = index_.rows_of(*rows_model, game_id)) {
-      const auto field = picture_field(which);
-      for (std::size_t row : std::vector<std::size_t>(*rows)) {
-        // The home's small copy arriving after the game page's full one keeps the full one.
-        if ((rows_model->at(row).*field).width() > image.width()) continue;
-        auto updated = rows_model->at(row);
-        updated.*field = image;
-        rows_model->set_row(row, std::move(updated));
-      }
+  StoreModel* rows_model = store.get_store_games();
+  watch_reads(*rows_model);  // a replaced model's rows may let go of their pictures too
+  if (auto* rows = index_.rows_of(*rows_model, game_id)) {
+    const auto field = picture_field(which);
+    for (std::size_t row : std::vector<std::size_t>(*rows)) {
+      // The home's small copy arriving after the game page's full one keeps the full one.
+      if ((rows_model->at(row).*field).width() > image.width()) continue;
+      auto updated = rows_model->at(row);
+      updated.*field = image;
+      rows_model->set_row(row, std::move(updated));
     }
   }
   const char* role = picture_role(which);
@@ -271,8 +268,7 @@ void StorePictures::release_evicted(const std::string& key, const QImage& image)
   for (auto& holder : node.mapped()) {
     auto area = ui::StoreArea::of(holder.main);
     if (!area) continue;
-    StoreModel* store = store_model(*area);
-    if (!store) continue;
+    StoreModel* store = area->get_store_games();
     const auto* rows = index_.rows_of(*store, holder.game_id);
     if (!rows) continue;
     const auto field = picture_field(holder.which);

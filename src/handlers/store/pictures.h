@@ -88,8 +88,6 @@ std::string picture_url(const ui::StoreGameItem& item, StorePicture which,
                         std::string_view trailer_still_url);
 
 using StoreModel = ui::RowModel<ui::StoreGameItem>;
-// The store area's all-games rows, when they are store rows.
-StoreModel* store_model(const ui::StoreArea& store);
 
 // A store picture a row was given from the memory table: where it went and how to ask for it
 // again.
