@@ -47,8 +47,24 @@ bool software_renderer(std::string_view renderer) {
                      [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
+namespace {
+
+// The basic loop draws every window with one OpenGL context, made for the first window it draws.
+// On GLX a context made current on a window of another pixel format fails, and the loop then
+// skips that window's frames without a word: after a translucent window (the login window, a
+// toast) an opaque one never draws, and the other way round. With an alpha channel asked for
+// every window, every window has the one format the shared context was made for. An opaque
+// window still covers its area: its clear colour is opaque.
+void one_format_for_every_window() { QQuickWindow::setDefaultAlphaBuffer(true); }
+
+}  // namespace
+
 bool choose_render_loop() {
-  if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) return false;
+  if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) {
+    if (qEnvironmentVariable("QSG_RENDER_LOOP") == QLatin1String("basic"))
+      one_format_for_every_window();
+    return false;
+  }
   // Headless platforms draw without a driver of the machine's.
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
@@ -62,6 +78,7 @@ bool choose_render_loop() {
   if (!software_renderer(renderer)) return false;
   // Read when the first window is made.
   qputenv("QSG_RENDER_LOOP", QByteArrayLiteral("basic"));
+  one_format_for_every_window();
   kLogger.info("Software OpenGL renderer: the windows draw on the UI thread (basic render loop)",
                {{"renderer", renderer}});
   return true;

@@ -462,6 +462,27 @@ bool is_secret_key(std::string_view key) {
   return false;
 }
 
+namespace {
+
+bool is_scheme(std::string_view word) { return iequals(word, "bearer") || iequals(word, "basic"); }
+
+// A credential met in running text, where "Bearer" or "Basic" may also be a plain word ("the basic
+// render loop"): a token of at least 8 characters holding a digit or a character words do not
+// hold (base64's '+', '/', '=', a JWT's inner '.', '_', '~').
+bool credential_shaped(std::string_view value) {
+  while (!value.empty() && (value.back() == '.' || value.back() == '-')) value.remove_suffix(1);
+  if (value.size() < 8) return false;
+  for (size_t k = 0; k < value.size(); ++k) {
+    const char c = value[k];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || c == '_' || c == '~' ||
+        c == '%' || c == '.')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string redact_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -471,39 +492,54 @@ std::string redact_text(std::string_view text) {
     while (pos < text.size() && is_token_char(text[pos]) && text[pos] != '&') ++pos;
     return pos;
   };
+  auto token_end = [&](size_t pos) {
+    while (pos < text.size() && is_token_char(text[pos])) ++pos;
+    return pos;
+  };
+  // Whether only blanks and quotes stand outside [from, to): the text is a header value.
+  auto whole_text = [&](size_t from, size_t to) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from), blank) &&
+           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(to), text.end(), blank);
+  };
   while (i < text.size()) {
     if (word_start(i) && is_alnum(text[i])) {
       size_t end = i;
       while (end < text.size() && (is_alnum(text[end]) || text[end] == '_' || text[end] == '-'))
         ++end;
       const std::string_view word = text.substr(i, end - i);
-      // "Bearer <credential>" / "Basic <credential>"
-      if ((iequals(word, "bearer") || iequals(word, "basic")) && end < text.size() &&
-          text[end] == ' ') {
-        size_t v = end + 1;
-        size_t v_end = v;
-        while (v_end < text.size() && is_token_char(text[v_end])) ++v_end;
-        if (v_end > v) {
+      // "Bearer <credential>" / "Basic <credential>" as a header value (the whole text), or with
+      // a credential's shape within other text.
+      if (is_scheme(word) && end < text.size() && text[end] == ' ') {
+        const size_t v = end + 1;
+        const size_t v_end = token_end(v);
+        if (v_end > v && (whole_text(i, v_end) || credential_shaped(text.substr(v, v_end - v)))) {
           out.append(text.substr(i, v - i));
           out.append(kRedacted);
           i = v_end;
           continue;
         }
       }
-      // "Authorization: <credential>" without a scheme word
+      // "Authorization: [<scheme> ]<credential>"
       if (iequals(word, "authorization") && end < text.size() &&
           (text[end] == ':' || text[end] == '=')) {
         size_t v = end + 1;
         while (v < text.size() && text[v] == ' ') ++v;
-        size_t v_end = v;
-        while (v_end < text.size() && is_token_char(text[v_end])) ++v_end;
-        const std::string_view next = text.substr(v, v_end - v);
-        if (!iequals(next, "bearer") && !iequals(next, "basic")) {
-          out.append(text.substr(i, v - i));
-          if (v_end > v) out.append(kRedacted);
-          i = v_end;
-          continue;
+        size_t v_end = token_end(v);
+        if (is_scheme(text.substr(v, v_end - v))) {
+          // The scheme stays; a scheme with no credential after it has nothing to hide.
+          if (v_end >= text.size() || text[v_end] != ' ' || token_end(v_end + 1) == v_end + 1) {
+            out.append(text.substr(i, v_end - i));
+            i = v_end;
+            continue;
+          }
+          v = v_end + 1;
+          v_end = token_end(v);
         }
+        out.append(text.substr(i, v - i));
+        if (v_end > v) out.append(kRedacted);
+        i = v_end;
+        continue;
       }
       // "<secret name>=<value>", as in query strings and key=value texts
       if (end < text.size() && text[end] == '=' && is_secret_key(word)) {
@@ -512,6 +548,25 @@ std::string redact_text(std::string_view text) {
         if (v_end > end + 1) out.append(kRedacted);
         i = v_end;
         continue;
+      }
+      // "\"<secret name>\": \"<value>\"", a JSON record's field
+      if (i > 0 && text[i - 1] == '"' && end < text.size() && text[end] == '"' &&
+          is_secret_key(word)) {
+        size_t v = end + 1;
+        while (v < text.size() && text[v] == ' ') ++v;
+        if (v < text.size() && text[v] == ':') {
+          ++v;
+          while (v < text.size() && text[v] == ' ') ++v;
+          if (v < text.size() && text[v] == '"') {
+            size_t v_end = v + 1;
+            while (v_end < text.size() && text[v_end] != '"')
+              v_end += text[v_end] == '\\' && v_end + 1 < text.size() ? 2 : 1;
+            out.append(text.substr(i, v + 1 - i));
+            if (v_end > v + 1) out.append(kRedacted);
+            i = std::min(v_end, text.size());
+            continue;
+          }
+        }
       }
       out.append(word);
       i = end;

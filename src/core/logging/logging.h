@@ -140,8 +140,10 @@ inline constexpr std::string_view kRedacted = "[redacted]";
 // authorization, cookie, credential(s), apikey, signature, or code (except status_code,
 // exit_code and error_code).
 bool is_secret_key(std::string_view key);
-// The text with credentials masked: what follows "Bearer " / "Basic " (and any
-// "Authorization:" header value), and the values of query parameters named like secrets.
+// The text with credentials masked where they stand as credentials: an "Authorization:" header's
+// value (its scheme kept), a "Bearer " / "Basic " credential when the text is that header value or
+// when it has a credential's shape (a plain word after "basic" in a sentence stays), and the
+// values of query parameters and JSON fields named like secrets.
 std::string redact_text(std::string_view text);
 
 // --- The process-wide log --------------------------------------------------------------------

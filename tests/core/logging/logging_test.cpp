@@ -250,6 +250,26 @@ TEST(Redaction, CredentialsInsideTexts) {
       {"HTTP status_code=404 for /api/me", "HTTP status_code=404 for /api/me"},
       {"nothing secret here, token count 3", "nothing secret here, token count 3"},
       {"bearer", "bearer"},
+      // A credential standing as one: a header value, a token field, a credential's shape.
+      {"Bearer abc", "Bearer [redacted]"},
+      {"  Basic dXNlcjpwYXNz", "  Basic [redacted]"},
+      {"authorization=Bearer abc", "authorization=Bearer [redacted]"},
+      {"Authorization: Bearer", "Authorization: Bearer"},
+      {"sent with Bearer eyJhbGciOi.eyJzdWIi.sig", "sent with Bearer [redacted]"},
+      {"retry with basic dXNlcjpwYXNzd29yZA== now", "retry with basic [redacted] now"},
+      {"answer {\"token\":\"t0k-1\",\"user\":\"bob\"}",
+       "answer {\"token\":\"[redacted]\",\"user\":\"bob\"}"},
+      {"answer {\"access_token\": \"a\\\"b\", \"expires_in\": 60}",
+       "answer {\"access_token\": \"[redacted]\", \"expires_in\": 60}"},
+      // Words of a sentence stay.
+      {"Software OpenGL renderer: the windows draw on the UI thread (basic render loop)",
+       "Software OpenGL renderer: the windows draw on the UI thread (basic render loop)"},
+      {"a basic check of the bearer token format failed",
+       "a basic check of the bearer token format failed"},
+      {"Basic settings saved", "Basic settings saved"},
+      {"the basic renderer-loop.", "the basic renderer-loop."},
+      {"the \"token\" field is missing", "the \"token\" field is missing"},
+      {"{\"user\":\"token\"}", "{\"user\":\"token\"}"},
   };
   for (const auto& c : cases) EXPECT_EQ(logging::redact_text(c.in), c.out) << c.in;
 }
