@@ -74,6 +74,11 @@ bool WindowDriver::click(const std::string& item) {
   return r && r->ok;
 }
 
+bool WindowDriver::right_click(const std::string& item) {
+  auto r = call("right_click", item);
+  return r && r->ok;
+}
+
 bool WindowDriver::scroll_to(const std::string& item) {
   auto r = call("scroll_to", item);
   return r && r->ok;
@@ -81,6 +86,11 @@ bool WindowDriver::scroll_to(const std::string& item) {
 
 bool WindowDriver::type(const std::string& item, const std::string& text) {
   auto r = call("type", item, text);
+  return r && r->ok;
+}
+
+bool WindowDriver::grab(const std::string& title, const std::filesystem::path& png) {
+  auto r = call("grab", title, png.string());
   return r && r->ok;
 }
 

@@ -28,12 +28,16 @@ class WindowDriver {
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
   // A left click at the item's centre; false when it is not shown or the driver did not answer.
   bool click(const std::string& item);
+  // The same with the right button (a context menu).
+  bool right_click(const std::string& item);
   // Scrolls the views holding the item until it is in view (a click then reaches it).
   bool scroll_to(const std::string& item);
   // Clicks the item, selects all and types the text.
   bool type(const std::string& item, const std::string& text);
   // The item's text; nullopt when it is not shown.
   std::optional<std::string> text(const std::string& item);
+  // Saves the shown window of that title, as the launcher's scene graph draws it, as a PNG file.
+  bool grab(const std::string& title, const std::filesystem::path& png);
   // The titles of the shown windows.
   std::vector<std::string> windows();
   // The addresses the launcher asked the desktop to open (the driver takes them: no browser

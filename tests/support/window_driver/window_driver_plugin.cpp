@@ -11,6 +11,9 @@
 //                         delegates a view keeps pooled for reuse are not shown)
 //   text     item        the item's "text" property
 //   click    item        a left click at the item's centre (its window activated first)
+//   right_click item     the same with the right button
+//   grab     title path  the shown window of that title as its scene graph draws it, saved as a
+//                         PNG file at `path` (a reference for what the X server should show)
 //   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
 //   scroll_to item       scrolls every flickable holding the item until the item is in its view
 //   windows              the titles of the shown windows, one per line
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -181,6 +185,18 @@ class Driver : public QObject {
       }
       return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), value}};
     }
+    if (op == QStringLiteral("grab")) {
+      // What the scene graph draws for the shown window of that title, as a PNG file.
+      for (auto* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick == nullptr || !quick->isVisible() || quick->title() != name) continue;
+        const QImage image = quick->grabWindow();
+        if (image.isNull() || !image.save(r.value(QStringLiteral("text")).toString(), "PNG"))
+          return fail(QStringLiteral("no frame grabbed"));
+        return {{QStringLiteral("ok"), true}};
+      }
+      return fail(QStringLiteral("no shown window titled ") + name);
+    }
     auto* item = find_shown(name);
     if (op == QStringLiteral("visible"))
       return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), item != nullptr}};
@@ -195,7 +211,9 @@ class Driver : public QObject {
     auto* window = item->window();
     // A user's click activates the window it lands on (a closed popup window may hold the
     // activation), and only the active window's items take the keyboard.
-    if ((op == QStringLiteral("click") || op == QStringLiteral("type")) && !window->isActive()) {
+    if ((op == QStringLiteral("click") || op == QStringLiteral("right_click") ||
+         op == QStringLiteral("type")) &&
+        !window->isActive()) {
       window->requestActivate();
       if (!QTest::qWaitForWindowActive(window)) return fail(QStringLiteral("window not activated"));
     }
@@ -203,6 +221,10 @@ class Driver : public QObject {
         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     if (op == QStringLiteral("click")) {
       QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+      return {{QStringLiteral("ok"), true}};
+    }
+    if (op == QStringLiteral("right_click")) {
+      QTest::mouseClick(window, Qt::RightButton, {}, centre);
       return {{QStringLiteral("ok"), true}};
     }
     if (op == QStringLiteral("type")) {
