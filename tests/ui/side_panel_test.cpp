@@ -1149,3 +1149,98 @@ TEST_F(SidePanel, ConversationFollowsTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The friends list torn down while its rows show every slot (the account tag, the unread badge,
+// the request buttons, the action bar): no slot reads a row already gone (each read would be a
+// QML type error). The rows go in each way they go in use: scrolled out of the view (only the
+// rows on screen have delegates), their slots closed by a change of the row, the conversation
+// view shown, the rows replaced or removed (a new account's list), the panel closed, the window
+// destroyed.
+TEST_F(SidePanel, ATornDownListReadsNoRowAlreadyGone) {
+  enum class Teardown {
+    scrolled_away,
+    slots_gone,
+    chat_view,
+    rows_replaced,
+    rows_removed,
+    panel_closed,
+    window_destroyed
+  };
+  for (const Teardown how :
+       {Teardown::scrolled_away, Teardown::slots_gone, Teardown::chat_view, Teardown::rows_replaced,
+        Teardown::rows_removed, Teardown::panel_closed, Teardown::window_destroyed}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    if (!win) {
+      SetUp();
+      if (HasFatalFailure()) return;
+    }
+    auto incoming = relation("req", "pending_incoming", "online");
+    auto friend_row = relation("ana", "accepted", "in_game", "Hospedando");
+    for (auto* f : {&incoming, &friend_row}) {
+      f->account_id = 10002 + static_cast<int>(f == &friend_row);
+      f->unread_count = 3;
+    }
+    std::vector<ui::FriendItem> all{incoming, friend_row};
+    if (how == Teardown::scrolled_away)
+      for (int i = 0; i < 60; ++i) {
+        auto f =
+            relation("f" + std::to_string(i), i % 2 ? "accepted" : "pending_incoming", "online");
+        f.account_id = 20000 + i;
+        f.unread_count = 2;
+        all.push_back(f);
+      }
+    friends->set_rows(all);
+    open();
+    ASSERT_GE(items("friend_row_tag").size(), 2);
+    ASSERT_FALSE(items("friend_request_actions").isEmpty());
+    ASSERT_FALSE(items("friend_actions").isEmpty());
+
+    h::QmlWarnings warnings;
+    switch (how) {
+      case Teardown::rows_removed:
+        friends->set_rows({});
+        h::polish();
+        EXPECT_TRUE(h::wait_until([&] { return items("friend_row_tag").isEmpty(); }));
+        break;
+      case Teardown::panel_closed:
+        win->side_panel().set_friends_panel_visible(false);
+        EXPECT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
+        break;
+      case Teardown::window_destroyed:
+        win.reset();
+        break;
+      case Teardown::scrolled_away:
+        wheel_list_to_end();
+        break;
+      case Teardown::slots_gone: {
+        auto a = incoming;
+        a.account_id = 0;
+        a.unread_count = 0;
+        a.friendship_status = "accepted";
+        auto b = friend_row;
+        b.account_id = 0;
+        b.unread_count = 0;
+        b.friendship_status = "pending_outgoing";
+        friends->set_rows({a, b});
+        h::polish();
+        break;
+      }
+      case Teardown::chat_view:
+        win->side_panel().set_side_panel_view(1);
+        h::polish();
+        break;
+      case Teardown::rows_replaced:
+        friends->set_rows(
+            {relation("x", "accepted", "online"), relation("y", "accepted", "online")});
+        h::polish();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    h::process_events();
+    EXPECT_EQ(warnings.text(), "");
+  }
+}
+
+}  // namespace
