@@ -115,7 +115,7 @@ threaded_areas=(sdk_server net_bridge overlay_host game_session handlers handler
   ui ui_forms ui_library_detail ui_social ui_game_settings ui_downloads ui_profile ui_scheme
   ui_social_frames ui_profile_look ui_glyphs ui_harness ui_first_show ui_effects ui_post_stop
   e2e e2e_flows e2e_store_binary e2e_overlay e2e_demo_game e2e_endpoints e2e_links e2e_resume
-  tools)
+  e2e_account_switch e2e_render tools)
 
 # Left out of the tsan run: the SDK server's reply-bound program reads the resident size, which
 # ThreadSanitizer's shadow memory swells; the asan run checks that bound.
@@ -130,41 +130,48 @@ tsan_excluded=(sdk_server_reply_bound_test platform_memory_test)
 # an unrelated report cannot stand in for a lost planted one.
 declare -A tsan_probe_pairs=(
   [race-ui-post]="read_value write_value" [race-qt-timer]="read_value write_value"
-  [race-tbb-body]="write_value write_value" [race-glib-idle]="read_value write_value"
+  [race-tbb-body]="write_value write_value" [race-tbb-range-body]="RangeWriter RangeWriter"
+  [race-glib-idle]="read_value write_value"
   [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value"
   [race-thread-local]="read_at write_at")
 # Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, which
 # tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
 # closed, and then becomes a race-* case.
-tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-glib-idle race-verify-passes
+tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-glib-idle
+  race-verify-passes
   race-render-paint race-thread-local ordered-ui-post ordered-ui-post-end ordered-tbb-body
   ordered-ice-timer ordered-gio-close ordered-render-paint ordered-render-join unseen-qt-copy
   unseen-glib-copy unseen-qimage-copy)
 
-# names_pair "A B" < output: whether the output's first data race report has A in one stack's
-# first frames and B in the other's.
+# names_pair "A B" < output: whether the output holds a report and every ThreadSanitizer report in
+# it is a data race with A in one stack's first frames and B in the other's: a report of anything
+# else in a planted run (another race, a lock misuse) fails the case as a lost planted one would.
 names_pair() {
   python3 -c '
 import re, sys
 a, b = sys.argv[1].split()
 text = sys.stdin.read()
-start = text.find("WARNING: ThreadSanitizer: data race")
-if start < 0:
+starts = [m.start() for m in re.finditer(r"WARNING: ThreadSanitizer: ", text)]
+if not starts:
     sys.exit(1)
-block = text[start:].split("==================")[0]
-stacks, current = [], None
-for line in block.splitlines():
-    if re.match(r"\s*(Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b.* of size", line):
-        current = []
-        stacks.append(current)
-    elif current is not None and re.match(r"\s*#[0-3] ", line):
-        current.append(line)
-    elif current is not None and not line.strip():
-        current = None
-if len(stacks) < 2:
-    sys.exit(1)
-first, second = "\n".join(stacks[0]), "\n".join(stacks[1])
-sys.exit(0 if (a in first and b in second) or (b in first and a in second) else 1)' "$1"
+for start in starts:
+    block = text[start:].split("==================")[0]
+    if not block.startswith("WARNING: ThreadSanitizer: data race"):
+        sys.exit("not the planted race: " + block.splitlines()[0])
+    stacks, current = [], None
+    for line in block.splitlines():
+        if re.match(r"\s*(Previous )?(atomic )?(read|write|Read|Write|Atomic read|Atomic write)\b.* of size", line):
+            current = []
+            stacks.append(current)
+        elif current is not None and re.match(r"\s*#[0-3] ", line):
+            current.append(line)
+        elif current is not None and not line.strip():
+            current = None
+    if len(stacks) < 2:
+        sys.exit("a data race report without two stacks")
+    first, second = "\n".join(stacks[0]), "\n".join(stacks[1])
+    if not ((a in first and b in second) or (b in first and a in second)):
+        sys.exit("a data race other than the planted pair:\n" + block)' "$1"
 }
 
 # The areas whose programs show windows: run once more with Qt Quick's threaded render loop, whose

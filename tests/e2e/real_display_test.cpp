@@ -240,6 +240,13 @@ Look look(const Image& now, const Image& before, const QImage& frame, int x0, in
   return {black / n, telling > 0 ? double(own) / double(telling) : 1.0, same / n};
 }
 
+// How long a window may take to draw (the race detector slows the launcher several times over).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kDrawLimit = 120s;
+#else
+constexpr auto kDrawLimit = 30s;
+#endif
+
 // A drawn window: its area on the screen shows its own frame, and is not mostly black.
 constexpr double kMostlyBlack = 0.5;
 constexpr double kOwnFrame = 0.8;
@@ -373,7 +380,7 @@ class RealDisplay {
           last = look(screen_.grab(w->area), before_, frame, w->x, w->y);
           return last.black < kMostlyBlack && last.own >= kOwnFrame;
         },
-        30s);
+        kDrawLimit);
     if (ok) return ::testing::AssertionSuccess();
     std::ostringstream why;
     why << what << " on " << display_ << ": ";

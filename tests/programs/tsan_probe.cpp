@@ -15,6 +15,7 @@
 
 // oneTBB and GIO before Qt, whose `emit` and `signals` keyword macros would rewrite their names.
 // clang-format off
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -151,6 +152,21 @@ int race_tbb_body(int, char**) {
         write_value(i);
       },
       tbb::simple_partitioner());
+  std::printf("read %d\n", read_value());
+  return 0;
+}
+
+// A loop body of ours over a oneTBB range: its frame's name holds oneTBB's types (the range in its
+// signature), and its write, the top frame of each racing access, is ours.
+struct RangeWriter {
+  void operator()(const tbb::blocked_range<int>& range) const {
+    std::this_thread::sleep_for(2ms);
+    *static_cast<volatile int*>(&g_value) = range.begin();
+  }
+};
+
+int race_tbb_range_body(int, char**) {
+  tbb::parallel_for(tbb::blocked_range<int>(0, 32, 1), RangeWriter{}, tbb::simple_partitioner());
   std::printf("read %d\n", read_value());
   return 0;
 }
@@ -433,6 +449,7 @@ constexpr Case kCases[] = {
     {"ordered-ui-post-end", ordered_ui_post_end},
     {"race-qt-timer", race_qt_timer},
     {"race-tbb-body", race_tbb_body},
+    {"race-tbb-range-body", race_tbb_range_body},
     {"ordered-tbb-body", ordered_tbb_body},
     {"race-glib-idle", race_glib_idle},
     {"ordered-ice-timer", ordered_ice_timer},
