@@ -134,13 +134,16 @@ declare -A tsan_probe_pairs=(
   [race-glib-idle]="read_value write_value"
   [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value"
   [race-thread-local]="read_at write_at")
+# The hidden-dl-tls case has glibc free dynamic thread-local blocks on another thread, the race
+# the file's _dl_deallocate_tls entry hides: it runs clean, and is reported without that entry.
 # Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, which
 # tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
 # closed, and then becomes a race-* case.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-glib-idle
   race-verify-passes
   race-render-paint race-thread-local ordered-ui-post ordered-ui-post-end ordered-tbb-body
-  ordered-ice-timer ordered-gio-close ordered-render-paint ordered-render-join unseen-qt-copy
+  ordered-ice-timer ordered-gio-close ordered-render-paint ordered-render-join hidden-dl-tls
+  unseen-qt-copy
   unseen-glib-copy unseen-qimage-copy)
 
 # names_pair "A B" < output: whether the output holds a report and every ThreadSanitizer report in
@@ -300,6 +303,20 @@ for r in "${runs[@]}"; do
           rc=1
         }
       done
+      # hidden-dl-tls runs clean above; without the file's _dl_deallocate_tls entry its frees
+      # of the dynamic thread-local blocks are reported, in that frame.
+      without_entry=$(mktemp)
+      folders_made+=("$without_entry")
+      grep -vx 'race:_dl_deallocate_tls' tests/tsan.supp >"$without_entry"
+      out=$(TSAN_OPTIONS="suppressions=$without_entry:exitcode=66:${TSAN_OPTIONS:-}" \
+        build/tsan/bin/halvo_test_run build/tsan/bin/tsan_probe hidden-dl-tls 2>&1) &&
+        probe_rc=0 || probe_rc=$?
+      rm -f "$without_entry"
+      if [ "$probe_rc" != 66 ] || ! grep -q '_dl_deallocate_tls' <<<"$out"; then
+        printf 'tsan_probe hidden-dl-tls without the _dl_deallocate_tls entry: exit %s, not reported\n%s\n' \
+          "$probe_rc" "$out" >&2
+        rc=1
+      fi
     fi
     if [ "$rc" = 0 ]; then
       numbers=$(select_tests tsan)

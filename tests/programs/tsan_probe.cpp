@@ -15,6 +15,7 @@
 
 // oneTBB and GIO before Qt, whose `emit` and `signals` keyword macros would rewrite their names.
 // clang-format off
+#include <dlfcn.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -439,6 +440,41 @@ int race_thread_local(int, char**) {
   return 0;
 }
 
+// Dynamic thread-local blocks freed by glibc on another thread: detached threads each write their
+// block of a library loaded with dlopen (as LLVM's under Mesa's llvmpipe are) and end together;
+// as their stacks fill glibc's stack cache past its bound, a thread that ends trims the cache and
+// frees the others' blocks (_dl_deallocate_tls), ordered after their ends by glibc's own
+// stack-cache lock, which ThreadSanitizer does not see. tests/tsan.supp's _dl_deallocate_tls
+// entry hides those frees' reports: with the file the case runs clean, without that entry it is
+// reported (tools/sanitize.sh runs it both ways).
+int hidden_dl_tls(int, char**) {
+  void* library = ::dlopen(TSAN_PROBE_TLS_LIBRARY, RTLD_NOW);
+  if (library == nullptr) {
+    std::printf("dlopen: %s\n", ::dlerror());
+    return 1;
+  }
+  using Value = int* (*)();
+  const auto value = reinterpret_cast<Value>(::dlsym(library, "tsan_probe_tls_value"));
+  if (value == nullptr) return 1;
+  // Enough stacks of the default 8 MiB to pass glibc's 40 MiB cache; relaxed counts order
+  // nothing, so no edge joins a thread's write to another's free.
+  constexpr int kThreads = 16;
+  std::atomic<int> written{0};
+  std::atomic<int> ended{0};
+  for (int i = 0; i < kThreads; ++i)
+    std::thread([&, i] {
+      *static_cast<volatile int*>(value()) = i;
+      written.fetch_add(1, std::memory_order_relaxed);
+      while (written.load(std::memory_order_relaxed) < kThreads) std::this_thread::sleep_for(1ms);
+      ended.fetch_add(1, std::memory_order_relaxed);
+    }).detach();
+  while (ended.load(std::memory_order_relaxed) < kThreads) std::this_thread::sleep_for(1ms);
+  // The threads' ends, and their stacks' return to glibc's cache.
+  std::this_thread::sleep_for(200ms);
+  std::printf("threads %d\n", ended.load());
+  return 0;
+}
+
 struct Case {
   const char* name;
   int (*run)(int, char**);
@@ -457,6 +493,7 @@ constexpr Case kCases[] = {
     {"race-verify-passes", race_verify_passes},
     {"race-render-paint", race_render_paint},
     {"race-thread-local", race_thread_local},
+    {"hidden-dl-tls", hidden_dl_tls},
     {"ordered-render-paint", ordered_render_paint},
     {"ordered-render-join", ordered_render_join},
     {"unseen-qt-copy", unseen_qt_copy},

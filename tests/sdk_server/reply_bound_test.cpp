@@ -1,5 +1,5 @@
-// The SDK server's bound on the replies a game leaves unread, read from the resident size: a
-// program of its own, so that only it runs with a small AddressSanitizer quarantine.
+// The SDK server's bound on the replies a game leaves unread, read from the memory the process
+// holds: a program of its own, so that no other test's memory counts.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +29,10 @@
 #include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The bounds below are read from the resident size. AddressSanitizer's quarantine keeps up to
-// 256 MiB of freed blocks mapped, which would count as held by the server; a 4 MiB one still
-// catches a use of a block freed shortly before.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+#include <atomic>
+#include <thread>
+
+#include <sanitizer/allocator_interface.h>
 #endif
 
 namespace {
@@ -58,8 +58,61 @@ std::size_t status_bytes(std::string_view field) {
   return 0;
 }
 
-// The peak resident memory from now on: the kernel's high-water mark, reset.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// What the process holds: its resident size; under AddressSanitizer, whose quarantine keeps freed
+// blocks mapped (up to 256 MiB, which would count as held by the server), the bytes its allocator
+// has handed out and not taken back.
+std::size_t held_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  ::malloc_trim(0);
+  return status_bytes("VmRSS");
+#endif
+}
+
+// The peak of what the process holds while it lives: the kernel's high-water mark of the
+// resident size, reset at the start; under AddressSanitizer the allocator's count, sampled.
+class PeakHeld {
+ public:
+  PeakHeld() {
+#if defined(__SANITIZE_ADDRESS__)
+    sampler_ = std::thread([this] {
+      while (!stop_.load()) {
+        const std::size_t now = __sanitizer_get_current_allocated_bytes();
+        if (now > peak_.load()) peak_.store(now);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+#else
+    std::ofstream("/proc/self/clear_refs") << "5";
+#endif
+  }
+  ~PeakHeld() { stop(); }
+  PeakHeld(const PeakHeld&) = delete;
+  PeakHeld& operator=(const PeakHeld&) = delete;
+
+  std::size_t peak() {
+    stop();
+#if defined(__SANITIZE_ADDRESS__)
+    return peak_.load();
+#else
+    return status_bytes("VmHWM");
+#endif
+  }
+
+ private:
+  void stop() {
+#if defined(__SANITIZE_ADDRESS__)
+    stop_.store(true);
+    if (sampler_.joinable()) sampler_.join();
+#endif
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> peak_{0};
+  std::thread sampler_;
+#endif
+};
 
 TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed) {
   start();
@@ -67,9 +120,8 @@ TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthers
   halvotest::LogCapture log;
   auto reading = welcomed();
   ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
-  ::malloc_trim(0);
-  const std::size_t resident_before = status_bytes("VmRSS");
-  reset_peak_memory();
+  const std::size_t resident_before = held_bytes();
+  PeakHeld peak_held;
 
   // Pings as fast as the socket takes them, nothing read: the pongs pile up on the server until
   // the bound ends the connection, which the next write finds.
@@ -86,9 +138,8 @@ TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthers
   ASSERT_TRUE(cut_off);
   EXPECT_TRUE(flood.ends());
   EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
-  const std::size_t peak = status_bytes("VmHWM");
-  ::malloc_trim(0);
-  const std::size_t resident_after = status_bytes("VmRSS");
+  const std::size_t peak = peak_held.peak();
+  const std::size_t resident_after = held_bytes();
   RecordProperty("resident_before_kib", std::to_string(resident_before / 1024));
   RecordProperty("peak_kib", std::to_string(peak / 1024));
   RecordProperty("resident_after_kib", std::to_string(resident_after / 1024));
