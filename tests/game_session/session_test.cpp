@@ -37,9 +37,9 @@ struct TestApp {
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
   std::optional<halvolauncher::RunningGame> running_game;
-  gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
+  std::vector<std::string> panel_games;
   std::vector<std::string> notices, playtime_texts;
   // Panel titles and notice messages, in the order they came.
   std::vector<std::string> events;
@@ -67,7 +67,7 @@ class TestHost final : public gs::SessionHost {
   explicit TestHost(TestApp& app) : a_(&app) {}
   void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
     std::lock_guard lock(a_->mu);
-    gs::SessionFields f{a_->config, a_->running_game, a_->action, core::GameId(a_->selected)};
+    gs::SessionFields f{a_->config, a_->running_game, core::GameId(a_->selected)};
     fn(f);
   }
   void save_config(core::config::LauncherConfig) const override {
@@ -75,7 +75,10 @@ class TestHost final : public gs::SessionHost {
   }
   void post_panel(const gs::GamePanelState& p) const override {
     a_->note([&] {
+      // The panels are compared without their game, which panel_games keeps.
+      a_->panel_games.push_back(p.game_id.str());
       a_->panels.push_back(p);
+      a_->panels.back().game_id = {};
       a_->events.push_back("panel " + p.title);
     });
   }
@@ -212,11 +215,14 @@ class GameSession : public ::testing::Test {
     return gs::play_request(core::GameId(game), "Jogo de Teste", install, "game.bin", 42);
   }
 
+  // Until the session is over, its end work too (its play lease released).
   void play_and_wait() {
+    const int before = app->refreshes;
     gs::launch_game(request(), host);
     ASSERT_TRUE(app->wait([&] {
-      return app->ended() || app->refreshes > 0 ||
-             (!app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle);
+      const bool failed = !app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle;
+      return failed || ((app->ended() || app->refreshes > before) &&
+                        !host->jobs.holds_any(core::library::JobKind::play));
     }));
   }
   std::string game_log() const { return read_file(gs::game_log_path(game)); }
@@ -282,7 +288,7 @@ TEST_F(GameSession, SignedInSession) {
   EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
   EXPECT_EQ(app->running_seen_by_presence->ipc_token.size(), 64u);
   EXPECT_FALSE(app->running_game.has_value());
-  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+  EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
   EXPECT_EQ(app->presence, 2);
   EXPECT_EQ(app->sdk_ends, 1);
   EXPECT_EQ(app->achievements, 1);
@@ -371,7 +377,7 @@ TEST_F(GameSession, FailedStartReturnsToReady) {
     EXPECT_EQ(app->panels.back().message,
               "Executável não encontrado em: " + (install / "missing.bin").string());
     EXPECT_EQ(app->panels.back().action, (std::pair<std::string, bool>{"JOGAR", true}));
-    EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+    EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
     EXPECT_EQ(app->presence, 0);
   }
   play_and_wait();
@@ -436,7 +442,7 @@ TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
   std::lock_guard lock(app->mu);
   EXPECT_FALSE(app->ended());
   EXPECT_TRUE(app->playtime_texts.empty());
-  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+  EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
 }
 
 TEST_F(GameSession, CloudSavesAroundPlay) {
