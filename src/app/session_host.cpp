@@ -19,24 +19,6 @@ namespace {
 constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 }  // namespace
 
-gs::GameAction game_action_of(ActionState action_state) {
-  if (action_state == ActionState::ready) return gs::GameAction::ReadyToPlay;
-  if (action_state == ActionState::running) return gs::GameAction::Launching;
-  return gs::GameAction::Other;
-}
-
-ActionState action_state_of(gs::GameAction action, ActionState previous) {
-  switch (action) {
-    case gs::GameAction::ReadyToPlay:
-      return ActionState::ready;
-    case gs::GameAction::Launching:
-      return ActionState::running;
-    case gs::GameAction::Other:
-      break;
-  }
-  return previous;
-}
-
 namespace {
 
 class LauncherSessionHost final : public gs::SessionHost {
@@ -54,15 +36,14 @@ class LauncherSessionHost final : public gs::SessionHost {
     runtime = ctx.runtime;
     if (ctx.backend) backend = ctx.backend;
     http_options = std::move(http);
+    // The AppState's owner itself (a copy shares it).
+    jobs = ctx.app_state->jobs();
   }
 
   void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
     state_->with([&](AppStateData& d) {
-      const gs::GameAction before = game_action_of(d.action_state);
-      gs::GameAction action = before;
-      gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
+      gs::SessionFields fields{d.config, d.running_game, d.selected_game_id};
       fn(fields);
-      if (action != before) d.action_state = action_state_of(action, d.action_state);
     });
   }
 
@@ -70,8 +51,12 @@ class LauncherSessionHost final : public gs::SessionHost {
     saves_->save(std::move(config));
   }
 
+  // A session's panel shows only while its game is the selected one.
   void post_panel(const gs::GamePanelState& panel) const override {
-    ui::post_to(main_, [panel](const ui::MainWindow& w) {
+    ui::post_to(main_, [panel, state = state_](const ui::MainWindow& w) {
+      if (!panel.game_id.empty() &&
+          state->with([](AppStateData& d) { return d.selected_game_id; }) != panel.game_id)
+        return;
       w.library().set_game_status_title(panel.title);
       w.library().set_game_status_message(panel.message);
       if (panel.action) {
@@ -102,6 +87,20 @@ class LauncherSessionHost final : public gs::SessionHost {
     if (!full) return;
     ui::post([lib = handlers::library::make_library(*full, http_options)] {
       handlers::library::refresh_selected_game(lib, false);
+    });
+  }
+
+  // A check that a play lease held off (the record left resolving) runs now, while the game is
+  // still the selected one.
+  void play_released(const core::GameId& game) const override {
+    auto full = context();
+    if (!full) return;
+    ui::post([lib = handlers::library::make_library(*full, http_options), state = state_, game] {
+      const bool due = state->with([&](AppStateData& d) {
+        return d.selected_game_id == game && d.action_state == ActionState::resolving &&
+               !state->jobs().play_phase(game);
+      });
+      if (due) handlers::library::refresh_selected_game(lib, false);
     });
   }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // The game session's host built from the launcher's shared state: the session reads and writes
-// the AppState under its mutex (the action state mapped to the session's two values, the
-// running game with its IPC token), saves through the context's save queue, and reaches the main
-// window only through ui::post and its weak handle. A game that starts or exits changes what its
-// properties window allows; its end re-checks the selected game in the library, reloads its
-// achievements, syncs the presence and ends the SDK server's and the bridge's side of the session.
-// Start-up builds one host; every session shares it and its cloud-save gate.
+// the AppState under its mutex (the running game with its IPC token), takes its play lease from
+// the AppState's jobs owner, shows its panel only while its game is the selected one, saves through
+// the context's save queue, and reaches the main window only through ui::post and its weak handle.
+// A game that starts or exits changes what its properties window allows; its end re-checks the
+// selected game in the library, reloads its achievements, syncs the presence and ends the SDK
+// server's and the bridge's side of the session. Start-up builds one host; every session shares it
+// and its cloud-save gate.
 
 #include <optional>
 
@@ -20,9 +21,6 @@ namespace halvolauncher::main {
 
 // The icon of the session's notices (cloud saves).
 inline constexpr std::string_view kSessionNoticeIcon = "☁";
-
-game_session::GameAction game_action_of(ActionState action_state);
-ActionState action_state_of(game_session::GameAction action, ActionState previous);
 
 // The SDK server and the bridge whose side of a session ends with it.
 struct SessionSdk {

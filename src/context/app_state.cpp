@@ -62,24 +62,25 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
   return config.auth_token.has_value() && config.auth_user.has_value();
 }
 
-void AppState::follow(PlayLease& held, core::library::GameJobs& jobs, const core::GameId* game) {
-  if (game == nullptr || game->empty()) {
-    if (held.lease.held()) held = PlayLease{};
-    return;
+ActionState selected_action(const AppStateData& data, const core::library::GameJobs& jobs) {
+  if (!data.selected_game_id.empty()) {
+    if (auto phase = jobs.play_phase(data.selected_game_id)) {
+      if (*phase == core::library::PlayPhase::launching) return ActionState::launching;
+      if (*phase == core::library::PlayPhase::running) return ActionState::running;
+      // Ended, its end work under way: it may be launched again ("JOGAR"); what its files need
+      // is offered once the lease has ended.
+      return ActionState::ready;
+    }
+    if (jobs.downloading(data.selected_game_id)) return ActionState::downloading;
   }
-  if (held.lease.held() && held.game == *game) return;
-  // A play lease is never refused.
-  held = PlayLease{*game, jobs.take(*game, core::library::JobKind::play).value()};
-}
-
-void AppState::follow_play() {
-  follow(running_, jobs_, data.running_game ? &data.running_game->game_id : nullptr);
-  follow(launching_, jobs_,
-         data.action_state == ActionState::running ? &data.selected_game_id : nullptr);
+  if (data.action_state == ActionState::launching || data.action_state == ActionState::running)
+    return ActionState::ready;
+  return data.action_state;
 }
 
 bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs) {
   return data.running_game.has_value() || jobs.downloading() ||
+         jobs.holds_any(core::library::JobKind::play) ||
          data.action_state == ActionState::resolving ||
          data.action_state == ActionState::downloading;
 }

@@ -7,9 +7,9 @@
 // Never hold the AppState lock around disk work, a network call or a window write: copy out
 // under the lock, do the work, and write the window after releasing it.
 // The games' jobs (AppState::jobs) are an owner of their own beside the record, reached without
-// the lock or under it; every locked section ends by bringing the owner's play leases in line
-// with the running game and the game being launched, so that the owner's refusals say "close the
-// game" and its change hook fires as a game starts or ends.
+// the lock or under it. A game's launch holds its own play lease there (taken by the play
+// action or a join, kept by the session to the end of the game's end work): the record never
+// stands for it.
 // Slots are one optional value behind a mutex of their own. The only allowed nesting: a window
 // slot or the pending-invite slot before AppState, and AppState before the games' jobs (whose
 // mutex calls nothing while held).
@@ -38,7 +38,9 @@
 
 namespace halvolauncher {
 
-// The selected game's action state, set by the library and game-session services.
+// The selected game's action state as its status check, download or failure left it (the
+// record). What the selected game's button offers is computed from it and the jobs owner
+// (selected_action): a game being launched or running shows that, whatever the record says.
 enum class ActionState {
   idle,
   resolving,
@@ -46,7 +48,8 @@ enum class ActionState {
   downloading,
   paused,
   ready,
-  running,
+  launching,  // never stored: selected_action's, while the game's play lease is launching
+  running,    // never stored: selected_action's, while the game runs
   unavailable,
   failed,
 };
@@ -100,38 +103,15 @@ struct AppState {
   // (it may be taken under this lock, never the reverse). Any thread, with or without the lock.
   core::library::GameJobs& jobs() { return jobs_; }
 
-  // Runs fn(data) under the lock and returns its result; then, still under the lock, the jobs
-  // owner's play leases follow the running game and the launched one (so a lease taken inside
-  // fn sees the game running as it ran when fn began).
+  // Runs fn(data) under the lock and returns its result.
   template <class F>
   auto with(F&& fn) {
     std::lock_guard lock(mutex);
-    const FollowPlay follow(*this);
     return std::forward<F>(fn)(data);
   }
 
  private:
-  // Brings the play leases in line with the record as it goes (after fn's result is made).
-  struct FollowPlay {
-    explicit FollowPlay(AppState& s) : state(s) {}
-    AppState& state;
-    FollowPlay(const FollowPlay&) = delete;
-    FollowPlay& operator=(const FollowPlay&) = delete;
-    ~FollowPlay() { state.follow_play(); }
-  };
-  // A play lease and the game it holds.
-  struct PlayLease {
-    core::GameId game;
-    core::library::JobLease lease;
-  };
-  // Under the lock: the lease of the running game (running_game) and of the game being launched
-  // (the selected game while the action state is running) are taken, moved or released.
-  void follow_play();
-  static void follow(PlayLease& held, core::library::GameJobs& jobs, const core::GameId* game);
-
   core::library::GameJobs jobs_;
-  PlayLease running_;
-  PlayLease launching_;
 };
 using SharedAppState = std::shared_ptr<AppState>;
 
@@ -202,8 +182,13 @@ SharedAppState make_app_state(core::config::LauncherConfig config,
 // Signed in for the windows: both auth_token and auth_user are stored.
 bool has_stored_session(const core::config::LauncherConfig& config);
 
-// Busy for launcher updates: a game runs, a download runs, or the selected game is being
-// resolved or downloaded.
+// The selected game's action: launching or running while its play lease is in that phase (the
+// owner's, never the record's), ready while it has ended and its end work runs, downloading
+// while its download task runs, else the record's.
+ActionState selected_action(const AppStateData& data, const core::library::GameJobs& jobs);
+
+// Busy for launcher updates: a game is launched, runs or ends, a download runs, or the selected
+// game is being resolved or downloaded.
 bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs);
 
 }  // namespace halvolauncher

@@ -26,17 +26,19 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
 namespace {
 
 // The upload itself, once its turn has come.
+// `was_pending`: owed from an earlier session, whose success is told. The record is written
+// before the first request (it is there already when the game's start wrote it).
 void upload_now(const Host& host, const SessionAccount& account, const core::GameId& game_id,
-                const std::filesystem::path& install_dir) {
+                const std::filesystem::path& install_dir, bool was_pending) {
   namespace cs = core::cloud_sync;
-  const bool was_pending = cs::is_pending(account.user_id, game_id);
+  if (!cs::is_pending(account.user_id, game_id))
+    if (auto kept = cs::mark_pending(account.user_id, game_id); !kept)
+      kLog.warn("Cloud save upload not recorded as owed: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
   cs::CloudClient client(account.api_url, account.token, host->http_options);
   auto result = cs::upload_saves(client, account.user_id, game_id, install_dir);
   if (!result) {
     kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id.str()}});
-    if (auto kept = cs::mark_pending(account.user_id, game_id); !kept)
-      kLog.warn("Cloud save upload not kept as pending: " + kept.error().chain(),
-                {{"game_id", game_id.str()}});
     post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
                       with_reason(result.error(), kUploadFailedDetail));
     return;
@@ -58,13 +60,13 @@ void upload_now(const Host& host, const SessionAccount& account, const core::Gam
 
 void download_cloud_saves(const Host& host, const SessionAccount& account,
                           const core::GameId& game_id, const std::filesystem::path& install_dir) {
-  host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
+  host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt, game_id});
   auto place = host->sync_gate->reserve(game_id);
   place.wait();
   // What this account still owes the backend goes up first, so that the download compares
   // against it instead of taking the remote copy over it.
   if (core::cloud_sync::is_pending(account.user_id, game_id))
-    upload_now(host, account, game_id, install_dir);
+    upload_now(host, account, game_id, install_dir, true);
   core::cloud_sync::CloudClient client(account.api_url, account.token, host->http_options);
   auto result = core::cloud_sync::download_saves(client, account.user_id, game_id, install_dir);
   if (!result) {
@@ -91,9 +93,9 @@ void download_cloud_saves(const Host& host, const SessionAccount& account,
 
 void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         const core::GameId& game_id, const std::filesystem::path& install_dir,
-                        core::cloud_sync::SyncGate::Place place) {
+                        core::cloud_sync::SyncGate::Place place, bool owed_before) {
   place.wait();
-  upload_now(host, account, game_id, install_dir);
+  upload_now(host, account, game_id, install_dir, owed_before);
 }
 
 void upload_pending_saves(const Host& host, const SessionAccount& account) {
@@ -119,7 +121,7 @@ void upload_pending_saves(const Host& host, const SessionAccount& account) {
     place.wait();
     // A launch may have come first; its saves are in use until its own upload.
     if (running(game_id) || !core::cloud_sync::is_pending(account.user_id, game_id)) continue;
-    upload_now(host, account, game_id, *install_dir);
+    upload_now(host, account, game_id, *install_dir, true);
   }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The session's two cloud-save steps: the download before play and the upload after it, with
-// their log lines and notices. Both take their turn in the host's SyncGate. An upload that
-// fails is kept as pending for its account (core/cloud_sync/pending.h) and made again before
-// that account's next launch of the game or at its next sign-in, under the same rules as any
-// upload. Blocking.
+// their log lines and notices. Both take their turn in the host's SyncGate. A game's upload is
+// owed (core/cloud_sync/pending.h) from the start of its process until its commit, so that an
+// upload that fails, or that a crash or a quit never let start, is made before that account's
+// next launch of the game or at its next sign-in (the next start's included), under the same
+// rules as any upload, and the user is told. Blocking.
 
 #include <filesystem>
 #include <string>
@@ -39,12 +40,12 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
 void download_cloud_saves(const Host& host, const SessionAccount& account,
                           const core::GameId& game_id, const std::filesystem::path& install_dir);
 
-// Runs in `place` (reserved when the game ended): waits for its turn, then uploads. A failure
-// keeps the upload pending for the account and shows kUploadFailedMessage; a success clears it,
-// with kPendingSentMessage when it was pending.
+// Runs in `place` (reserved when the game ended): waits for its turn, then uploads (the game's
+// start recorded it as owed). A failure keeps it owed and shows kUploadFailedMessage; a success
+// clears it, with kPendingSentMessage when it was owed before this session (`owed_before`).
 void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         const core::GameId& game_id, const std::filesystem::path& install_dir,
-                        core::cloud_sync::SyncGate::Place place);
+                        core::cloud_sync::SyncGate::Place place, bool owed_before = false);
 
 // After the account signed in: each game it owes an upload of, one after the other, in its
 // game's turn; a game that runs now is left to its own upload after play.

@@ -5,6 +5,7 @@
 #include "base/encoding.h"
 #include "core/auth/client.h"
 #include "core/auth/game_calls.h"
+#include "core/cloud_sync/pending.h"
 #include "core/content_crypto/digest.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
@@ -27,9 +28,9 @@ struct Snapshot {
   core::config::GameLaunchSettings settings;
 };
 
-void post_panel(const SessionHost& host, std::string title, std::string message,
-                std::optional<std::pair<std::string, bool>> action) {
-  host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
+void post_panel(const SessionHost& host, const core::GameId& game, std::string title,
+                std::string message, std::optional<std::pair<std::string, bool>> action) {
+  host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action), game});
 }
 
 std::string join_names(const std::vector<EnvPair>& pairs) {
@@ -49,27 +50,36 @@ LaunchRequest play_request(core::GameId game_id, std::string title,
   r.install_dir = std::move(install_dir);
   r.exec = std::move(exec);
   r.playing_text = "Jogando " + r.title;
-  r.running_title = "Jogo em execução";
-  r.running_message = "Divirta-se!";
+  r.running_title = std::string(kRunningTitle);
+  r.running_message = std::string(kRunningMessage);
   r.app_id = app_id;
   return r;
 }
 
-void launch_game(LaunchRequest request, Host host) {
-  bool accepted = false;
-  host->with_state([&](SessionFields& s) {
-    if (s.running_game || s.game_action == GameAction::Launching) return;
-    s.game_action = GameAction::Launching;
-    accepted = true;
-  });
-  if (!accepted) {
-    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id.str()}});
-    return;
+PlayHold::~PlayHold() {
+  lease.release();
+  if (ended && host) host->play_released(game);
+}
+
+void launch_game(LaunchRequest request, Host host, core::library::JobLease lease) {
+  if (!lease.held()) {
+    auto taken = host->jobs.take(request.game_id, core::library::JobKind::play);
+    if (!taken) {
+      if (taken.error().other_game)
+        kLog.warn("Launch ignored: a game is already running",
+                  {{"game_id", request.game_id.str()}});
+      else
+        kLog.warn("Launch ignored: " + std::string(taken.error().reason),
+                  {{"game_id", request.game_id.str()}});
+      return;
+    }
+    lease = std::move(*taken);
   }
-  post_panel(*host, std::string(kLaunchingTitle), std::string(kLaunchingMessage),
+  auto play = std::make_shared<PlayHold>(std::move(lease), host, request.game_id);
+  post_panel(*host, request.game_id, std::string(kLaunchingTitle), std::string(kLaunchingMessage),
              std::pair{std::string(kLaunchingButton), false});
-  host->runtime->spawn_blocking([request = std::move(request), host]() mutable {
-    run_game(std::move(request), std::move(host));
+  host->runtime->spawn_blocking([request = std::move(request), host, play]() mutable {
+    run_game(std::move(request), std::move(host), std::move(play));
   });
 }
 
@@ -113,7 +123,7 @@ std::vector<std::string> game_arguments(const std::vector<std::string>& configur
   return args;
 }
 
-void run_game(LaunchRequest request, Host host) {
+void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   Snapshot snap;
   host->with_state([&](SessionFields& s) {
     snap.api_url = s.config.api_url;
@@ -159,10 +169,11 @@ void run_game(LaunchRequest request, Host host) {
 
   auto fail_start = [&](const base::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
-    host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
+    // The game is released before the panel offers "JOGAR" again.
+    play.reset();
     // What was opened for this session (a joined friend's relay) ends with it.
     host->end_sdk_session();
-    post_panel(*host, std::string(kStartFailedTitle), error.message(),
+    post_panel(*host, request.game_id, std::string(kStartFailedTitle), error.message(),
                std::pair{std::string(kPlayButton), true});
   };
 
@@ -204,16 +215,27 @@ void run_game(LaunchRequest request, Host host) {
     return fail_start(spawned.error());
   }
 
+  if (play) play->lease.set_phase(core::library::PlayPhase::running);
+  // From now on the game may change its saves: their upload is owed until its commit, whatever
+  // becomes of this launcher.
+  bool owed_before = false;
+  if (cloud) {
+    owed_before = core::cloud_sync::is_pending(account->user_id, request.game_id);
+    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed)
+      kLog.warn("Cloud save upload not recorded as owed: " + owed.error().chain(),
+                {{"game_id", request.game_id.str()}});
+  }
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",
               {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
   host->sync_presence();
-  post_panel(*host, request.running_title, request.running_message,
+  post_panel(*host, request.game_id, request.running_title, request.running_message,
              std::pair{std::string(kPlayingButton), false});
 
-  auto watch = std::make_shared<GameExitWatch>(GameExitWatch{std::move(*spawned), request.game_id,
-                                                             request.install_dir, account, cloud,
-                                                             host, std::move(hold)});
+  auto watch = std::make_shared<GameExitWatch>(
+      GameExitWatch{std::move(*spawned), request.game_id, request.install_dir, account, cloud, host,
+                    std::move(hold), std::move(play)});
+  watch->owed_before = owed_before;
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
@@ -230,12 +252,13 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 }
 
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
-                     const core::GameId& game_id, std::uint64_t seconds, SessionHolds::Hold hold) {
+                     const core::GameId& game_id, std::uint64_t seconds, SessionHolds::Hold hold,
+                     SharedPlayHold play) {
   if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) return;
-  host->runtime->spawn_blocking(
-      [account = *account, game_id, seconds, backend = host->backend, hold = std::move(hold)] {
-        (void)report_playtime(*backend->on(account.api_url), account.token, game_id, seconds);
-      });
+  host->runtime->spawn_blocking([account = *account, game_id, seconds, backend = host->backend,
+                                 hold = std::move(hold), play = std::move(play)] {
+    (void)report_playtime(*backend->on(account.api_url), account.token, game_id, seconds);
+  });
 }
 
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
@@ -270,8 +293,14 @@ void on_game_exited(GameExitWatch watch) {
   const std::string text = record_playtime(
       host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
   // Under the account that launched the game, whoever is signed in now.
+  // The game has ended: its end work holds it still (nothing changes its files before its saves
+  // went up), and the lease's end re-checks the selected game.
+  if (watch.play) {
+    watch.play->lease.set_phase(core::library::PlayPhase::ending);
+    watch.play->ended = true;
+  }
   submit_playtime(host, watch.account, watch.game_id, whole_seconds(clock::now() - start),
-                  watch.hold);
+                  watch.hold, watch.play);
   kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.
@@ -280,7 +309,6 @@ void on_game_exited(GameExitWatch watch) {
 
   core::GameId selected;
   host->with_state([&](SessionFields& s) {
-    s.game_action = GameAction::ReadyToPlay;
     s.running_game.reset();
     selected = s.selected_game_id;
   });
@@ -288,16 +316,19 @@ void on_game_exited(GameExitWatch watch) {
   if (place) {
     host->runtime->spawn_blocking([host, account = *watch.account, game_id = watch.game_id,
                                    install_dir = watch.install_dir, p = std::move(*place),
-                                   hold = watch.hold]() mutable {
-      upload_cloud_saves(host, account, game_id, install_dir, std::move(p));
+                                   hold = watch.hold, play = watch.play,
+                                   owed = watch.owed_before]() mutable {
+      upload_cloud_saves(host, account, game_id, install_dir, std::move(p), owed);
     });
   }
+  watch.play.reset();
   host->sync_presence();
   host->reload_achievements();
   // The panel shows the selected game: reset it only when that is the game that ran.
   if (selected == watch.game_id) {
     host->post_playtime_text(text);
-    post_panel(*host, std::string(kReadyTitle), "", std::pair{std::string(kPlayButton), true});
+    post_panel(*host, watch.game_id, std::string(kReadyTitle), "",
+               std::pair{std::string(kPlayButton), true});
   } else {
     host->refresh_selected_game();
   }

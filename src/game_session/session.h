@@ -2,8 +2,9 @@
 
 // The game session: at most one running game, its launch, its exit and its playtime.
 //
-// launch_game (UI thread) refuses a second game, marks the session as launching and starts
-// run_game on the blocking pool: launch options, a session ticket, the cloud-save download, a
+// launch_game (UI thread) takes the game's play lease from the jobs owner (refused while any
+// game is launched or runs: one launch at a time, whatever is selected) and starts run_game on
+// the blocking pool: launch options, a session ticket, the cloud-save download, a
 // fresh IPC token, environment and arguments, the process with its log; the running game is
 // then published in the application state and on_game_exited waits for the process on a
 // blocking-pool thread, steps the local playtime, reports the session, clears the running game
@@ -14,6 +15,14 @@
 // playtime report and the game's SDK connections use that account's session to the game's end,
 // and the session holds it (SessionHost::holds) from the launch until the upload and the report
 // after play are done or given up, so that a sign-out meanwhile revokes it only then.
+//
+// The play lease goes with the session: launching until the process starts, running until it
+// ends, ending until the playtime report and the cloud upload are done; its end lets the library
+// check the game again (an update found meanwhile is offered then). While it is held nothing
+// changes the game's files (the owner refuses downloads, verifications, moves and uninstalls). The
+// cloud upload is owed from the game's start: its record is written when the process has started
+// (so that a crash or a quit while the game runs, or during its end work, still owes it) and
+// cleared at its commit.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +39,9 @@ inline constexpr std::string_view kLaunchingMessage = "Preparando sessão segura
 inline constexpr std::string_view kLaunchingButton = "INICIANDO...";
 inline constexpr std::string_view kPlayingButton = "JOGANDO...";
 inline constexpr std::string_view kPlayButton = "JOGAR";
+// The play action's texts while its game runs.
+inline constexpr std::string_view kRunningTitle = "Jogo em execução";
+inline constexpr std::string_view kRunningMessage = "Divirta-se!";
 inline constexpr std::string_view kStartFailedTitle = "Erro ao abrir jogo";
 inline constexpr std::string_view kReadyTitle = "Pronto para jogar";
 inline constexpr std::string_view kNoIpcToken = "Não foi possível gerar o token de sessão do jogo";
@@ -44,12 +56,30 @@ inline constexpr std::string_view kAccountHeldDetail =
 inline constexpr std::string_view kAccountKeptDetail =
     "O tempo de jogo e os saves continuam sendo registrados nessa conta.";
 
-// UI thread. Refuses (warn log) while a game runs or launches; otherwise marks Launching,
-// posts "INICIANDO..." and starts run_game on the blocking pool.
-void launch_game(LaunchRequest request, Host host);
+// The launch's play lease, shared by the session's steps: its last copy's end releases the game
+// (after the end work, also telling the host: SessionHost::play_released).
+struct PlayHold {
+  core::library::JobLease lease;
+  Host host;
+  core::GameId game;
+  bool ended = false;  // the game ran and ended: its release tells the host
+  PlayHold(core::library::JobLease l, Host h, core::GameId g)
+      : lease(std::move(l)), host(std::move(h)), game(std::move(g)) {}
+  PlayHold(const PlayHold&) = delete;
+  PlayHold& operator=(const PlayHold&) = delete;
+  ~PlayHold();
+};
+using SharedPlayHold = std::shared_ptr<PlayHold>;
 
-// The session task (blocking); every outcome goes to the panel, notices and logs.
-void run_game(LaunchRequest request, Host host);
+// UI thread. `lease`: the game's play lease when the caller took it at its own first step (the
+// play action); else it is taken here. Refused (warn log, panel untouched) while another game
+// is launched or runs, or a job holds the game's folders; otherwise posts "INICIANDO..." and
+// starts run_game on the blocking pool.
+void launch_game(LaunchRequest request, Host host, core::library::JobLease lease = {});
+
+// The session task (blocking); every outcome goes to the panel, notices and logs. `play` is the
+// launch's lease (none: the session runs without one, as a test host may).
+void run_game(LaunchRequest request, Host host, SharedPlayHold play = nullptr);
 
 // 64 lowercase hexadecimal characters from 32 bytes of the OS random source.
 base::Result<std::string> make_ipc_token();
@@ -79,6 +109,10 @@ struct GameExitWatch {
   Host host;
   // The launching account's session, held until the end work is done.
   SessionHolds::Hold hold;
+  // The launch's play lease, held until the end work is done.
+  SharedPlayHold play = nullptr;
+  // The account owed an upload of the game before this session (its success is then told).
+  bool owed_before = false;
 };
 
 // Blocking until the game has ended and the clean-up is done.
@@ -92,7 +126,7 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 // is kept until the report is done.
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
                      const core::GameId& game_id, std::uint64_t seconds,
-                     SessionHolds::Hold hold = {});
+                     SessionHolds::Hold hold = {}, SharedPlayHold play = nullptr);
 // core::auth::report_game_playtime (core/auth/game_calls.h); blocking. Logs a warning on failure
 // and returns the error.
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,

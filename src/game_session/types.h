@@ -27,6 +27,7 @@
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/launch/launch_options.h"
+#include "core/library/jobs.h"
 #include "game_session/holds.h"
 
 namespace halvolauncher::core::runtime {
@@ -55,13 +56,13 @@ LaunchRequest play_request(core::GameId game_id, std::string title,
                            std::filesystem::path install_dir, std::string exec,
                            std::uint64_t app_id);
 
-// The two values of the library's action state that the session sets.
-enum class GameAction { ReadyToPlay, Launching, Other };
-
+// One update of the game panel, for the session's game: the host shows it only while that game
+// is the selected one (an empty id: whatever is selected).
 struct GamePanelState {
   std::string title;
   std::string message;
   std::optional<std::pair<std::string, bool>> action;  // label, enabled; kind is always "play"
+  core::GameId game_id = {};
   bool operator==(const GamePanelState&) const = default;
 };
 
@@ -69,7 +70,6 @@ struct GamePanelState {
 struct SessionFields {
   core::config::LauncherConfig& config;
   std::optional<RunningGame>& running_game;  // with its IPC token
-  GameAction& game_action;
   // The library's selected game (empty when none).
   core::GameId selected_game_id;
 };
@@ -91,6 +91,9 @@ class SessionHost {
   virtual void post_playtime_text(const std::string& playtime_text) const = 0;
   // The library's re-check of the selected game.
   virtual void refresh_selected_game() const = 0;
+  // The game's play lease has ended (its end work done): the library checks the game again when
+  // it is the selected one and a check was left for this moment. None by default.
+  virtual void play_released(const core::GameId& game) const { (void)game; }
 
   // The user's presence again (it reads running_game), the SDK server's and the bridge's end of
   // the game's session, the selected game's achievements again (each starts its own task).
@@ -115,6 +118,10 @@ class SessionHost {
   std::chrono::seconds min_playtime_report{60};
   // The sessions that games and their end work still hold, shared by every session.
   std::shared_ptr<SessionHolds> holds = std::make_shared<SessionHolds>();
+  // The owner of the games' jobs, whose play lease a launch holds to the end of its end work
+  // (one launch at a time). A copy of a GameJobs is the same owner: the launcher's host holds
+  // the AppState's; a host that sets none has one of its own.
+  core::library::GameJobs jobs;
 };
 
 using Host = std::shared_ptr<SessionHost>;

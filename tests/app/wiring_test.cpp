@@ -312,7 +312,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
     EXPECT_EQ(d.running_game->rich_presence, "Jogando Jogo Ligado");
     EXPECT_EQ(d.running_game->app_id, 77u);
     EXPECT_EQ(d.running_game->ipc_token.size(), 64u);
-    EXPECT_EQ(d.action_state, hl::ActionState::running);
+    EXPECT_EQ(hl::selected_action(d, ctx.app_state->jobs()), hl::ActionState::running);
     EXPECT_TRUE(hl::is_busy(d, ctx.app_state->jobs()));
   });
   main->library().invoke_play_game();  // while it runs: nothing
@@ -396,18 +396,6 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   const std::string out = game_log();
   EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
   EXPECT_FALSE(env_of(out, "HALVO_SESSION_TICKET").has_value());
-}
-
-TEST(SessionHostMapping, ActionStatesMapToTheSessionsTwoValues) {
-  using A = gs::GameAction;
-  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::ready), A::ReadyToPlay);
-  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::running), A::Launching);
-  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::downloading), A::Other);
-  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::ActionState::running),
-            hl::ActionState::ready);
-  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::ActionState::idle),
-            hl::ActionState::running);
-  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::ActionState::paused), hl::ActionState::paused);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The shared state's locked sections keep the games' jobs owner's play leases in line with the
-// running game and the game being launched: the owner refuses a game's file work with the
-// close-the-game text exactly while the record says it runs, and its change hook fires as that
-// changes, with no caller taking or releasing anything.
+// The selected game's action comes from the games' jobs owner and the record: a game's play
+// lease (never the selection, the action state or the running-game record) makes it launching,
+// running or ended, and what the record says shows only when no lease holds the game.
 #include "context/app_state.h"
 
 #include <functional>
@@ -30,43 +29,63 @@ static_assert(std::is_copy_assignable_v<hl::AppStateData>);
 
 }  // namespace
 
-TEST(AppState, ThePlayLeasesFollowTheRunningAndTheLaunchedGame) {
+TEST(AppState, TheSelectedActionComesFromThePlayLeaseNeverFromTheRecord) {
   auto state = hl::make_app_state({}, {}, core::GameId("a"));
-  bool changed = false;
-  state->jobs().on_change([&] { changed = true; });
   const std::string close(core::library::kCloseGameText);
+  auto action = [&] {
+    return state->with([&](hl::AppStateData& d) { return hl::selected_action(d, state->jobs()); });
+  };
+  std::optional<core::library::JobLease> play;
   const struct {
     const char* what;
     std::function<void(hl::AppStateData&)> change;
-    std::string a, b;  // the refusals of games "a" and "b" after the change
-    bool changes;      // the owner's hook fired
+    hl::ActionState action;  // the selected game's after the change
+    std::string a, b;        // the move refusals of games "a" and "b"
   } steps[] = {
-      {"nothing runs", [](hl::AppStateData&) {}, "", "", false},
-      {"the selected game launched",
-       [](hl::AppStateData& d) { d.action_state = hl::ActionState::running; }, close, "", true},
-      // The launch is the selected game's: another selection moves it.
-      {"another game selected", [](hl::AppStateData& d) { d.selected_game_id = core::GameId("b"); },
-       "", close, true},
-      {"the game started",
+      {"nothing runs", [](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; },
+       hl::ActionState::ready, "", ""},
+      // The record alone holds nothing and stands for no launch.
+      {"a record that says running",
        [](hl::AppStateData& d) {
+         d.action_state = hl::ActionState::running;
          d.running_game = hl::RunningGame{core::GameId("b"), "token"};
-         d.action_state = hl::ActionState::ready;
        },
-       "", close, true},
-      {"a look at the record", [](hl::AppStateData& d) { (void)d.running_game.has_value(); }, "",
-       close, false},
-      {"the game ended", [](hl::AppStateData& d) { d.running_game.reset(); }, "", "", true},
+       hl::ActionState::ready, "", ""},
+      {"the play action took a's lease",
+       [&](hl::AppStateData& d) {
+         d.running_game.reset();
+         d.action_state = hl::ActionState::ready;
+         play = state->jobs().take(core::GameId("a"), JobKind::play).value();
+       },
+       hl::ActionState::launching, close, ""},
+      // The launch is a's whatever is selected.
+      {"another game selected",
+       [](hl::AppStateData& d) {
+         d.selected_game_id = core::GameId("b");
+         d.action_state = hl::ActionState::can_install;
+       },
+       hl::ActionState::can_install, close, ""},
+      {"a started and selected again",
+       [&](hl::AppStateData& d) {
+         play->set_phase(core::library::PlayPhase::running);
+         d.selected_game_id = core::GameId("a");
+       },
+       hl::ActionState::running, close, ""},
+      // A status check's record (an update found) does not replace the running game's action.
+      {"a check found an update",
+       [](hl::AppStateData& d) { d.action_state = hl::ActionState::can_install; },
+       hl::ActionState::running, close, ""},
+      {"a ended, its end work under way",
+       [&](hl::AppStateData&) { play->set_phase(core::library::PlayPhase::ending); },
+       hl::ActionState::ready, close, ""},
+      {"the end work done", [&](hl::AppStateData&) { play.reset(); }, hl::ActionState::can_install,
+       "", ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    changed = false;
     state->with(step.change);
+    EXPECT_EQ(action(), step.action);
     EXPECT_EQ(refusal(*state, "a"), step.a);
     EXPECT_EQ(refusal(*state, "b"), step.b);
-    EXPECT_EQ(changed, step.changes);
   }
-  // What else holds a game keeps its own text once the game no longer runs.
-  auto verify = state->jobs().take(core::GameId("a"), JobKind::verify);
-  ASSERT_TRUE(verify.has_value());
-  EXPECT_EQ(refusal(*state, "a"), core::library::kWaitForWorkText);
 }

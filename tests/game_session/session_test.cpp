@@ -37,13 +37,13 @@ struct TestApp {
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
   std::optional<halvolauncher::RunningGame> running_game;
-  gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
+  std::vector<std::string> panel_games;
   std::vector<std::string> notices, playtime_texts;
   // Panel titles and notice messages, in the order they came.
   std::vector<std::string> events;
-  int saves = 0, refreshes = 0, presence = 0, sdk_ends = 0, achievements = 0;
+  int saves = 0, refreshes = 0, releases = 0, presence = 0, sdk_ends = 0, achievements = 0;
   std::optional<halvolauncher::RunningGame> running_seen_by_presence;
 
   void note(const std::function<void()>& fn) {
@@ -67,7 +67,7 @@ class TestHost final : public gs::SessionHost {
   explicit TestHost(TestApp& app) : a_(&app) {}
   void with_state(const std::function<void(gs::SessionFields&)>& fn) const override {
     std::lock_guard lock(a_->mu);
-    gs::SessionFields f{a_->config, a_->running_game, a_->action, core::GameId(a_->selected)};
+    gs::SessionFields f{a_->config, a_->running_game, core::GameId(a_->selected)};
     fn(f);
   }
   void save_config(core::config::LauncherConfig) const override {
@@ -75,7 +75,10 @@ class TestHost final : public gs::SessionHost {
   }
   void post_panel(const gs::GamePanelState& p) const override {
     a_->note([&] {
+      // The panels are compared without their game, which panel_games keeps.
+      a_->panel_games.push_back(p.game_id.str());
       a_->panels.push_back(p);
+      a_->panels.back().game_id = {};
       a_->events.push_back("panel " + p.title);
     });
   }
@@ -91,6 +94,9 @@ class TestHost final : public gs::SessionHost {
   }
   void refresh_selected_game() const override {
     a_->note([&] { ++a_->refreshes; });
+  }
+  void play_released(const core::GameId&) const override {
+    a_->note([&] { ++a_->releases; });
   }
   void sync_presence() const override {
     a_->note([&] {
@@ -212,11 +218,14 @@ class GameSession : public ::testing::Test {
     return gs::play_request(core::GameId(game), "Jogo de Teste", install, "game.bin", 42);
   }
 
+  // Until the session is over, its end work too (its play lease released).
   void play_and_wait() {
+    const int before = app->refreshes;
     gs::launch_game(request(), host);
     ASSERT_TRUE(app->wait([&] {
-      return app->ended() || app->refreshes > 0 ||
-             (!app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle);
+      const bool failed = !app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle;
+      return failed || ((app->ended() || app->refreshes > before) &&
+                        !host->jobs.holds_any(core::library::JobKind::play));
     }));
   }
   std::string game_log() const { return read_file(gs::game_log_path(game)); }
@@ -282,7 +291,7 @@ TEST_F(GameSession, SignedInSession) {
   EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
   EXPECT_EQ(app->running_seen_by_presence->ipc_token.size(), 64u);
   EXPECT_FALSE(app->running_game.has_value());
-  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+  EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
   EXPECT_EQ(app->presence, 2);
   EXPECT_EQ(app->sdk_ends, 1);
   EXPECT_EQ(app->achievements, 1);
@@ -371,7 +380,7 @@ TEST_F(GameSession, FailedStartReturnsToReady) {
     EXPECT_EQ(app->panels.back().message,
               "Executável não encontrado em: " + (install / "missing.bin").string());
     EXPECT_EQ(app->panels.back().action, (std::pair<std::string, bool>{"JOGAR", true}));
-    EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+    EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
     EXPECT_EQ(app->presence, 0);
   }
   play_and_wait();
@@ -436,7 +445,7 @@ TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
   std::lock_guard lock(app->mu);
   EXPECT_FALSE(app->ended());
   EXPECT_TRUE(app->playtime_texts.empty());
-  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+  EXPECT_FALSE(host->jobs.refusal(core::GameId(game), core::library::JobKind::play));
 }
 
 TEST_F(GameSession, CloudSavesAroundPlay) {
@@ -527,6 +536,7 @@ TEST_F(GameSession, FailedCloudDownloadStillPlays) {
 TEST_F(GameSession, AGameStaysWithTheAccountThatLaunchedItAfterASwitch) {
   sign_in();
   const std::string alice = user_id();
+  use_cloud_saves("alice's save");
   host->min_playtime_report = std::chrono::seconds(0);
   auto until = run_until_ended();
   gs::launch_game(request(), host);
@@ -547,6 +557,68 @@ TEST_F(GameSession, AGameStaysWithTheAccountThatLaunchedItAfterASwitch) {
   const auto report = reports().back();
   EXPECT_EQ(report["game_id"], game);
   EXPECT_EQ(report["user_id"], alice);
+  // The save went up to the account that launched the game, under its session.
+  EXPECT_TRUE(halvotest::wait_until([&] { return cloud_save_hex() == "616c69636527732073617665"; },
+                                    std::chrono::seconds(10)));
+  host->sync_gate->reserve(core::GameId(game)).wait();
+  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+}
+
+// The game's upload is owed from its start: the record is on disk while the game runs (a quit
+// or a crash then still owes it: a launcher started anew makes it, and says so) and while the
+// upload's first request is under way, and it goes with the commit.
+TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt) {
+  // The game in the default library folder, where a sign-in finds it.
+  install = tmp_root / "library" / game;
+  fs::create_directories(install);
+  fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "game.bin");
+  {
+    std::lock_guard lock(app->mu);
+    app->config.install_dir = tmp_root / "library";
+    app->config.library_folders = {{tmp_root / "library", "Biblioteca", true}};
+  }
+  sign_in();
+  const std::string alice = user_id();
+  use_cloud_saves("owed save");
+  const std::string hex = "6f7765642073617665";
+  auto until = run_until_ended();
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+  EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+
+  // A launcher started anew while that one's game runs (the first one quit, or crashed, after
+  // the game wrote its save): it sees no game of its own and makes the owed upload at its
+  // sign-in, telling the user.
+  halvotest::write_file(install / "saves/slot.sav", "owed save");
+  auto fresh = std::make_shared<TestApp>();
+  {
+    std::lock_guard lock(app->mu);
+    fresh->config = app->config;
+  }
+  auto fresh_host = std::make_shared<TestHost>(*fresh);
+  fresh_host->runtime = &runtime;
+  gs::upload_pending_saves(fresh_host, gs::SessionAccount{server_->base_url(), token, alice});
+  EXPECT_EQ(cloud_save_hex(), hex);
+  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  {
+    std::lock_guard lock(fresh->mu);
+    EXPECT_EQ(
+        fresh->notices,
+        (std::vector<std::string>{"SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|"}));
+  }
+
+  // This game's own end: owed again before its upload's first request, which is held here.
+  server_->add_fault({{"path", "/api/cloud/" + game}, {"method", "GET"}, {"hold", true}});
+  server_->clear_requests();
+  end_game();
+  ASSERT_TRUE(app->wait([&] { return !app->running_game.has_value(); }));
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return request_index(server_->requests(), "GET", "/api/cloud/" + game) >= 0; },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  server_->clear_faults();
+  host->sync_gate->reserve(core::GameId(game)).wait();
+  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
 }
 
 // Alice signs out while her game runs and the revoke of her session is handed to the session's

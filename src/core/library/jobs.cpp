@@ -18,10 +18,11 @@ namespace detail {
 struct Hold {
   GameId game;
   JobKind kind = JobKind::download;
-  std::uint64_t serial = 0;  // a download's
-  fs::path staging;          // what a cancel noted on a download deletes
-  bool cancelled = false;    // a cancel came for this download while its task ran
-  bool discard = false;      // the end deletes `staging` first
+  std::uint64_t serial = 0;                // a download's
+  fs::path staging;                        // what a cancel noted on a download deletes
+  bool cancelled = false;                  // a cancel came for this download while its task ran
+  bool discard = false;                    // the end deletes `staging` first
+  PlayPhase phase = PlayPhase::launching;  // a play lease's
 };
 
 struct JobsState {
@@ -52,12 +53,19 @@ struct JobsState {
   }
   bool paused_download(const GameId& game) const { return active && active->game_id == game; }
 
+  // Some game is being launched or runs.
+  bool launch_or_run() const {
+    return std::ranges::any_of(holds, [](const auto& h) {
+      return h.second.kind == JobKind::play && h.second.phase != PlayPhase::ending;
+    });
+  }
+
   std::optional<Refusal> refusal(const GameId& game, JobKind asked) const {
-    if (asked == JobKind::play) return std::nullopt;
     const bool task_runs = task(game);
-    const bool maintenance =
-        asked == JobKind::verify || asked == JobKind::move || asked == JobKind::uninstall;
-    if (maintenance && held_by(game, JobKind::play)) return Refusal{kCloseGameText, task_runs};
+    const bool files = asked == JobKind::download || asked == JobKind::verify ||
+                       asked == JobKind::move || asked == JobKind::uninstall;
+    if (files && held_by(game, JobKind::play)) return Refusal{kCloseGameText, task_runs};
+    if (asked == JobKind::play && launch_or_run()) return Refusal{kCloseGameText, task_runs, true};
     const bool removed = removal(game);
     const bool other_job = held_by(game, JobKind::verify) || held_by(game, JobKind::move);
     bool refused = false;
@@ -76,6 +84,7 @@ struct JobsState {
         refused = task_runs || removed;
         break;
       case JobKind::play:
+        refused = task_runs || held_by(game, JobKind::uninstall) || other_job;
         break;
     }
     if (!refused) return std::nullopt;
@@ -176,6 +185,20 @@ void JobLease::remove_and_release(const fs::path& staging) {
   release();
 }
 
+void JobLease::set_phase(PlayPhase phase) {
+  if (!state_) return;
+  std::shared_ptr<const std::function<void()>> hook;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->holds.find(id_);
+    if (it == state_->holds.end() || it->second.kind != JobKind::play) return;
+    if (it->second.phase == phase) return;
+    it->second.phase = phase;
+    hook = state_->hook;
+  }
+  detail::notify(hook);
+}
+
 GameJobs::GameJobs() : state_(std::make_shared<detail::JobsState>()) {}
 
 std::optional<Refusal> GameJobs::refusal(const GameId& game, JobKind asked) const {
@@ -216,6 +239,15 @@ bool GameJobs::holds_any(JobKind kind) const {
 bool GameJobs::removing(const GameId& game) const {
   std::lock_guard lock(state_->mutex);
   return state_->removal(game);
+}
+
+std::optional<PlayPhase> GameJobs::play_phase(const GameId& game) const {
+  std::lock_guard lock(state_->mutex);
+  std::optional<PlayPhase> phase;
+  for (const auto& [id, h] : state_->holds)
+    if (h.game == game && h.kind == JobKind::play && (!phase || *phase == PlayPhase::ending))
+      phase = h.phase;
+  return phase;
 }
 
 std::expected<StartedDownload, Refusal> GameJobs::start_download(ActiveDownload record,

@@ -40,14 +40,21 @@ inline constexpr std::string_view kCloseGameText =
     "Feche o jogo para verificar ou mover os arquivos.";
 
 // What a lease holds a game for. An uninstall and the deletion of a cancelled download's staging
-// folder (discard) both hold it as removed; play, while the game runs or is being launched.
+// folder (discard) both hold it as removed; play, from the launch's first step through the game's
+// run to the end of its end work (playtime, cloud upload).
 enum class JobKind { download, verify, move, uninstall, discard, play };
 
-// A refused lease: the text the UI shows, and whether a running download task of the game is
-// what holds it.
+// Where a play lease's game is: being launched (from the play action's first step to the
+// process's start), running, or ended with its end work under way.
+enum class PlayPhase { launching, running, ending };
+
+// A refused lease: the text the UI shows, whether a running download task of the game is what
+// holds it, and whether another launch or running game is (a play lease refused: one launch at a
+// time).
 struct Refusal {
   std::string_view reason = kWaitForWorkText;
   bool download_task = false;
+  bool other_game = false;
 };
 
 // The one download of the launcher, kept apart from the selected game's state: its game, its
@@ -84,6 +91,9 @@ class JobLease {
   void release();
   // Ends the lease after deleting `staging` (blocking): a discard lease's folder.
   void remove_and_release(const std::filesystem::path& staging);
+  // A play lease's game moves to `phase` (a play lease starts launching); nothing for another
+  // kind. Calls the change hook.
+  void set_phase(PlayPhase phase);
 
  private:
   friend class GameJobs;
@@ -136,9 +146,11 @@ class GameJobs {
   // download task, a move or a removal of the game (a verification does not hold it off); a
   // verification and an uninstall wait for any job and for a paused download of the game (its
   // staging folder in use); a move waits for any job; a discard waits for a download task (which
-  // discards its own staging) or a removal. A verification, a move and an uninstall are refused
-  // with kCloseGameText while the game runs (before any other reason); a play lease is never
-  // refused (the launch checks what it waits for itself).
+  // discards its own staging) or a removal. A download (an update), a verification, a move and an
+  // uninstall are refused with kCloseGameText while a play lease holds the game, in any phase
+  // (before any other reason). A play lease is refused while any game is being launched or runs
+  // (one launch at a time, whatever game; other_game set), and while a download task, a
+  // verification, a move or an uninstall holds the game.
   std::optional<Refusal> refusal(const GameId& game, JobKind asked) const;
   // The lease, or why not (the rule above), decided at once.
   std::expected<JobLease, Refusal> take(const GameId& game, JobKind asked);
@@ -153,6 +165,8 @@ class GameJobs {
   bool holds_any(JobKind kind) const;
   // The game's folder is being deleted.
   bool removing(const GameId& game) const;
+  // The phase of the game's play lease, if one holds it (of two, a launch or a run before an end).
+  std::optional<PlayPhase> play_phase(const GameId& game) const;
 
   // The download queue.
   // Starts `record` (its serial is given here) under a download lease, refused by the rule above;

@@ -116,7 +116,8 @@ void select_game(const SharedLibrary& lib, const core::GameId& game_id) {
 
 void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_session::Host& host,
                const core::http::ClientOptions& http) {
-  const ActionState state = lib->state->with([](AppStateData& d) { return d.action_state; });
+  const ActionState state =
+      lib->state->with([&](AppStateData& d) { return selected_action(d, lib->state->jobs()); });
   switch (state) {
     case ActionState::downloading:
       return toggle_pause(lib);
@@ -149,7 +150,7 @@ void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx) {
 void uninstall_game(const SharedLibrary& lib) {
   auto refused = [&](AppStateData& d, const core::GameId& id) {
     return id.empty() || lib->state->jobs().refusal(id, core::library::JobKind::uninstall) ||
-           d.action_state == ActionState::downloading || d.action_state == ActionState::running;
+           selected_action(d, lib->state->jobs()) == ActionState::downloading;
   };
   // The game's folder is resolved from a copy of the configuration after releasing the lock.
   auto selected = lib->state->with(
@@ -191,12 +192,11 @@ void verify_selected_game(const SharedLibrary& lib) {
   std::string refused;
   const bool allowed = lib->state->with([&](AppStateData& d) {
     if (d.selected_game_id.empty()) return false;
-    // The rule of an uninstall: the game runs, a job holds its folders or a paused download its
-    // staging folder.
-    if (auto held =
-            lib->state->jobs().refusal(d.selected_game_id, core::library::JobKind::uninstall))
+    // The owner's rule of a verification: the game is launched, runs or ends, or a job holds its
+    // folders, or a paused download its staging folder.
+    if (auto held = lib->state->jobs().refusal(d.selected_game_id, core::library::JobKind::verify))
       refused = held->reason;
-    else if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
+    else if (selected_action(d, lib->state->jobs()) == ActionState::downloading)
       refused = core::library::kWaitForWorkText;
     return refused.empty();
   });

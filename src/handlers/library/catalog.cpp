@@ -52,10 +52,12 @@ void reload_achievements(const Library& lib) {
                [&](const Services& s) { s.library->reload_achievements(lib.state, lib.main); });
 }
 
-// A status check reaches the panel and the state while its game is selected and not
-// downloading.
+// A status check reaches the panel and the state while its game is selected, not downloading
+// and held by no play lease (a game being launched, run or ended shows that instead; its lease's
+// end checks it again).
 bool shows_check(const Library& lib, const AppStateData& d, const core::GameId& game_id) {
-  return d.selected_game_id == game_id && !lib.state->jobs().downloading(game_id);
+  return d.selected_game_id == game_id && !lib.state->jobs().downloading(game_id) &&
+         !lib.state->jobs().play_phase(game_id);
 }
 
 // What one status check works with, copied under the lock.
@@ -188,10 +190,14 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   std::optional<core::library::StatusSummary> replaced;
   const bool stored = lib->state->with([&](AppStateData& d) {
     done_verifying(d);
-    // A check that no longer matches the selection, or whose game started downloading
-    // meanwhile, stores and shows nothing.
-    if (d.selected_game_id != in.game_id || lib->state->jobs().downloading(in.game_id))
+    // A check that no longer matches the selection, or whose game started downloading or was
+    // launched meanwhile, stores and shows nothing (a launched game's record says a check is
+    // due, made once its play lease has ended).
+    if (!shows_check(*lib, d, in.game_id)) {
+      if (d.selected_game_id == in.game_id && lib->state->jobs().play_phase(in.game_id))
+        d.action_state = ActionState::resolving;
       return false;
+    }
     replaced = std::exchange(d.game_status, core::installer::summary_of(status));
     const bool queued = lib->state->jobs().take_queued_start(in.game_id);
     if (pending) {
@@ -302,7 +308,8 @@ void reload_catalog(const SharedLibrary& lib) {
 }
 
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {
-  enum class Next { nothing, download_running, unavailable, refused, check };
+  enum class Next { nothing, download_running, playing, unavailable, refused, check };
+  std::optional<core::library::PlayPhase> phase;
   CheckInput in;
   in.deep = deep;
   // Under the lock: what the check needs and a copy of the configuration; the game's folders are
@@ -316,6 +323,12 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     if (entry == d.catalog.games.end()) return Next::nothing;
     in.game_id = d.selected_game_id;
     in.name = entry->name;
+    // A game being launched, run or ended shows that; the record says a check is due, which
+    // the play lease's end makes.
+    if ((phase = lib->state->jobs().play_phase(in.game_id))) {
+      d.action_state = ActionState::resolving;
+      return Next::playing;
+    }
     // A running download of this game stays what the panel shows.
     if (lib->state->jobs().downloading(in.game_id)) {
       d.action_state = ActionState::downloading;
@@ -349,6 +362,9 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
       return;
     case Next::download_running:
       if (auto w = library_area(*lib)) show_download_running(*w);
+      return;
+    case Next::playing:
+      if (auto w = library_area(*lib)) show_play_phase(*w, *phase);
       return;
     case Next::unavailable:
       if (auto w = library_area(*lib))

@@ -98,7 +98,15 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
                                             : id.str();
     return true;
   });
-  if (!ready) return;
+  if (!ready) {
+    // A game being launched, run or ended says why on its panel (the owner's text).
+    auto refused = lib->state->jobs().refusal(id, core::library::JobKind::download);
+    const bool selected =
+        lib->state->with([&](AppStateData& d) { return d.selected_game_id == id; });
+    if (refused && refused->reason == core::library::kCloseGameText && selected)
+      if (auto w = library_area(*lib)) w->set_game_status_message(std::string(refused->reason));
+    return;
+  }
   auto dir = core::config::game_dir(config, id.str());
   auto staging = core::config::staging_dir(config, id.str());
   if (!dir || !staging) return;

@@ -81,8 +81,9 @@ ActionState action_after(Outcome outcome) {
 }  // namespace
 
 bool start_held(const Library& lib, const AppStateData& d, const core::GameId& id) {
+  (void)d;
   if (id.empty()) return true;
-  if (d.running_game && d.running_game->game_id == id) return true;
+  // The owner's rule alone: a game being launched, run or ended is refused there too.
   auto refused = lib.state->jobs().refusal(id, core::library::JobKind::download);
   if (refused && refused->download_task)
     kLogger.info("Download start ignored: an earlier task of this game still runs",

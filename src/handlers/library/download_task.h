@@ -34,8 +34,9 @@ struct DownloadTask {
   core::library::JobLease lease;
 };
 
-// A start of the game's download is refused: no game, the game runs, or a job holds it (the
-// games' jobs' rule of a download; an earlier task of the game that still runs is logged).
+// A start of the game's download is refused: no game, or the games' jobs' rule of a download
+// refuses it (a play lease or another job holds the game; an earlier task of the game that
+// still runs is logged).
 // Under the AppState lock.
 bool start_held(const Library& lib, const AppStateData& d, const core::GameId& id);
 

@@ -22,11 +22,11 @@ namespace content = core::content;
 constexpr core::logging::Logger kLogger{kLog};
 
 void launch(const PlayTarget& target, const core::installer::LaunchTexts& texts,
-            const gs::Host& host) {
+            const gs::Host& host, core::library::JobLease lease) {
   const std::string title = target.title.empty() ? texts.game_name : target.title;
   gs::launch_game(
       gs::play_request(target.game_id, title, target.install_dir, texts.exec_linux, target.app_id),
-      host);
+      host, std::move(lease));
 }
 
 void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
@@ -38,9 +38,11 @@ void show_start_failure(const ui::LibraryArea& w, const std::string& message) {
 }  // namespace
 
 std::optional<PlayTarget> play_target(const AppStateData& d, const core::library::GameJobs& jobs) {
-  if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
+  if (d.selected_game_id.empty()) return std::nullopt;
   if (jobs.removing(d.selected_game_id)) return std::nullopt;
-  if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
+  const ActionState action = selected_action(d, jobs);
+  if (action == ActionState::launching || action == ActionState::running ||
+      action == ActionState::downloading)
     return std::nullopt;
   PlayTarget t;
   t.game_id = d.selected_game_id;
@@ -71,9 +73,25 @@ base::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                         const core::http::ClientOptions& options) {
+  // The launch's first step takes the game's play lease (refused while any game is launched or
+  // runs): from here to the end of the game's end work nothing else launches, and nothing changes
+  // the game's files.
+  std::optional<core::library::Refusal> refused;
+  core::library::JobLease lease;
   auto [target, config] = ctx.app_state->with([&](AppStateData& d) {
-    return std::pair{play_target(d, ctx.app_state->jobs()), d.config};
+    auto t = play_target(d, ctx.app_state->jobs());
+    if (t) {
+      auto taken = ctx.app_state->jobs().take(t->game_id, core::library::JobKind::play);
+      if (taken)
+        lease = std::move(*taken);
+      else
+        refused = taken.error();
+    }
+    return std::pair{refused ? std::nullopt : std::move(t), d.config};
   });
+  if (refused)
+    kLogger.warn(refused->other_game ? std::string("Launch ignored: a game is already running")
+                                     : "Launch ignored: " + std::string(refused->reason));
   if (!target) return;
   // An id that cannot name a folder (or a folder outside its library) never reaches a path or
   // the manifest request.
@@ -88,13 +106,15 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                  {{"game_id", target->game_id.str()}});
     return;
   }
-  if (target->launch) return launch(*target, *target->launch, host);
+  if (target->launch) return launch(*target, *target->launch, host, std::move(lease));
   if (ctx.runtime == nullptr) return;
 
-  // The manifest is fetched off the UI thread; the launch itself starts back on it.
+  // The manifest is fetched off the UI thread; the launch itself starts back on it, under the
+  // lease taken here.
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
-  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak,
+  auto held = std::make_shared<core::library::JobLease>(std::move(lease));
+  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak, held,
                                      secrets = ctx.config.store().secrets]() mutable {
     auto fetched = fetch_game_manifest(target, *secrets, options);
     if (!fetched)
@@ -107,8 +127,9 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
             ? base::Result<core::installer::LaunchTexts>(core::installer::launch_texts(*fetched))
             : std::unexpected(std::move(fetched.error()));
     fetched = base::fail("dropped");
-    ui::post([target = std::move(target), texts = std::move(texts), host, state, weak] {
+    ui::post([target = std::move(target), texts = std::move(texts), host, state, weak, held] {
       if (!texts) {
+        held->release();
         if (auto w = ui::LibraryArea::of(weak)) show_start_failure(*w, texts.error().message());
         return;
       }
@@ -121,7 +142,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
         d.game_status->launch = *texts;
         return true;
       });
-      if (still_selected) launch(target, *texts, host);
+      if (still_selected) launch(target, *texts, host, std::move(*held));
     });
   });
 }

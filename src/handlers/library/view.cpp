@@ -15,6 +15,7 @@
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/library/library.h"
+#include "game_session/session.h"
 #include "platform/keys.h"
 #include "ui/frame.h"
 #include "ui/library_game_item.h"
@@ -468,6 +469,30 @@ void show_download_running(const ui::LibraryArea& library) {
     library.set_game_status_message(st.download_status_message().toStdString());
   }
   show_action(library, ActionButton::pause);
+}
+
+void show_play_phase(const ui::LibraryArea& library, core::library::PlayPhase phase) {
+  namespace gs = game_session;
+  library.set_verify_active(false);
+  switch (phase) {
+    case core::library::PlayPhase::launching:
+      library.set_game_status_title(std::string(gs::kLaunchingTitle));
+      library.set_game_status_message(std::string(gs::kLaunchingMessage));
+      show_action(library, ActionButton::play, std::string(gs::kLaunchingButton));
+      library.set_game_action_enabled(false);
+      return;
+    case core::library::PlayPhase::running:
+      library.set_game_status_title(std::string(gs::kRunningTitle));
+      library.set_game_status_message(std::string(gs::kRunningMessage));
+      show_action(library, ActionButton::play, std::string(gs::kPlayingButton));
+      library.set_game_action_enabled(false);
+      return;
+    case core::library::PlayPhase::ending:
+      break;
+  }
+  library.set_game_status_title(std::string(gs::kReadyTitle));
+  library.set_game_status_message("");
+  show_action(library, ActionButton::play);
 }
 
 PendingAction pending_action(bool staging_has_entries, bool game_has_entries) {

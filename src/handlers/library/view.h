@@ -103,6 +103,9 @@ void show_verify_progress(const ui::LibraryArea& library, const std::string& fil
                           std::uint64_t done, std::uint64_t total);
 // The panel of the selected game whose download is under way ("PAUSAR").
 void show_download_running(const ui::LibraryArea& library);
+// The panel of the selected game that its play lease holds: "INICIANDO..." while it is launched,
+// "JOGANDO..." while it runs (both disabled), "JOGAR" once it ended (its end work under way).
+void show_play_phase(const ui::LibraryArea& library, core::library::PlayPhase phase);
 
 // The status check's action label for files still to fetch: "RETOMAR (" while the staging folder
 // holds an entry, else "INSTALAR (" for a missing or empty game folder, else "ATUALIZAR (".

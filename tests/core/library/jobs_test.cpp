@@ -51,7 +51,9 @@ enum class Held {
   move,
   uninstall,
   discard,
-  play
+  play,
+  play_running,
+  play_ending
 };
 
 // Puts the game in the held state; what keeps it so is returned (a lease, or nothing for the
@@ -83,6 +85,13 @@ std::optional<library::JobLease> hold(library::GameJobs& jobs, Held held) {
       return jobs.take(kGame, JobKind::discard).value();
     case Held::play:
       return jobs.take(kGame, JobKind::play).value();
+    case Held::play_running:
+    case Held::play_ending: {
+      auto lease = jobs.take(kGame, JobKind::play).value();
+      lease.set_phase(held == Held::play_running ? library::PlayPhase::running
+                                                 : library::PlayPhase::ending);
+      return lease;
+    }
   }
   return std::nullopt;
 }
@@ -91,7 +100,8 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
   constexpr JobKind kAsked[] = {JobKind::download,  JobKind::verify,  JobKind::move,
                                 JobKind::uninstall, JobKind::discard, JobKind::play};
   const char* kAskedNames[] = {"download", "verify", "move", "uninstall", "discard", "play"};
-  // W: refused with the wait text, C: with the close-the-game text, -: allowed. Order of kAsked.
+  // W: refused with the wait text, C: with the close-the-game text, P: the same as one launch at a
+  // time (another game's launch is refused too), -: allowed. Order of kAsked.
   const struct {
     const char* what;
     Held held;
@@ -99,19 +109,23 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
   } rows[] = {
       {"nothing", Held::nothing, "------"},
       // A running task refuses everything; a cancel notes itself on the task instead of a discard.
-      {"a download task", Held::download, "WWWWW-"},
-      {"a replaced download task winding down", Held::replaced_download, "WWWWW-"},
+      {"a download task", Held::download, "WWWWWW"},
+      {"a replaced download task winding down", Held::replaced_download, "WWWWWW"},
       // A paused download's staging folder is in use for a verification and an uninstall; a
-      // resume, a move and a cancel's discard go ahead.
+      // resume, a move, a cancel's discard and a launch go ahead.
       {"a paused download", Held::paused_download, "-W-W--"},
       // A verification does not hold off a download, nor a cancel's discard.
-      {"a verification", Held::verify, "-WWW--"},
-      {"a move", Held::move, "WWWW--"},
-      {"an uninstall", Held::uninstall, "WWWWW-"},
+      {"a verification", Held::verify, "-WWW-W"},
+      {"a move", Held::move, "WWWW-W"},
+      {"an uninstall", Held::uninstall, "WWWWWW"},
+      // A discard deletes the staging folder only: the installed game may be launched.
       {"a discarded staging folder", Held::discard, "WWWWW-"},
-      // The running game holds off what changes its files (an update's download and a cancel's
-      // discard touch only the staging folder); a launch waits for nothing here.
-      {"the running game", Held::play, "-CCC--"},
+      // A game being launched, run or ended holds off whatever changes its files, an update's
+      // download too (a cancel's discard touches only the staging folder); a launch or a run
+      // holds off every other launch, the end work none.
+      {"the game being launched", Held::play, "CCCC-P"},
+      {"the running game", Held::play_running, "CCCC-P"},
+      {"the game's end work", Held::play_ending, "CCCC--"},
   };
   for (const auto& row : rows) {
     for (std::size_t a = 0; a < std::size(kAsked); ++a) {
@@ -119,19 +133,21 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
       library::GameJobs jobs;
       auto held = hold(jobs, row.held);
       const auto refused = jobs.refusal(kGame, kAsked[a]);
+      const auto other = jobs.refusal(kOther, kAsked[a]);
       auto taken = jobs.take(kGame, kAsked[a]);
       const bool expected = row.refused[a] != '-';
       EXPECT_EQ(refused.has_value(), expected);
       EXPECT_EQ(!taken.has_value(), expected);
       if (refused) {
         EXPECT_EQ(refused->reason,
-                  row.refused[a] == 'C' ? library::kCloseGameText : library::kWaitForWorkText);
+                  row.refused[a] == 'W' ? library::kWaitForWorkText : library::kCloseGameText);
         EXPECT_EQ(refused->download_task,
                   row.held == Held::download || row.held == Held::replaced_download);
+        EXPECT_EQ(refused->other_game, row.refused[a] == 'P');
       }
-      // Another game is never held by this one's job.
+      // Another game is never held by this one's job, but for one launch at a time.
       if (row.held != Held::replaced_download) {
-        EXPECT_FALSE(jobs.refusal(kOther, kAsked[a]).has_value());
+        EXPECT_EQ(other.has_value(), row.refused[a] == 'P');
       }
     }
   }

@@ -363,8 +363,10 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
     std::string_view reason;
   } cases[] = {
       {"running",
-       [](hl::AppStateData& d) {
-         d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("estrela"), core::library::JobKind::play)
+                            .value());
        },
        core::library::kCloseGameText},
       {"downloading",
@@ -466,22 +468,12 @@ TEST_F(Properties, AnOpenWindowFollowsEveryBlockChangeByItself) {
        },
        wait},
       {"that move released", [&] { held.clear(); }, ""},
-      {"the selected game being launched",
-       [&] {
-         ctx.app_state->with(
-             [](hl::AppStateData& d) { d.action_state = hl::ActionState::running; });
-       },
+      {"the game being launched", [&] { take(core::library::JobKind::play); }, close},
+      {"the game started", [&] { held.back().set_phase(core::library::PlayPhase::running); },
        close},
-      {"the game started",
-       [&] {
-         ctx.app_state->with([](hl::AppStateData& d) {
-           d.running_game = hl::RunningGame{core::GameId("estrela"), "token"};
-           d.action_state = hl::ActionState::idle;
-         });
-       },
-       close},
-      {"the game ended",
-       [&] { ctx.app_state->with([](hl::AppStateData& d) { d.running_game.reset(); }); }, ""},
+      {"the game ended, its end work under way",
+       [&] { held.back().set_phase(core::library::PlayPhase::ending); }, close},
+      {"the end work done", [&] { held.clear(); }, ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);

@@ -1324,14 +1324,14 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   wire(config());
   install_selected();
   // "Verificar Integridade" refused says why in the status line.
-  ctx.app_state->with([](hl::AppStateData& d) {
-    d.running_game = hl::RunningGame{core::GameId(kLocked), "token"};
-  });
+  std::optional<core::library::JobLease> playing =
+      ctx.app_state->jobs().take(core::GameId(kLocked), core::library::JobKind::play).value();
+  playing->set_phase(core::library::PlayPhase::running);
   main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), core::library::kCloseGameText);
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   std::optional<core::library::JobLease> moving;
-  ctx.app_state->with([](hl::AppStateData& d) { d.running_game.reset(); });
+  playing.reset();
   moving = ctx.app_state->jobs().take(core::GameId(kLocked), core::library::JobKind::move).value();
   main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), core::library::kWaitForWorkText);

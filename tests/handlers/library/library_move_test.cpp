@@ -154,8 +154,11 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
        },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a running game", "jogo", second,
-       [](hl::AppStateData& d) {
-         d.running_game = hl::RunningGame{core::GameId("jogo"), "t"};
+       [&](hl::AppStateData&) {
+         held.clear();
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("jogo"), core::library::JobKind::play)
+                            .value());
        },
        "Feche o jogo para verificar ou mover os arquivos."},
   };

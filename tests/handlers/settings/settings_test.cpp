@@ -505,8 +505,10 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
     std::string_view reason;
   } cases[] = {
       {"running",
-       [](hl::AppStateData& d) {
-         d.running_game = hl::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
+       [&](hl::AppStateData&) {
+         held.push_back(ctx.app_state->jobs()
+                            .take(core::GameId("alpha"), core::library::JobKind::play)
+                            .value());
        },
        core::library::kCloseGameText},
       {"moving",
