@@ -28,6 +28,48 @@ std::vector<FriendEntry> bounded(std::vector<FriendEntry> entries) {
 
 }  // namespace
 
+bool RefreshPacer::begin() {
+  std::lock_guard lock(mutex_);
+  if (running_) {
+    again_ = true;
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+bool RefreshPacer::end() {
+  std::lock_guard lock(mutex_);
+  if (again_) {
+    again_ = false;
+    return true;
+  }
+  running_ = false;
+  return false;
+}
+
+void RefreshPacer::abandon() {
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  again_ = false;
+}
+
+bool RefreshPacer::running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+std::chrono::milliseconds RefreshPacer::wait(std::chrono::steady_clock::time_point now) const {
+  std::lock_guard lock(mutex_);
+  if (!last_start_ || *last_start_ + interval <= now) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(*last_start_ + interval - now);
+}
+
+void RefreshPacer::started(std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  last_start_ = now;
+}
+
 void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
   entries = bounded(std::move(entries));
   {
@@ -94,6 +136,24 @@ std::optional<PreviousPresence> FriendsState::apply_presence(
     e.rich_presence = rich;
   }
   return previous;
+}
+
+std::optional<FriendEntry> FriendsState::apply_relation(FriendEntry relation) {
+  if (relation.user_id.empty()) return std::nullopt;
+  std::vector<FriendEntry> one;
+  one.push_back(std::move(relation));
+  auto entry = std::move(bounded(std::move(one)).front());
+  std::lock_guard lock(snapshot_mutex_);
+  if (!loaded_.load()) return std::nullopt;
+  for (auto& e : snapshot_) {
+    if (e.user_id != entry.user_id) continue;
+    e.friendship_id = entry.friendship_id;
+    e.friendship_status = entry.friendship_status;
+    e.since = entry.since;
+    return e;
+  }
+  snapshot_.push_back(entry);
+  return entry;
 }
 
 bool FriendsState::first_own_status(const std::string& user_id, const std::string& status) {
