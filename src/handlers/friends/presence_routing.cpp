@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"

@@ -258,8 +258,8 @@ TEST_F(PresenceRouting, FriendRequestsShowAtOnceAndTheirSyncsArePaced) {
   push(error_frame("Fim dos pedidos"), 1);
   ASSERT_TRUE(halvotest::ui::wait_until(
       [&] { return main->state().notice_message().toStdString() == "Fim dos pedidos"; }, 60000));
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return row_of(
-      "0d0d0d0d-0000-4000-8000-000000000002").has_value(); }, 60000));
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return row_of("0d0d0d0d-0000-4000-8000-000000000002").has_value(); }, 60000));
   EXPECT_EQ(requests_to("GET", "/api/friends"), 1);
   EXPECT_TRUE(ctx.areas->social->friends->refresh_flight.running());
 }
