@@ -265,9 +265,10 @@ Window {
                 Layout.minimumHeight: 50
                 clip: true
 
-                ListView {
+                HostListView {
                     id: rows_view
                     objectName: "friend_rows"
+                    host: root
                     width: list.availableWidth
                     boundsBehavior: Flickable.StopAtBounds
                     // No current row: a list keeps its current row's delegate wherever it
@@ -278,22 +279,24 @@ Window {
                     spacing: 8
                     bottomMargin: 10
                     model: root.state.friends
-                    // The header's height follows the model's own count, never the view's: the
+                    // The header's height follows the friend count, never the view's count: the
                     // view takes a model change into its count while it lays out, which a change
                     // of this height starts.
                     header: Column {
                         id: list_column
+                        // Made by the list: the window is read through it.
+                        readonly property FriendsWindow friends_window: (ListView.view as HostListView).host as FriendsWindow
                         x: 10
                         width: ListView.view.width - 20
                         topPadding: 10
-                        bottomPadding: root.state.friends && root.state.friends.count > 0 ? 8 : 0
+                        bottomPadding: list_column.friends_window.state.friend_count > 0 ? 8 : 0
                         spacing: 8
 
                         HostLoader {
                             objectName: "offline_banner_loader"
-                            host: root
+                            host: list_column.friends_window
                             width: parent.width
-                            active: root.state.effective_status === Presence.offline
+                            active: list_column.friends_window.state.effective_status === Presence.offline
                             visible: active
                             sourceComponent: OfflineBanner {
                                 readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
@@ -311,7 +314,7 @@ Window {
                                 id: heading
                                 objectName: "list_heading"
                                 x: 4
-                                text: "TODOS OS AMIGOS (" + root.state.friend_count + ")"
+                                text: "TODOS OS AMIGOS (" + list_column.friends_window.state.friend_count + ")"
                                 font.pixelSize: 11
                                 font.weight: 800
                                 font.letterSpacing: 0.5
@@ -333,7 +336,7 @@ Window {
                         Loader {
                             objectName: "empty_state_loader"
                             width: parent.width
-                            active: Math.abs(root.state.friend_count) < 0.000001 && !root.state.loading
+                            active: Math.abs(list_column.friends_window.state.friend_count) < 0.000001 && !list_column.friends_window.state.loading
                             visible: active
                             sourceComponent: FriendListEmptyState { objectName: "empty_state" }
                         }

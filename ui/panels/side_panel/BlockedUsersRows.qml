@@ -32,9 +32,10 @@ Item {
     implicitHeight: total
 
     // Scrolled with its place in the area, so its rows lie where the full list would put them.
-    ListView {
+    HostListView {
         id: list
         objectName: "blocked_users_list"
+        host: rows_area
         y: rows_area.window_top
         width: rows_area.width
         height: rows_area.window_height
@@ -63,6 +64,8 @@ Item {
             id: blockedRow
             required property string label
             required property string user_id
+            // Made by the list: the area is read through it.
+            readonly property BlockedUsersRows area: ListView.view ? (ListView.view as HostListView).host as BlockedUsersRows : null
             objectName: "blocked_user_row"
             width: ListView.view ? ListView.view.width : 0
             height: 38
@@ -91,7 +94,7 @@ Item {
                 label: "Desbloquear"
                 label_color: Theme.light
                 label_size: 10
-                onClicked: if (rows_area.panel_host) rows_area.panel_host.unblock_user(blockedRow.user_id)
+                onClicked: if (blockedRow.area && blockedRow.area.panel_host) blockedRow.area.panel_host.unblock_user(blockedRow.user_id)
             }
         }
     }
