@@ -46,6 +46,10 @@ benches=(
   library_manifest_stall_bench
   resume_requests_bench
   long_text_bench
+  friends_window_memory_bench
+  friend_requests_bench
+  friends_mixed_flood_bench
+  achievement_texts_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

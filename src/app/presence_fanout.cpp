@@ -7,7 +7,6 @@
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/inbox.h"
-#include "ui/text_bounds.h"
 
 namespace halvolauncher::main {
 namespace {
@@ -41,9 +40,9 @@ class PresenceFanout {
                            {{"reason", *ignored}});
       return;
     }
+    // The notification's texts were cut to their bounds as it was read (its record declares
+    // them): no long text is posted to the UI thread or stored.
     for (const auto& subscriber : subscribers_.as_received) subscriber({n, own_id, own_name, ctx});
-    // Cut here, on the socket task: no long text is posted to the UI thread or stored.
-    bound_texts(n);
     for (const auto& subscriber : subscribers_.areas) subscriber({n, own_id, own_name, ctx});
   }
 
@@ -63,60 +62,6 @@ void store_subscriber(const PresenceEvent& event) {
 }
 
 }  // namespace
-
-void bound_texts(WsServerNotification& n) {
-  namespace bounds = ui::text_bounds;
-  using bounds::cut_in_place;
-  std::visit(
-      [](auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
-          cut_in_place(m.from_user_id, bounds::kKey);
-          cut_in_place(m.from_username, bounds::kName);
-          cut_in_place(m.game_id, bounds::kKey);
-          cut_in_place(m.game_name, bounds::kGameName);
-          cut_in_place(m.sent_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
-          cut_in_place(m.user_id, bounds::kKey);
-          cut_in_place(m.username, bounds::kName);
-          cut_in_place(m.status, bounds::kKey);
-          cut_in_place(m.current_game_id, bounds::kKey);
-          cut_in_place(m.rich_presence, bounds::kRichPresence);
-        } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
-          cut_in_place(m.friendship_id, bounds::kKey);
-          cut_in_place(m.from_user_id, bounds::kKey);
-          cut_in_place(m.from_username, bounds::kName);
-          cut_in_place(m.from_display_name, bounds::kName);
-          cut_in_place(m.from_avatar_url, bounds::kUrl);
-          cut_in_place(m.sent_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
-          cut_in_place(m.friendship_id, bounds::kKey);
-          cut_in_place(m.by_user_id, bounds::kKey);
-          cut_in_place(m.by_username, bounds::kName);
-          cut_in_place(m.by_display_name, bounds::kName);
-          cut_in_place(m.by_avatar_url, bounds::kUrl);
-          cut_in_place(m.accepted_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
-          cut_in_place(m.id, bounds::kKey);
-          cut_in_place(m.sender_id, bounds::kKey);
-          cut_in_place(m.sender_username, bounds::kName);
-          cut_in_place(m.sender_display_name, bounds::kName);
-          cut_in_place(m.sender_avatar_letter, bounds::kLetter);
-          cut_in_place(m.recipient_id, bounds::kKey);
-          cut_in_place(m.content, bounds::kChatMessage);
-          cut_in_place(m.created_at, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
-          cut_in_place(m.sender_id, bounds::kKey);
-        } else if constexpr (std::is_same_v<T, incoming::Notification>) {
-          handlers::inbox::bound_texts(m.notification);
-        } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
-          handlers::inbox::bound_texts(m.announcement);
-        } else if constexpr (std::is_same_v<T, incoming::Error>) {
-          cut_in_place(m.message, bounds::kNoticeText);
-        }
-      },
-      n);
-}
 
 core::presence::Handler make_presence_fanout(const HandlerContext& ctx,
                                              PresenceSubscribers subscribers) {

@@ -4,9 +4,10 @@
 // (start-up's and each sign-in's) calls once per notification, in arrival order, on its socket
 // task. Per notification it reads the signed-in user once, drops what does not come from an
 // accepted friend (the ignore logs are written once per reason and interval with their count),
-// hands the rest as the server sent it to the connected games and the bridge, cuts its texts to
-// the launcher's bounds and hands it to the areas' subscribers (friends, store, inbox). Log
-// target "halvolauncher::handlers::auth".
+// and hands the rest to the connected games and the bridge, then to the areas' subscribers
+// (friends, store, inbox). Its texts come cut to the launcher's bounds: the notification's records
+// declare them and the reader cuts them (core/presence/messages.h). Log target
+// "halvolauncher::handlers::auth".
 
 #include <vector>
 
@@ -16,16 +17,10 @@
 
 namespace halvolauncher::main {
 
-// The notification with every text that the launcher shows or keeps cut to its place's bound
-// (ui::text_bounds), so that what the areas post to the UI thread stays small whatever the frame
-// held. Any thread.
-void bound_texts(core::presence::WsServerNotification& n);
-
 struct PresenceSubscribers {
-  // The connected games' copy and the bridge's: the notification as the server sent it (each
-  // keeps its own bounds).
+  // The connected games' copy and the bridge's (each keeps its own bounds as well).
   std::vector<PresenceSubscriber> as_received;
-  // The launcher's areas, in this order: the notification with its texts bound.
+  // The launcher's areas, in this order.
   std::vector<PresenceSubscriber> areas;
 };
 

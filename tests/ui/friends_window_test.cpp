@@ -622,3 +622,80 @@ TEST_F(Friends, SearchFieldWritesTheSearchText) {
 }
 
 }  // namespace
+
+// Ten thousand friends: at the default and the minimum size the list makes only the rows in and
+// near its viewport (reused as it scrolls), the wheel moves through them, and at the end the
+// last friend's row is there and answers its click.
+TEST_F(Friends, ALongListMakesOnlyTheRowsNearItsViewportAsTheWheelTurns) {
+  constexpr int kFriends = 10000;
+  std::vector<ui::FriendItem> many;
+  many.reserve(kFriends);
+  for (int i = 0; i < kFriends; ++i)
+    many.push_back(friend_row("id" + std::to_string(i), "Amigo " + std::to_string(i), "online"));
+  rows(std::move(many));
+  auto* view = item("friend_rows");
+  ASSERT_NE(view, nullptr);
+  quint64 stamp = 5000;
+  const auto content_y = [&] { return view->property("contentY").toDouble(); };
+  // One notch down over the list; waits for the list to move and come to rest.
+  const auto wheel = [&] {
+    const QPoint at = h::scene_rect(item("friend_list")).center().toPoint();
+    QWheelEvent e(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    e.setTimestamp(stamp += 1000);
+    const double before = content_y();
+    QCoreApplication::sendEvent(win->window(), &e);
+    EXPECT_TRUE(h::wait_until([&] { return content_y() > before; }));
+    EXPECT_TRUE(h::wait_until([&] { return !view->property("moving").toBool(); }));
+    h::polish();
+  };
+  // Rows made at all (shown or kept for reuse): a few screens' worth, never the list.
+  const auto made = [&] { return all("friend_row_area").size(); };
+  // The name on the first or the last row that the list shows.
+  const auto name_at = [&](bool bottom) {
+    const QRectF list = h::scene_rect(item("friend_list"));
+    std::string out;
+    double best = bottom ? -1e18 : 1e18;
+    for (auto* name : all("friend_name")) {
+      // The name's column, in the row's full-height line.
+      const QRectF r = h::scene_rect(name->parentItem()->parentItem());
+      if (!name->isVisible() || !list.intersects(r)) continue;
+      if (bottom ? r.y() > best : r.y() < best) {
+        best = r.y();
+        out = h::text_of(name).toStdString();
+      }
+    }
+    return out;
+  };
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.height());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    QMetaObject::invokeMethod(view, "positionViewAtBeginning");
+    h::polish();
+    EXPECT_EQ(name_at(false), "Amigo 0");
+    EXPECT_LT(made(), 60) << made();
+    for (int i = 0; i < 10; ++i) wheel();
+    EXPECT_NE(name_at(false), "Amigo 0");
+    EXPECT_NE(name_at(false), "");
+    EXPECT_LT(made(), 60) << made();
+    // Near the end, then the wheel to it.
+    QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, kFriends - 30),
+                              Q_ARG(int, 0));
+    h::polish();
+    for (int i = 0; i < 100 && !view->property("atYEnd").toBool(); ++i) wheel();
+    EXPECT_TRUE(view->property("atYEnd").toBool());
+    EXPECT_EQ(name_at(true), "Amigo 9999");
+    EXPECT_LT(made(), 60) << made();
+  }
+  QQuickItem* last = nullptr;
+  const QRectF list = h::scene_rect(item("friend_list"));
+  for (auto* area : all("friend_row_area"))
+    if (area->isVisible() && list.contains(h::scene_rect(area).center()) &&
+        h::text_of(h::find_item(area->parentItem(), "friend_name")) == QStringLiteral("Amigo 9999"))
+      last = area;
+  ASSERT_NE(last, nullptr);
+  h::click(last);
+  EXPECT_TRUE(h::wait_until([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"chat id9999"});
+}

@@ -1244,3 +1244,64 @@ TEST_F(SidePanel, ATornDownListReadsNoRowAlreadyGone) {
 }
 
 }  // namespace
+
+// Five thousand relations and five hundred blocked users: at the default and the minimum size
+// the friends list and the blocked users' rows in its footer make only the rows in and near the
+// viewport (reused as it scrolls); the wheel reaches the last blocked user, whose unblock
+// answers.
+TEST_F(SidePanel, LongListsMakeOnlyTheRowsNearTheViewportAsTheWheelTurns) {
+  constexpr int kRows = 5000;
+  constexpr int kBlocked = 500;
+  std::vector<ui::FriendItem> many;
+  std::vector<ui::BlockedUserItem> blocked_many;
+  for (int i = 0; i < kRows; ++i) {
+    many.push_back(relation("amigo" + std::to_string(i),
+                            i % 10 == 0 ? "pending_incoming" : "accepted", "online"));
+  }
+  for (int i = 0; i < kBlocked; ++i)
+    blocked_many.push_back({"@b" + std::to_string(i), "id-b" + std::to_string(i)});
+  friends->set_rows(std::move(many));
+  blocked->set_rows(std::move(blocked_many));
+  open();
+  auto* list = item("friends_scroll");
+  ASSERT_NE(list, nullptr);
+  const auto visible_count = [&](const char* name) {
+    int n = 0;
+    for (auto* row : items(name)) n += row->isVisible();
+    return n;
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.height());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    h::polish();
+    EXPECT_GT(visible_count("friend_row"), 0);
+    EXPECT_LT(items("friend_row").size(), 60) << items("friend_row").size();
+    EXPECT_LT(items("blocked_user_row").size(), 60) << items("blocked_user_row").size();
+    // To the last relations, then the wheel past them and through the blocked users to their
+    // end.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, kRows - 1), Q_ARG(int, 0));
+    h::polish();
+    wheel_list_to_end();
+    // The blocked users' fold, now in view, opens once.
+    if (item("blocked_users_area") == nullptr) {
+      h::click(item("blocked_users_header"));
+      ASSERT_TRUE(h::wait_until([&] { return item("blocked_users_area") != nullptr; }));
+      h::polish();
+      wheel_list_to_end();
+    }
+    EXPECT_GT(visible_count("blocked_user_row"), 0);
+    EXPECT_LT(items("friend_row").size(), 60) << items("friend_row").size();
+    EXPECT_LT(items("blocked_user_row").size(), 60) << items("blocked_user_row").size();
+  }
+  const QRectF shown = h::scene_rect(list);
+  QQuickItem* last = nullptr;
+  for (auto* row : items("blocked_user_row"))
+    if (row->isVisible() && shown.contains(h::scene_rect(row)) &&
+        h::text_of(child(row, "blocked_user_name")) == QStringLiteral("⛔ @b499"))
+      last = row;
+  ASSERT_NE(last, nullptr);
+  h::click(child(last, "unblock_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"unblock id-b499"});
+}

@@ -253,7 +253,10 @@ Window {
                 }
             }
 
-            // Friend list
+            // Friend list: a ListView inside the standard scroll view (its scroll bars take the
+            // dark scheme). Only the rows in and near the viewport have delegates, reused as the
+            // list scrolls, so ten thousand friends cost what a screenful does; the
+            // accessibility tree likewise holds the made rows only.
             ScrollView {
                 id: list
                 objectName: "friend_list"
@@ -261,75 +264,91 @@ Window {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 clip: true
-                contentWidth: availableWidth
 
-                Column {
-                    id: list_column
-                    x: 10
-                    width: list.availableWidth - 20
-                    topPadding: 10
-                    bottomPadding: 10
+                HostListView {
+                    id: rows_view
+                    objectName: "friend_rows"
+                    host: root
+                    width: list.availableWidth
+                    boundsBehavior: Flickable.StopAtBounds
+                    // No current row: a list keeps its current row's delegate wherever it
+                    // scrolls.
+                    currentIndex: -1
+                    keyNavigationEnabled: false
+                    reuseItems: true
                     spacing: 8
+                    bottomMargin: 10
+                    model: root.state.friends
+                    // The header's height follows the friend count, never the view's count: the
+                    // view takes a model change into its count while it lays out, which a change
+                    // of this height starts.
+                    header: Column {
+                        id: list_column
+                        // Made by the list: the window is read through it.
+                        readonly property FriendsWindow friends_window: (ListView.view as HostListView).host as FriendsWindow
+                        x: 10
+                        width: ListView.view.width - 20
+                        topPadding: 10
+                        bottomPadding: list_column.friends_window.state.friend_count > 0 ? 8 : 0
+                        spacing: 8
 
-                    HostLoader {
-                        objectName: "offline_banner_loader"
-                        host: root
-                        width: parent.width
-                        active: root.state.effective_status === Presence.offline
-                        visible: active
-                        sourceComponent: OfflineBanner {
-                            readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
-                            objectName: "offline_banner"
-                            onGo_online: {
-                                friends_window.state.effective_status = Presence.online
-                                friends_window.state.raise_set_presence(Presence.online)
+                        HostLoader {
+                            objectName: "offline_banner_loader"
+                            host: list_column.friends_window
+                            width: parent.width
+                            active: list_column.friends_window.state.effective_status === Presence.offline
+                            visible: active
+                            sourceComponent: OfflineBanner {
+                                readonly property FriendsWindow friends_window: (parent as HostLoader).host as FriendsWindow
+                                objectName: "offline_banner"
+                                onGo_online: {
+                                    friends_window.state.effective_status = Presence.online
+                                    friends_window.state.raise_set_presence(Presence.online)
+                                }
                             }
                         }
-                    }
-                    Item {
-                        width: parent.width
-                        height: Math.max(heading.implicitHeight, hint.implicitHeight)
-                        PlainText {
-                            id: heading
-                            objectName: "list_heading"
-                            x: 4
-                            text: "TODOS OS AMIGOS (" + root.state.friend_count + ")"
-                            font.pixelSize: 11
-                            font.weight: 800
-                            font.letterSpacing: 0.5
-                            color: Theme.muted
+                        Item {
+                            width: parent.width
+                            height: Math.max(heading.implicitHeight, hint.implicitHeight)
+                            PlainText {
+                                id: heading
+                                objectName: "list_heading"
+                                x: 4
+                                text: "TODOS OS AMIGOS (" + list_column.friends_window.state.friend_count + ")"
+                                font.pixelSize: 11
+                                font.weight: 800
+                                font.letterSpacing: 0.5
+                                color: Theme.muted
+                            }
+                            // Ends in "…" where the window is too narrow for both texts.
+                            PlainText {
+                                id: hint
+                                objectName: "list_hint"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 4
+                                width: Math.max(0, Math.min(implicitWidth, parent.width - 4 - heading.implicitWidth - 8 - 4))
+                                elide: Text.ElideRight
+                                text: "Duplo clique para abrir chat"
+                                font.pixelSize: 10
+                                color: Theme.muted
+                            }
                         }
-                        // Ends in "…" where the window is too narrow for both texts.
-                        PlainText {
-                            id: hint
-                            objectName: "list_hint"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 4
-                            width: Math.max(0, Math.min(implicitWidth, parent.width - 4 - heading.implicitWidth - 8 - 4))
-                            elide: Text.ElideRight
-                            text: "Duplo clique para abrir chat"
-                            font.pixelSize: 10
-                            color: Theme.muted
+                        Loader {
+                            objectName: "empty_state_loader"
+                            width: parent.width
+                            active: Math.abs(list_column.friends_window.state.friend_count) < 0.000001 && !list_column.friends_window.state.loading
+                            visible: active
+                            sourceComponent: FriendListEmptyState { objectName: "empty_state" }
                         }
                     }
-                    Loader {
-                        objectName: "empty_state_loader"
-                        width: parent.width
-                        active: Math.abs(root.state.friend_count) < 0.000001 && !root.state.loading
-                        visible: active
-                        sourceComponent: FriendListEmptyState { objectName: "empty_state" }
-                    }
-                    Repeater {
-                        objectName: "friend_rows"
-                        model: root.state.friends
-                        delegate: FriendRow {
-                            width: list_column.width
-                            hosting_world: root.state.hosting_world
-                            onOpen_chat: (id) => root.state.raise_open_chat(id)
-                            onView_profile: (id) => root.state.raise_view_profile(id)
-                            onJoin_friend: (id, game) => root.state.raise_join_friend(id, game)
-                            onInvite_friend: (id, name) => root.state.raise_invite_friend(id, name)
-                        }
+                    delegate: FriendRow {
+                        x: 10
+                        width: ListView.view.width - 20
+                        hosting_world: root.state.hosting_world
+                        onOpen_chat: (id) => root.state.raise_open_chat(id)
+                        onView_profile: (id) => root.state.raise_view_profile(id)
+                        onJoin_friend: (id, game) => root.state.raise_join_friend(id, game)
+                        onInvite_friend: (id, name) => root.state.raise_invite_friend(id, name)
                     }
                 }
             }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/encoding.h"
+#include "core/achievements/bounds.h"
 #include "core/achievements/stored.h"
 
 namespace halvolauncher::core::achievements {
@@ -19,7 +20,11 @@ base::Result<std::string> game_path(std::string_view prefix, std::string_view ga
 template <class T>
 base::Result<T> answer_of(base::Result<http::Response> sent, const auth::CallTexts& call_texts) {
   if (!sent) return std::unexpected(sent.error());
-  return auth::read_answer<T>(*sent, call_texts);
+  auto value = auth::read_answer<T>(*sent, call_texts);
+  // The texts are cut to their records' bounds (core/achievements/bounds.h) as they are read.
+  if constexpr (requires { bound_texts(*value); })
+    if (value) bound_texts(*value);
+  return value;
 }
 
 }  // namespace

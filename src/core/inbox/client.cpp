@@ -1,5 +1,7 @@
 #include "core/inbox/client.h"
 
+#include "core/inbox/bounds.h"
+
 namespace halvolauncher::core::inbox {
 
 namespace {
@@ -20,7 +22,11 @@ base::Result<T> answer(const auth::AuthClient& client, const auth::Call& c,
                        const auth::CallTexts& texts) {
   auto response = client.send(c, texts.connection);
   if (!response) return std::unexpected(std::move(response.error()));
-  return auth::read_answer<T>(*response, texts);
+  auto value = auth::read_answer<T>(*response, texts);
+  // The pages' texts are cut to their records' bounds (core/inbox/bounds.h) as they are read.
+  if constexpr (requires { bound_texts(*value); })
+    if (value) bound_texts(*value);
+  return value;
 }
 
 base::Status empty_answer(const auth::AuthClient& client, const auth::Call& c,

@@ -4,12 +4,21 @@
 
 #include "base/encoding.h"
 #include "base/header_value.h"
+#include "core/social/bounds.h"
 
 namespace halvolauncher::core::social::chat {
 
 namespace {
 
 // One call: the request, then the status check with the failure prefix and the body text.
+void bound_answer(ChatMessageDto& m) { bound_texts(m); }
+void bound_answer(std::vector<ChatMessageDto>& list) {
+  for (auto& m : list) bound_texts(m);
+}
+void bound_answer(std::vector<UnreadChatCountDto>& list) {
+  for (auto& c : list) base::text_bounds::cut_in_place(c.sender_id, base::text_bounds::kKey);
+}
+
 template <class T>
 base::Result<T> call(const auth::AuthClient& client, std::string_view token, http::Request req,
                      std::string_view connect_text, std::string_view failed_prefix) {
@@ -25,6 +34,8 @@ base::Result<T> call(const auth::AuthClient& client, std::string_view token, htt
   if (!response->body) return base::fail(std::string(kDecodeText), response->body.error());
   auto value = base::json::read<T>(*response->body);
   if (!value) return base::fail(std::string(kDecodeText), value.error());
+  // The texts are cut to their records' bounds (core/social/bounds.h) as they are read.
+  bound_answer(*value);
   return value;
 }
 

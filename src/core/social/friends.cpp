@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/encoding.h"
+#include "core/social/bounds.h"
 
 namespace halvolauncher::core::social::friends {
 
@@ -80,6 +81,8 @@ base::Result<std::vector<FriendEntry>> fetch_friends(
                       response->body.error());
   auto list = base::json::read<std::vector<FriendEntry>>(*response->body);
   if (!list) return base::fail(std::string(kListInvalidText), list.error());
+  // The texts are cut to their record's bounds (core/social/bounds.h) as they are read.
+  for (auto& e : *list) bound_texts(e);
   return list;
 }
 
@@ -144,7 +147,9 @@ std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std
   client.report_refusal(*response, token);
   if (!response->success() || !response->body) return {};
   auto list = base::json::read<std::vector<BlockedUser>>(*response->body);
-  return list ? *list : std::vector<BlockedUser>{};
+  if (!list) return {};
+  for (auto& b : *list) bound_texts(b);
+  return std::move(*list);
 }
 
 }  // namespace halvolauncher::core::social::friends

@@ -1,7 +1,9 @@
 #include "handlers/friends/presence_routing.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -48,6 +50,115 @@ void post_batch(std::shared_ptr<Batch> self) {
     unrun->ran = true;
     unrun->self->apply();
   });
+}
+
+// The latest value per key waiting for the next UI frame, handed to `apply` on the UI thread in
+// the order the keys first came: one post per batch, whatever the rate of `add`.
+template <class V>
+class LatestBatch {
+ public:
+  using Apply = std::function<void(std::vector<std::pair<std::string, V>>)>;
+  explicit LatestBatch(Apply apply) : apply_(std::move(apply)) {}
+
+  void add(const std::string& key, V value, std::shared_ptr<LatestBatch> self) {
+    {
+      std::lock_guard lock(mutex_);
+      auto [it, added] = pending_.insert_or_assign(key, std::move(value));
+      if (added) order_.push_back(key);
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    post_batch(std::move(self));
+  }
+  // What waits for `key` goes unapplied.
+  void erase(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (pending_.erase(key) == 0) return;
+    std::erase(order_, key);
+  }
+
+ private:
+  template <class Batch>
+  friend void post_batch(std::shared_ptr<Batch> self);
+  void unschedule() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    order_.clear();
+    scheduled_ = false;
+  }
+  void apply() {
+    std::vector<std::pair<std::string, V>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.reserve(order_.size());
+      for (auto& key : order_) batch.emplace_back(key, std::move(pending_.at(key)));
+      pending_.clear();
+      order_.clear();
+      scheduled_ = false;
+    }
+    if (!batch.empty()) apply_(std::move(batch));
+  }
+
+  const Apply apply_;
+  std::mutex mutex_;
+  std::map<std::string, V> pending_;
+  std::vector<std::string> order_;
+  bool scheduled_ = false;
+};
+
+// The relations that pushed friend requests and acceptances carry, applied to the rows of the
+// main window and the FriendsWindow on the UI thread: a user's row is replaced (its unread count
+// kept) or added, and the counts follow. One pass over each list per batch.
+void apply_relations(const HandlerContext& ctx,
+                     std::vector<std::pair<std::string, FriendEntry>> batch) {
+  auto& s = *ctx.areas->social->friends.get();
+  const auto titles = friends::game_titles(*ctx.app_state);
+  const auto place = [&](ui::RowModel<ui::FriendItem>* model, const FriendEntry& entry,
+                         const std::unordered_map<std::string, std::size_t>& index) {
+    auto row = ui::to_friend_item(entry, titles);
+    if (auto it = index.find(entry.user_id); it != index.end()) {
+      row.unread_count = model->at(it->second).unread_count;
+      model->set_row(it->second, std::move(row));
+      return;
+    }
+    model->append(std::move(row));
+  };
+  const auto index_of = [](const ui::RowModel<ui::FriendItem>& model) {
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < model.size(); ++i) index.emplace(model.at(i).user_id, i);
+    return index;
+  };
+  if (s.main_rows) {
+    auto index = index_of(*s.main_rows);
+    for (const auto& [id, entry] : batch) {
+      place(s.main_rows.get(), entry, index);
+      index.emplace(id, s.main_rows->size() - 1);
+    }
+    int accepted = 0, incoming = 0;
+    for (const auto& row : s.main_rows->rows()) {
+      accepted += row.friendship_status == "accepted";
+      incoming += row.friendship_status == "pending_incoming";
+    }
+    if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
+      panel->set_friends_count(accepted);
+      panel->set_pending_requests_count(incoming);
+    }
+  }
+  if (!s.window_rows) return;
+  auto index = index_of(*s.window_rows);
+  bool changed = false;
+  for (const auto& [id, entry] : batch) {
+    if (entry.friendship_status != "accepted") continue;
+    place(s.window_rows.get(), entry, index);
+    index.emplace(id, s.window_rows->size() - 1);
+    changed = true;
+  }
+  if (!changed) return;
+  if (auto created = s.created_window())
+    if (auto w = created->upgrade()) {
+      w->set_friend_count(static_cast<int>(s.window_rows->size()));
+      w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
+    }
 }
 
 // Friends' presence changes waiting for the next UI frame: the latest one per user id. Holds the
@@ -199,12 +310,25 @@ struct Routing {
         toasts(ctx.notices),
         rows(std::make_shared<RowBatch>(base)),
         messages(std::make_shared<MessageBatch>(base, toasts)),
+        typing(std::make_shared<LatestBatch<bool>>(
+            [ctx = base](std::vector<std::pair<std::string, bool>> batch) {
+              for (const auto& [sender, is_typing] : batch)
+                friends::show_peer_typing(ctx, sender, is_typing);
+            })),
+        relations(std::make_shared<LatestBatch<FriendEntry>>(
+            [ctx = base](std::vector<std::pair<std::string, FriendEntry>> batch) {
+              apply_relations(ctx, std::move(batch));
+            })),
         own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
                         std::chrono::milliseconds(0)) {}
   HandlerContext base;
   notices::NoticeGate toasts;
   std::shared_ptr<RowBatch> rows;
   std::shared_ptr<MessageBatch> messages;
+  // The typing notices waiting for the next frame: the latest per friend.
+  std::shared_ptr<LatestBatch<bool>> typing;
+  // The relations of pushed friend requests and acceptances: the latest per user.
+  std::shared_ptr<LatestBatch<FriendEntry>> relations;
   // The own status the server sends: one UI post waiting at most, which applies the latest. No
   // frame delay: a status chosen here meanwhile must not be overtaken by an older echo.
   ui::LatestPost<std::string> own_status_post;
@@ -280,9 +404,11 @@ void route(Routing& routing, const PresenceEvent& event) {
                        friends::show_friend_accepted_toast(*board, main, m);
                      });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
+          // The message ends the sender's typing: a notice before it that still waits is moot.
+          routing.typing->erase(m.sender_id);
           routing.messages->add(m, ui::pushed_message_time(m.created_at), routing.messages);
         } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
-          ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
+          routing.typing->add(m.sender_id, m.is_typing, routing.typing);
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
           post_toast(
               ctx, routing, "notification",
@@ -308,11 +434,49 @@ void route(Routing& routing, const PresenceEvent& event) {
       event.notification);
 }
 
+// The relation a friend request or an acceptance carries, as a friend list entry: a received
+// request is the sender's "pending_incoming" entry, an acceptance the accepter's "accepted" one.
+// Neither carries a presence: a new entry shows "offline" until the user's presence comes.
+std::optional<FriendEntry> relation_of(const WsServerNotification& n) {
+  FriendEntry e;
+  e.status = "offline";
+  if (const auto* m = std::get_if<incoming::FriendRequestReceived>(&n)) {
+    e.user_id = m->from_user_id;
+    e.account_id = m->from_account_id;
+    e.username = m->from_username;
+    e.display_name = m->from_display_name;
+    e.avatar_url = m->from_avatar_url;
+    e.friendship_id = m->friendship_id;
+    e.friendship_status = "pending_incoming";
+    e.since = m->sent_at;
+    return e;
+  }
+  if (const auto* m = std::get_if<incoming::FriendRequestAccepted>(&n)) {
+    e.user_id = m->by_user_id;
+    e.account_id = m->by_account_id;
+    e.username = m->by_username;
+    e.display_name = m->by_display_name;
+    e.avatar_url = m->by_avatar_url;
+    e.friendship_id = m->friendship_id;
+    e.friendship_status = "accepted";
+    e.since = m->accepted_at;
+    return e;
+  }
+  return std::nullopt;
+}
+
 void handle(Routing& routing, const PresenceEvent& event) {
-  // A sync at a time; a burst of requests asks for one more after the running one.
-  if (std::holds_alternative<incoming::FriendRequestReceived>(event.notification) ||
-      std::holds_alternative<incoming::FriendRequestAccepted>(event.notification))
+  // A friend request or an acceptance carries its relation: the snapshot and the rows take it at
+  // once (one UI post per batch), and a sync confirms it with what the push lacks (presence,
+  // unread counts): one sync at a time, a burst asks for one more after the running one, each
+  // at least the pacer's interval after the one before.
+  if (auto relation = relation_of(event.notification)) {
+    if (auto entry = event.ctx.areas->social->friends->apply_relation(std::move(*relation))) {
+      const std::string id = entry->user_id;
+      routing.relations->add(id, std::move(*entry), routing.relations);
+    }
     friends::refresh(event.ctx);
+  }
   route(routing, event);
 }
 

@@ -18,7 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/single_flight.h"
 #include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/chat_message_item.h"
@@ -35,6 +34,34 @@ using core::social::friends::FriendEntry;
 struct PreviousPresence {
   std::string status;
   std::optional<std::string> current_game_id;
+};
+
+// The friend list refreshes: one runs at a time and one more waits after it, however many are
+// asked for meanwhile, and a run starts no sooner than `interval` after the one before it, so
+// that a burst of asks costs at most one whole-list fetch per interval. Any thread.
+class RefreshPacer {
+ public:
+  // True: nothing runs or waits, the caller starts a run (after wait()). False: a run is in
+  // flight and will run once more after it ends.
+  bool begin();
+  // The run ended. True: it was asked for again meanwhile and runs once more (after wait());
+  // false: it is done.
+  bool end();
+  // A run that was to start never did (its post was dropped): nothing is in flight any more.
+  void abandon();
+  bool running() const;
+  // How long the next run still waits, from `now`; zero at once. A run calls started() as it
+  // starts.
+  std::chrono::milliseconds wait(std::chrono::steady_clock::time_point now) const;
+  void started(std::chrono::steady_clock::time_point now);
+
+  std::chrono::milliseconds interval{2000};
+
+ private:
+  mutable std::mutex mutex_;
+  bool running_ = false;
+  bool again_ = false;
+  std::optional<std::chrono::steady_clock::time_point> last_start_;
 };
 
 // The two conversation views: the ChatWindow and the main window's side panel.
@@ -80,6 +107,12 @@ struct FriendsState {
                                                  const std::optional<std::string>& game_id,
                                                  const std::optional<std::string>& rich_presence);
 
+  // The relation that a pushed friend request or acceptance carries, written into a loaded
+  // snapshot: the user's entry gets its friendship (its presence kept), or a new entry is added.
+  // The entry as it now stands; none for an empty id or while no snapshot is loaded (a sync
+  // brings the relation then).
+  std::optional<FriendEntry> apply_relation(FriendEntry relation);
+
   // ---- The own status coming back (any thread) ----
   // The server sends the own status back once per set_presence and once more when a connection
   // opens (for the handshake's status, then for the first message): true for the first time a
@@ -120,8 +153,8 @@ struct FriendsState {
   std::unordered_map<std::string, std::uint64_t> typing_generation;
 
   // The refresh's syncs (any thread): one at a time, a burst asks once more after the running
-  // one.
-  base::SingleFlight refresh_flight;
+  // one, each at least the pacer's interval after the one before.
+  RefreshPacer refresh_flight;
 
   // ---- Settings ----
   std::chrono::milliseconds typing_timeout{4000};

@@ -1,6 +1,7 @@
 #include "handlers/friends/sync.h"
 
 #include <QObject>
+#include <chrono>
 
 #include "base/text.h"
 #include "context/backend.h"
@@ -10,6 +11,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
+#include "ui/post.h"
 #include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
@@ -129,26 +131,70 @@ void spawn_sync(const HandlerContext& ctx, const std::string& token,
   ctx.spawn_for_account([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
 }
 
-void refresh(const HandlerContext& ctx) {
-  const auto token_of = [](const HandlerContext& c) {
-    return c.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-  };
-  if (!token_of(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
-  if (!ctx.areas->social->friends->refresh_flight.begin()) return;
-  // Each run reads the session and the open window again: a rerun is for what came meanwhile.
-  // Each run is a request of the account signed in when it starts (the ticket before the
-  // session: an account that ends in between drops the run), so that what a run brings lands
-  // only while its account lasts.
-  ctx.spawn([ctx, token_of] {
-    do {
-      const auto ticket = ctx.account_scope->ticket();
-      auto run = [&] {
-        if (auto token = token_of(ctx))
-          sync(ctx, *token, ctx.areas->social->friends->open_window());
-      };
-      HandlerContext::run_for_account(ctx.account_scope, ticket, run);
-    } while (ctx.areas->social->friends->refresh_flight.end());
+namespace {
+
+std::optional<std::string> signed_in_token(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+}
+
+void start_refresh_run(const HandlerContext& ctx);
+
+// One run of the refresh on the blocking pool, then the next one when it was asked for again.
+// Each run reads the session and the open window again: a rerun is for what came meanwhile.
+// Each run is a request of the account signed in when it starts (the ticket before the session:
+// an account that ends in between drops the run), so that what a run brings lands only while
+// its account lasts.
+void run_refresh(const HandlerContext& ctx) {
+  ctx.spawn([ctx] {
+    auto& pacer = ctx.areas->social->friends->refresh_flight;
+    pacer.started(std::chrono::steady_clock::now());
+    const auto ticket = ctx.account_scope->ticket();
+    auto run = [&] {
+      if (auto token = signed_in_token(ctx))
+        sync(ctx, *token, ctx.areas->social->friends->open_window());
+    };
+    HandlerContext::run_for_account(ctx.account_scope, ticket, run);
+    if (pacer.end()) start_refresh_run(ctx);
   });
+}
+
+// Starts the next run once the pacer lets it: at once, or from a UI post after its wait (no
+// thread waits meanwhile). A post dropped unrun (the event loop ended, or the account it was
+// posted under did) leaves nothing in flight, so that the next ask starts a run again.
+void start_refresh_run(const HandlerContext& ctx) {
+  auto& pacer = ctx.areas->social->friends->refresh_flight;
+  if (ctx.runtime == nullptr || ctx.runtime->is_shut_down()) {
+    pacer.abandon();
+    return;
+  }
+  const auto wait = pacer.wait(std::chrono::steady_clock::now());
+  if (wait.count() == 0) {
+    run_refresh(ctx);
+    return;
+  }
+  struct Unrun {
+    explicit Unrun(HandlerContext c) : ctx(std::move(c)) {}
+    Unrun(const Unrun&) = delete;
+    Unrun& operator=(const Unrun&) = delete;
+    HandlerContext ctx;
+    bool ran = false;
+    ~Unrun() {
+      if (!ran) ctx.areas->social->friends->refresh_flight.abandon();
+    }
+  };
+  auto unrun = std::make_shared<Unrun>(ctx);
+  ui::post_after(wait, [unrun] {
+    unrun->ran = true;
+    start_refresh_run(unrun->ctx);
+  });
+}
+
+}  // namespace
+
+void refresh(const HandlerContext& ctx) {
+  if (!signed_in_token(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
+  if (!ctx.areas->social->friends->refresh_flight.begin()) return;
+  start_refresh_run(ctx);
 }
 
 }  // namespace halvolauncher::handlers::friends

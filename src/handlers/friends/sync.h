@@ -36,7 +36,9 @@ void sync(const HandlerContext& ctx, const std::string& token,
 void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window);
 // A sync of the signed-in user, with the open FriendsWindow; nothing when signed out. One runs at
-// a time: a refresh while one runs asks for one more after it, however many came. Any thread.
+// a time: a refresh while one runs asks for one more after it, however many came, and a run
+// starts no sooner than the pacer's interval (FriendsState::refresh_flight) after the one before
+// it, whatever the burst. Any thread.
 void refresh(const HandlerContext& ctx);
 
 // UI thread: the main window's friends, blocked-users and side-panel chat models (made and set

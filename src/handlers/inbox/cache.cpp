@@ -4,6 +4,7 @@
 
 #include "base/relative_time.h"
 #include "context/account_scope.h"
+#include "core/inbox/bounds.h"
 #include "handlers/inbox/inbox.h"
 
 namespace halvolauncher::handlers::inbox {

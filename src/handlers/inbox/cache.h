@@ -2,8 +2,8 @@
 
 // The inbox store: the signed-in user's notifications and announcements between loads, in
 // display order. One instance per launcher (the social state service's `inbox`); memory only. Every
-// item it takes is cut to the store's bounds first (bound_texts). Every operation takes the store's
-// lock for its whole run and may be called from any thread.
+// item it takes is cut to its record's bounds first (core/inbox/bounds.h). Every operation takes
+// the store's lock for its whole run and may be called from any thread.
 
 #include <chrono>
 #include <cstddef>

@@ -9,7 +9,6 @@
 #include "handlers/inbox/cache.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
-#include "ui/text_bounds.h"
 #include "ui/windows/inbox_area.h"
 #include "ui/windows/main_window.h"
 
@@ -57,24 +56,6 @@ std::function<void()> live_showing(const HandlerContext& ctx, SetBadge set_badge
 }
 
 }  // namespace
-
-void bound_texts(core::inbox::NotificationItem& item) {
-  namespace bounds = ui::text_bounds;
-  bounds::cut_in_place(item.id, bounds::kKey);
-  bounds::cut_in_place(item.kind, bounds::kKey);
-  bounds::cut_in_place(item.title, bounds::kInboxTitle);
-  bounds::cut_in_place(item.body, bounds::kInboxBody);
-  bounds::cut_in_place(item.actor_username, bounds::kName);
-}
-
-void bound_texts(core::inbox::AnnouncementItem& item) {
-  namespace bounds = ui::text_bounds;
-  bounds::cut_in_place(item.id, bounds::kKey);
-  bounds::cut_in_place(item.title, bounds::kInboxTitle);
-  bounds::cut_in_place(item.body, bounds::kInboxBody);
-  bounds::cut_in_place(item.level, bounds::kKey);
-  bounds::cut_in_place(item.game_id, bounds::kKey);
-}
 
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox) {
   refresh_store_views(*ctx.areas->social->inbox.get(), inbox);

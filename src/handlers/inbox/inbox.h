@@ -22,11 +22,6 @@ inline constexpr std::string_view kAnnouncementsMarkReadFailed =
     "Inbox: announcements mark-read failed: ";
 inline constexpr std::string_view kClearFailed = "Inbox: clear failed: ";
 
-// The item with every text cut to the bound the store and the panels keep (ui::text_bounds):
-// what the store holds of an item from outside. Any thread.
-void bound_texts(core::inbox::NotificationItem& item);
-void bound_texts(core::inbox::AnnouncementItem& item);
-
 // UI thread: the panels' rows from the store, relative to now.
 void refresh_views(const HandlerContext& ctx, const ui::InboxArea& inbox);
 // UI thread: empties the store, the panels and both badges (sign-out, and before a sign-in's

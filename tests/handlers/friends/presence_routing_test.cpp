@@ -200,6 +200,102 @@ TEST_F(PresenceRouting, RefreshFloodsRunOneRefreshAtATimeAndOneMoreAfterIt) {
   }
 }
 
+// Friend requests and acceptances carry their relation: the side panel shows each at once, with
+// the backend's list answers held back. The syncs that confirm them come
+// at a bounded rate whatever the burst: asks while one runs make one more, and that one waits for
+// the pacer's interval after the first (here longer than the test), however many asks came.
+TEST_F(PresenceRouting, FriendRequestsShowAtOnceAndTheirSyncsArePaced) {
+  connect_alice();
+  ctx.areas->social->friends->refresh_flight.interval = std::chrono::minutes(30);
+  const auto row_of = [&](const std::string& id) -> std::optional<hl::ui::FriendItem> {
+    for (const auto& row : ctx.areas->social->friends->main_rows->rows())
+      if (row.user_id == id) return row;
+    return std::nullopt;
+  };
+  // The first sync's rows have landed.
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return row_of(kBruno).has_value(); }));
+  server.call("DELETE", "/__devserver/requests");
+  server.add_fault({{"path", "/api/*"}, {"hold", true}});
+  const auto request = [](int i) {
+    return json{{"type", "friend_request_received"},
+                {"friendship_id", "f-" + std::to_string(i)},
+                {"from_user_id", "0d0d0d0d-0000-4000-8000-00000000000" + std::to_string(i)},
+                {"from_username", "novo" + std::to_string(i)},
+                {"from_display_name", "Novo " + std::to_string(i)},
+                {"from_account_id", 90000 + i},
+                {"from_avatar_url", ""},
+                {"sent_at", "2026-01-01T10:00:00Z"}};
+  };
+  for (int i = 0; i < 3; ++i) push(request(i), 200);
+  push(json{{"type", "friend_request_accepted"},
+            {"friendship_id", "f-9"},
+            {"by_user_id", "0d0d0d0d-0000-4000-8000-000000000009"},
+            {"by_username", "aceitou"},
+            {"by_display_name", "Aceitou"},
+            {"by_account_id", 90009},
+            {"by_avatar_url", ""},
+            {"accepted_at", "2026-01-01T10:00:00Z"}},
+       1);
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return row_of("0d0d0d0d-0000-4000-8000-000000000009").has_value(); }, 60000));
+  for (int i = 0; i < 3; ++i) {
+    const auto row = row_of("0d0d0d0d-0000-4000-8000-00000000000" + std::to_string(i));
+    ASSERT_TRUE(row) << i;
+    EXPECT_EQ(row->friendship_status, "pending_incoming");
+    EXPECT_EQ(row->display_name, "Novo " + std::to_string(i));
+    EXPECT_EQ(row->account_id, 90000 + i);
+  }
+  EXPECT_EQ(row_of("0d0d0d0d-0000-4000-8000-000000000009")->friendship_status, "accepted");
+  EXPECT_TRUE(ctx.areas->social->friends->is_friend("0d0d0d0d-0000-4000-8000-000000000009"));
+  // No list answer has come: the rows came from the pushes. One sync asked, held.
+  EXPECT_LE(requests_to("GET", "/api/friends"), 1);
+  server.clear_faults();
+  // The first sync lands (the backend knows none of these relations), the one more it owes
+  // waits for the interval.
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return !row_of("0d0d0d0d-0000-4000-8000-000000000009").has_value(); }, 60000));
+  for (int i = 0; i < 3; ++i) push(request(i), 100);
+  push(error_frame("Fim dos pedidos"), 1);
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return main->state().notice_message().toStdString() == "Fim dos pedidos"; }, 60000));
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return row_of("0d0d0d0d-0000-4000-8000-000000000002").has_value(); }, 60000));
+  EXPECT_EQ(requests_to("GET", "/api/friends"), 1);
+  EXPECT_TRUE(ctx.areas->social->friends->refresh_flight.running());
+}
+
+// A friend's flood of typing notices reaches the UI thread in batches, the latest per friend, not
+// one post per frame. The UI thread handles no event until the presence side has routed the whole
+// flood (a presence frame of his sent after it marks the end).
+TEST_F(PresenceRouting, AFriendsTypingFloodReachesTheUiThreadInBatches) {
+  connect_alice();
+  constexpr int kFrames = 20000;
+  const auto bruno = ctx.areas->social->friends->find(kBruno);
+  ASSERT_TRUE(bruno);
+  PostCounter counter;
+  for (int i = 0; i < kFrames; i += 5000) {
+    push(json{{"type", "user_typing"}, {"sender_id", kBruno}, {"is_typing", true}}, 2500);
+    push(json{{"type", "user_typing"}, {"sender_id", kBruno}, {"is_typing", false}}, 2500);
+  }
+  push(json{{"type", "presence_update"},
+            {"user_id", kBruno},
+            {"username", "bruno"},
+            {"status", bruno->status},
+            {"current_game_id", bruno->current_game_id ? json(*bruno->current_game_id) : json()},
+            {"rich_presence", "fim da digitação"}},
+       1);
+  const auto routed_to_the_end = [&] {
+    const auto now = ctx.areas->social->friends->find(kBruno);
+    return now && now->rich_presence == "fim da digitação";
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!routed_to_the_end() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(routed_to_the_end());
+  halvotest::ui::flush_posts();
+  EXPECT_LT(counter.posts(), kFrames / 100) << counter.posts();
+}
+
 // A friend's flood of direct messages with no conversation open: every message is counted on
 // his row, the UI thread gets them in batches (far fewer posts than messages) and the toast,
 // through the notice gate, shows the latest one. The UI thread handles no event until the

@@ -9,12 +9,19 @@
 #include <string>
 
 #include "app/presence_fanout.h"
+#include "context/backend.h"
+#include "core/achievements/calls.h"
+#include "core/inbox/client.h"
+#include "core/social/chat.h"
+#include "core/social/friends.h"
+#include "handlers/achievements/panel.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "social_fixture.h"
+#include "ui/friend_rows.h"
 
 namespace friends = halvolauncher::handlers::friends;
 namespace bounds = halvolauncher::ui::text_bounds;
@@ -156,8 +163,9 @@ TEST_F(TextBounds, LongMessagesReachTheOpenConversationCut) {
   EXPECT_EQ(rows().back().content, std::string(bounds::kChatMessage, 'z'));
 }
 
-// The routing's cut of each kind of frame: every shown or kept text within its bound, on a
-// character boundary (three-byte characters), the short ones unchanged.
+// Each kind of frame as the presence reader reads it: every shown or kept text within the bound
+// its record declares, on a character boundary (three-byte characters), the short ones
+// unchanged.
 TEST(TextBoundsTable, EveryKindOfFrameIsCut) {
   std::string long_text;
   for (int i = 0; i < 5000; ++i) long_text += "€";
@@ -233,64 +241,228 @@ TEST(TextBoundsTable, EveryKindOfFrameIsCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    N n = c.frame;
-    hl::main::bound_texts(n);
-    c.check(n);
+    const auto text = halvolauncher::base::json::write_compact(c.frame);
+    ASSERT_TRUE(text) << text.error().chain();
+    auto n = halvolauncher::core::presence::read_notification(*text);
+    ASSERT_TRUE(n) << n.error().chain();
+    c.check(*n);
   }
 }
 
 }  // namespace
 
-// The friend list is cut where it enters the snapshot that the handlers read on the UI thread,
-// by a sync and by a presence update alike, to the bounds of the rows that show it; a row's id
-// still finds its entry.
-TEST(TextBoundsTable, TheFriendSnapshotHoldsTheCutTexts) {
+// The friend list is cut as it is read, so that the snapshot that the handlers read on the UI
+// thread holds the cut texts, from a sync and from a presence update alike, to the bounds of the
+// rows that show it; a row's id still finds its entry.
+TEST_F(TextBounds, TheFriendSnapshotHoldsTheCutTexts) {
+  sign_in("alice", "alice123");
   std::string long_text;
   for (int i = 0; i < 5000; ++i) long_text += "€";
   const auto cut_to = [&](std::size_t chars) { return long_text.substr(0, 3 * chars); };
-  friends::FriendEntry e;
-  e.user_id = long_text;
-  e.username = long_text;
-  e.display_name = long_text;
-  e.avatar_url = long_text;
-  e.status = long_text;
-  e.current_game_id = long_text;
-  e.rich_presence = long_text;
-  e.friendship_id = long_text;
-  e.friendship_status = long_text;
-  e.since = long_text;
-  friends::FriendEntry short_one;
-  short_one.user_id = "u2";
-  short_one.username = "bruno";
-  short_one.status = "online";
-  short_one.friendship_status = "accepted";
+  const json long_one = {{"friendship_id", long_text},
+                         {"user_id", long_text},
+                         {"account_id", 7},
+                         {"username", long_text},
+                         {"display_name", long_text},
+                         {"avatar_url", long_text},
+                         {"status", long_text},
+                         {"current_game_id", long_text},
+                         {"rich_presence", long_text},
+                         {"friendship_status", long_text},
+                         {"since", long_text}};
+  const json short_one = {{"friendship_id", "f2"},
+                          {"user_id", "u2"},
+                          {"account_id", nullptr},
+                          {"username", "bruno"},
+                          {"display_name", ""},
+                          {"avatar_url", ""},
+                          {"status", "online"},
+                          {"current_game_id", nullptr},
+                          {"rich_presence", nullptr},
+                          {"friendship_status", "accepted"},
+                          {"since", ""}};
+  server.add_fault({{"path", "/api/friends"},
+                    {"status", 200},
+                    {"body", json::array({long_one, short_one}).dump()}});
   const auto expect_cut = [&](const friends::FriendEntry& got) {
-    EXPECT_EQ(got.user_id, cut_to(bounds::kKey));
-    EXPECT_EQ(got.username, cut_to(bounds::kName));
-    EXPECT_EQ(got.display_name, cut_to(bounds::kName));
-    EXPECT_EQ(got.avatar_url, cut_to(bounds::kUrl));
-    EXPECT_EQ(got.status, cut_to(bounds::kKey));
-    EXPECT_EQ(got.current_game_id, cut_to(bounds::kKey));
-    EXPECT_EQ(got.rich_presence, cut_to(bounds::kRichPresence));
-    EXPECT_EQ(got.friendship_id, cut_to(bounds::kKey));
-    EXPECT_EQ(got.friendship_status, cut_to(bounds::kKey));
-    EXPECT_EQ(got.since, cut_to(bounds::kKey));
+    EXPECT_TRUE(got.user_id == cut_to(bounds::kKey));
+    EXPECT_TRUE(got.username == cut_to(bounds::kName));
+    EXPECT_TRUE(got.display_name == cut_to(bounds::kName));
+    EXPECT_TRUE(got.avatar_url == cut_to(bounds::kUrl));
+    EXPECT_TRUE(got.status == cut_to(bounds::kKey));
+    EXPECT_TRUE(got.current_game_id == cut_to(bounds::kKey));
+    EXPECT_TRUE(got.rich_presence == cut_to(bounds::kRichPresence));
+    EXPECT_TRUE(got.friendship_id == cut_to(bounds::kKey));
+    EXPECT_TRUE(got.friendship_status == cut_to(bounds::kKey));
+    EXPECT_TRUE(got.since == cut_to(bounds::kKey));
   };
-  for (bool for_session : {false, true}) {
-    SCOPED_TRACE(for_session ? "a sync of the session" : "a replacement");
-    friends::FriendsState state;
-    if (for_session)
-      ASSERT_TRUE(state.replace_snapshot_for(state.session(), {e, short_one}));
-    else
-      state.replace_snapshot({e, short_one});
-    const auto snapshot = state.snapshot();
-    ASSERT_EQ(snapshot.size(), 2u);
-    expect_cut(snapshot[0]);
-    EXPECT_EQ(snapshot[1], short_one);
-    EXPECT_TRUE(state.find(cut_to(bounds::kKey)).has_value());
+  friends::ensure_main_models(ctx, main->side_panel());
+  friends::sync(ctx, token, std::nullopt);
+  auto& state = *ctx.areas->social->friends;
+  ASSERT_TRUE(state.snapshot_loaded());
+  const auto snapshot = state.snapshot();
+  ASSERT_EQ(snapshot.size(), 2u);
+  expect_cut(snapshot[0]);
+  EXPECT_EQ(snapshot[1].username, "bruno");
+  EXPECT_TRUE(state.find(cut_to(bounds::kKey)).has_value());
 
-    // A presence update for that friend, with texts as long.
-    ASSERT_TRUE(state.apply_presence(long_text, long_text, long_text, long_text).has_value());
-    expect_cut(state.snapshot()[0]);
+  // A presence update for that friend, with texts as long, as the presence reader reads it.
+  namespace json_io = halvolauncher::base::json;
+  const auto frame = json_io::write_compact(halvolauncher::core::presence::WsServerNotification{
+      incoming::PresenceUpdate{long_text, long_text, long_text, long_text, long_text}});
+  ASSERT_TRUE(frame);
+  const auto update = halvolauncher::core::presence::read_notification(*frame);
+  ASSERT_TRUE(update);
+  const auto& u = std::get<incoming::PresenceUpdate>(*update);
+  ASSERT_TRUE(
+      state.apply_presence(u.user_id, u.status, u.current_game_id, u.rich_presence).has_value());
+  expect_cut(state.snapshot()[0]);
+}
+
+// Every record that comes from outside, as the launcher's readers read the local backend's
+// answers whose every text field is far beyond any bound (three-byte characters): each text as
+// its record's bounds declare it, on a character boundary, and the views built from the record
+// (the friend rows of the side panel and the friends window, the blocked users' labels, the
+// conversation, the inbox, the library's achievement cards) show only that.
+TEST_F(TextBounds, EveryRecordIsReadCutAndSoAreItsViews) {
+  namespace social = halvolauncher::core::social;
+  namespace achievements = halvolauncher::core::achievements;
+  namespace inbox = halvolauncher::core::inbox;
+  sign_in("alice", "alice123");
+  std::string l;
+  for (int i = 0; i < 5000; ++i) l += "€";
+  const auto cut_to = [&](std::size_t chars) { return l.substr(0, 3 * chars); };
+  const json entry = {
+      {"friendship_id", l}, {"user_id", l},           {"account_id", 7}, {"username", l},
+      {"display_name", l},  {"avatar_url", l},        {"status", l},     {"current_game_id", l},
+      {"rich_presence", l}, {"friendship_status", l}, {"since", l}};
+  const auto answer = [&](const std::string& path, const json& body) {
+    server.add_fault({{"path", path}, {"status", 200}, {"body", body.dump()}});
+  };
+  answer("/api/friends", json::array({entry}));
+  answer("/api/friends/blocked",
+         json::array({{{"user_id", l}, {"username", l}, {"display_name", l + "x"}}}));
+  const json message = {{"id", l},
+                        {"sender_id", l},
+                        {"sender_username", l},
+                        {"sender_display_name", l},
+                        {"sender_avatar_letter", l},
+                        {"recipient_id", l},
+                        {"content", l},
+                        {"is_me", false},
+                        {"created_at", l}};
+  answer("/api/chat/" + kBruno, json::array({message}));
+  answer("/api/notifications", {{"items",
+                                 {{{"id", l},
+                                   {"kind", l},
+                                   {"title", l},
+                                   {"body", l},
+                                   {"actor_username", l},
+                                   {"created_at", "2026-01-01T10:00:00Z"},
+                                   {"read", false}}}},
+                                {"unread", 1}});
+  answer("/api/announcements", {{"items",
+                                 {{{"id", l},
+                                   {"title", l},
+                                   {"body", l},
+                                   {"level", l},
+                                   {"game_id", l},
+                                   {"created_at", "2026-01-01T10:00:00Z"}}}},
+                                {"unread", 1}});
+  answer("/api/apps/stonewake/achievements", {{"total", 1},
+                                              {"unlocked", 0},
+                                              {"achievements",
+                                               {{{"api_name", l},
+                                                 {"display_name", l},
+                                                 {"description", l},
+                                                 {"icon_url", l},
+                                                 {"icon_locked_url", l},
+                                                 {"unlocked_at", nullptr},
+                                                 {"global_percent", 3}}}}});
+  const auto client = halvolauncher::backend_client(ctx);
+  ASSERT_TRUE(client);
+  {
+    SCOPED_TRACE("friend list");
+    const auto list = social::friends::fetch_friends(*client, token, std::nullopt);
+    ASSERT_TRUE(list) << list.error().chain();
+    ASSERT_EQ(list->size(), 1u);
+    const auto& e = list->front();
+    EXPECT_EQ(e.user_id, cut_to(bounds::kKey));
+    EXPECT_EQ(e.username, cut_to(bounds::kName));
+    EXPECT_EQ(e.display_name, cut_to(bounds::kName));
+    EXPECT_EQ(e.avatar_url, cut_to(bounds::kUrl));
+    EXPECT_EQ(e.status, cut_to(bounds::kKey));
+    EXPECT_EQ(e.current_game_id, cut_to(bounds::kKey));
+    EXPECT_EQ(e.rich_presence, cut_to(bounds::kRichPresence));
+    EXPECT_EQ(e.friendship_id, cut_to(bounds::kKey));
+    EXPECT_EQ(e.friendship_status, cut_to(bounds::kKey));
+    EXPECT_EQ(e.since, cut_to(bounds::kKey));
+    const auto row = halvolauncher::ui::to_friend_item(e, {});
+    EXPECT_EQ(row.display_name, cut_to(bounds::kName));
+    EXPECT_EQ(row.username, cut_to(bounds::kName));
+    EXPECT_EQ(row.rich_presence, cut_to(bounds::kRichPresence));
+    EXPECT_EQ(row.current_game_title, cut_to(bounds::kGameName));
+  }
+  {
+    SCOPED_TRACE("blocked users");
+    const auto list = social::friends::fetch_blocked_users(*client, token, std::nullopt);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].user_id, cut_to(bounds::kKey));
+    EXPECT_EQ(list[0].username, cut_to(bounds::kName));
+    EXPECT_EQ(list[0].display_name, cut_to(bounds::kName));
+    const auto rows = halvolauncher::ui::collect_blocked_rows(list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, "@" + cut_to(bounds::kName));
+  }
+  {
+    SCOPED_TRACE("conversation");
+    const auto history = social::chat::load_history(*client, token, kBruno);
+    ASSERT_TRUE(history) << history.error().chain();
+    ASSERT_EQ(history->size(), 1u);
+    const auto& m = history->front();
+    EXPECT_EQ(m.sender_display_name, cut_to(bounds::kName));
+    EXPECT_EQ(m.sender_avatar_letter, cut_to(bounds::kLetter));
+    EXPECT_EQ(m.content, cut_to(bounds::kChatMessage));
+    EXPECT_EQ(m.created_at, cut_to(bounds::kKey));
+  }
+  {
+    SCOPED_TRACE("inbox");
+    const auto notes = inbox::fetch_notifications(*client, token, std::nullopt);
+    ASSERT_TRUE(notes) << notes.error().chain();
+    ASSERT_EQ(notes->items.size(), 1u);
+    const auto& n = notes->items[0];
+    EXPECT_EQ(n.kind, cut_to(bounds::kKey));
+    EXPECT_EQ(n.title, cut_to(bounds::kInboxTitle));
+    EXPECT_EQ(n.body, cut_to(bounds::kInboxBody));
+    EXPECT_EQ(n.actor_username, cut_to(bounds::kName));
+    const auto notices = inbox::fetch_announcements(*client, token, std::nullopt);
+    ASSERT_TRUE(notices) << notices.error().chain();
+    ASSERT_EQ(notices->items.size(), 1u);
+    EXPECT_EQ(notices->items[0].title, cut_to(bounds::kInboxTitle));
+    EXPECT_EQ(notices->items[0].body, cut_to(bounds::kInboxBody));
+    EXPECT_EQ(notices->items[0].level, cut_to(bounds::kKey));
+  }
+  {
+    SCOPED_TRACE("achievements");
+    const auto g = achievements::fetch_game_achievements(*client, token, "stonewake");
+    ASSERT_TRUE(g) << g.error().chain();
+    ASSERT_EQ(g->achievements.size(), 1u);
+    const auto& a = g->achievements[0];
+    EXPECT_EQ(a.api_name, cut_to(bounds::kKey));
+    EXPECT_EQ(a.display_name, cut_to(bounds::kName));
+    EXPECT_EQ(a.description, cut_to(bounds::kNoticeText));
+    EXPECT_EQ(a.icon_locked_url, cut_to(bounds::kUrl));
+    const auto card = halvolauncher::handlers::achievements::build_rows(*g);
+    ASSERT_EQ(card.rows.size(), 1u);
+    EXPECT_EQ(card.rows[0].name, cut_to(bounds::kName));
+    EXPECT_EQ(card.rows[0].description, cut_to(bounds::kNoticeText));
+    EXPECT_EQ(card.icon_urls[0], cut_to(bounds::kUrl));
+    const auto stored = achievements::read_stored(json{
+        {"unlocked", {{{"api_name", l}, {"display_name", l}, {"description", l}, {"icon_url", l}}}}}
+                                                      .dump());
+    ASSERT_TRUE(stored) << stored.error().chain();
+    ASSERT_EQ(stored->unlocked.size(), 1u);
+    EXPECT_EQ(stored->unlocked[0].display_name, cut_to(bounds::kName));
+    EXPECT_EQ(stored->unlocked[0].description, cut_to(bounds::kNoticeText));
   }
 }

@@ -14,6 +14,8 @@ Item {
     readonly property int friend_code: st ? st.user_account_id : 0
     readonly property int friend_rows: st && st.side_panel.friends && st.side_panel.friends.count !== undefined ? st.side_panel.friends.count : 0
     readonly property int blocked_rows: st && st.side_panel.blocked_users && st.side_panel.blocked_users.count !== undefined ? st.side_panel.blocked_users.count : 0
+    // The friends list: the blocked users' rows in its footer follow its viewport.
+    readonly property Flickable friends_list: list
 
     function send_request() {
         const text = addField.text
@@ -349,49 +351,13 @@ Item {
                     width: parent.width
                     active: friends_footer.friends_panel.panel_host !== null && friends_footer.friends_panel.panel_host.blocked_users_expanded
                     visible: active
-                    sourceComponent: Column {
-                        id: blocked_users_list
+                    sourceComponent: BlockedUsersRows {
                         readonly property FriendsPanel friends_panel: (parent as HostLoader).host as FriendsPanel
-                        objectName: "blocked_users_list"
-                        spacing: 4
-                        Repeater {
-                            model: blocked_users_list.friends_panel.st ? blocked_users_list.friends_panel.st.side_panel.blocked_users : null
-                            delegate: Rectangle {
-                                id: blockedRow
-                                required property string label
-                                required property string user_id
-                                objectName: "blocked_user_row"
-                                width: parent ? parent.width : 0
-                                height: 38
-                                radius: 5
-                                color: Theme.bar
-                                border.width: 1
-                                border.color: Theme.border
-                                PlainText {
-                                    objectName: "blocked_user_name"
-                                    x: 10
-                                    width: parent.width - 10 - 92 - 8
-                                    height: 38
-                                    elide: Text.ElideRight
-                                    verticalAlignment: Text.AlignVCenter
-                                    text: "⛔ " + blockedRow.label
-                                    color: Theme.light
-                                    font.pixelSize: 12
-                                }
-                                PanelButton {
-                                    objectName: "unblock_button"
-                                    x: parent.width - 8 - 92; y: 6
-                                    width: 92; height: 26
-                                    radius: 5
-                                    idleColor: Theme.line
-                                    hoverColor: Theme.pressed
-                                    label: "Desbloquear"
-                                    label_color: Theme.light
-                                    label_size: 10
-                                    onClicked: panel.panel_host.unblock_user(blockedRow.user_id)
-                                }
-                            }
-                        }
+                        objectName: "blocked_users_area"
+                        view: friends_panel.friends_list
+                        panel_host: friends_panel.panel_host
+                        count: friends_panel.blocked_rows
+                        model: friends_panel.st ? friends_panel.st.side_panel.blocked_users : null
                     }
                 }
             }
