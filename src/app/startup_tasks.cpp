@@ -7,7 +7,6 @@
 #include "context/backend.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
-#include "handlers/auth/account_state.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -23,16 +22,14 @@ std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
   return {};
 }
 
-// The account applied to the main window, with the library.
+// The re-read account announced ("account changed"), with the library.
 void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config,
                         bool signed_in) {
-  auto services = ctx.services;
-  auto state = ctx.app_state;
-  ui::post_to(ctx.main_window,
-              [services, state, config = std::move(config), signed_in](const ui::MainWindow& w) {
-                handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
-                services->library->refresh_library_view(w.as_weak(), library_view(*state));
-              });
+  ui::post([ctx, config = std::move(config), signed_in] {
+    if (ctx.main_window.expired()) return;
+    ctx.account_scope->announce(ctx, AccountChange::changed, config, signed_in);
+    ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
+  });
 }
 
 // The start's work for the stored session is a request of its account: what it brings lands only
@@ -61,8 +58,6 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
   });
   save_config(ctx, config);
   kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
-  if (auto main = ctx.main_window.upgrade())
-    handlers::auth::apply_account_state(*main, config, false, *ctx.services->pictures);
   ctx.services->account->open_login_after_expired_session(username);
 }
 
@@ -146,9 +141,8 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     if (config.offline_mode) handle->send_disconnect(true);
     ctx.presence_slot->set(std::move(handle));
   }
-  if (auto main = weak.upgrade()) {
-    handlers::auth::apply_account_state(*main, config, !config.offline_mode, *services->pictures);
-  }
+  if (!weak.expired())
+    ctx.account_scope->announce(ctx, AccountChange::began, config, !config.offline_mode);
   if (ctx.backend)
     spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), token, weak] {
       services->store->load_inventory(*client, token, weak);

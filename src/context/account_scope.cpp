@@ -84,6 +84,31 @@ void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
   }
 }
 
+void AccountScope::set_applying(AccountPart part, Applying applying) {
+  std::lock_guard lock(mutex_);
+  applyings_[index_of(part)] = std::move(applying);
+}
+
+AccountScope::Applying AccountScope::applying(AccountPart part) const {
+  std::lock_guard lock(mutex_);
+  return applyings_[index_of(part)];
+}
+
+void AccountScope::announce(const HandlerContext& ctx, AccountChange change,
+                            const core::config::LauncherConfig& config, bool online) {
+  if (!config.auth_user) return;
+  decltype(applyings_) applyings;
+  {
+    std::lock_guard lock(mutex_);
+    applyings = applyings_;
+  }
+  const AccountView view{change, config, *config.auth_user, online && !config.offline_mode};
+  kLogger.debug(change == AccountChange::began ? "Account began" : "Account changed",
+                {{"online", view.online}});
+  for (const auto& line : kAccountEndings)
+    if (const auto& applying = applyings[index_of(line.part)]) applying(ctx, view);
+}
+
 const AccountTicket* AccountScope::running_ticket() {
   return t_running != nullptr ? &t_running->ticket_ : nullptr;
 }

@@ -11,7 +11,6 @@
 #include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/windows/account_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -58,7 +57,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   if (!saved) save_error = saved.error().chain();
   ui::post_to_area<ui::AccountArea>(weak, [ctx, weak, config,
                                            save_error](const ui::AccountArea& account) {
-    apply_account(ctx, weak, config, true);
+    ctx.account_scope->announce(ctx, AccountChange::began, config, true);
     refresh_library_for_session(ctx, weak);
     refresh_profile_for_session(weak);
     account.set_account_dialog_busy(false);
@@ -203,7 +202,6 @@ void sign_out(const LoginContext& context, SignOut kind) {
       reset_login_after_expired_session(window->as_weak(), username);
   if (ui::AccountArea::of(ctx.main_window)) {
     ui::set_logged_in(ctx.main_window, false);
-    apply_account(ctx, ctx.main_window, config, false);
     hide_signed_out_main_later(ctx.main_window);
   }
 }
@@ -235,16 +233,9 @@ void end_account_dialog(const HandlerContext& ctx) {
   account->set_account_dialog_message("");
 }
 
-void end_wallet(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  main->set_wallet_balance_cents(0);
-  main->set_wallet_text(base::text::format_reais(0));
-}
-
 void register_callbacks(const ui::AccountArea& account, const LoginContext& context) {
   context.handlers.account_scope->set_ending(AccountPart::account_dialog, end_account_dialog);
-  context.handlers.account_scope->set_ending(AccountPart::wallet, end_wallet);
+  set_account_parts(*context.handlers.account_scope);
   account.on_open_account_dialog(with_account(context, open_account_dialog));
   account.on_close_account_dialog(with_account(
       context,

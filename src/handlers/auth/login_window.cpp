@@ -206,7 +206,9 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
     window->set_busy(true);
     window->set_error_message("");
   }
-  ctx.spawn(
+  // The check is the picked account's request: once that account has ended (its removal), it
+  // lands nothing; the removal frees the window.
+  ctx.spawn_for_account(
       [context, token = token, serial] { check_saved_account_session(context, token, serial); });
 }
 
@@ -291,7 +293,12 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   // The removed account may be the active session (picked, its check under way): it ends here.
   const bool active = ctx.app_state->with(
       [&](AppStateData& d) { return d.config.auth_user && d.config.auth_user->id == id; });
-  if (active) ctx.account_scope->end(ctx, AccountEnd::removed);
+  if (active) {
+    ctx.account_scope->end(ctx, AccountEnd::removed);
+    // Its session check, if one runs, lands nothing now: the window is free again.
+    ++*context.check_serial;
+    if (auto window = context.window->get()) window->set_busy(false);
+  }
   auto [api_url, token, config] = ctx.app_state->with([&](AppStateData& d) {
     std::string saved_token;
     auto it = std::ranges::find_if(d.config.saved_accounts,
@@ -302,7 +309,6 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   });
   if (active && !ctx.main_window.expired()) {
     ui::set_logged_in(ctx.main_window, false);
-    apply_account(ctx, ctx.main_window, config, false);
   }
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
@@ -435,7 +441,7 @@ void activate_user_session(const LoginContext& context,
   const auto& ctx = context.handlers;
   if (const auto& main = ctx.main_window; !main.expired()) {
     ui::set_logged_in(main, true);
-    apply_account(ctx, main, config, true);
+    ctx.account_scope->announce(ctx, AccountChange::began, config, true);
     refresh_library_for_session(ctx, main);
     refresh_profile_for_session(main);
     if (!ui::restore_window(main))

@@ -263,7 +263,9 @@ void mark_read(const HandlerContext& ctx, const std::string& friend_id) {
   const auto session = backend_session(ctx);
   if (!session.client || !session.token || ctx.runtime == nullptr) return;
   marks.emplace(friend_id, false);
-  ctx.spawn([ctx, friend_id, backend = session.client, token = *session.token] {
+  // The account's request: once it has ended, its answer lands nothing (its mark is forgotten with
+  // the friends rows, so the next account's read of the same friend does not wait for it).
+  ctx.spawn_for_account([ctx, friend_id, backend = session.client, token = *session.token] {
     auto read = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
     if (!read) kLogger.warn("Chat conversation not marked read: " + read.error().chain());
     ui::post([ctx, friend_id] {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "base/text.h"
 #include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
@@ -13,7 +14,6 @@
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -176,10 +176,28 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   });
 }
 
+void apply_own_profile(const HandlerContext& ctx, const AccountView& view) {
+  auto page = ui::ProfileArea::of(ctx.main_window);
+  if (!page) return;
+  const auto& user = view.user;
+  const std::string display = auth::display_name_of(user.display_name, user.username);
+  page->set_profile_is_own(true);
+  page->set_profile_user_id(user.id);
+  page->set_profile_user_name(user.username);
+  page->set_profile_display_name(display);
+  page->set_profile_email(user.email);
+  page->set_profile_initial(base::text::initial(user.username, "H"));
+  // The top bar's view (earlier in the table) has set the presence shown.
+  page->set_profile_status(ui::presence_status(ctx.main_window).value_or("offline"));
+  page->set_profile_bio(user.bio.value_or(""));
+  page->set_profile_country(user.country ? *user.country : std::string(kDefaultCountry));
+  page->set_profile_account_id(user.account_id.value_or(0));
+}
+
 void end_profile_page(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  const auto page = main->profile();
+  auto found = ui::ProfileArea::of(ctx.main_window);
+  if (!found) return;
+  const auto& page = *found;
   page.set_profile_is_own(true);
   page.set_profile_user_id("");
   page.set_profile_avatar(QImage());
@@ -202,14 +220,15 @@ void end_profile_page(const HandlerContext& ctx) {
   page.set_profile_mutual_count(0);
   page.set_avatar_uploading(false);
   // The comment being typed and the edit form are the page's own: a shown page is made again.
-  if (ui::current_page(*main) == ui::Page::Profile) {
-    ui::show_page(*main, ui::Page::Store);
-    ui::show_page(*main, ui::Page::Profile);
+  if (ui::current_page_is(ctx.main_window, ui::Page::Profile)) {
+    ui::show_page(ctx.main_window, ui::Page::Store);
+    ui::show_page(ctx.main_window, ui::Page::Profile);
   }
 }
 
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill) {
   ctx.account_scope->set_ending(AccountPart::profile_page, end_profile_page);
+  ctx.account_scope->set_applying(AccountPart::profile_page, apply_own_profile);
   page.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
   page.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
                                    const std::string& country, const std::string&) {

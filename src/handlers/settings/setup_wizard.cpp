@@ -219,7 +219,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     // Signed out: the login window comes first.
   } else if (const auto& main = ctx.main_window; !main.expired()) {
     ui::set_logged_in(main, signed_in);
-    if (services) services->account->apply_account_state(main, saved, signed_in);
+    ctx.account_scope->announce(ctx, AccountChange::began, saved, signed_in);
     ui::restore_window(main);
     ui::show_window(main);
     if (ui::is_hidden(main))

@@ -149,9 +149,9 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   if (decorations_stale(*ctx.areas->store->decorations.get(), std::chrono::steady_clock::now()) &&
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    ctx.spawn([decorations = ctx.areas->store->decorations.get(), state,
-               client = backend_client(ctx, api_url), ids, token, user_key,
-               weak = store.as_weak()] {
+    ctx.spawn_for_account([decorations = ctx.areas->store->decorations.get(), state,
+                           client = backend_client(ctx, api_url), ids, token, user_key,
+                           weak = store.as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, *client, ids, token, user_key, weak);
     });
   }
