@@ -34,6 +34,11 @@ std::string_view name_of(AccountEnd why) {
 }
 
 AccountScope::AccountScope() {
+  // The ticket moves on first: whatever the other endings do, no request of the ended account
+  // lands after them.
+  endings_[index_of(AccountPart::requests)] = [this](const HandlerContext&) {
+    generation_.fetch_add(1);
+  };
   endings_[index_of(AccountPart::presence_link)] = [](const HandlerContext& ctx) {
     if (ctx.presence_slot) ctx.presence_slot->clear();
   };
@@ -62,13 +67,11 @@ std::vector<std::string_view> AccountScope::unended() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string_view> out;
   for (const auto& line : kAccountEndings)
-    if (line.part != AccountPart::requests && !endings_[index_of(line.part)])
-      out.push_back(line.name);
+    if (!endings_[index_of(line.part)]) out.push_back(line.name);
   return out;
 }
 
 void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
-  generation_.fetch_add(1);
   decltype(endings_) endings;
   {
     std::lock_guard lock(mutex_);
@@ -76,7 +79,6 @@ void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
   }
   kLogger.info("Account ended", {{"reason", name_of(why)}});
   for (const auto& line : kAccountEndings) {
-    if (line.part == AccountPart::requests) continue;
     if (const auto& ending = endings[index_of(line.part)])
       ending(ctx);
     else

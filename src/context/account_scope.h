@@ -157,15 +157,16 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   // Whether the ticket's account is still the current one. Any thread.
   bool current(AccountTicket ticket) const { return ticket.generation == generation_.load(); }
 
-  // Sets how the part ends (replacing an earlier ending). `requests` needs none. UI thread.
+  // Sets how the part ends (replacing an earlier ending). The ending of `requests`, the
+  // ticket's move, is the scope's own from its construction. UI thread.
   void set_ending(AccountPart part, Ending ending);
   // The part's ending; empty when none is set.
   Ending ending(AccountPart part) const;
-  // The parts that no ending is set for (requests aside), by their names.
+  // The parts that no ending is set for, by their names.
   std::vector<std::string_view> unended() const;
 
-  // Ends the current account: the ticket moves on, then every part ends in the table's order.
-  // A part without an ending is logged. UI thread.
+  // Ends the current account: every part ends in the table's order, `requests` (the ticket
+  // moving on) first. A part without an ending is logged. UI thread.
   void end(const HandlerContext& ctx, AccountEnd why);
 
   // Sets how the part shows the signed-in account (replacing an earlier one); parts that show

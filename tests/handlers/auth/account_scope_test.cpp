@@ -1,10 +1,13 @@
 // The signed-in account as the owner of what is opened and started under it, with the launcher's
 // services and windows wired as start-up wires them, shown offscreen against the devserver: alice
-// opens or starts every part of the account, her account ends in each of the four ways ("Trocar
-// Conta", "Encerrar sessão", "Sair de todos os dispositivos", a session the backend refuses), and
-// nothing of hers stays shown, is sent or is charged once bruno signs in.
+// opens or starts every part of the account, her account ends in each of the five ways ("Trocar
+// Conta", "Encerrar sessão", "Sair de todos os dispositivos", her saved account removed, a session
+// the backend refuses), and nothing of hers stays shown, is sent or is charged once bruno signs
+// in; each part without its ending shows its fault under each of the five; a window kept for the
+// process shows the account of now whichever way it is opened.
 #include "context/account_scope.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,8 +32,10 @@
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/frame/web_page.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
+#include "handlers/friends/invites.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
@@ -43,6 +48,7 @@
 #include "support/keyring.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/navigation.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
@@ -65,6 +71,7 @@ namespace {
 
 constexpr const char* kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kCarla = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 constexpr const char* kGame = "turbo-kart-zero";
 // A game alice owns and bruno does not.
 constexpr const char* kAlicesGame = "pixel-harvest";
@@ -102,6 +109,9 @@ class Launcher {
     built = hl::main::make_launcher_services(ctx, *runtime);
     refused_login->set(built.login);
     hl::main::register_social_callbacks(*main, ctx);
+    // The notice's accept button, as the main window's wiring sets it.
+    main->on_accept_game_invite(
+        [c = ctx, w = main->as_weak()] { friends::accept_game_invite(w, c); });
     auth::register_callbacks(main->account(), *built.login);
     const hl::handlers::profile::ProfileFill fill =
         [pictures = ctx.services->pictures, weak = main->as_weak()](
@@ -176,14 +186,6 @@ struct Part {
   std::function<std::string(Launcher&)> next = [](Launcher&) { return std::string(); };
 };
 
-// The parts that the signed-out account state empties too (the main window's account properties
-// and the store's decorations follow the signed-in user): every way of ending an account applies
-// that state after the scope has ended, so without their own ending they still show nothing of
-// alice's once it has. Their case is checked when the scope alone has ended the account.
-bool also_emptied_by_the_account_state(hl::AccountPart part) {
-  return part == hl::AccountPart::wallet || part == hl::AccountPart::wishlist;
-}
-
 std::string unless(bool holds, const std::string& what) { return holds ? std::string() : what; }
 
 // The profile page item, and a profile request that alice starts and that the devserver holds.
@@ -257,6 +259,20 @@ std::vector<Part> parts() {
          return unless(
              !l.ctx.presence_slot->has_value() && l.wait([&] { return !l.presence_of(kAlice); }),
              "alice's presence connection is still open");
+       }},
+      {AccountPart::top_bar,
+       [](Launcher& l) {
+         ASSERT_EQ(l.main->state().user_name(), QStringLiteral("alice"));
+         ASSERT_NE(l.main->state().presence_choice(), QStringLiteral("offline"));
+       },
+       [](Launcher& l) {
+         const auto& s = l.main->state();
+         return unless(s.user_name().isEmpty() && s.user_display_name().isEmpty() &&
+                           s.user_email().isEmpty() && s.user_account_id() == 0 &&
+                           s.user_initial() == QStringLiteral("H") &&
+                           s.presence_status() == QStringLiteral("offline") &&
+                           s.presence_choice() == QStringLiteral("offline"),
+                       "the top bar still shows alice");
        }},
       {AccountPart::side_panel_chat,
        [](Launcher& l) {
@@ -506,6 +522,13 @@ std::vector<Ending> endings() {
       {"Encerrar sessão", [](Launcher& l) { l.main->account().state().raise_sign_out(); }},
       {"Sair de todos os dispositivos",
        [](Launcher& l) { l.main->account().state().raise_sign_out_all_devices(); }},
+      {"Conta salva removida",
+       [](Launcher& l) {
+         // Her saved account is removed from the login window's list while it is the session.
+         auth::show_login_window(*l.built.login);
+         l.login().state().raise_remove_saved_account(kAlice);
+         ASSERT_TRUE(l.wait([&] { return !l.main->state().logged_in(); }));
+       }},
       {"401",
        [](Launcher& l) {
          // The session is revoked elsewhere; the next request of the account is refused.
@@ -567,35 +590,50 @@ TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
   }
 }
 
-// Each line of the table matters: with its ending taken away, what alice opened stays open or
-// shown once her account has ended, and its case fails.
-TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
+// Each line of the table matters, under each way of ending: with its ending taken away, what
+// alice opened stays open or shown once her account has ended, or what she started lands under
+// bruno, and its case fails.
+class EachEnding : public AccountScope, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EachEnding, EachPartShowsItsFaultWithoutItsEnding) {
+  const auto ending = endings()[GetParam()];
+  SCOPED_TRACE(ending.name);
   for (const auto& p : parts()) {
-    if (p.part == hl::AccountPart::requests) continue;
     SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
     const auto kept = ctx.account_scope->ending(p.part);
     ctx.account_scope->set_ending(p.part, {});
     sign_in("alice", "alice123");
     p.open(*this);
     ASSERT_FALSE(HasFatalFailure());
-    if (also_emptied_by_the_account_state(p.part)) {
-      // The scope's end on its own, before any signed-out state is applied.
-      ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
-      EXPECT_NE(p.ended(*this), "");
-      main->account().state().raise_switch_account();
-    } else {
-      main->account().state().raise_switch_account();
-      EXPECT_NE(p.ended(*this), "");
+    ending.end(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string fault = p.ended(*this);
+    if (fault.empty()) {
+      // What shows only under the next account (a late answer, a held send).
+      sign_in("bruno", "bruno123");
+      fault = p.next(*this);
     }
+    EXPECT_NE(fault, "");
     // With every line again, what this case left of alice's ends before the next part.
     ctx.account_scope->set_ending(p.part, kept);
+    server.clear_faults();
     ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+    main->account().state().raise_switch_account();
     settle_work();
     for (const auto& account :
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
+    server.clear_requests();
   }
 }
+
+std::string ending_name(const ::testing::TestParamInfo<std::size_t>& info) {
+  static const char* const kNames[] = {"Switch", "SignOut", "SignOutEverywhere",
+                                       "RemovedSavedAccount", "Refused"};
+  return kNames[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(AccountScope, EachEnding, ::testing::Range<std::size_t>(0, 5),
+                         ending_name);
 
 // A refused session ends the account wherever the backend refuses it: a friends action, the
 // blocked list and the presence link's (re)connection, each refused once while every other call
@@ -607,6 +645,10 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
     std::function<void(Launcher&)> ask;
   };
   const std::string bruno_path = std::string("/api/friends/") + kBruno;
+  const std::string bruno_chat = std::string("/api/chat/") + kBruno;
+  // The support page is caught here: nothing opens a browser.
+  halvotest::ui::UrlRecorder catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "open");
   const std::vector<Refusal> refusals = {
       {"Adicionar amigo",
        {{"path", "/api/friends/request"}, {"method", "POST"}},
@@ -622,6 +664,31 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
       {"Bloquear",
        {{"path", "/api/friends/block"}, {"method", "POST"}},
        [](Launcher& l) { l.main->side_panel().state().raise_block_user(kBruno); }},
+      {"Desbloquear",
+       {{"path", std::string("/api/friends/block/") + kCarla}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_unblock_user(kCarla); }},
+      {"Conversa",
+       {{"path", bruno_chat}, {"method", "GET"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_open_chat(kBruno); }},
+      {"Enviar mensagem",
+       {{"path", bruno_chat}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->side_panel().state().raise_open_chat(kBruno);
+         ASSERT_TRUE(l.wait([&] { return !l.main->side_panel().state().chat_loading(); }));
+         l.main->side_panel().state().raise_send_chat_message(kBruno, "oi");
+       }},
+      {"Denunciar",
+       {{"path", "/api/reports"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->profile().state().raise_report_profile("user", kBruno, "spam"); }},
+      {"Pacote inicial",
+       {{"path", "/api/inventory/claim-starter"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->profile().state().raise_claim_starter_pack(); }},
+      {"Lista de desejos",
+       {{"path", std::string("/api/users/me/wishlist/") + kGame}, {"method", "PUT"}},
+       [](Launcher& l) { l.main->store().state().raise_toggle_wishlist(kGame); }},
+      {"Suporte",
+       {{"path", "/api/auth/sso/code"}, {"method", "POST"}},
+       [](Launcher& l) { hl::handlers::frame::open_web_page(l.ctx, "/support"); }},
       {"Lista de bloqueados",
        {{"path", "/api/friends/blocked"}, {"method", "GET"}},
        [](Launcher& l) { friends::open_friends_window(l.ctx); }},
@@ -654,6 +721,46 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
   }
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_TRUE(catcher.urls.empty()) << "a refused session's page opened: " << catcher.urls[0];
+}
+
+// The friends window is kept for the process: opened by alice from the bottom bar, emptied when
+// her account ends, and shown again after bruno signs in by "RESPONDER" on a chat notice, it is
+// filled for bruno (his name, his friends) with the conversation the notice names open, as every
+// other way in shows it.
+TEST_F(AccountScope, AReplyShowsTheKeptFriendsWindowFilledForTheAccountOfNow) {
+  sign_in("alice", "alice123");
+  main->side_panel().state().raise_open_friends_window();
+  ASSERT_TRUE(wait([&] {
+    return social().friends_window && social().friends_window->state().friend_count() > 0;
+  }));
+  main->account().state().raise_sign_out();
+  ASSERT_FALSE(main->state().logged_in());
+  sign_in("bruno", "bruno123");
+  ASSERT_TRUE(wait([&] { return presence_of(kBruno); }));
+  const std::string carla = server.login("carla", "carla123");
+  ASSERT_EQ(
+      server
+          .call("POST", std::string("/api/chat/") + kBruno, json{{"content", "oi bruno"}}.dump(),
+                {"Authorization: Bearer " + carla, "Content-Type: application/json"})
+          .status,
+      201);
+  ASSERT_TRUE(wait([&] {
+    return main->get_notice_visible() && main->notice_kind_is(hl::notices::NoticeKind::Chat);
+  }));
+  // "RESPONDER" on the popup.
+  ASSERT_TRUE(toast.has_value());
+  friends::on_toast_accept(*toast, main->as_weak());
+  const auto& w = *social().friends_window;
+  EXPECT_TRUE(wait([&] {
+    return w.window()->isVisible() && w.state().username() == QStringLiteral("bruno") &&
+           w.state().logged_in() && w.state().friend_count() > 0;
+  }));
+  EXPECT_TRUE(wait([&] {
+    return social().chat_window && social().chat_window->get_friend_id() == kCarla &&
+           social().chat_window->window()->isVisible();
+  }));
 }
 
 // Work that an account's request hands to another thread (a task it spawns through the context,
