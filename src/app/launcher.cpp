@@ -246,6 +246,7 @@ void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
   ctx.services->library->refresh_library_view(main.as_weak(), library_view(*ctx.app_state));
   // Signed out until then: the status menu offers no presence.
   main.set_presence_choice("offline");
+  kLogger.debug("Account state applied", {{"signed_in", false}});
   if (cfg.file_left_unread)
     notices::show_notification(*ctx.notices, main, kConfigLeftUnreadTitle, kConfigLeftUnreadMessage,
                                *cfg.file_left_unread, notices::NoticeKind::Error, "!");

@@ -48,6 +48,7 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
   const bool current =
       ctx.app_state->with([&](AppStateData& d) { return d.config.auth_token == token; });
   if (!current) return;
+  kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
   ctx.account_scope->end(ctx, AccountEnd::refused);
   std::string username;
   auto config = ctx.app_state->with([&](AppStateData& d) {
@@ -57,7 +58,6 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
     return d.config;
   });
   save_config(ctx, config);
-  kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
   ctx.services->account->open_login_after_expired_session(username);
 }
 

@@ -84,6 +84,7 @@ void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
     else
       kLogger.error("Account part without an ending", {{"part", line.name}});
   }
+  kLogger.debug("Account state applied", {{"signed_in", false}});
 }
 
 void AccountScope::set_applying(AccountPart part, Applying applying) {
@@ -105,10 +106,11 @@ void AccountScope::announce(const HandlerContext& ctx, AccountChange change,
     applyings = applyings_;
   }
   const AccountView view{change, config, *config.auth_user, online && !config.offline_mode};
-  kLogger.debug(change == AccountChange::began ? "Account began" : "Account changed",
-                {{"online", view.online}});
+  kLogger.info(change == AccountChange::began ? "Account began" : "Account changed");
   for (const auto& line : kAccountEndings)
     if (const auto& applying = applyings[index_of(line.part)]) applying(ctx, view);
+  // What the window shows of the account, signed in (the end writes the signed-out line).
+  kLogger.debug("Account state applied", {{"signed_in", true}, {"online", view.online}});
 }
 
 const AccountTicket* AccountScope::running_ticket() {

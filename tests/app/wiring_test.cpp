@@ -24,6 +24,7 @@
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "game_session/session.h"
+#include "handlers/auth/account_state.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
@@ -873,6 +874,8 @@ TEST_F(StoreAtStart, AStartWithoutAVerdictAppliesTheAccountAgainAndLoadsTheFrien
   auto library = std::make_shared<CountingLibrary>(built.services->library);
   built.services->library = library;
   ASSERT_EQ(ctx.services.get(), built.services.get());
+  // The top bar's view of the account, as the account area's start-up sets it.
+  hl::handlers::auth::set_account_parts(*ctx.account_scope);
   hl::main::spawn_startup_tasks(ctx, cfg);
   // The start applies the stored account at once; the window is emptied again here, before any
   // posted work runs, so that only the application after the check can fill it.
