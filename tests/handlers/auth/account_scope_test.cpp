@@ -32,6 +32,7 @@
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/avatar/avatar.h"
 #include "handlers/frame/web_page.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
@@ -123,6 +124,7 @@ class Launcher {
     });
     hl::handlers::profile::register_callbacks(main->profile(), ctx, fill);
     hl::handlers::inventory::register_callbacks(main->profile(), ctx, built.inventory);
+    hl::handlers::avatar::register_callbacks(main->profile(), ctx);
     hl::handlers::store::register_callbacks(main->store(), ctx);
     auth::show_login_window(*built.login);
     ASSERT_TRUE(h::show_and_expose(main->window()));
@@ -635,8 +637,9 @@ std::string ending_name(const ::testing::TestParamInfo<std::size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(AccountScope, EachEnding, ::testing::Range<std::size_t>(0, 5),
                          ending_name);
 
-// A refused session ends the account wherever the backend refuses it: a friends action, the
-// blocked list and the presence link's (re)connection, each refused once while every other call
+// A refused session ends the account wherever the backend refuses it: every call of the account
+// (the friends actions and lists, the chat, reports, the profile, inventory, store, inbox and
+// support calls) and the presence link's (re)connection, each refused once while every other call
 // of the session still works.
 TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
   struct Refusal {
@@ -689,6 +692,51 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
       {"Suporte",
        {{"path", "/api/auth/sso/code"}, {"method", "POST"}},
        [](Launcher& l) { hl::handlers::frame::open_web_page(l.ctx, "/support"); }},
+      {"Amigos",
+       {{"path", "/api/friends"}, {"method", "GET"}},
+       [](Launcher& l) { friends::open_friends_window(l.ctx); }},
+      {"Inventário",
+       {{"path", "/api/inventory/me"}, {"method", "GET"}},
+       [](Launcher& l) {
+         // As a sign-in loads it.
+         l.ctx.spawn_for_account([ctx = l.ctx, token = l.token(), api = l.server.base_url()] {
+           ctx.services->store->load_inventory(*hl::backend_client(ctx, api), token,
+                                               ctx.main_window);
+         });
+       }},
+      {"Salvar perfil",
+       {{"path", "/api/users/profile"}, {"method", "PUT"}},
+       [](Launcher& l) {
+         l.main->profile().state().raise_save_profile("Alice", "bio", "Brasil", "");
+       }},
+      {"Comentar",
+       {{"path", std::string("/api/users/") + kAlice + "/comments"}, {"method", "POST"}},
+       [](Launcher& l) {
+         hl::ui::show_page(*l.main, hl::ui::Page::Profile);
+         ASSERT_TRUE(l.wait([&] { return l.main->profile().get_profile_user_id() == kAlice; }));
+         l.main->profile().state().raise_post_profile_comment("oi");
+       }},
+      {"Remover avatar",
+       {{"path", "/api/users/me/avatar"}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->profile().state().raise_remove_avatar(); }},
+      {"Comprar",
+       {{"path", "/api/users/me/games"}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->store().state().raise_open_checkout(kGame);
+         l.main->store().state().raise_acquire_game(kGame);
+       }},
+      {"Resgatar código",
+       {{"path", "/api/redeem"}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->store().state().raise_open_redeem_dialog();
+         l.main->store().state().raise_redeem_code("TXDES-2345A-BCDEF");
+       }},
+      {"Notificações",
+       {{"path", "/api/notifications"}, {"method", "GET"}},
+       [](Launcher& l) { hl::handlers::inbox::spawn_refresh(l.ctx); }},
+      {"Limpar notificações",
+       {{"path", "/api/notifications"}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->inbox().state().raise_clear_notifications(); }},
       {"Lista de bloqueados",
        {{"path", "/api/friends/blocked"}, {"method", "GET"}},
        [](Launcher& l) { friends::open_friends_window(l.ctx); }},
