@@ -81,7 +81,7 @@ void LauncherStore::spawn_account_refresh() {
   // One refresh at a time: purchases while it runs ask for one more after it.
   if (!refresh_->begin()) return;
   const HandlerContext& full = *live;
-  full.spawn([full, flight = refresh_] {
+  full.start_for_process([full, flight = refresh_] {
     do {
       // The ticket before the session: an account that ends in between drops this round.
       const auto ticket = full.account_scope->ticket();

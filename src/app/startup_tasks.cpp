@@ -36,7 +36,7 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
 // while that account lasts.
 template <class F>
 void spawn_blocking(const HandlerContext& ctx, F fn) {
-  ctx.spawn_for_account(std::move(fn));
+  ctx.start(std::move(fn));
 }
 
 // The stored session was refused: while it is still the configured one, the account's scope

@@ -13,7 +13,7 @@
 // beside its ending (set_applying), in the table's order. Signed out there is nothing to apply:
 // the endings have emptied every part.
 //
-// A request of the account is started with HandlerContext::spawn_for_account: it holds the
+// A request of the account is started with HandlerContext::start: it holds the
 // account's ticket, does not start once the account has ended, and each post it makes reaches
 // the UI thread only while its account still is the current one (ui::PostGuard). Each handler
 // area sets the ending of its own parts (set_ending) when start-up registers its callbacks; a
@@ -180,7 +180,7 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   void announce(const HandlerContext& ctx, AccountChange change,
                 const core::config::LauncherConfig& config, bool online);
 
-  // The ticket of the account request running on this thread (spawn_for_account); none outside
+  // The ticket of the account request running on this thread (start); none outside
   // of one.
   static const AccountTicket* running_ticket();
   // On an account request: whether its account is still the current one; true on any other

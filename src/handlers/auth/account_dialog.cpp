@@ -39,17 +39,16 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   services->games->account_started(api_url, token, answer.user.id);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), token, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), owned, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
-  ctx.spawn_for_account(
-      [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
   if (!config.offline_mode)
-    ctx.spawn_for_account([services, api_url, token, weak] {
+    ctx.start([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
 
@@ -136,7 +135,7 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.spawn([context, api_url, trimmed, password] {
+  context.handlers.start_for_process([context, api_url, trimmed, password] {
     post_dialog_result(context,
                        calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -153,7 +152,7 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.spawn([context, api_url, user, mail, password, invite] {
+  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
     post_dialog_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                         user, mail, password, invite));
   });

@@ -126,7 +126,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
-  ctx.spawn_for_account([ctx, origin, target, s, created] {
+  ctx.start([ctx, origin, target, s, created] {
     auto sent = core::social::friends::send_request(*s.client, *s.token, target, kFriendsTimeout);
     const std::string shown = sent ? *sent : sent.error().message();
     if (origin == RequestOrigin::main_window) {
@@ -142,19 +142,18 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account(
-      [ctx, s, friendship_id, action, window = ctx.areas->social->friends->created_window()] {
-        auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id,
-                                                             action, kFriendsTimeout);
-        set_main_status(ctx, answer ? *answer : answer.error().message());
-        if (answer) sync(ctx, *s.token, window);
-      });
+  ctx.start([ctx, s, friendship_id, action, window = ctx.areas->social->friends->created_window()] {
+    auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
+                                                         kFriendsTimeout);
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    if (answer) sync(ctx, *s.token, window);
+  });
 }
 
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, s, friend_id, window = ctx.areas->social->friends->created_window()] {
+  ctx.start([ctx, s, friend_id, window = ctx.areas->social->friends->created_window()] {
     auto answer =
         core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -165,8 +164,7 @@ void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, s, user_id, unblock,
-                         window = ctx.areas->social->friends->created_window()] {
+  ctx.start([ctx, s, user_id, unblock, window = ctx.areas->social->friends->created_window()] {
     auto answer =
         core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
@@ -234,7 +232,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   // The standing ends with the task, also when the task is dropped at shut-down or because the
   // account ended before it started; a join that outlives its account lands nothing.
-  ctx.spawn_for_account([ctx, friend_id, game_id, host, shown, standing] {
+  ctx.start([ctx, friend_id, game_id, host, shown, standing] {
     base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {

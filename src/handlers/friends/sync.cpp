@@ -126,7 +126,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
 void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (ctx.runtime == nullptr) return;
-  ctx.spawn_for_account([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
+  ctx.start([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
 }
 
 void refresh(const HandlerContext& ctx) {
@@ -139,7 +139,7 @@ void refresh(const HandlerContext& ctx) {
   // Each run is a request of the account signed in when it starts (the ticket before the
   // session: an account that ends in between drops the run), so that what a run brings lands
   // only while its account lasts.
-  ctx.spawn([ctx, token_of] {
+  ctx.start_for_process([ctx, token_of] {
     do {
       const auto ticket = ctx.account_scope->ticket();
       auto run = [&] {

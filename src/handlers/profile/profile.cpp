@@ -65,7 +65,7 @@ void refill(const HandlerContext& ctx, const ProfileFill& fill, const BackendSes
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, user_id] {
+  ctx.start([ctx, fill, session, user_id] {
     auto profile = calls::fetch_profile(auth_client(session), token_arg(session), user_id);
     if (profile) return post_fill(ctx, fill, std::move(*profile));
     kLogger.error("Erro ao carregar perfil de " + user_id + ": " + profile.error().chain());
@@ -81,7 +81,7 @@ void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
   if (!id) return;
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
+  ctx.start([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
 }
 
 void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
@@ -92,7 +92,7 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
   });
-  ctx.spawn_for_account([ctx, fill, session, display_name, bio, country, avatar_url] {
+  ctx.start([ctx, fill, session, display_name, bio, country, avatar_url] {
     auto saved = calls::save_profile(auth_client(session), token_of(session), display_name, bio,
                                      country, avatar_url);
     if (!saved) {
@@ -134,7 +134,7 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, profile_id, text] {
+  ctx.start([ctx, fill, session, profile_id, text] {
     auto posted =
         calls::post_profile_comment(auth_client(session), token_of(session), profile_id, text);
     if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
@@ -149,7 +149,7 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, profile_id, comment_id] {
+  ctx.start([ctx, fill, session, profile_id, comment_id] {
     if (calls::delete_profile_comment(auth_client(session), token_of(session), comment_id))
       refill(ctx, fill, session, profile_id);
   });
@@ -162,7 +162,7 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   const auto session = backend_session(ctx);
   if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
-  ctx.spawn_for_account([ctx, session, shown_on, target_type, target_id, reason] {
+  ctx.start([ctx, session, shown_on, target_type, target_id, reason] {
     auto sent = calls::submit_report(auth_client(session), token_of(session), target_type,
                                      target_id, reason);
     ui::post([notices = ctx.notices, shown_on, sent] {

@@ -46,7 +46,7 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
 void refresh_profile_page(const HandlerContext& ctx) {
   const auto session = backend_session(ctx);
   if (!session.client || !session.token || session.token->empty() || ctx.runtime == nullptr) return;
-  ctx.spawn_for_account(
+  ctx.start(
       [ctx, backend = session.client, token = *session.token] { refresh(ctx, *backend, token); });
 }
 

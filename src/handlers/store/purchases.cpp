@@ -59,8 +59,7 @@ void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
   }
   store.set_checkout_busy(true);
   store.set_checkout_message("");
-  ctx.spawn_for_account(
-      [ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
+  ctx.start([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
 void acquire_game(const HandlerContext& ctx, const std::string& token,
@@ -128,7 +127,7 @@ void spawn_account_refresh(const HandlerContext& ctx) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) return;
-  ctx.spawn_for_account([ctx, token = *session.first, api_url = session.second] {
+  ctx.start([ctx, token = *session.first, api_url = session.second] {
     refresh_account_after_purchase(ctx, api_url, token);
   });
 }

@@ -33,8 +33,7 @@ void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
   store.set_redeem_error("");
   store.set_redeem_busy(true);
   if (ctx.runtime != nullptr)
-    ctx.spawn_for_account(
-        [ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
+    ctx.start([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
 
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,

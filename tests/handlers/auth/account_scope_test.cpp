@@ -699,7 +699,7 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
        {{"path", "/api/inventory/me"}, {"method", "GET"}},
        [](Launcher& l) {
          // As a sign-in loads it.
-         l.ctx.spawn_for_account([ctx = l.ctx, token = l.token(), api = l.server.base_url()] {
+         l.ctx.start([ctx = l.ctx, token = l.token(), api = l.server.base_url()] {
            ctx.services->store->load_inventory(*hl::backend_client(ctx, api), token,
                                                ctx.main_window);
          });
@@ -818,8 +818,8 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   std::latch handed(1), ended(1);
   std::atomic<int> posted{0};
   bool task_landed = false, continuation_landed = false;
-  ctx.spawn_for_account([&] {
-    ctx.spawn([&] {
+  ctx.start([&] {
+    ctx.start_for_process([&] {
       ended.wait();
       hl::ui::post([&] { task_landed = true; });
       ++posted;
@@ -840,9 +840,9 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   EXPECT_FALSE(continuation_landed);
 
   bool next_landed = false;
-  ctx.spawn_for_account([&] {
+  ctx.start([&] {
     (void)runtime->spawn_blocking(hl::AccountScope::carry(
-        [&] { ctx.spawn([&] { hl::ui::post([&] { next_landed = true; }); }); }));
+        [&] { ctx.start_for_process([&] { hl::ui::post([&] { next_landed = true; }); }); }));
   });
   EXPECT_TRUE(wait([&] { return next_landed; }));
 }
