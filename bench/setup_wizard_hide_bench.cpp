@@ -71,10 +71,6 @@ struct LoginWindows final : hl::AccountService {
     context = std::make_shared<auth::LoginContext>();
     context->handlers = ctx;
   }
-  bool apply_account_state(const hl::ui::Weak<hl::ui::MainWindow>&,
-                           const hl::core::config::LauncherConfig&, bool) override {
-    return false;
-  }
   void hide_login_window() override {}
   void show_setup_wizard() override {}
   void prepare_login_window() override {

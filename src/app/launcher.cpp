@@ -34,7 +34,6 @@
 #include "game_session/process.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
-#include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/community/community.h"
@@ -245,9 +244,9 @@ void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_launcher_version(std::string("v") + kVersion);
   main.set_platform_name(platform::keys::kContent);
   ctx.services->library->refresh_library_view(main.as_weak(), library_view(*ctx.app_state));
-  auto signed_out = cfg;
-  signed_out.auth_user.reset();
-  handlers::auth::apply_account_state(main, signed_out, false, *ctx.services->pictures);
+  // Signed out until then: the status menu offers no presence.
+  main.set_presence_choice("offline");
+  kLogger.debug("Account state applied", {{"signed_in", false}});
   if (cfg.file_left_unread)
     notices::show_notification(*ctx.notices, main, kConfigLeftUnreadTitle, kConfigLeftUnreadMessage,
                                *cfg.file_left_unread, notices::NoticeKind::Error, "!");

@@ -9,7 +9,7 @@
 #include "app/social_wiring.h"
 #include "core/auth/client.h"
 #include "handlers/achievements/panel.h"
-#include "handlers/auth/account_state.h"
+#include "handlers/auth/login_window.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/images/images.h"
 #include "handlers/library/callbacks.h"
@@ -18,6 +18,7 @@
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/purchases.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher::main {
 namespace {
@@ -80,7 +81,7 @@ void LauncherStore::spawn_account_refresh() {
   // One refresh at a time: purchases while it runs ask for one more after it.
   if (!refresh_->begin()) return;
   const HandlerContext& full = *live;
-  full.spawn([full, flight = refresh_] {
+  full.start_for_process([full, flight = refresh_] {
     do {
       // The ticket before the session: an account that ends in between drops this round.
       const auto ticket = full.account_scope->ticket();
@@ -97,24 +98,10 @@ void LauncherStore::spawn_account_refresh() {
 
 namespace {
 
-// The account state with the store's wishlist decorations, which follow the signed-in user, and
-// the account windows.
-class LauncherAccount final : public handlers::auth::AccountServices {
+// The account windows.
+class LauncherAccount final : public AccountService {
  public:
-  LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory,
-                  std::shared_ptr<PicturesService> pictures)
-      : AccountServices(ctx, std::move(inventory), std::move(pictures)),
-        ctx_(ctx),
-        store_state_(ctx.areas->store) {}
-  bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
-                           const core::config::LauncherConfig& config, bool online) override {
-    auto main = weak.upgrade();
-    if (!main) return false;
-    AccountServices::apply_account_state(weak, config, online);
-    handlers::store::sync_decorations_user(*store_state_->decorations.get(), main->store(),
-                                           config.auth_user ? config.auth_user->id : std::string());
-    return true;
-  }
+  explicit LauncherAccount(const HandlerContext& ctx) : ctx_(ctx) {}
   bool open_login_window() override {
     handlers::auth::open_login_window(login_);
     return true;
@@ -131,15 +118,16 @@ class LauncherAccount final : public handlers::auth::AccountServices {
 
  private:
   WindowContext ctx_;
-  std::shared_ptr<StoreState> store_state_;
   std::weak_ptr<handlers::auth::LoginContext> login_;
 };
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, open_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, prepare_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, hide_login_window);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices,
-                         open_login_after_expired_session);
-HALVO_EXPECT_IMPLEMENTED(LauncherAccount, handlers::auth::AccountServices, show_setup_wizard);
+
+// The store's wishlist decorations follow the signed-in user: the account's view of them (their
+// ending is the store's).
+void apply_wishlist_user(const HandlerContext& ctx, const AccountView& view) {
+  if (auto store = ui::StoreArea::of(ctx.main_window))
+    handlers::store::sync_decorations_user(*ctx.areas->store->decorations.get(), *store,
+                                           view.user.id);
+}
 
 HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, load_inventory);
 HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, spawn_account_refresh);
@@ -172,7 +160,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
                           if (auto c = presence_ctx.get())
                             handlers::friends::sync_effective_presence(*c);
                         });
-  auto account = std::make_shared<LauncherAccount>(wired, built.inventory, built.pictures);
+  ctx.account_scope->set_applying(AccountPart::wishlist, apply_wishlist_user);
+  auto account = std::make_shared<LauncherAccount>(wired);
   account->set_login(built.login);
   services->account = account;
   services->store = std::make_shared<LauncherStore>(wired, services, built.inventory);

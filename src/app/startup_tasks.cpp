@@ -7,7 +7,6 @@
 #include "context/backend.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
-#include "handlers/auth/account_state.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -23,23 +22,21 @@ std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
   return {};
 }
 
-// The account applied to the main window, with the library.
+// The re-read account announced ("account changed"), with the library.
 void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config,
                         bool signed_in) {
-  auto services = ctx.services;
-  auto state = ctx.app_state;
-  ui::post_to(ctx.main_window,
-              [services, state, config = std::move(config), signed_in](const ui::MainWindow& w) {
-                handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
-                services->library->refresh_library_view(w.as_weak(), library_view(*state));
-              });
+  ui::post([ctx, config = std::move(config), signed_in] {
+    if (ctx.main_window.expired()) return;
+    ctx.account_scope->announce(ctx, AccountChange::changed, config, signed_in);
+    ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
+  });
 }
 
 // The start's work for the stored session is a request of its account: what it brings lands only
 // while that account lasts.
 template <class F>
 void spawn_blocking(const HandlerContext& ctx, F fn) {
-  ctx.spawn_for_account(std::move(fn));
+  ctx.start(std::move(fn));
 }
 
 // The stored session was refused: while it is still the configured one, the account's scope
@@ -51,6 +48,7 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
   const bool current =
       ctx.app_state->with([&](AppStateData& d) { return d.config.auth_token == token; });
   if (!current) return;
+  kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
   ctx.account_scope->end(ctx, AccountEnd::refused);
   std::string username;
   auto config = ctx.app_state->with([&](AppStateData& d) {
@@ -60,9 +58,6 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
     return d.config;
   });
   save_config(ctx, config);
-  kLogger.info("Stored session was refused by the backend; signed out", {{"status", problem}});
-  if (auto main = ctx.main_window.upgrade())
-    handlers::auth::apply_account_state(*main, config, false, *ctx.services->pictures);
   ctx.services->account->open_login_after_expired_session(username);
 }
 
@@ -146,9 +141,8 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     if (config.offline_mode) handle->send_disconnect(true);
     ctx.presence_slot->set(std::move(handle));
   }
-  if (auto main = weak.upgrade()) {
-    handlers::auth::apply_account_state(*main, config, !config.offline_mode, *services->pictures);
-  }
+  if (!weak.expired())
+    ctx.account_scope->announce(ctx, AccountChange::began, config, !config.offline_mode);
   if (ctx.backend)
     spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), token, weak] {
       services->store->load_inventory(*client, token, weak);

@@ -34,6 +34,11 @@ std::string_view name_of(AccountEnd why) {
 }
 
 AccountScope::AccountScope() {
+  // The ticket moves on first: whatever the other endings do, no request of the ended account
+  // lands after them.
+  endings_[index_of(AccountPart::requests)] = [this](const HandlerContext&) {
+    generation_.fetch_add(1);
+  };
   endings_[index_of(AccountPart::presence_link)] = [](const HandlerContext& ctx) {
     if (ctx.presence_slot) ctx.presence_slot->clear();
   };
@@ -62,13 +67,11 @@ std::vector<std::string_view> AccountScope::unended() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string_view> out;
   for (const auto& line : kAccountEndings)
-    if (line.part != AccountPart::requests && !endings_[index_of(line.part)])
-      out.push_back(line.name);
+    if (!endings_[index_of(line.part)]) out.push_back(line.name);
   return out;
 }
 
 void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
-  generation_.fetch_add(1);
   decltype(endings_) endings;
   {
     std::lock_guard lock(mutex_);
@@ -76,12 +79,38 @@ void AccountScope::end(const HandlerContext& ctx, AccountEnd why) {
   }
   kLogger.info("Account ended", {{"reason", name_of(why)}});
   for (const auto& line : kAccountEndings) {
-    if (line.part == AccountPart::requests) continue;
     if (const auto& ending = endings[index_of(line.part)])
       ending(ctx);
     else
       kLogger.error("Account part without an ending", {{"part", line.name}});
   }
+  kLogger.debug("Account state applied", {{"signed_in", false}});
+}
+
+void AccountScope::set_applying(AccountPart part, Applying applying) {
+  std::lock_guard lock(mutex_);
+  applyings_[index_of(part)] = std::move(applying);
+}
+
+AccountScope::Applying AccountScope::applying(AccountPart part) const {
+  std::lock_guard lock(mutex_);
+  return applyings_[index_of(part)];
+}
+
+void AccountScope::announce(const HandlerContext& ctx, AccountChange change,
+                            const core::config::LauncherConfig& config, bool online) {
+  if (!config.auth_user) return;
+  decltype(applyings_) applyings;
+  {
+    std::lock_guard lock(mutex_);
+    applyings = applyings_;
+  }
+  const AccountView view{change, config, *config.auth_user, online && !config.offline_mode};
+  kLogger.info(change == AccountChange::began ? "Account began" : "Account changed");
+  for (const auto& line : kAccountEndings)
+    if (const auto& applying = applyings[index_of(line.part)]) applying(ctx, view);
+  // What the window shows of the account, signed in (the end writes the signed-out line).
+  kLogger.debug("Account state applied", {{"signed_in", true}, {"online", view.online}});
 }
 
 const AccountTicket* AccountScope::running_ticket() {

@@ -6,7 +6,14 @@
 // kAccountEndings in the table's order, in the way the table says: what is open closes, what is
 // shown of the account empties, and every request started under it lands nothing.
 //
-// A request of the account is started with HandlerContext::spawn_for_account: it holds the
+// The scope owns the account's beginning as it owns its end: a sign-in announces "account began"
+// (began) and every re-read of the account (the start's check, a profile, purchase or redeem
+// refresh) announces "account changed" (changed), each with the configuration read once; every
+// part that shows something of the account applies its own view of it in the callback it sets
+// beside its ending (set_applying), in the table's order. Signed out there is nothing to apply:
+// the endings have emptied every part.
+//
+// A request of the account is started with HandlerContext::start: it holds the
 // account's ticket, does not start once the account has ended, and each post it makes reaches
 // the UI thread only while its account still is the current one (ui::PostGuard). Each handler
 // area sets the ending of its own parts (set_ending) when start-up registers its callbacks; a
@@ -30,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/config/file.h"
 #include "ui/post.h"
 
 namespace halvolauncher {
@@ -40,6 +48,7 @@ struct HandlerContext;
 enum class AccountPart : std::size_t {
   requests,
   presence_link,
+  top_bar,
   side_panel_chat,
   chat_window,
   friends_window,
@@ -74,6 +83,9 @@ inline constexpr std::array kAccountEndings{
                   "one does not start"},
     AccountEnding{AccountPart::presence_link, "presence_link",
                   "the presence connection dropped (its channel closes)"},
+    AccountEnding{AccountPart::top_bar, "top_bar",
+                  "the top bar signed out: no names, e-mail or account id, the initial \"H\", no "
+                  "avatar, the presence offline"},
     AccountEnding{AccountPart::side_panel_chat, "side_panel_chat",
                   "the side panel's conversation closed: its view back to the friends list, the "
                   "panel hidden, history and held sends dropped, the composer gone with the view"},
@@ -82,7 +94,8 @@ inline constexpr std::array kAccountEndings{
     AccountEnding{AccountPart::friends_window, "friends_window",
                   "the friends window hidden and emptied"},
     AccountEnding{AccountPart::friends_rows, "friends_rows",
-                  "the friends snapshot, rows, blocked rows and counters emptied"},
+                  "the friends snapshot, rows, blocked rows and counters emptied, the "
+                  "conversations' read marks forgotten"},
     AccountEnding{AccountPart::checkout_dialog, "checkout_dialog",
                   "the checkout dialog closed and its game forgotten"},
     AccountEnding{AccountPart::product_key_dialog, "product_key_dialog",
@@ -112,6 +125,18 @@ static_assert([] {
   return true;
 }());
 
+// How the account came to be announced: a sign-in, or a re-read of the signed-in account.
+enum class AccountChange { began, changed };
+
+// The account as a part applies it: the configuration read once (its `auth_user` is set) and
+// whether it shows online (online and not in offline mode).
+struct AccountView {
+  AccountChange change;
+  const core::config::LauncherConfig& config;
+  const core::auth::AuthUserInfo& user;
+  bool online;
+};
+
 // The account a request was started under.
 struct AccountTicket {
   std::uint64_t generation = 0;
@@ -121,6 +146,7 @@ struct AccountTicket {
 class AccountScope : public std::enable_shared_from_this<AccountScope> {
  public:
   using Ending = std::function<void(const HandlerContext& ctx)>;
+  using Applying = std::function<void(const HandlerContext& ctx, const AccountView& view)>;
 
   // With the endings of the context's own parts set: the presence link (the context's slot), the
   // queued and the standing notices (the context's board).
@@ -131,18 +157,30 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   // Whether the ticket's account is still the current one. Any thread.
   bool current(AccountTicket ticket) const { return ticket.generation == generation_.load(); }
 
-  // Sets how the part ends (replacing an earlier ending). `requests` needs none. UI thread.
+  // Sets how the part ends (replacing an earlier ending). The ending of `requests`, the
+  // ticket's move, is the scope's own from its construction. UI thread.
   void set_ending(AccountPart part, Ending ending);
   // The part's ending; empty when none is set.
   Ending ending(AccountPart part) const;
-  // The parts that no ending is set for (requests aside), by their names.
+  // The parts that no ending is set for, by their names.
   std::vector<std::string_view> unended() const;
 
-  // Ends the current account: the ticket moves on, then every part ends in the table's order.
-  // A part without an ending is logged. UI thread.
+  // Ends the current account: every part ends in the table's order, `requests` (the ticket
+  // moving on) first. A part without an ending is logged. UI thread.
   void end(const HandlerContext& ctx, AccountEnd why);
 
-  // The ticket of the account request running on this thread (spawn_for_account); none outside
+  // Sets how the part shows the signed-in account (replacing an earlier one); parts that show
+  // nothing of it before their own loads need none. UI thread.
+  void set_applying(AccountPart part, Applying applying);
+  Applying applying(AccountPart part) const;
+  // Announces the account of `config` ("account began" or "account changed"): each part's
+  // applying runs in the table's order with the one view. `online` as the caller knows it (the
+  // view is offline in offline mode). A configuration without a signed-in user announces
+  // nothing: what its account showed has ended with it. UI thread.
+  void announce(const HandlerContext& ctx, AccountChange change,
+                const core::config::LauncherConfig& config, bool online);
+
+  // The ticket of the account request running on this thread (start); none outside
   // of one.
   static const AccountTicket* running_ticket();
   // On an account request: whether its account is still the current one; true on any other
@@ -186,6 +224,7 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   std::atomic<std::uint64_t> generation_{1};
   mutable std::mutex mutex_;
   std::array<Ending, kAccountEndings.size()> endings_;
+  std::array<Applying, kAccountEndings.size()> applyings_;
 };
 
 template <class F>

@@ -37,25 +37,28 @@ namespace halvolauncher {
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
-  // Runs fn on the runtime's blocking pool; nothing without a runtime or after its shutdown.
-  // Spawned from an account request, fn stays that request's (AccountScope::carry).
+  // Process-wide work: runs fn on the runtime's blocking pool, whatever account is signed in
+  // (none, or one that ends meanwhile); nothing without a runtime or after its shutdown. Started
+  // from an account request, fn stays that request's (AccountScope::carry). Work that carries
+  // the account's token is the account's: start().
   template <class F>
-  void spawn(F fn) const {
+  void start_for_process(F fn) const {
     if (runtime != nullptr && !runtime->is_shut_down())
       (void)runtime->spawn_blocking(AccountScope::carry(std::move(fn)));
   }
-  // spawn() for a request of the signed-in account: it holds the account's ticket (the one of
-  // the account request it is started from, if any), does not start once that account has
-  // ended, and its posts land only while the account is still the current one.
+  // The signed-in account's work, the default: fn on the blocking pool as a request of the
+  // account. It holds the account's ticket (the one of the account request it is started from,
+  // if any), does not start once that account has ended, and its posts land only while the
+  // account is still the current one.
   template <class F>
-  void spawn_for_account(F fn) const {
+  void start(F fn) const {
     const auto* running = AccountScope::running_ticket();
     const AccountTicket ticket = running != nullptr ? *running : account_scope->ticket();
-    spawn([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
+    start_for_process([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
       run_for_account(scope, ticket, fn);
     });
   }
-  // Runs fn on this thread as a request of the account of `ticket`, as spawn_for_account's task
+  // Runs fn on this thread as a request of the account of `ticket`, as start's task
   // does; nothing once that account has ended.
   template <class F>
   static void run_for_account(const std::shared_ptr<AccountScope>& scope, AccountTicket ticket,
@@ -65,7 +68,7 @@ struct HandlerContext {
     const ui::PostGuard guard([scope, ticket] { return scope->current(ticket); });
     fn();
   }
-  // On a request of spawn_for_account: whether its account is still the current one; true on
+  // On a request of start: whether its account is still the current one; true on
   // any other thread. A request checks it under the AppState lock before it writes its answer
   // into the account's state, so that an ended account's answer never reaches the next one.
   static bool request_current() { return AccountScope::running_request_current(); }

@@ -1,5 +1,6 @@
 #include "ui/frame.h"
 
+#include "base/text.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::ui {
@@ -10,6 +11,23 @@ void set_selected_game_name(const Weak<MainWindow>& main, std::string_view name)
 
 void set_user_display_name(const Weak<MainWindow>& main, std::string_view name) {
   if (auto w = main.upgrade()) w->set_user_display_name(name);
+}
+
+void set_top_bar_user(const Weak<MainWindow>& main, const TopBarUser& user) {
+  auto w = main.upgrade();
+  if (!w) return;
+  w->set_user_name(user.name);
+  w->set_user_display_name(user.display_name);
+  w->set_user_email(user.email);
+  w->set_user_initial(user.initial);
+  w->set_user_account_id(user.account_id);
+}
+
+void set_wallet(const Weak<MainWindow>& main, int cents) {
+  auto w = main.upgrade();
+  if (!w) return;
+  w->set_wallet_balance_cents(cents);
+  w->set_wallet_text(base::text::format_reais(cents));
 }
 
 void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar) {

@@ -19,6 +19,17 @@ class MainWindow;
 
 void set_selected_game_name(const Weak<MainWindow>& main, std::string_view name);
 void set_user_display_name(const Weak<MainWindow>& main, std::string_view name);
+// The top bar's user: names, e-mail, initial and account id (the avatar and presence apart).
+struct TopBarUser {
+  std::string name;
+  std::string display_name;
+  std::string email;
+  std::string initial = "H";
+  int account_id = 0;
+};
+void set_top_bar_user(const Weak<MainWindow>& main, const TopBarUser& user);
+// The wallet chip: the balance and its text ("R$ 12,34").
+void set_wallet(const Weak<MainWindow>& main, int cents);
 void set_user_avatar(const Weak<MainWindow>& main, const QImage& avatar);
 // Whether the window shows the page; false once the window is gone.
 bool current_page_is(const Weak<MainWindow>& main, Page page);

@@ -24,6 +24,7 @@
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "game_session/session.h"
+#include "handlers/auth/account_state.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
@@ -861,6 +862,8 @@ TEST_F(StoreAtStart, AStartWithoutAVerdictAppliesTheAccountAgainAndLoadsTheFrien
   auto library = std::make_shared<CountingLibrary>(built.services->library);
   built.services->library = library;
   ASSERT_EQ(ctx.services.get(), built.services.get());
+  // The top bar's view of the account, as the account area's start-up sets it.
+  hl::handlers::auth::set_account_parts(*ctx.account_scope);
   hl::main::spawn_startup_tasks(ctx, cfg);
   // The start applies the stored account at once; the window is emptied again here, before any
   // posted work runs, so that only the application after the check can fill it.
@@ -887,8 +890,9 @@ TEST_F(StoreAtStart, AStartWithoutAVerdictAppliesTheAccountAgainAndLoadsTheFrien
 
 namespace {
 
-// The launcher's account service applies the account and moves the store decorations to the
-// signed-in user: the same user keeps the record, another one (or none) starts an empty one.
+// The launcher's view of the account moves the store decorations to the signed-in user: the same
+// user keeps the record, another one starts an empty one. Signed out nothing is announced (the
+// wishlist's ending empties the record).
 TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser) {
   namespace store = hl::handlers::store;
   make_state(core::config::default_config());
@@ -897,7 +901,7 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
     std::optional<std::string> signed_in;
     std::string user_id;
     bool wishlist_kept;
-  } cases[] = {{"u1", "u1", true}, {"u2", "u2", false}, {std::nullopt, "", false}};
+  } cases[] = {{"u1", "u1", true}, {"u2", "u2", false}, {std::nullopt, "u1", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signed_in.value_or("signed out"));
     store::StoreDecorations record;
@@ -909,8 +913,7 @@ TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser)
       cfg.auth_user.emplace();
       cfg.auth_user->id = *c.signed_in;
     }
-    EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg,
-                                                             c.signed_in.has_value()));
+    ctx.account_scope->announce(ctx, hl::AccountChange::changed, cfg, c.signed_in.has_value());
     const auto now = store::decorations(*ctx.areas->store->decorations.get());
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(now->user_id, c.user_id);
@@ -943,11 +946,12 @@ TEST_F(Wired, TheLaunchersServicesKeepTheContextTheyWereMadeFrom) {
   record.user_id = "u1";
   record.wishlist = {"g"};
   store::set_decorations(*decorations, record);
+  const hl::HandlerContext wired = ctx;
   ctx = hl::HandlerContext();
   auto cfg = core::config::default_config();
   cfg.auth_user.emplace();
   cfg.auth_user->id = "u2";
-  EXPECT_TRUE(built.services->account->apply_account_state(main->as_weak(), cfg, true));
+  wired.account_scope->announce(wired, hl::AccountChange::began, cfg, true);
   const auto now = store::decorations(*decorations);
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->user_id, "u2");

@@ -207,19 +207,19 @@ TEST(AccountScope, ARequestOfAnEndedAccountDoesNotStartAndKnowsItEnded) {
   std::latch running(1), ended(1);
   std::atomic<bool> current_before{false}, current_after{true}, nested_ran{false},
       queued_ran{false}, next_ran{false};
-  ctx.spawn_for_account([&] {
+  ctx.start([&] {
     current_before = hl::HandlerContext::request_current();
     running.count_down();
     ended.wait();
     current_after = hl::HandlerContext::request_current();
     // Started from the ended account's request: its account, not the current one.
-    ctx.spawn_for_account([&] { nested_ran = true; });
+    ctx.start([&] { nested_ran = true; });
   });
-  ctx.spawn_for_account([&] { queued_ran = true; });
+  ctx.start([&] { queued_ran = true; });
   running.wait();
   ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
   ended.count_down();
-  ctx.spawn_for_account([&] { next_ran = true; });
+  ctx.start([&] { next_ran = true; });
   // One blocking thread: once a job queued now has run, every earlier one has (twice, for the
   // job that the first request queued while it ran).
   for (int round = 0; round < 2; ++round) runtime.spawn_blocking([] {}).wait();

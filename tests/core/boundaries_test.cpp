@@ -42,12 +42,14 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandl
     {"handlers/frame/", {"web_page.h"}},
     {"handlers/friends/", {"presence_status.h"}},
     {"handlers/images/", {"images.h"}},
-    {"handlers/inbox/", {"inbox.h"}},
-    {"handlers/inventory/", {"inventory.h"}},
     {"handlers/library/", {"pictures.h"}},
     {"handlers/profile/", {"profile.h"}},
     {"handlers/store/", {"pictures.h"}},
 };
+
+// The handler files that still include the whole main window's facade; the list only shrinks. The
+// other handlers reach the window through ui/frame.h, ui/navigation.h and the areas' facades.
+const std::set<std::string> kMainWindowIncluders = {"handlers/inbox/inbox.cpp"};
 
 struct Layer {
   std::string name;
@@ -331,6 +333,28 @@ TEST(Boundaries, EverySharedHandlerHeaderIsIncludedByAnotherFolder) {
                               }))
           << path << " is listed as shared but no other handler folder includes it";
     }
+}
+
+// What the account shows is applied and ended by each area on the account scope: the sign-in
+// handlers (handlers/auth/) reach into no other handler folder, no store file includes the
+// top bar's account state, and only the listed handler files include the whole main window.
+TEST(Boundaries, TheAccountsAreasMeetOnlyOnTheAccountScope) {
+  const auto includes = project_includes(fs::path(HALVO_SOURCE_DIR) / "src");
+  std::set<std::string> main_window_files;
+  for (const auto& inc : includes) {
+    const std::string own = handler_folder(inc.file), theirs = handler_folder(inc.target);
+    if (own == "handlers/auth/" && !theirs.empty() && theirs != own)
+      ADD_FAILURE() << inc.file << " includes " << inc.target;
+    if (own == "handlers/store/" && inc.target == "handlers/auth/account_state.h")
+      ADD_FAILURE() << inc.file << " includes " << inc.target;
+    if (!own.empty() && inc.target == "ui/windows/main_window.h")
+      main_window_files.insert(inc.file);
+  }
+  for (const auto& file : main_window_files)
+    EXPECT_TRUE(kMainWindowIncluders.contains(file)) << file << " includes the whole main window";
+  for (const auto& file : kMainWindowIncluders)
+    EXPECT_TRUE(main_window_files.contains(file))
+        << file << " no longer includes the main window: drop it from kMainWindowIncluders";
 }
 
 TEST(Boundaries, QmlIncludesNoOsHeaders) {

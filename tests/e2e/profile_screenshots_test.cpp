@@ -14,6 +14,7 @@
 #include "context/backend.h"
 #include "context/handler_context.h"
 #include "core/runtime.h"
+#include "handlers/auth/account_state.h"
 #include "handlers/images/images.h"
 #include "handlers/inventory/inventory.h"
 #include "handlers/profile/profile.h"
@@ -272,6 +273,8 @@ class LiveProfileScreens : public ::testing::Test {
     });
     hl::handlers::profile::register_callbacks(win->profile(), ctx, fill);
     hl::handlers::inventory::register_callbacks(win->profile(), ctx, inventory);
+    // The top bar's view of the account (its avatar), as the account area's start-up sets it.
+    hl::handlers::auth::set_account_parts(*ctx.account_scope);
   }
   void TearDown() override { runtime.shutdown(std::chrono::seconds(5)); }
   static bool wait(const std::function<bool()>& done) { return h::wait_until(done, 15000); }

@@ -122,25 +122,6 @@ struct StorePictures final : halvotest::NoPictures {
   std::shared_ptr<hl::handlers::images::Pictures> loaders;
 };
 
-// The account state with the store's decorations following the signed-in user.
-struct DecoratedAccount final : halvotest::NoAccount {
-  DecoratedAccount(std::shared_ptr<store::Decorations> decorations,
-                   std::shared_ptr<hl::PicturesService> pictures)
-      : decorations(std::move(decorations)), pictures(std::move(pictures)) {}
-  bool apply_account_state(const ui::Weak<ui::MainWindow>& weak,
-                           const hl::core::config::LauncherConfig& config,
-                           bool signed_in) override {
-    auto m = weak.upgrade();
-    if (!m) return false;
-    hl::handlers::auth::apply_account_state(*m, config, signed_in, *pictures);
-    store::sync_decorations_user(*decorations, m->store(),
-                                 signed_in && config.auth_user ? config.auth_user->id : "");
-    return true;
-  }
-  std::shared_ptr<store::Decorations> decorations;
-  std::shared_ptr<hl::PicturesService> pictures;
-};
-
 class StoreFlows : public ::testing::Test {
  protected:
   void SetUp() override { QDesktopServices::setUrlHandler("https", &catcher, "open"); }
@@ -179,15 +160,21 @@ class StoreFlows : public ::testing::Test {
     pictures->install(runtime);
     pictures->set_api_base(server.base_url());
     services->pictures = std::make_shared<StorePictures>(pictures);
-    services->account =
-        std::make_shared<DecoratedAccount>(ctx.areas->store->decorations.get(), services->pictures);
+    // The account's views as start-up sets them: the top bar, the wallet and the store's
+    // decorations following the signed-in user.
+    hl::handlers::auth::set_account_parts(*ctx.account_scope);
+    ctx.account_scope->set_applying(hl::AccountPart::wishlist, [](const hl::HandlerContext& c,
+                                                                  const hl::AccountView& view) {
+      if (auto m = c.main_window.upgrade())
+        store::sync_decorations_user(*c.areas->store->decorations.get(), m->store(), view.user.id);
+    });
     services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     store::register_callbacks(main->store(), ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
-    services->account->apply_account_state(main->as_weak(), cfg, true);
+    ctx.account_scope->announce(ctx, hl::AccountChange::began, cfg, true);
     services->store->load_store_catalog(
         *ctx.backend->current(), cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
         ctx.main_window);

@@ -240,8 +240,8 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
     // runs is kept by design).
     main->set_presence_status("");
     main->set_presence_choice("");
-    halvotest::NoPictures pictures;  // loads nothing
-    hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in, pictures);
+    hl::handlers::auth::set_account_parts(*ctx.account_scope);
+    ctx.account_scope->announce(ctx, hl::AccountChange::began, cfg, c.signed_in);
     EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
     EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;
   }

@@ -59,10 +59,6 @@ class NoStore : public halvolauncher::StoreService {
 
 class NoAccount : public halvolauncher::AccountService {
  public:
-  bool apply_account_state(const halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>&,
-                           const halvolauncher::core::config::LauncherConfig&, bool) override {
-    return false;
-  }
   bool open_login_window() override { return false; }
   void prepare_login_window() override {}
   void hide_login_window() override {}

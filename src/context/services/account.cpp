@@ -9,11 +9,6 @@ namespace {
 
 class UnwiredAccount final : public AccountService {
  public:
-  bool apply_account_state(const ui::Weak<ui::MainWindow>&, const core::config::LauncherConfig&,
-                           bool) override {
-    HALVO_NOT_WIRED("AccountService::apply_account_state");
-    return false;
-  }
   bool open_login_window() override {
     HALVO_NOT_WIRED("AccountService::open_login_window");
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The account's state in the main window and the account windows. UI thread.
+// The account windows: the login window and the setup wizard. UI thread. What the main window
+// shows of the account is the account scope's (its announcements and endings).
 
 #include <memory>
 #include <string>
@@ -17,10 +18,6 @@ namespace halvolauncher {
 class AccountService {
  public:
   virtual ~AccountService() = default;
-  // The main window's account properties from the configuration.
-  // False when nothing applied it or once the window is gone: the caller may apply it itself.
-  virtual bool apply_account_state(const ui::Weak<ui::MainWindow>& main,
-                                   const core::config::LauncherConfig& config, bool signed_in) = 0;
   // False without a login window: the caller shows the main window signed out.
   virtual bool open_login_window() = 0;
   // Creates the login window hidden, so that open_login_window only shows it.

@@ -99,8 +99,8 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     });
     return;
   }
-  ctx.spawn_for_account([snapshot, client = backend_client(ctx, snapshot.api_url),
-                         state = ctx.app_state, pictures = ctx.services->pictures, weak] {
+  ctx.start([snapshot, client = backend_client(ctx, snapshot.api_url), state = ctx.app_state,
+             pictures = ctx.services->pictures, weak] {
     auto answer =
         core::achievements::fetch_game_achievements(*client, *snapshot.token, snapshot.game_id);
     base::Result<PanelRows> rows = answer

@@ -11,7 +11,6 @@
 #include "ui/frame.h"
 #include "ui/post.h"
 #include "ui/windows/account_area.h"
-#include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -40,17 +39,16 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   services->games->account_started(api_url, token, answer.user.id);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), token, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), owned, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
-  ctx.spawn_for_account(
-      [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
   if (!config.offline_mode)
-    ctx.spawn_for_account([services, api_url, token, weak] {
+    ctx.start([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
 
@@ -58,7 +56,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   if (!saved) save_error = saved.error().chain();
   ui::post_to_area<ui::AccountArea>(weak, [ctx, weak, config,
                                            save_error](const ui::AccountArea& account) {
-    apply_account(ctx, weak, config, true);
+    ctx.account_scope->announce(ctx, AccountChange::began, config, true);
     refresh_library_for_session(ctx, weak);
     refresh_profile_for_session(weak);
     account.set_account_dialog_busy(false);
@@ -137,7 +135,7 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.spawn([context, api_url, trimmed, password] {
+  context.handlers.start_for_process([context, api_url, trimmed, password] {
     post_dialog_result(context,
                        calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -154,7 +152,7 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.spawn([context, api_url, user, mail, password, invite] {
+  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
     post_dialog_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                         user, mail, password, invite));
   });
@@ -203,7 +201,6 @@ void sign_out(const LoginContext& context, SignOut kind) {
       reset_login_after_expired_session(window->as_weak(), username);
   if (ui::AccountArea::of(ctx.main_window)) {
     ui::set_logged_in(ctx.main_window, false);
-    apply_account(ctx, ctx.main_window, config, false);
     hide_signed_out_main_later(ctx.main_window);
   }
 }
@@ -235,16 +232,9 @@ void end_account_dialog(const HandlerContext& ctx) {
   account->set_account_dialog_message("");
 }
 
-void end_wallet(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  main->set_wallet_balance_cents(0);
-  main->set_wallet_text(base::text::format_reais(0));
-}
-
 void register_callbacks(const ui::AccountArea& account, const LoginContext& context) {
   context.handlers.account_scope->set_ending(AccountPart::account_dialog, end_account_dialog);
-  context.handlers.account_scope->set_ending(AccountPart::wallet, end_wallet);
+  set_account_parts(*context.handlers.account_scope);
   account.on_open_account_dialog(with_account(context, open_account_dialog));
   account.on_close_account_dialog(with_account(
       context,

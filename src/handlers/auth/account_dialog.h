@@ -48,10 +48,10 @@ void end_refused_session(const LoginContext& context, const std::string& token);
 // end_refused_session, on the UI thread, of the login context `login` holds by then.
 std::function<void(const std::string& token)> refused_session_reporter(
     SharedSlot<std::weak_ptr<LoginContext>> login);
-// The account's parts these handlers end (UI thread): the account dialog closed, idle, without
-// a message; the wallet chip back to zero. register_callbacks sets them on the scope.
+// The account's part these handlers end (UI thread): the account dialog closed, idle, without
+// a message. register_callbacks sets it on the scope, with the top bar's and the wallet's parts
+// (account_state.h).
 void end_account_dialog(const HandlerContext& ctx);
-void end_wallet(const HandlerContext& ctx);
 
 // Writes the configuration through the save queue (after the saves queued before it) and returns
 // the outcome of its write. Blocking; not under the AppState lock, not on the UI thread.

@@ -161,7 +161,7 @@ void login(const LoginContext& context, const std::string& login_text,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  context.handlers.spawn([context, api_url, trimmed, password] {
+  context.handlers.start_for_process([context, api_url, trimmed, password] {
     post_sign_in_result(
         context, calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -181,7 +181,7 @@ void register_account(const LoginContext& context, const std::string& username,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  context.handlers.spawn([context, api_url, user, mail, password, invite] {
+  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
     post_sign_in_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                          user, mail, password, invite));
   });
@@ -206,7 +206,9 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
     window->set_busy(true);
     window->set_error_message("");
   }
-  ctx.spawn(
+  // The check is the picked account's request: once that account has ended (its removal), it
+  // lands nothing; the removal frees the window.
+  ctx.start(
       [context, token = token, serial] { check_saved_account_session(context, token, serial); });
 }
 
@@ -291,7 +293,12 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   // The removed account may be the active session (picked, its check under way): it ends here.
   const bool active = ctx.app_state->with(
       [&](AppStateData& d) { return d.config.auth_user && d.config.auth_user->id == id; });
-  if (active) ctx.account_scope->end(ctx, AccountEnd::removed);
+  if (active) {
+    ctx.account_scope->end(ctx, AccountEnd::removed);
+    // Its session check, if one runs, lands nothing now: the window is free again.
+    ++*context.check_serial;
+    if (auto window = context.window->get()) window->set_busy(false);
+  }
   auto [api_url, token, config] = ctx.app_state->with([&](AppStateData& d) {
     std::string saved_token;
     auto it = std::ranges::find_if(d.config.saved_accounts,
@@ -302,7 +309,6 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
   });
   if (active && !ctx.main_window.expired()) {
     ui::set_logged_in(ctx.main_window, false);
-    apply_account(ctx, ctx.main_window, config, false);
   }
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.warn("Failed to save the configuration after removing an account: " + error.chain());
@@ -315,7 +321,7 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token) {
   if (token.empty()) return;
-  ctx.spawn([ctx, api_url, token] {
+  ctx.start_for_process([ctx, api_url, token] {
     if (auto done = calls::logout_remote(*backend_client(ctx, api_url), token); !done)
       kLogger.warn("Server-side logout failed: " + done.error().chain());
   });
@@ -334,7 +340,7 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
   auto kept = std::make_shared<Kept>();
   auto secrets = ctx.config.store().secrets;
   auto revoke = [ctx, api_url, token, scope, kept, secrets] {
-    ctx.spawn([ctx, api_url, token, scope, kept, secrets] {
+    ctx.start_for_process([ctx, api_url, token, scope, kept, secrets] {
       std::lock_guard lock(kept->mutex);
       kept->done = true;
       base::Error why;
@@ -359,7 +365,7 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
       revoke();
     return false;
   }
-  ctx.spawn([api_url, token, scope, kept, secrets] {
+  ctx.start_for_process([api_url, token, scope, kept, secrets] {
     std::lock_guard lock(kept->mutex);
     if (kept->done) return;
     auto id = revokes::PendingRevokes(secrets).keep(api_url, token, scope);
@@ -406,19 +412,18 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
 
   const auto weak = ctx.main_window;
   if (!config.offline_mode)
-    ctx.spawn_for_account([services, api_url, token, weak] {
+    ctx.start([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), owned, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {
       services->store->load_store_catalog(*backend, owned, weak);
     });
   if (ctx.backend)
-    ctx.spawn_for_account([services, backend = backend_client(ctx, api_url), token, weak] {
+    ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
-  ctx.spawn_for_account(
-      [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main) {
@@ -435,7 +440,7 @@ void activate_user_session(const LoginContext& context,
   const auto& ctx = context.handlers;
   if (const auto& main = ctx.main_window; !main.expired()) {
     ui::set_logged_in(main, true);
-    apply_account(ctx, main, config, true);
+    ctx.account_scope->announce(ctx, AccountChange::began, config, true);
     refresh_library_for_session(ctx, main);
     refresh_profile_for_session(main);
     if (!ui::restore_window(main))

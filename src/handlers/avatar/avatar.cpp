@@ -85,7 +85,7 @@ std::optional<Credentials> session_credentials(const SharedAppState& state) {
 }
 
 void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path file) {
-  ctx.spawn_for_account([ctx, credentials = std::move(credentials), file = std::move(file)] {
+  ctx.start([ctx, credentials = std::move(credentials), file = std::move(file)] {
     // A size that cannot be read (a folder, a FIFO, a device) gives the size's sentence.
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -104,7 +104,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
 }
 
 void start_removal(const HandlerContext& ctx, Credentials credentials) {
-  ctx.spawn_for_account([ctx, credentials = std::move(credentials)] {
+  ctx.start([ctx, credentials = std::move(credentials)] {
     auto removed = core::media::avatar::remove_avatar(*backend_client(ctx, credentials.api_url),
                                                       credentials.token);
     finish_avatar_change(ctx, std::nullopt, std::move(removed));

@@ -55,11 +55,11 @@ void retry_load(const ui::CommunityArea& area, const HandlerContext& ctx) {
   auto end = std::make_shared<const ReloadEnd>(ctx.main_window);
   const auto services = ctx.services;
   if (friends)
-    ctx.spawn_for_account([services, main = ctx.main_window, api_url = session.api_url, end] {
+    ctx.start([services, main = ctx.main_window, api_url = session.api_url, end] {
       services->social->friends_sync(api_url, main);
     });
   if (games)
-    ctx.spawn_for_account([ctx, owned = session.owned, api_url = session.api_url, end]() mutable {
+    ctx.start([ctx, owned = session.owned, api_url = session.api_url, end]() mutable {
       ctx.services->store->load_store_catalog(*backend_client(ctx, api_url), std::move(owned),
                                               ctx.main_window);
     });

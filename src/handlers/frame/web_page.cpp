@@ -35,7 +35,9 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
     notices::open_url(ctx.notices, ctx.main_window, address);
     return;
   }
-  ctx.spawn([client = backend_client(ctx, api_url), token, origin, address, ctx] {
+  // The code is the signed-in account's: once that account has ended, the page it was asked for
+  // opens no more (the next account's opening asks its own).
+  ctx.start([client = backend_client(ctx, api_url), token, origin, address, ctx] {
     std::string target = address;
     auto code = core::auth::request_sso_code(*client, token, origin);
     if (code)

@@ -126,7 +126,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
-  ctx.spawn_for_account([ctx, origin, target, s, created] {
+  ctx.start([ctx, origin, target, s, created] {
     auto sent = core::social::friends::send_request(*s.client, *s.token, target, kFriendsTimeout);
     const std::string shown = sent ? *sent : sent.error().message();
     if (origin == RequestOrigin::main_window) {
@@ -142,19 +142,18 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account(
-      [ctx, s, friendship_id, action, window = ctx.areas->social->friends->created_window()] {
-        auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id,
-                                                             action, kFriendsTimeout);
-        set_main_status(ctx, answer ? *answer : answer.error().message());
-        if (answer) sync(ctx, *s.token, window);
-      });
+  ctx.start([ctx, s, friendship_id, action, window = ctx.areas->social->friends->created_window()] {
+    auto answer = core::social::friends::respond_request(*s.client, *s.token, friendship_id, action,
+                                                         kFriendsTimeout);
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    if (answer) sync(ctx, *s.token, window);
+  });
 }
 
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, s, friend_id, window = ctx.areas->social->friends->created_window()] {
+  ctx.start([ctx, s, friend_id, window = ctx.areas->social->friends->created_window()] {
     auto answer =
         core::social::friends::remove_friend(*s.client, *s.token, friend_id, kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -165,8 +164,7 @@ void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, s, user_id, unblock,
-                         window = ctx.areas->social->friends->created_window()] {
+  ctx.start([ctx, s, user_id, unblock, window = ctx.areas->social->friends->created_window()] {
     auto answer =
         core::social::friends::set_blocked(*s.client, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
@@ -234,7 +232,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   // The standing ends with the task, also when the task is dropped at shut-down or because the
   // account ended before it started; a join that outlives its account lands nothing.
-  ctx.spawn_for_account([ctx, friend_id, game_id, host, shown, standing] {
+  ctx.start([ctx, friend_id, game_id, host, shown, standing] {
     base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {
@@ -306,22 +304,7 @@ void open_friends_window(const HandlerContext& ctx) {
   const auto& w = *s.friends_window;
   ensure_window_models(ctx, w);
   auto user = ctx.app_state->with([](AppStateData& d) { return d.config.auth_user; });
-  if (!user) {
-    w.set_logged_in(false);
-    w.set_username("");
-    w.set_display_name("");
-    w.set_user_initial("U");
-    w.set_friend_code(0);
-  } else {
-    namespace bounds = ui::text_bounds;
-    const std::string shown =
-        bounds::cut(user->display_name ? *user->display_name : user->username, bounds::kName);
-    w.set_logged_in(true);
-    w.set_username(bounds::cut(user->username, bounds::kName));
-    w.set_display_name(shown);
-    w.set_user_initial(base::text::initial(shown, "U"));
-    w.set_friend_code(user->account_id.value_or(0));
-  }
+  show_window_user(w, user ? &*user : nullptr);
   w.set_effective_status(ui::presence_status(ctx.main_window).value_or("online"));
   w.set_persona_status(ui::presence_choice(ctx.main_window).value_or("online"));
   w.set_hosting_world(ctx.services->bridge->net_bridge_current_hosting().has_value());
@@ -336,6 +319,29 @@ void open_friends_window(const HandlerContext& ctx) {
     return;
   }
   spawn_sync(ctx, *sess.token, w.as_weak());
+}
+
+void show_window_user(const ui::FriendsWindow& w, const core::auth::AuthUserInfo* user) {
+  if (user == nullptr) {
+    w.set_logged_in(false);
+    w.set_username("");
+    w.set_display_name("");
+    w.set_user_initial("U");
+    w.set_friend_code(0);
+    return;
+  }
+  namespace bounds = ui::text_bounds;
+  const std::string shown =
+      bounds::cut(user->display_name ? *user->display_name : user->username, bounds::kName);
+  w.set_logged_in(true);
+  w.set_username(bounds::cut(user->username, bounds::kName));
+  w.set_display_name(shown);
+  w.set_user_initial(base::text::initial(shown, "U"));
+  w.set_friend_code(user->account_id.value_or(0));
+}
+
+void apply_friends_window(const HandlerContext& ctx, const AccountView& view) {
+  if (const auto& w = ctx.areas->social->friends->friends_window) show_window_user(*w, &view.user);
 }
 
 void hide_friends_windows(const HandlerContext& ctx) {
@@ -406,6 +412,8 @@ void end_friends_rows(const HandlerContext& ctx) {
   if (s.main_rows) s.main_rows->clear();
   if (s.blocked_rows) s.blocked_rows->clear();
   if (s.window_rows) s.window_rows->clear();
+  // A read of the ended account's conversation still in flight holds no friend's next read.
+  s.read_marks.clear();
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
     panel->set_friends_count(0);
     panel->set_pending_requests_count(0);
@@ -419,6 +427,7 @@ void set_account_endings(AccountScope& scope) {
   scope.set_ending(AccountPart::side_panel_chat, end_side_panel_chat);
   scope.set_ending(AccountPart::chat_window, end_chat_window);
   scope.set_ending(AccountPart::friends_window, end_friends_window);
+  scope.set_applying(AccountPart::friends_window, apply_friends_window);
   scope.set_ending(AccountPart::friends_rows, end_friends_rows);
 }
 

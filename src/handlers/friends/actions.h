@@ -48,8 +48,14 @@ std::string join_name(const HandlerContext& ctx, const std::string& user_id,
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
                       const core::GameId& game_id);
 
-// Opens (creating once) the FriendsWindow, fills it and starts a sync.
+// Opens (creating once) the FriendsWindow, fills it for the signed-in account and starts a sync:
+// every way in (the bottom bar, the menus, a chat notice's "RESPONDER") shows it this way.
 void open_friends_window(const HandlerContext& ctx);
+// The window's header for the user (none: signed out).
+void show_window_user(const ui::FriendsWindow& w, const core::auth::AuthUserInfo* user);
+// The header of a kept FriendsWindow follows the signed-in account (its view on the account
+// scope, beside end_friends_window).
+void apply_friends_window(const HandlerContext& ctx, const AccountView& view);
 // Wires a launcher FriendsWindow's callbacks (done once by open_friends_window).
 void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window);
 // Hides both windows (shut-down).
@@ -64,7 +70,8 @@ void end_chat_window(const HandlerContext& ctx);
 void end_friends_window(const HandlerContext& ctx);
 void end_side_panel_chat(const HandlerContext& ctx);
 void end_friends_rows(const HandlerContext& ctx);
-// Sets the four endings above on the account scope (register_callbacks does).
+// Sets the four endings above and the friends window's view on the account scope
+// (register_callbacks does).
 void set_account_endings(AccountScope& scope);
 
 // Start-up: the side panel's friend and chat callbacks, and the endings of the account's parts

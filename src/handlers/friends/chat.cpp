@@ -155,8 +155,7 @@ void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::str
   if (ctx.runtime == nullptr) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn_for_account([ctx, failed = c.send_failed, friend_id, text, backend = s.client,
-                         token = *s.token] {
+  ctx.start([ctx, failed = c.send_failed, friend_id, text, backend = s.client, token = *s.token] {
     auto sent = core::social::chat::send_message(*backend, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(failed) + sent.error().chain());
@@ -221,19 +220,18 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
   const std::uint64_t load = ++loads.latest;
   loads.running = true;
   if (ctx.runtime == nullptr) return;
-  ctx.spawn_for_account(
-      [ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
-        auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
-        if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
-        std::optional<std::vector<ui::ChatMessageItem>> rows;
-        if (history) rows = ui::history_rows(*history);
-        ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
-          const bool current = c.loads_of(*ctx.areas->social->friends.get()).latest == load;
-          end_load(ctx, c, load);
-          if (!current) return;  // another conversation was opened meanwhile
-          c.show_history(ctx, friend_id, std::move(rows));
-        });
-      });
+  ctx.start([ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
+    auto history = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
+    if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
+    std::optional<std::vector<ui::ChatMessageItem>> rows;
+    if (history) rows = ui::history_rows(*history);
+    ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
+      const bool current = c.loads_of(*ctx.areas->social->friends.get()).latest == load;
+      end_load(ctx, c, load);
+      if (!current) return;  // another conversation was opened meanwhile
+      c.show_history(ctx, friend_id, std::move(rows));
+    });
+  });
 }
 
 void add_unread(const HandlerContext& ctx, const std::string& user_id, int count) {
@@ -263,7 +261,9 @@ void mark_read(const HandlerContext& ctx, const std::string& friend_id) {
   const auto session = backend_session(ctx);
   if (!session.client || !session.token || ctx.runtime == nullptr) return;
   marks.emplace(friend_id, false);
-  ctx.spawn([ctx, friend_id, backend = session.client, token = *session.token] {
+  // The account's request: once it has ended, its answer lands nothing (its mark is forgotten with
+  // the friends rows, so the next account's read of the same friend does not wait for it).
+  ctx.start([ctx, friend_id, backend = session.client, token = *session.token] {
     auto read = core::social::chat::load_history(*backend, token, friend_id, kChatTimeout);
     if (!read) kLogger.warn("Chat conversation not marked read: " + read.error().chain());
     ui::post([ctx, friend_id] {

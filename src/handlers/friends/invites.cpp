@@ -71,15 +71,18 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   ui::set_notice_visible(main, false);
   ctx.notices->release_hold();
   if (notice_kind == NoticeKind::Chat) {
-    // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
-    if (const auto& friends_window = ctx.areas->social->friends->friends_window) {
-      friends_window->restore_window();
+    const std::string sender = ctx.areas->social->friends->reply_friend_id;
+    // A reply goes to the FriendsWindow when the launcher has one, shown as every way in shows it
+    // (filled for the signed-in account), with the conversation of the notice's sender open.
+    if (ctx.areas->social->friends->friends_window) {
+      open_friends_window(ctx);
+      if (!sender.empty()) open_chat_window(ctx, sender);
       return;
     }
-    // The side panel opens on the conversation with the notice's sender, whose history then
+    // Else the side panel opens on the conversation with the notice's sender, whose history then
     // holds the message being answered.
-    if (!ctx.areas->social->friends->reply_friend_id.empty()) {
-      friends::open_panel_chat(ctx, ctx.areas->social->friends->reply_friend_id);
+    if (!sender.empty()) {
+      friends::open_panel_chat(ctx, sender);
       return;
     }
     if (auto panel = ui::SidePanelArea::of(main)) panel->set_friends_panel_visible(true);

@@ -128,7 +128,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
 void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (ctx.runtime == nullptr) return;
-  ctx.spawn_for_account([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
+  ctx.start([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
 }
 
 namespace {
@@ -145,7 +145,7 @@ void start_refresh_run(const HandlerContext& ctx);
 // an account that ends in between drops the run), so that what a run brings lands only while
 // its account lasts.
 void run_refresh(const HandlerContext& ctx) {
-  ctx.spawn([ctx] {
+  ctx.start_for_process([ctx] {
     auto& pacer = ctx.areas->social->friends->refresh_flight;
     pacer.started(std::chrono::steady_clock::now());
     const auto ticket = ctx.account_scope->ticket();

@@ -96,7 +96,7 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
 void spawn_refresh(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
-  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
+  ctx.start([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
 }
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
@@ -166,7 +166,7 @@ void open_notifications(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.areas->social->inbox->notifications_empty());
-  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
+  ctx.start([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
 void open_announcements(const HandlerContext& ctx) {
@@ -176,7 +176,7 @@ void open_announcements(const HandlerContext& ctx) {
   auto api = authenticated_api(ctx);
   if (!api) return;
   inbox->set_inbox_loading(ctx.areas->social->inbox->announcements_empty());
-  ctx.spawn_for_account([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
+  ctx.start([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
@@ -188,7 +188,7 @@ void clear_notifications(const HandlerContext& ctx) {
   inbox->set_notifications_unread(0);
   auto api = authenticated_api(ctx);
   if (!api) return;
-  ctx.spawn_for_account([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
+  ctx.start([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
     auto cleared = core::inbox::clear_notifications(*api.client, api.token, kSignedInTimeout);
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());

@@ -119,7 +119,7 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
   }
   if (auto page = ui::ProfileArea::of(ctx.main_window))
     page->set_starter_pack_message(std::string(kClaimRunning));
-  ctx.spawn_for_account([ctx, inventory, client = backend_client(ctx), token = *token] {
+  ctx.start([ctx, inventory, client = backend_client(ctx), token = *token] {
     claim_and_apply(*client, token, inventory, ctx);
   });
 }

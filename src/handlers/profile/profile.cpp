@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "base/text.h"
 #include "context/backend.h"
 #include "context/notices.h"
 #include "core/auth/calls.h"
@@ -13,7 +14,6 @@
 #include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
-#include "ui/windows/main_window.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -65,7 +65,7 @@ void refill(const HandlerContext& ctx, const ProfileFill& fill, const BackendSes
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, user_id] {
+  ctx.start([ctx, fill, session, user_id] {
     auto profile = calls::fetch_profile(auth_client(session), token_arg(session), user_id);
     if (profile) return post_fill(ctx, fill, std::move(*profile));
     kLogger.error("Erro ao carregar perfil de " + user_id + ": " + profile.error().chain());
@@ -81,7 +81,7 @@ void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
   if (!id) return;
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
+  ctx.start([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
 }
 
 void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
@@ -92,7 +92,7 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
   });
-  ctx.spawn_for_account([ctx, fill, session, display_name, bio, country, avatar_url] {
+  ctx.start([ctx, fill, session, display_name, bio, country, avatar_url] {
     auto saved = calls::save_profile(auth_client(session), token_of(session), display_name, bio,
                                      country, avatar_url);
     if (!saved) {
@@ -134,7 +134,7 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, profile_id, text] {
+  ctx.start([ctx, fill, session, profile_id, text] {
     auto posted =
         calls::post_profile_comment(auth_client(session), token_of(session), profile_id, text);
     if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
@@ -149,7 +149,7 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string profile_id = page->get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
-  ctx.spawn_for_account([ctx, fill, session, profile_id, comment_id] {
+  ctx.start([ctx, fill, session, profile_id, comment_id] {
     if (calls::delete_profile_comment(auth_client(session), token_of(session), comment_id))
       refill(ctx, fill, session, profile_id);
   });
@@ -162,7 +162,7 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   const auto session = backend_session(ctx);
   if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
-  ctx.spawn_for_account([ctx, session, shown_on, target_type, target_id, reason] {
+  ctx.start([ctx, session, shown_on, target_type, target_id, reason] {
     auto sent = calls::submit_report(auth_client(session), token_of(session), target_type,
                                      target_id, reason);
     ui::post([notices = ctx.notices, shown_on, sent] {
@@ -176,10 +176,28 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   });
 }
 
+void apply_own_profile(const HandlerContext& ctx, const AccountView& view) {
+  auto page = ui::ProfileArea::of(ctx.main_window);
+  if (!page) return;
+  const auto& user = view.user;
+  const std::string display = auth::display_name_of(user.display_name, user.username);
+  page->set_profile_is_own(true);
+  page->set_profile_user_id(user.id);
+  page->set_profile_user_name(user.username);
+  page->set_profile_display_name(display);
+  page->set_profile_email(user.email);
+  page->set_profile_initial(base::text::initial(user.username, "H"));
+  // The top bar's view (earlier in the table) has set the presence shown.
+  page->set_profile_status(ui::presence_status(ctx.main_window).value_or("offline"));
+  page->set_profile_bio(user.bio.value_or(""));
+  page->set_profile_country(user.country ? *user.country : std::string(kDefaultCountry));
+  page->set_profile_account_id(user.account_id.value_or(0));
+}
+
 void end_profile_page(const HandlerContext& ctx) {
-  auto main = ctx.main_window.upgrade();
-  if (!main) return;
-  const auto page = main->profile();
+  auto found = ui::ProfileArea::of(ctx.main_window);
+  if (!found) return;
+  const auto& page = *found;
   page.set_profile_is_own(true);
   page.set_profile_user_id("");
   page.set_profile_avatar(QImage());
@@ -202,14 +220,15 @@ void end_profile_page(const HandlerContext& ctx) {
   page.set_profile_mutual_count(0);
   page.set_avatar_uploading(false);
   // The comment being typed and the edit form are the page's own: a shown page is made again.
-  if (ui::current_page(*main) == ui::Page::Profile) {
-    ui::show_page(*main, ui::Page::Store);
-    ui::show_page(*main, ui::Page::Profile);
+  if (ui::current_page_is(ctx.main_window, ui::Page::Profile)) {
+    ui::show_page(ctx.main_window, ui::Page::Store);
+    ui::show_page(ctx.main_window, ui::Page::Profile);
   }
 }
 
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, ProfileFill fill) {
   ctx.account_scope->set_ending(AccountPart::profile_page, end_profile_page);
+  ctx.account_scope->set_applying(AccountPart::profile_page, apply_own_profile);
   page.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
   page.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
                                    const std::string& country, const std::string&) {

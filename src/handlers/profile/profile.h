@@ -48,6 +48,9 @@ void spawn_signed_in_request(const HandlerContext& ctx,
                              const std::string& target_type, const std::string& target_id,
                              const std::string& reason);
 
+// The signed-in account's own fields of the profile page (UI thread; register_callbacks sets it
+// on the account scope beside the ending below).
+void apply_own_profile(const HandlerContext& ctx, const AccountView& view);
 // The end of the signed-in account for the profile page (UI thread): every field of the shown
 // profile emptied, and a shown page made again, so that its comment and edit forms go.
 void end_profile_page(const HandlerContext& ctx);

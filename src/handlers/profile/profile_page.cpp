@@ -5,7 +5,6 @@
 
 #include "context/backend.h"
 #include "core/auth/calls.h"
-#include "handlers/auth/account_state.h"
 #include "handlers/profile/profile_fill.h"
 #include "ui/post.h"
 #include "ui/profile_bounds.h"
@@ -27,8 +26,9 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
   });
   save_config(ctx, config);
   const auto services = ctx.services;
-  ui::post(
-      [ctx, config] { auth::apply_account(ctx, ctx.main_window, config, !config.offline_mode); });
+  ui::post([ctx, config] {
+    ctx.account_scope->announce(ctx, AccountChange::changed, config, !config.offline_mode);
+  });
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
     ui::bound_profile_texts(*profile);
@@ -46,7 +46,7 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
 void refresh_profile_page(const HandlerContext& ctx) {
   const auto session = backend_session(ctx);
   if (!session.client || !session.token || session.token->empty() || ctx.runtime == nullptr) return;
-  ctx.spawn_for_account(
+  ctx.start(
       [ctx, backend = session.client, token = *session.token] { refresh(ctx, *backend, token); });
 }
 

@@ -54,8 +54,9 @@ void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*cou
                   std::function<void(const std::string&)> apply_label = nullptr) {
   const std::uint64_t sequence = ++(ctx.areas->windows->settings.get().get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
-  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.areas->windows->settings.get()),
-             counter, sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
+  ctx.start_for_process([app_state = ctx.app_state,
+                         held = std::weak_ptr(ctx.areas->windows->settings.get()), counter,
+                         sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
     auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
       return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
     });
@@ -97,7 +98,7 @@ void refresh_views(const HandlerContext& ctx) {
 void run_folder_action(const HandlerContext& ctx,
                        std::function<base::Status(config::LauncherConfig&)> action,
                        std::function<void(const HandlerContext&, const base::Status&)> show) {
-  ctx.spawn([ctx, action = std::move(action), show = std::move(show)] {
+  ctx.start_for_process([ctx, action = std::move(action), show = std::move(show)] {
     base::Status outcome;
     auto after = config::edit_shared_library_folders(
         shared_config(ctx), [&](config::LauncherConfig& cfg) { outcome = action(cfg); });
@@ -298,7 +299,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
   const fs::path root(std::string(text::trim(request.root_folder)));
   if (auto valid = config::check_folder_path(root); !valid) return refuse(valid.error().message());
 
-  ctx.spawn([ctx, url = std::move(*url), args = std::move(*args), root, request] {
+  ctx.start_for_process([ctx, url = std::move(*url), args = std::move(*args), root, request] {
     std::vector<std::string> failures;
     // The root folder's checks and file work run on a copy, off the lock.
     if (!root.empty())
@@ -400,7 +401,7 @@ void set_default_library_folder(const HandlerContext& ctx, const std::string& pa
 }
 
 void open_folder(const HandlerContext& ctx, const std::string& path) {
-  ctx.spawn([path, ctx] {
+  ctx.start_for_process([path, ctx] {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) {

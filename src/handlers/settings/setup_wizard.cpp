@@ -37,7 +37,7 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
 // folder and the default, the options are stored, and setup is completed once that is saved.
 void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop, bool menu,
                        bool start, bool auto_update, ui::Weak<ui::SetupWizardWindow> weak) {
-  ctx.spawn([ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
+  ctx.start_for_process([ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
     auto progress = [weak](std::string_view status, float fraction) {
       ui::post_to(weak, [status = std::string(status), fraction](const ui::SetupWizardWindow& w) {
         w.set_install_progress(fraction);
@@ -191,7 +191,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     d.config.setup_completed = true;
     return std::pair{d.config, has_stored_session(d.config)};
   });
-  ctx.spawn([ctx, saved = std::move(saved)] {
+  ctx.start_for_process([ctx, saved = std::move(saved)] {
     auto written = save_config_and_wait(ctx, saved);
     if (!written)
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
@@ -219,7 +219,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     // Signed out: the login window comes first.
   } else if (const auto& main = ctx.main_window; !main.expired()) {
     ui::set_logged_in(main, signed_in);
-    if (services) services->account->apply_account_state(main, saved, signed_in);
+    ctx.account_scope->announce(ctx, AccountChange::began, saved, signed_in);
     ui::restore_window(main);
     ui::show_window(main);
     if (ui::is_hidden(main))

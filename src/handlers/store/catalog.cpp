@@ -149,7 +149,7 @@ void install_catalog(const ui::StoreArea& store, const HandlerContext& ctx,
   if (decorations_stale(*ctx.areas->store->decorations.get(), std::chrono::steady_clock::now()) &&
       ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    ctx.spawn([decorations = ctx.areas->store->decorations.get(), state,
+    ctx.start([decorations = ctx.areas->store->decorations.get(), state,
                client = backend_client(ctx, api_url), ids, token, user_key,
                weak = store.as_weak()] {
       refresh_wishlist_and_reviews(decorations, state, *client, ids, token, user_key, weak);
@@ -295,7 +295,7 @@ std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {
 void refresh_store_page(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (ctx.runtime == nullptr || !ctx.backend) return;
   const std::uint64_t number = next_load_number();
-  ctx.spawn_for_account([ctx, number, weak = main] {
+  ctx.start([ctx, number, weak = main] {
     load_catalog(ctx, *backend_client(ctx), owned_game_ids(ctx), weak, number);
   });
 }

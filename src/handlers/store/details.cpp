@@ -15,7 +15,7 @@
 
 namespace halvolauncher::handlers::store {
 void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id) {
-  ctx.spawn_for_account([ctx, game_id = game_id.str()] {
+  ctx.start([ctx, game_id = game_id.str()] {
     auto game = core::store::fetch_game_details(*backend_client(ctx), game_id);
     if (!game) {
       ui::post_to_area<ui::StoreArea>(
@@ -42,7 +42,7 @@ void apply_checkout_details(const ui::StoreArea& store, const core::GameId& game
 
 void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
                      std::vector<std::string> owned_ids) {
-  ctx.spawn_for_account([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
+  ctx.start([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
     auto game = core::store::fetch_game_details(*backend_client(ctx), game_id);
     if (!game) {
       ui::post_to_area<ui::StoreArea>(

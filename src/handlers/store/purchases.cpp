@@ -9,7 +9,6 @@
 #include "context/backend.h"
 #include "context/notices.h"
 #include "core/store/purchases.h"
-#include "handlers/auth/account_state.h"
 #include "handlers/frame/web_page.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
@@ -60,8 +59,7 @@ void handle_acquire_game(const ui::StoreArea& store, const HandlerContext& ctx,
   }
   store.set_checkout_busy(true);
   store.set_checkout_message("");
-  ctx.spawn_for_account(
-      [ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
+  ctx.start([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
 void acquire_game(const HandlerContext& ctx, const std::string& token,
@@ -86,7 +84,7 @@ void apply_acquired_game(const ui::StoreArea& store, const HandlerContext& ctx,
   store.set_checkout_busy(false);
   store.set_checkout_done(true);
   if (store.get_store_game_id() == game_id.str()) store.set_store_game_owned(true);
-  auth::apply_account_state(ctx.main_window, config, true, *ctx.services->pictures);
+  ctx.account_scope->announce(ctx, AccountChange::changed, config, true);
   refresh_library(ctx);
   notices::show_notification(*ctx.notices, ctx.main_window, "JOGO ADQUIRIDO COM SUCESSO",
                              "O jogo foi vinculado à sua conta Halvo Studios!",
@@ -129,7 +127,7 @@ void spawn_account_refresh(const HandlerContext& ctx) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) return;
-  ctx.spawn_for_account([ctx, token = *session.first, api_url = session.second] {
+  ctx.start([ctx, token = *session.first, api_url = session.second] {
     refresh_account_after_purchase(ctx, api_url, token);
   });
 }
@@ -144,7 +142,7 @@ void refresh_account_after_purchase(const HandlerContext& ctx, const std::string
 }
 
 void apply_purchase_refresh(const HandlerContext& ctx, const core::config::LauncherConfig& config) {
-  auth::apply_account_state(ctx.main_window, config, true, *ctx.services->pictures);
+  ctx.account_scope->announce(ctx, AccountChange::changed, config, true);
   refresh_library(ctx);
 }
 

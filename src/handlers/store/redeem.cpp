@@ -4,7 +4,6 @@
 
 #include "context/backend.h"
 #include "core/logging/logging.h"
-#include "handlers/auth/account_state.h"
 #include "ui/post.h"
 #include "ui/windows/store_area.h"
 
@@ -34,8 +33,7 @@ void handle_redeem_code(const ui::StoreArea& store, const HandlerContext& ctx,
   store.set_redeem_error("");
   store.set_redeem_busy(true);
   if (ctx.runtime != nullptr)
-    ctx.spawn_for_account(
-        [ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
+    ctx.start([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
 
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
@@ -80,7 +78,7 @@ void apply_redeem_result(const ui::StoreArea& store, const HandlerContext& ctx,
   store.set_redeem_code_text("");
   store.set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
-    auth::apply_account_state(ctx.main_window, *config, true, *ctx.services->pictures);
+    ctx.account_scope->announce(ctx, AccountChange::changed, *config, true);
     ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
   }
   kLogger.info("Código resgatado (" + result->kind + ")");

@@ -30,8 +30,8 @@ void toggle_wishlist(const ui::StoreArea& store, const HandlerContext& ctx,
   const auto record = decorations(*ctx.areas->store->decorations.get());
   const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
-  ctx.spawn_for_account([ctx, client = backend_client(ctx, api_url), token = *token, user_key,
-                         game_id, add, weak = store.as_weak()] {
+  ctx.start([ctx, client = backend_client(ctx, api_url), token = *token, user_key, game_id, add,
+             weak = store.as_weak()] {
     auto done = core::store::set_wishlisted(*client, token, game_id.str(), add);
     std::optional<std::string> error;
     if (done)

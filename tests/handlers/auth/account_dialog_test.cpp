@@ -24,6 +24,7 @@
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/inventory/inventory.h"
+#include "handlers/profile/profile.h"
 #include "support/keyring.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -166,16 +167,18 @@ TEST_F(AccountHandlers, AFailedSaveAfterAnInAppSignInIsReported) {
   EXPECT_EQ(config().auth_user->username, "alice");
 }
 
-// With the windows on screen and the account state service wired as start-up wires it: each
+// With the windows on screen and the account's endings set as start-up sets them: each
 // sign-out kind ends the session, revokes what it should, empties the previous account's
 // window state, inbox and shared inventory list, and swaps the windows (the login window shown
 // at once, the main window hidden afterwards).
 TEST_F(AccountHandlers, TheSignOutFamily) {
   use_real_windows();
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
-  auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  auth::register_services(*services, context.handlers, inventory);
-  context.handlers.services = services;
+  // The inbox's and the inventory's endings, as their areas' start-up sets them.
+  hl::handlers::inventory::register_callbacks(main.profile(), context.handlers, inventory);
+  hl::handlers::inbox::register_callbacks(main.inbox(), context.handlers);
+  context.handlers.account_scope->set_ending(hl::AccountPart::profile_page,
+                                             hl::handlers::profile::end_profile_page);
   struct Case {
     auth::SignOut kind;
     bool saved_kept;

@@ -1,10 +1,13 @@
 // The signed-in account as the owner of what is opened and started under it, with the launcher's
 // services and windows wired as start-up wires them, shown offscreen against the devserver: alice
-// opens or starts every part of the account, her account ends in each of the four ways ("Trocar
-// Conta", "Encerrar sessão", "Sair de todos os dispositivos", a session the backend refuses), and
-// nothing of hers stays shown, is sent or is charged once bruno signs in.
+// opens or starts every part of the account, her account ends in each of the five ways ("Trocar
+// Conta", "Encerrar sessão", "Sair de todos os dispositivos", her saved account removed, a session
+// the backend refuses), and nothing of hers stays shown, is sent or is charged once bruno signs
+// in; each part without its ending shows its fault under each of the five; a window kept for the
+// process shows the account of now whichever way it is opened.
 #include "context/account_scope.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,8 +32,11 @@
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/avatar/avatar.h"
+#include "handlers/frame/web_page.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
+#include "handlers/friends/invites.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
@@ -43,6 +49,7 @@
 #include "support/keyring.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/navigation.h"
 #include "ui/windows/account_area.h"
 #include "ui/windows/inbox_area.h"
@@ -65,6 +72,7 @@ namespace {
 
 constexpr const char* kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kCarla = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 constexpr const char* kGame = "turbo-kart-zero";
 // A game alice owns and bruno does not.
 constexpr const char* kAlicesGame = "pixel-harvest";
@@ -102,6 +110,9 @@ class Launcher {
     built = hl::main::make_launcher_services(ctx, *runtime);
     refused_login->set(built.login);
     hl::main::register_social_callbacks(*main, ctx);
+    // The notice's accept button, as the main window's wiring sets it.
+    main->on_accept_game_invite(
+        [c = ctx, w = main->as_weak()] { friends::accept_game_invite(w, c); });
     auth::register_callbacks(main->account(), *built.login);
     const hl::handlers::profile::ProfileFill fill =
         [pictures = ctx.services->pictures, weak = main->as_weak()](
@@ -113,6 +124,7 @@ class Launcher {
     });
     hl::handlers::profile::register_callbacks(main->profile(), ctx, fill);
     hl::handlers::inventory::register_callbacks(main->profile(), ctx, built.inventory);
+    hl::handlers::avatar::register_callbacks(main->profile(), ctx);
     hl::handlers::store::register_callbacks(main->store(), ctx);
     auth::show_login_window(*built.login);
     ASSERT_TRUE(h::show_and_expose(main->window()));
@@ -175,14 +187,6 @@ struct Part {
   std::function<std::string(Launcher&)> ended;
   std::function<std::string(Launcher&)> next = [](Launcher&) { return std::string(); };
 };
-
-// The parts that the signed-out account state empties too (the main window's account properties
-// and the store's decorations follow the signed-in user): every way of ending an account applies
-// that state after the scope has ended, so without their own ending they still show nothing of
-// alice's once it has. Their case is checked when the scope alone has ended the account.
-bool also_emptied_by_the_account_state(hl::AccountPart part) {
-  return part == hl::AccountPart::wallet || part == hl::AccountPart::wishlist;
-}
 
 std::string unless(bool holds, const std::string& what) { return holds ? std::string() : what; }
 
@@ -257,6 +261,20 @@ std::vector<Part> parts() {
          return unless(
              !l.ctx.presence_slot->has_value() && l.wait([&] { return !l.presence_of(kAlice); }),
              "alice's presence connection is still open");
+       }},
+      {AccountPart::top_bar,
+       [](Launcher& l) {
+         ASSERT_EQ(l.main->state().user_name(), QStringLiteral("alice"));
+         ASSERT_NE(l.main->state().presence_choice(), QStringLiteral("offline"));
+       },
+       [](Launcher& l) {
+         const auto& s = l.main->state();
+         return unless(s.user_name().isEmpty() && s.user_display_name().isEmpty() &&
+                           s.user_email().isEmpty() && s.user_account_id() == 0 &&
+                           s.user_initial() == QStringLiteral("H") &&
+                           s.presence_status() == QStringLiteral("offline") &&
+                           s.presence_choice() == QStringLiteral("offline"),
+                       "the top bar still shows alice");
        }},
       {AccountPart::side_panel_chat,
        [](Launcher& l) {
@@ -506,6 +524,13 @@ std::vector<Ending> endings() {
       {"Encerrar sessão", [](Launcher& l) { l.main->account().state().raise_sign_out(); }},
       {"Sair de todos os dispositivos",
        [](Launcher& l) { l.main->account().state().raise_sign_out_all_devices(); }},
+      {"Conta salva removida",
+       [](Launcher& l) {
+         // Her saved account is removed from the login window's list while it is the session.
+         auth::show_login_window(*l.built.login);
+         l.login().state().raise_remove_saved_account(kAlice);
+         ASSERT_TRUE(l.wait([&] { return !l.main->state().logged_in(); }));
+       }},
       {"401",
        [](Launcher& l) {
          // The session is revoked elsewhere; the next request of the account is refused.
@@ -567,38 +592,54 @@ TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {
   }
 }
 
-// Each line of the table matters: with its ending taken away, what alice opened stays open or
-// shown once her account has ended, and its case fails.
-TEST_F(AccountScope, EachPartShowsItsFaultWithoutItsEnding) {
+// Each line of the table matters, under each way of ending: with its ending taken away, what
+// alice opened stays open or shown once her account has ended, or what she started lands under
+// bruno, and its case fails.
+class EachEnding : public AccountScope, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EachEnding, EachPartShowsItsFaultWithoutItsEnding) {
+  const auto ending = endings()[GetParam()];
+  SCOPED_TRACE(ending.name);
   for (const auto& p : parts()) {
-    if (p.part == hl::AccountPart::requests) continue;
     SCOPED_TRACE(hl::kAccountEndings[static_cast<std::size_t>(p.part)].name);
     const auto kept = ctx.account_scope->ending(p.part);
     ctx.account_scope->set_ending(p.part, {});
     sign_in("alice", "alice123");
     p.open(*this);
     ASSERT_FALSE(HasFatalFailure());
-    if (also_emptied_by_the_account_state(p.part)) {
-      // The scope's end on its own, before any signed-out state is applied.
-      ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
-      EXPECT_NE(p.ended(*this), "");
-      main->account().state().raise_switch_account();
-    } else {
-      main->account().state().raise_switch_account();
-      EXPECT_NE(p.ended(*this), "");
+    ending.end(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string fault = p.ended(*this);
+    if (fault.empty()) {
+      // What shows only under the next account (a late answer, a held send).
+      sign_in("bruno", "bruno123");
+      fault = p.next(*this);
     }
+    EXPECT_NE(fault, "");
     // With every line again, what this case left of alice's ends before the next part.
     ctx.account_scope->set_ending(p.part, kept);
+    server.clear_faults();
     ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+    main->account().state().raise_switch_account();
     settle_work();
     for (const auto& account :
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
+    server.clear_requests();
   }
 }
 
-// A refused session ends the account wherever the backend refuses it: a friends action, the
-// blocked list and the presence link's (re)connection, each refused once while every other call
+std::string ending_name(const ::testing::TestParamInfo<std::size_t>& info) {
+  static const char* const kNames[] = {"Switch", "SignOut", "SignOutEverywhere",
+                                       "RemovedSavedAccount", "Refused"};
+  return kNames[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(AccountScope, EachEnding, ::testing::Range<std::size_t>(0, 5),
+                         ending_name);
+
+// A refused session ends the account wherever the backend refuses it: every call of the account
+// (the friends actions and lists, the chat, reports, the profile, inventory, store, inbox and
+// support calls) and the presence link's (re)connection, each refused once while every other call
 // of the session still works.
 TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
   struct Refusal {
@@ -607,6 +648,10 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
     std::function<void(Launcher&)> ask;
   };
   const std::string bruno_path = std::string("/api/friends/") + kBruno;
+  const std::string bruno_chat = std::string("/api/chat/") + kBruno;
+  // The support page is caught here: nothing opens a browser.
+  halvotest::ui::UrlRecorder catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "open");
   const std::vector<Refusal> refusals = {
       {"Adicionar amigo",
        {{"path", "/api/friends/request"}, {"method", "POST"}},
@@ -622,6 +667,76 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
       {"Bloquear",
        {{"path", "/api/friends/block"}, {"method", "POST"}},
        [](Launcher& l) { l.main->side_panel().state().raise_block_user(kBruno); }},
+      {"Desbloquear",
+       {{"path", std::string("/api/friends/block/") + kCarla}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_unblock_user(kCarla); }},
+      {"Conversa",
+       {{"path", bruno_chat}, {"method", "GET"}},
+       [](Launcher& l) { l.main->side_panel().state().raise_open_chat(kBruno); }},
+      {"Enviar mensagem",
+       {{"path", bruno_chat}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->side_panel().state().raise_open_chat(kBruno);
+         ASSERT_TRUE(l.wait([&] { return !l.main->side_panel().state().chat_loading(); }));
+         l.main->side_panel().state().raise_send_chat_message(kBruno, "oi");
+       }},
+      {"Denunciar",
+       {{"path", "/api/reports"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->profile().state().raise_report_profile("user", kBruno, "spam"); }},
+      {"Pacote inicial",
+       {{"path", "/api/inventory/claim-starter"}, {"method", "POST"}},
+       [](Launcher& l) { l.main->profile().state().raise_claim_starter_pack(); }},
+      {"Lista de desejos",
+       {{"path", std::string("/api/users/me/wishlist/") + kGame}, {"method", "PUT"}},
+       [](Launcher& l) { l.main->store().state().raise_toggle_wishlist(kGame); }},
+      {"Suporte",
+       {{"path", "/api/auth/sso/code"}, {"method", "POST"}},
+       [](Launcher& l) { hl::handlers::frame::open_web_page(l.ctx, "/support"); }},
+      {"Amigos",
+       {{"path", "/api/friends"}, {"method", "GET"}},
+       [](Launcher& l) { friends::open_friends_window(l.ctx); }},
+      {"Inventário",
+       {{"path", "/api/inventory/me"}, {"method", "GET"}},
+       [](Launcher& l) {
+         // As a sign-in loads it.
+         l.ctx.start([ctx = l.ctx, token = l.token(), api = l.server.base_url()] {
+           ctx.services->store->load_inventory(*hl::backend_client(ctx, api), token,
+                                               ctx.main_window);
+         });
+       }},
+      {"Salvar perfil",
+       {{"path", "/api/users/profile"}, {"method", "PUT"}},
+       [](Launcher& l) {
+         l.main->profile().state().raise_save_profile("Alice", "bio", "Brasil", "");
+       }},
+      {"Comentar",
+       {{"path", std::string("/api/users/") + kAlice + "/comments"}, {"method", "POST"}},
+       [](Launcher& l) {
+         hl::ui::show_page(*l.main, hl::ui::Page::Profile);
+         ASSERT_TRUE(l.wait([&] { return l.main->profile().get_profile_user_id() == kAlice; }));
+         l.main->profile().state().raise_post_profile_comment("oi");
+       }},
+      {"Remover avatar",
+       {{"path", "/api/users/me/avatar"}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->profile().state().raise_remove_avatar(); }},
+      {"Comprar",
+       {{"path", "/api/users/me/games"}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->store().state().raise_open_checkout(kGame);
+         l.main->store().state().raise_acquire_game(kGame);
+       }},
+      {"Resgatar código",
+       {{"path", "/api/redeem"}, {"method", "POST"}},
+       [](Launcher& l) {
+         l.main->store().state().raise_open_redeem_dialog();
+         l.main->store().state().raise_redeem_code("TXDES-2345A-BCDEF");
+       }},
+      {"Notificações",
+       {{"path", "/api/notifications"}, {"method", "GET"}},
+       [](Launcher& l) { hl::handlers::inbox::spawn_refresh(l.ctx); }},
+      {"Limpar notificações",
+       {{"path", "/api/notifications"}, {"method", "DELETE"}},
+       [](Launcher& l) { l.main->inbox().state().raise_clear_notifications(); }},
       {"Lista de bloqueados",
        {{"path", "/api/friends/blocked"}, {"method", "GET"}},
        [](Launcher& l) { friends::open_friends_window(l.ctx); }},
@@ -654,6 +769,46 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
          ctx.app_state->with([](hl::AppStateData& d) { return d.config.saved_accounts; }))
       auth::remove_saved_account(*built.login, account.user.id);
   }
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_TRUE(catcher.urls.empty()) << "a refused session's page opened: " << catcher.urls[0];
+}
+
+// The friends window is kept for the process: opened by alice from the bottom bar, emptied when
+// her account ends, and shown again after bruno signs in by "RESPONDER" on a chat notice, it is
+// filled for bruno (his name, his friends) with the conversation the notice names open, as every
+// other way in shows it.
+TEST_F(AccountScope, AReplyShowsTheKeptFriendsWindowFilledForTheAccountOfNow) {
+  sign_in("alice", "alice123");
+  main->side_panel().state().raise_open_friends_window();
+  ASSERT_TRUE(wait([&] {
+    return social().friends_window && social().friends_window->state().friend_count() > 0;
+  }));
+  main->account().state().raise_sign_out();
+  ASSERT_FALSE(main->state().logged_in());
+  sign_in("bruno", "bruno123");
+  ASSERT_TRUE(wait([&] { return presence_of(kBruno); }));
+  const std::string carla = server.login("carla", "carla123");
+  ASSERT_EQ(
+      server
+          .call("POST", std::string("/api/chat/") + kBruno, json{{"content", "oi bruno"}}.dump(),
+                {"Authorization: Bearer " + carla, "Content-Type: application/json"})
+          .status,
+      201);
+  ASSERT_TRUE(wait([&] {
+    return main->get_notice_visible() && main->notice_kind_is(hl::notices::NoticeKind::Chat);
+  }));
+  // "RESPONDER" on the popup.
+  ASSERT_TRUE(toast.has_value());
+  friends::on_toast_accept(*toast, main->as_weak());
+  const auto& w = *social().friends_window;
+  EXPECT_TRUE(wait([&] {
+    return w.window()->isVisible() && w.state().username() == QStringLiteral("bruno") &&
+           w.state().logged_in() && w.state().friend_count() > 0;
+  }));
+  EXPECT_TRUE(wait([&] {
+    return social().chat_window && social().chat_window->get_friend_id() == kCarla &&
+           social().chat_window->window()->isVisible();
+  }));
 }
 
 // Work that an account's request hands to another thread (a task it spawns through the context,
@@ -663,8 +818,8 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   std::latch handed(1), ended(1);
   std::atomic<int> posted{0};
   bool task_landed = false, continuation_landed = false;
-  ctx.spawn_for_account([&] {
-    ctx.spawn([&] {
+  ctx.start([&] {
+    ctx.start_for_process([&] {
       ended.wait();
       hl::ui::post([&] { task_landed = true; });
       ++posted;
@@ -685,9 +840,9 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   EXPECT_FALSE(continuation_landed);
 
   bool next_landed = false;
-  ctx.spawn_for_account([&] {
+  ctx.start([&] {
     (void)runtime->spawn_blocking(hl::AccountScope::carry(
-        [&] { ctx.spawn([&] { hl::ui::post([&] { next_landed = true; }); }); }));
+        [&] { ctx.start_for_process([&] { hl::ui::post([&] { next_landed = true; }); }); }));
   });
   EXPECT_TRUE(wait([&] { return next_landed; }));
 }

@@ -1,10 +1,13 @@
-// The account state of the main window, written from a configuration copy: display names,
-// initials, presence, wallet, country and account id signed in; the previous account's top bar
-// and profile page emptied signed out.
+// The account as the account scope announces it, from a configuration copy: the top bar's, the
+// wallet's and the own profile page's views (display names, initials, presence, wallet, country
+// and account id); the previous account's top bar, wallet and profile page emptied by their
+// endings; nothing announced signed out.
 #include "handlers/auth/account_state.h"
 
 #include <gtest/gtest.h>
 
+#include "handlers/inventory/inventory.h"
+#include "handlers/profile/profile.h"
 #include "support/services.h"
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
@@ -39,6 +42,27 @@ LauncherConfig signed_in_config() {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
+// A main window (without QML) and a context whose scope has the top bar's, the wallet's and the
+// profile page's views and endings, as start-up sets them.
+struct Account {
+  Account() {
+    ctx.main_window = main.as_weak();
+    auto services = std::make_shared<hl::Services>();
+    services->pictures = std::make_shared<halvotest::NoPictures>();  // loads nothing
+    ctx.services = services;
+    auth::set_account_parts(*ctx.account_scope);
+    ctx.account_scope->set_applying(hl::AccountPart::profile_page,
+                                    hl::handlers::profile::apply_own_profile);
+    ctx.account_scope->set_ending(hl::AccountPart::profile_page,
+                                  hl::handlers::profile::end_profile_page);
+  }
+  void announce(const LauncherConfig& cfg, bool online) {
+    ctx.account_scope->announce(ctx, hl::AccountChange::began, cfg, online);
+  }
+  hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+};
+
 TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
   struct Case {
     std::string username;
@@ -54,13 +78,13 @@ TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
       {"", std::nullopt, "", "H"},
       {"9lives", "Nove", "Nove", "9"},
   };
-  auto main = hl::ui::MainWindow::create_without_ui();
-  halvotest::NoPictures pictures;  // loads nothing
+  Account account;
+  const auto& main = account.main;
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->username = c.username;
     cfg.auth_user->display_name = c.display_name;
-    auth::apply_account_state(main, cfg, true, pictures);
+    account.announce(cfg, true);
     EXPECT_TRUE(main.state().logged_in());
     EXPECT_EQ(str(main.state().user_name()), c.username);
     EXPECT_EQ(str(main.state().user_display_name()), c.shown_name) << c.username;
@@ -91,8 +115,8 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
       {1250, "R$ 12,50", std::nullopt, "Brasil", std::nullopt, false, true, "invisible",
        "invisible"},
   };
-  auto main = hl::ui::MainWindow::create_without_ui();
-  halvotest::NoPictures pictures;  // loads nothing
+  Account account;
+  const auto& main = account.main;
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->wallet_balance_cents = c.cents;
@@ -100,7 +124,7 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
     cfg.auth_user->account_id = c.account_id;
     cfg.offline_mode = c.offline_mode;
     cfg.persona_status = c.persona;
-    auth::apply_account_state(main, cfg, c.online, pictures);
+    account.announce(cfg, c.online);
     EXPECT_EQ(main.state().wallet_balance_cents(), c.cents.value_or(0));
     EXPECT_EQ(str(main.state().wallet_text()), c.wallet);
     EXPECT_EQ(str(main.profile().state().profile_country()), c.shown_country);
@@ -133,27 +157,29 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown_before + " -> " + c.shown);
-    auto main = hl::ui::MainWindow::create_without_ui();
-    halvotest::NoPictures pictures;  // loads nothing
+    Account account;
+    const auto& main = account.main;
     main.set_presence_status(c.shown_before);
     auto cfg = signed_in_config();
     cfg.offline_mode = c.offline_mode;
     cfg.persona_status = c.persona;
-    auth::apply_account_state(main, cfg, c.online, pictures);
+    account.announce(cfg, c.online);
     EXPECT_EQ(str(main.state().presence_status()), c.shown);
     EXPECT_EQ(str(main.profile().state().profile_status()), c.shown);
     EXPECT_EQ(str(main.state().presence_choice()), c.choice);
   }
 }
 
-TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
-  auto main = hl::ui::MainWindow::create_without_ui();
-  halvotest::NoPictures pictures;  // loads nothing
+// The account's end empties its top bar, wallet and profile page; a signed-out configuration
+// announces nothing, so that what the endings emptied stays empty.
+TEST(AccountState, TheEndEmptiesThePreviousAccountAndSignedOutNothingIsAnnounced) {
+  Account account;
+  const auto& main = account.main;
   auto cfg = signed_in_config();
   cfg.auth_user->bio = "bio";
   cfg.auth_user->wallet_balance_cents = 999;
   cfg.auth_user->account_id = 5;
-  auth::apply_account_state(main, cfg, true, pictures);
+  account.announce(cfg, true);
   auto rows = [] {
     auto model = std::make_shared<hl::ui::RowModel<Row>>();
     model->set_rows({{"a"}, {"b"}});
@@ -173,8 +199,9 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   main.set_user_avatar(picture);
   main.profile().set_profile_is_own(false);
 
+  account.ctx.account_scope->end(account.ctx, hl::AccountEnd::sign_out);
   cfg.auth_user.reset();
-  auth::apply_account_state(main, cfg, true, pictures);
+  account.announce(cfg, true);
   const auto& s = main.state();
   EXPECT_FALSE(s.logged_in());
   EXPECT_EQ(str(s.user_name()), "");
@@ -203,14 +230,16 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   EXPECT_EQ(s.profile()->profile_account_id(), 0);
 }
 
-TEST(AccountState, ClearingTheInventoryDropsTheSelection) {
-  auto main = hl::ui::MainWindow::create_without_ui();
+TEST(AccountState, EndingTheInventoryDropsTheSelection) {
+  Account account;
+  const auto& main = account.main;
   main.profile().set_inventory_count(3);
   main.profile().set_starter_pack_claimed(true);
   main.profile().set_selected_inventory_index(1);
   main.profile().set_selected_inventory_item(QVariantMap{{"id", "x"}});
   main.profile().set_inventory_item_selected(true);
-  auth::clear_inventory(main);
+  hl::handlers::inventory::InventoryState inventory;
+  hl::handlers::inventory::end_inventory(account.ctx, inventory);
   EXPECT_EQ(main.profile().state().inventory_count(), 0);
   EXPECT_EQ(main.profile().state().inventory_items()->rowCount(), 0);
   EXPECT_FALSE(main.profile().state().starter_pack_claimed());

@@ -16,6 +16,7 @@
 #include "context/backend.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
+#include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -44,6 +45,8 @@ class AuthBench {
     hl::main::register_presence_service(*services, *runtime);
     context.handlers.services = services;
     context.window->set(login);
+    // The top bar's and the wallet's views of the account, as start-up sets them.
+    hl::handlers::auth::set_account_parts(*context.handlers.account_scope);
   }
   ~AuthBench() {
     context.window->clear();

@@ -101,11 +101,11 @@ class CommunityOffline : public ::testing::Test {
     services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
 
-    ctx.spawn([c = ctx] {
+    ctx.start_for_process([c = ctx] {
       c.services->store->load_store_catalog(*hl::backend_client(c), {}, c.main_window);
     });
     if (signed_in)
-      ctx.spawn(
+      ctx.start_for_process(
           [c = ctx, url = cfg.api_url] { c.services->social->friends_sync(url, c.main_window); });
   }
   void close() {

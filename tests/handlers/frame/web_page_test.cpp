@@ -1,7 +1,7 @@
 // Opening web pages: the address rule of the URL opener, and web shop pages opened signed in
 // with a one-time code from the devserver (percent-encoded, "?" or "&"), or unchanged without
-// a session or when the code request fails. The browser hand-off is caught with Qt's URL
-// handlers.
+// a session or when the code request fails; a code asked for an account that has ended meanwhile
+// opens nothing. The browser hand-off is caught with Qt's URL handlers.
 #include "handlers/frame/web_page.h"
 
 #include <QDesktopServices>
@@ -40,9 +40,14 @@ class WebPages : public ::testing::Test {
     for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(scheme);
     runtime->shutdown(std::chrono::seconds(5));
   }
-  void sign_in() {
-    const std::string token = server.login("alice", "alice123");
+  void sign_in(const std::string& user = "alice", const std::string& password = "alice123") {
+    const std::string token = server.login(user, password);
     ctx.app_state->with([&](hl::AppStateData& d) { return d.config.auth_token = token; });
+  }
+  std::size_t code_requests() const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.value("path", "") == "/api/auth/sso/code";
+    return n;
   }
   bool opened() {
     return halvotest::ui::wait_until([&] { return !catcher.urls.empty(); }, 15000);
@@ -135,6 +140,29 @@ TEST_F(WebPages, AFailedCodeRequestOpensThePageUnchanged) {
   frame::open_web_page(ctx, "/support");
   ASSERT_TRUE(opened());
   EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
+}
+
+// "Suporte" (or the wallet page) asked by alice whose account ends (a switch to bruno) while her
+// code is on its way opens nothing: neither her signed-in page nor, after bruno signs in, a page
+// that would sign him in as her. Bruno's own opening then carries a code of his.
+TEST_F(WebPages, ACodeAskedByAnEndedAccountOpensNothing) {
+  sign_in();
+  server.add_fault(
+      {{"path", "/api/auth/sso/code"}, {"method", "POST"}, {"times", 1}, {"hold", true}});
+  frame::open_web_page(ctx, "/support");
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return code_requests() == 1; }, 15000));
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  sign_in("bruno", "bruno123");
+  server.clear_faults();
+  ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime));
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_TRUE(catcher.urls.empty()) << catcher.urls[0];
+
+  frame::open_web_page(ctx, "/support");
+  ASSERT_TRUE(opened());
+  EXPECT_EQ(catcher.urls[0].rfind("https://loja.halvo.games/support?_sso_code=", 0), 0u)
+      << catcher.urls[0];
+  EXPECT_EQ(code_requests(), 2u);
 }
 
 // With the web shop's setting pointing at the local backend (as the demo does), the pages, the

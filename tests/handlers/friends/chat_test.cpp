@@ -484,3 +484,53 @@ TEST_F(Chat, TheUsersOwnMessageFromAnotherSessionWithItsConversationClosedRaises
 }
 
 }  // namespace
+
+namespace {
+
+// A read of alice's conversation with carla still on its way when her account ends holds
+// nothing of the next account's: bruno's read of his own conversation with carla goes out at
+// once, not after alice's request has timed out, and the read marks end empty.
+TEST_F(Chat, TheNextAccountsReadMarkDoesNotWaitForTheEndedOnes) {
+  friends::set_account_endings(*ctx.account_scope);
+  const std::string path = "/api/chat/" + kCarla;
+  const auto carla_says = [&](const std::string& to, const std::string& text) {
+    incoming::DirectMessage m;
+    m.id = "m-" + to;
+    m.sender_id = kCarla;
+    m.sender_display_name = "Carla";
+    m.sender_avatar_letter = "C";
+    m.recipient_id = to;
+    m.content = text;
+    friends::deliver_direct_message(ctx, m, "12:00");
+  };
+  const auto open_carla = [&] {
+    friends::open_panel_chat(ctx, kCarla);
+    ASSERT_TRUE(settle_until([&] { return !main->side_panel().state().chat_loading(); }));
+  };
+  ready();
+  open_carla();
+  ASSERT_FALSE(HasFatalFailure());
+  server.add_fault({{"path", path}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+  const int before = requests_to("GET", path);
+  carla_says(kAlice, "oi alice");
+  ASSERT_TRUE(settle_until([&] { return requests_to("GET", path) == before + 1; }));
+
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  sign_in("bruno", "bruno123");
+  friends::sync(ctx, token, std::nullopt);
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
+  open_carla();
+  ASSERT_FALSE(HasFatalFailure());
+  const int opened = requests_to("GET", path);
+  carla_says(kBruno, "oi bruno");
+  EXPECT_TRUE(halvotest::ui::wait_until(
+      [&] { return requests_to("GET", path) == opened + 1; },
+      static_cast<int>(std::chrono::milliseconds(friends::kChatTimeout).count() / 2)))
+      << "bruno's read waits behind alice's";
+  server.clear_faults();
+  ASSERT_TRUE(halvotest::ui::wait_for_work(runtime));
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_TRUE(ctx.areas->social->friends->read_marks.empty());
+}
+
+}  // namespace

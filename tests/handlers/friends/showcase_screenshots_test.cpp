@@ -44,7 +44,8 @@ class Showcase : public Social {
 TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   sign_in("marina", "marina123");
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
-  hl::handlers::auth::apply_account_state(*main, config, true, *ctx.services->pictures);
+  hl::handlers::auth::set_account_parts(*ctx.account_scope);
+  ctx.account_scope->announce(ctx, hl::AccountChange::began, config, true);
   friends::register_callbacks(main->side_panel(), ctx);
   inbox::register_callbacks(main->inbox(), ctx);
   friends::ensure_main_models(ctx, main->side_panel());

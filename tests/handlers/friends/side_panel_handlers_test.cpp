@@ -47,7 +47,8 @@ class SidePanelHandlers : public Social {
   void ready() {
     sign_in("alice", "alice123");
     const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
-    auth::apply_account_state(*main, config, true, *ctx.services->pictures);
+    auth::set_account_parts(*ctx.account_scope);
+    ctx.account_scope->announce(ctx, hl::AccountChange::began, config, true);
     hl::main::register_social_callbacks(*main, ctx);
     const profile::ProfileFill fill = [this](const ui::ProfileArea& page, const auto& p) {
       profile::fill_profile_page(page, ctx.main_window, p, *ctx.services->pictures);

@@ -9,6 +9,7 @@
 #include "app/main_wiring.h"
 #include "handlers/auth/auth_test_support.h"
 #include "handlers/inventory/inventory.h"
+#include "handlers/profile/profile.h"
 #include "support/keyring.h"
 #include "ui/windows/profile_area.h"
 
@@ -29,6 +30,8 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
     services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
     context.handlers.services = services;
     timers = hl::main::register_main_window_callbacks(main, context.handlers, nullptr);
+    context.handlers.account_scope->set_applying(hl::AccountPart::profile_page,
+                                                 hl::handlers::profile::apply_own_profile);
   }
   // The HTTP calls in order; the presence socket ("/ws") connects on its own time and is left out.
   std::vector<std::string> paths() {

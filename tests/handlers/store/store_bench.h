@@ -18,6 +18,7 @@
 #include "context/handler_context.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
+#include "handlers/auth/account_state.h"
 #include "support/devserver.h"
 #include "support/services.h"
 #include "support/temp_home.h"
@@ -65,6 +66,8 @@ class StoreBench {
     services->library = std::make_shared<RecordedLibrary>(this);
     services->store = std::make_shared<RecordedCatalogLoads>(this);
     ctx.services = services;
+    // The top bar's and the wallet's views of the account, as start-up sets them.
+    hl::handlers::auth::set_account_parts(*ctx.account_scope);
   }
   ~StoreBench() { runtime->shutdown(std::chrono::seconds(5)); }
 
