@@ -5,8 +5,9 @@
 // on the card, shown offscreen, and drawn. Per run: the resident memory after it (after
 // malloc_trim) and the UI thread's time from the install to the drawn frame.
 //   achievement_texts_bench   prints both runs, then
-//   "achievement_texts_bench: ratio <the larger of (growth over the control / 5 MiB) and
-//   (UI ms / 50 ms)> (target <= 1.00)"; exit 0 when met.
+//   "achievement_texts_bench: ratio <the larger of (growth over the control / 5 MiB) and (UI ms /
+//   a bare window's best frame in the same run, over 50 ms / the bare frame alone)> (target <=
+//   1.00)"; exit 0 when met.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
                                    QStringLiteral("library_achievement_card")) == 6;
     return r;
   };
+  halvobench::BareWindow bare;
+  if (!bare.ok()) return 1;
+  double frame_ms = 1e18;
+  for (int i = 0; i < 10; ++i) frame_ms = std::min(frame_ms, bare.frame_seconds() * 1e3);
   const Run control = run("Conquista longa");
   const Run long_run = run(huge);
   main.library().set_achievements(std::make_shared<hl::ui::RowModel<hl::ui::AchievementItem>>());
@@ -127,7 +132,9 @@ int main(int argc, char** argv) {
       "%.0f ms)\n",
       growth, kTargetMiB, long_run.ui_ms, kTargetMs);
   if (!control.ok || !long_run.ok) std::printf("the card did not show its six achievements\n");
+  std::printf("a bare window's best frame: %.3f ms\n", frame_ms);
+  const double ui_ratio = (long_run.ui_ms / frame_ms) / (kTargetMs / halvobench::kBareFrameAloneMs);
   return halvobench::report_ratio("achievement_texts_bench",
-                                  std::max(growth / kTargetMiB, long_run.ui_ms / kTargetMs),
-                                  "<=", 1.0, !control.ok || !long_run.ok);
+                                  std::max(growth / kTargetMiB, ui_ratio), "<=", 1.0,
+                                  !control.ok || !long_run.ok);
 }

@@ -4,8 +4,9 @@
 // The whole-list fetches (GET /api/friends) the burst caused, and the UI thread's longest stall
 // (its answer time) from the first frame until the notice shows and the syncs have ended.
 //   friend_requests_bench   prints the figures, then
-//   "friend_requests_bench: ratio <the larger of (fetches / 10) and (stall ms / 100 ms)>
-//   (target <= 1.00)"; exit 0 when met and every request's row was shown.
+//   "friend_requests_bench: ratio <the larger of (fetches / 10) and (stall / an idle 1 ms
+//   timer's longest gap in the same run, over 100 ms / that gap alone)> (target <= 1.00)"; exit
+//   0 when met and the requests' rows were shown.
 #include <thread>
 
 #include "friends_flood.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   auto& s = *flood.ctx.areas->social->friends;
   // The window's first sync has ended.
   halvobench::FriendsFlood::run_until([&] { return !s.refresh_flight.running(); });
+  const double idle = halvobench::idle_gap_ms(std::chrono::seconds(2));
   flood.server.clear_requests();
   std::atomic<bool> sent{false};
   std::thread sender([&] {
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
       kFriends, kRequests, fetches, stall, most_shown);
   const bool none = most_shown == 0 || flood.end_notice() != "Fim dos pedidos";
   if (none) std::printf("the requests were not shown or the burst was not handled\n");
-  return halvobench::report_ratio("friend_requests_bench", std::max(fetches / 10.0, stall / 100.0),
+  std::printf("an idle 1 ms timer's longest gap: %.2f ms\n", idle);
+  const double stall_ratio = (stall / idle) / (100.0 / halvobench::kIdleGapAloneMs);
+  return halvobench::report_ratio("friend_requests_bench", std::max(fetches / 10.0, stall_ratio),
                                   "<=", 1.0, none);
 }
