@@ -130,7 +130,7 @@ tsan_excluded=(sdk_server_reply_bound_test platform_memory_test)
 # an unrelated report cannot stand in for a lost planted one.
 declare -A tsan_probe_pairs=(
   [race-ui-post]="read_value write_value" [race-qt-timer]="read_value write_value"
-  [race-tbb-body]="write_value write_value" [race-tbb-range-body]="RangeWriter RangeWriter"
+  [race-tbb-body]="write_value write_value" [race-tbb-range-body]="write_range_start write_range_start"
   [race-glib-idle]="read_value write_value"
   [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value"
   [race-thread-local]="read_at write_at")

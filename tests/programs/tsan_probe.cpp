@@ -157,12 +157,17 @@ int race_tbb_body(int, char**) {
   return 0;
 }
 
-// A loop body of ours over a oneTBB range: its frame's name holds oneTBB's types (the range in its
-// signature), and its write, the top frame of each racing access, is ours.
+// A loop body of ours over a oneTBB range, whose write (the top frame of each racing access) is in
+// a function of ours named after oneTBB's range type (a template's frame carries its arguments).
+template <class Range>
+[[gnu::noinline]] void write_range_start(const Range& range) {
+  *static_cast<volatile int*>(&g_value) = range.begin();
+}
+
 struct RangeWriter {
   void operator()(const tbb::blocked_range<int>& range) const {
     std::this_thread::sleep_for(2ms);
-    *static_cast<volatile int*>(&g_value) = range.begin();
+    write_range_start(range);
   }
 };
 

@@ -32,7 +32,9 @@
 #include <atomic>
 #include <thread>
 
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer's count of the bytes its allocator has handed out and not taken back (the
+// runtime's interface; GCC installs no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -48,7 +50,7 @@ using sdktest::kBrunoId;
 using SdkServerTest = sdktest::ServerFixture;
 
 // A field of /proc/self/status in bytes (the "kB" figures).
-std::size_t status_bytes(std::string_view field) {
+[[maybe_unused]] std::size_t status_bytes(std::string_view field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
