@@ -1,5 +1,8 @@
 #include "app/session_host.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "context/notices.h"
 #include "core/auth/pending_revokes.h"
 #include "core/logging/logging.h"
@@ -146,12 +149,22 @@ class LauncherGames final : public GameService {
     // neither the host nor the shared state.
     if (host_->runtime)
       host_->runtime->spawn_blocking(
-          [backend = host_->backend, holds = host_->holds, pending = pending_] {
-            make_pending_revokes(backend, *holds, *pending);
-          });
+          [backend = host_->backend, holds = host_->holds, pending = pending_,
+           kept = kept_sessions()] { make_pending_revokes(backend, holds, pending, kept); });
+  }
+
+  bool account_ended_everywhere(const std::string& token) override {
+    return end_account(token, {}, gs::kAccountEndedEverywhereDetail);
   }
 
   bool account_ended(const std::string& token, std::function<void()> revoke) override {
+    const bool revokes = static_cast<bool>(revoke);
+    return end_account(token, std::move(revoke),
+                       revokes ? gs::kAccountHeldDetail : gs::kAccountKeptDetail);
+  }
+
+  bool end_account(const std::string& token, std::function<void()> revoke,
+                   std::string_view detail) {
     // The host's windows are the ended account's; ending it waits for the process, off the UI
     // thread. A new host is refused from now on (the AppState no longer holds the session). A
     // game of the account still signed in (a saved account removed meanwhile) keeps its host.
@@ -162,13 +175,11 @@ class LauncherGames final : public GameService {
     });
     if (auto server = server_->get(); server && !own_game)
       host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
-    const bool revokes = static_cast<bool>(revoke);
     if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
     // A world that the account's game hosts stays reachable under the game's session.
     if (bridge_) bridge_->account_ended(token);
     notices::show_held_notification(*board_, main_, gs::kAccountHeldTitle, gs::kAccountHeldMessage,
-                                    revokes ? gs::kAccountHeldDetail : gs::kAccountKeptDetail,
-                                    notices::NoticeKind::System, notices::kLauncherIcon);
+                                    detail, notices::NoticeKind::System, notices::kLauncherIcon);
     return true;
   }
 
@@ -181,23 +192,51 @@ class LauncherGames final : public GameService {
         });
     // The backend answers again: the revokes still waiting from an earlier run.
     host_->runtime->spawn_blocking(
-        [backend = host_->backend, holds = host_->holds, pending = pending_] {
-          make_pending_revokes(backend, *holds, *pending);
-        });
+        [backend = host_->backend, holds = host_->holds, pending = pending_,
+         kept = kept_sessions()] { make_pending_revokes(backend, holds, pending, kept); });
   }
 
-  // Makes the revokes kept on disk whose session no running game holds; each made one is
-  // dropped, the others wait for the next start or sign-in.
+  // The sessions this launcher keeps (the signed-in one, the saved accounts'): never revoked
+  // from the file, which lists only sessions it ended itself.
+  std::vector<std::string> kept_sessions() const {
+    std::vector<std::string> kept;
+    host_->with_state([&](gs::SessionFields& s) {
+      if (s.config.auth_token) kept.push_back(*s.config.auth_token);
+      for (const auto& account : s.config.saved_accounts)
+        if (!account.token.empty()) kept.push_back(account.token);
+    });
+    return kept;
+  }
+
+  // Makes the revokes kept on disk: one whose session a running game (or its end work) holds
+  // waits for that hold's end; one that names a session this launcher keeps is not one it may
+  // make (it is dropped, with a warning). A revoke of every session of an account is never made
+  // from the file: a sign-out of every device ended them at once, and an account signed in since
+  // must not end by it; such an entry ends its own session only. Each made one is dropped; a
+  // failed one waits for the next start or sign-in.
   static void make_pending_revokes(const std::shared_ptr<core::auth::SharedClient>& backend,
-                                   const gs::SessionHolds& holds,
-                                   revokes::PendingRevokes& pending) {
-    auto kept = pending.load();
+                                   const std::shared_ptr<gs::SessionHolds>& holds,
+                                   const std::shared_ptr<revokes::PendingRevokes>& pending,
+                                   const std::vector<std::string>& kept_sessions) {
+    auto kept = pending->load();
     if (!kept) {
       kLogger.warn("Pending session revokes not read: " + kept.error().chain());
       return;
     }
-    for (const auto& revoke : *kept)
-      if (!holds.held(revoke.token)) make_revoke(backend, pending, revoke);
+    for (auto revoke : *kept) {
+      if (std::ranges::find(kept_sessions, revoke.token) != kept_sessions.end()) {
+        kLogger.warn("A pending session revoke names a session this launcher keeps; dropped");
+        if (auto forgot = pending->forget(revoke.id); !forgot)
+          kLogger.warn("A dropped session revoke stays on disk: " + forgot.error().chain());
+        continue;
+      }
+      revoke.scope = revokes::Scope::session;
+      // Deferred while held: the hold's end makes it (on the thread that drops the last hold).
+      if (holds->defer(revoke.token,
+                       [backend, pending, revoke] { make_revoke(backend, *pending, revoke); }))
+        continue;
+      make_revoke(backend, *pending, revoke);
+    }
   }
 
   static void make_revoke(const std::shared_ptr<core::auth::SharedClient>& backend,

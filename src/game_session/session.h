@@ -52,6 +52,10 @@ inline constexpr std::string_view kAccountHeldMessage =
 inline constexpr std::string_view kAccountHeldDetail =
     "Essa conta só é desconectada depois que o jogo fechar e seus saves e tempo de jogo forem "
     "enviados.";
+// The same notice's detail when every session of the account ended at once (a sign-out of every
+// device): its game's saves go up at the account's next sign-in.
+inline constexpr std::string_view kAccountEndedEverywhereDetail =
+    "Os saves do jogo serão enviados para a nuvem no próximo login dessa conta.";
 // The same notice's detail when the account stays saved (an account switch).
 inline constexpr std::string_view kAccountKeptDetail =
     "O tempo de jogo e os saves continuam sendo registrados nessa conta.";

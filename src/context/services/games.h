@@ -19,6 +19,13 @@ class GameService {
   // that work is done or given up. False: nothing holds the session and `revoke` is dropped (the
   // caller revokes at once).
   virtual bool account_ended(const std::string& token, std::function<void()> revoke) = 0;
+  // UI thread, when the signed-in account signed out of every device: every session of it,
+  // `token` too, ended at once on the backend. A game launched under `token` runs on; true when
+  // one does, and the user is told that its saves go up at the account's next sign-in (its upload
+  // stays owed). By default the same as account_ended without a revoke.
+  virtual bool account_ended_everywhere(const std::string& token) {
+    return account_ended(token, {});
+  }
   // Any thread, after an account signed in: the cloud uploads it still owes, in the background.
   virtual void account_started(const std::string& api_url, const std::string& token,
                                const std::string& user_id) = 0;

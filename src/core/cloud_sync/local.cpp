@@ -341,9 +341,31 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
   return dirs->data_dir / "cloud" / safe_name(user_id) / (safe_name(game_id) + ".json");
 }
 
+base::Result<path> user_folder(std::string_view user_id, bool create) {
+  auto dirs = platform::dirs::program();
+  if (!dirs) return base::fail("no data folder");
+  const path rel = path("cloud") / safe_name(user_id);
+  if (safe_name(user_id).empty()) return base::fail("no usable user id");
+  if (auto linked = platform::no_follow::no_link_at(dirs->data_dir, rel); !linked)
+    return std::unexpected(std::move(linked.error()));
+  if (create) {
+    std::error_code ec;
+    fs::create_directories(dirs->data_dir, ec);
+    if (ec) return base::fail("cannot create " + dirs->data_dir.string(), ec.message());
+    if (auto made = platform::no_follow::make_folders_beneath(dirs->data_dir, rel); !made)
+      return std::unexpected(std::move(made.error()));
+  }
+  return dirs->data_dir / rel;
+}
+
 CloudState load_state(std::string_view user_id, std::string_view game_id) {
   auto file = state_path(user_id, game_id);
   if (!file) return {};
+  if (auto folder = user_folder(user_id, false); !folder) {
+    kLog.warn("Cloud save state not read; every file counts as never synced",
+              {{"reason", folder.error().chain()}});
+    return {};
+  }
   auto text = platform::whole_file::read(*file, kStateMaxBytes);
   if (!text) {
     if (text.error().kind != platform::whole_file::Failure::missing)
@@ -359,9 +381,8 @@ base::Status save_state(std::string_view user_id, std::string_view game_id,
                         const CloudState& state) {
   auto file = state_path(user_id, game_id);
   if (!file) return {};
-  std::error_code ec;
-  fs::create_directories(file->parent_path(), ec);
-  if (ec) return base::fail("cannot create " + file->parent_path().string(), ec.message());
+  if (auto folder = user_folder(user_id, true); !folder)
+    return std::unexpected(std::move(folder.error()));
   auto text = base::json::write_compact(state);
   if (!text) return std::unexpected(std::move(text.error()));
   return platform::atomic_file::write_atomic(

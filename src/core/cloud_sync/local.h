@@ -130,14 +130,20 @@ std::string safe_name(std::string_view text);
 // <local data>/halvolauncher/halvolauncher/data/cloud/<user>/<game>.json; none without the
 // program's folders.
 std::optional<path> state_path(std::string_view user_id, std::string_view game_id);
+// The user's cloud folder <local data>/halvolauncher/halvolauncher/data/cloud/<user>, refused
+// like every folder of ours when it, "cloud" or the data folder is a symbolic link (an error
+// that names the link), made when `create` and missing; an error too without the program's
+// folders.
+base::Result<path> user_folder(std::string_view user_id, bool create);
 // The largest state file read (a key of at most a rule path's length and a hash per file).
 inline constexpr std::uint64_t kStateMaxBytes = 16ull << 20;
 // Empty for a missing, unreadable or malformed file (not a JSON object of strings) and for one
-// that is not a regular file of at most kStateMaxBytes (a link is refused); a failure other
-// than a missing file is logged.
+// that is not a regular file of at most kStateMaxBytes (a link is refused, at the file or at the
+// user's folder); a failure other than a missing file is logged.
 CloudState load_state(std::string_view user_id, std::string_view game_id);
 // Writes the compact JSON object to a temporary file beside the state file and renames it over
-// the state file, so a failed write never leaves a half-written state. Callers ignore errors.
+// the state file, so a failed write never leaves a half-written state; never through a link
+// (user_folder). Callers ignore errors.
 base::Status save_state(std::string_view user_id, std::string_view game_id,
                         const CloudState& state);
 // <local data>/halvolauncher/halvolauncher/data/cloud-backups/<user>/<game> (not created);

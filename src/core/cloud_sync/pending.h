@@ -6,7 +6,8 @@
 // game id's safe name. The upload itself always starts over from the status call, so the
 // record names only what is owed, never what to send.
 //
-// Nothing here logs. Blocking file work; any thread.
+// The user's folder is never passed through a link (user_folder). A file at a record's name that
+// is not one is logged and kept aside. Blocking file work; any thread.
 
 #include <filesystem>
 #include <optional>
@@ -31,9 +32,10 @@ base::Status mark_pending(std::string_view user_id, const GameId& game_id);
 void clear_pending(std::string_view user_id, const GameId& game_id);
 bool is_pending(std::string_view user_id, const GameId& game_id);
 
-// The games the user owes an upload of, in file-name order. A file that is not a regular file,
-// is longer than kMaxPendingBytes, holds no usable game id (one path component of letters,
-// digits, ".", "_" and "-") or whose game id does not give its name is skipped.
+// The games the user owes an upload of, in file-name order. A file that is not a regular file
+// (a link, a folder, a FIFO), is longer than kMaxPendingBytes, holds no usable game id (one path
+// component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
+// logged and renamed aside ("<name>.refused"). A link at the user's folder reads none (logged).
 std::vector<GameId> pending_games(std::string_view user_id);
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -337,6 +337,25 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
     std::string id;
     bool done = false;
   };
+  // Every device signs out at once: the backend's call ends every session of the account, this
+  // one too, so nothing waits for this device's game (whose upload stays owed, made at the
+  // account's next sign-in) and nothing is kept for later (a later one would end a sign-in made
+  // since).
+  if (scope == revokes::Scope::every_session) {
+    ctx.services->games->account_ended_everywhere(token);
+    ctx.spawn([ctx, api_url, token] {
+      base::Error why;
+      if (revokes::PendingRevokes::make(
+              *backend_client(ctx, api_url),
+              revokes::Revoke{{}, api_url, revokes::Scope::every_session, token},
+              &why) != revokes::Outcome::made) {
+        kLogger.warn("Server-side logout-all failed: " + why.chain());
+        return;
+      }
+      kLogger.info("All sessions of the account were revoked");
+    });
+    return false;
+  }
   auto kept = std::make_shared<Kept>();
   auto secrets = ctx.config.store().secrets;
   auto revoke = [ctx, api_url, token, scope, kept, secrets] {

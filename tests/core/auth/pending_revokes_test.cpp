@@ -87,6 +87,30 @@ TEST_P(PendingRevokesSuite, KeepsAtMostTheBoundDroppingTheOldest) {
   for (const auto& id : ids) (void)pending.forget(id);
 }
 
+// Every write replaces the file whole (a new file renamed over it), never rewrites it in place:
+// a reader, or a crash in the middle, sees the old list or the new one. A second name of the
+// old file keeps the old list; the file's identity changes with each write.
+TEST_P(PendingRevokesSuite, EachWriteReplacesTheFileWhole) {
+  revokes::PendingRevokes pending(secrets_, file_);
+  auto first = pending.keep("http://127.0.0.1:1", "token-a", revokes::Scope::session);
+  ASSERT_TRUE(first) << first.error().chain();
+  const std::string before = file_text();
+  const std::filesystem::path other = dir_.path() / "old-name";
+  std::filesystem::create_hard_link(file_, other);
+  auto second = pending.keep("http://127.0.0.1:1", "token-b", revokes::Scope::session);
+  ASSERT_TRUE(second) << second.error().chain();
+  EXPECT_EQ(halvotest::read_file(other), before);
+  EXPECT_NE(file_text(), before);
+  EXPECT_EQ(std::filesystem::hard_link_count(file_), 1u);
+  std::filesystem::remove(other);
+  std::filesystem::create_hard_link(file_, other);
+  const std::string two = file_text();
+  ASSERT_TRUE(pending.forget(*first));
+  EXPECT_EQ(halvotest::read_file(other), two);
+  EXPECT_EQ(std::filesystem::hard_link_count(file_), 1u);
+  (void)pending.forget(*second);
+}
+
 INSTANTIATE_TEST_SUITE_P(Implementations, PendingRevokesSuite, HALVO_VAULT_KINDS,
                          halvotest::vault_kind_name);
 

@@ -4,10 +4,13 @@
 #include "core/cloud_sync/pending.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/cloud_sync/local.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 
@@ -18,6 +21,12 @@ using halvolauncher::core::GameId;
 namespace {
 
 constexpr const char* kUser = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+
+// Anything at the path, a link itself included.
+bool exists_here(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
 
 TEST(CloudPending, ARecordIsKeptPerUserAndGameUntilCleared) {
   halvotest::TempHome home;
@@ -41,7 +50,9 @@ TEST(CloudPending, ARecordIsKeptPerUserAndGameUntilCleared) {
   EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("nebula-drift")}));
 }
 
-TEST(CloudPending, FilesThatAreNotRecordsAreNeverListed) {
+// A file at a record's name that is not one is never listed: it is logged and kept aside under
+// "<name>.refused" (renamed, never followed nor deleted), and read no more.
+TEST(CloudPending, FilesThatAreNotRecordsAreLoggedAndKeptAside) {
   halvotest::TempHome home;
   ASSERT_TRUE(cs::mark_pending(kUser, GameId("real")));
   const fs::path dir = cs::pending_path(kUser, "real")->parent_path();
@@ -49,28 +60,75 @@ TEST(CloudPending, FilesThatAreNotRecordsAreNeverListed) {
   halvotest::write_file(elsewhere, "linked");
   const struct {
     const char* name;
-    std::function<void()> make;
+    const char* file;
+    std::function<void(const fs::path&)> make;
   } cases[] = {
-      {"a link to a record-shaped file",
-       [&] { fs::create_symlink(elsewhere, dir / "linked.pending"); }},
-      {"longer than a record",
-       [&] {
-         halvotest::write_file(dir / "long.pending", std::string(cs::kMaxPendingBytes + 1, 'a'));
+      {"a link to a record-shaped file", "linked.pending",
+       [&](const fs::path& f) { fs::create_symlink(elsewhere, f); }},
+      {"longer than a record", "long.pending",
+       [&](const fs::path& f) {
+         halvotest::write_file(f, std::string(cs::kMaxPendingBytes + 1, 'a'));
        }},
-      {"a game id that does not give its name",
-       [&] { halvotest::write_file(dir / "other.pending", "another"); }},
-      {"a path for a game id",
-       [&] { halvotest::write_file(dir / "outside.pending", "../outside"); }},
-      {"empty", [&] { halvotest::write_file(dir / "empty.pending", ""); }},
-      {"a folder", [&] { fs::create_directories(dir / "folder.pending"); }},
+      {"100 MB", "huge.pending",
+       [&](const fs::path& f) {
+         halvotest::write_file(f, "");
+         fs::resize_file(f, 100ull << 20);
+       }},
+      {"garbage", "garbage.pending",
+       [&](const fs::path& f) { halvotest::write_file(f, std::string("\x00\xff{]\n", 5)); }},
+      {"a game id that does not give its name", "other.pending",
+       [&](const fs::path& f) { halvotest::write_file(f, "another"); }},
+      {"a path for a game id", "outside.pending",
+       [&](const fs::path& f) { halvotest::write_file(f, "../outside"); }},
+      {"empty", "empty.pending", [&](const fs::path& f) { halvotest::write_file(f, ""); }},
+      {"a folder", "folder.pending", [&](const fs::path& f) { fs::create_directories(f); }},
+      {"a FIFO", "fifo.pending",
+       [&](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    c.make();
+    const fs::path file = dir / c.file;
+    c.make(file);
+    halvotest::LogCapture log;
     EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("real")}));
+    EXPECT_TRUE(log.count("A pending cloud save upload record is not one; kept aside") > 0);
+    EXPECT_FALSE(exists_here(file));
+    EXPECT_TRUE(exists_here(dir / (std::string(c.file) + ".refused")));
+    // Kept aside: read no more.
+    halvotest::LogCapture again;
+    EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("real")}));
+    EXPECT_FALSE(again.count("kept aside") > 0);
   }
+  EXPECT_EQ(halvotest::read_file(elsewhere), "linked");
   EXPECT_FALSE(cs::is_pending(kUser, GameId("linked")));
   EXPECT_FALSE(cs::mark_pending(kUser, GameId(std::string(cs::kMaxPendingBytes + 1, 'g'))));
+}
+
+// A link at the user's cloud folder (or at "cloud") is refused as every folder of ours is:
+// nothing is written or read through it, and what is refused says so.
+TEST(CloudPending, ALinkAtTheUsersCloudFolderIsNeverFollowed) {
+  for (const char* linked : {"user", "cloud"}) {
+    SCOPED_TRACE(linked);
+    halvotest::TempHome home;
+    const fs::path user_dir = cs::state_path(kUser, "g")->parent_path();
+    const fs::path target = home.root() / "elsewhere";
+    fs::create_directories(target);
+    halvotest::write_file(target / "planted.pending", "planted");
+    const fs::path link = std::string(linked) == "user" ? user_dir : user_dir.parent_path();
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+    halvotest::LogCapture log;
+    EXPECT_FALSE(cs::mark_pending(kUser, GameId("g")));
+    EXPECT_FALSE(cs::save_state(kUser, "g", cs::CloudState{{"k", "h"}}));
+    EXPECT_TRUE(cs::pending_games(kUser).empty());
+    EXPECT_TRUE(log.count("Pending cloud save uploads not read") > 0);
+    EXPECT_FALSE(cs::is_pending(kUser, GameId("planted")));
+    EXPECT_TRUE(cs::load_state(kUser, "g").empty());
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(target))
+      names.push_back(fs::relative(e.path(), target).string());
+    EXPECT_EQ(names, (std::vector<std::string>{"planted.pending"}));
+  }
 }
 
 }  // namespace

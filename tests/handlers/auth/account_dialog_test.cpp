@@ -325,53 +325,120 @@ TEST_F(AccountHandlers, AnAccountWhoseGameHoldsItsSessionIsRevokedOnlyAfterTheGa
 
 // The launcher ends while the game still holds the signed-out account's session: the revoke it
 // kept on disk (the token in the keyring, never in the file) is made at the next start, and the
-// file goes. "Sair de todos os dispositivos" keeps its scope: every session of the account ends.
+// file goes.
 TEST_F(AccountHandlers, ARevokeLeftWaitingForAGameIsMadeAtTheNextStart) {
-  const struct {
-    const char* name;
-    auth::SignOut kind;
-    const char* revocation;
-  } cases[] = {
-      {"sign-out", auth::SignOut::this_device, "/api/auth/logout"},
-      {"sign-out everywhere", auth::SignOut::all_devices, "/api/auth/logout-all"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto host = hl::main::make_session_host(context.handlers);
-    auto services = std::make_shared<hl::Services>(*context.handlers.services);
-    services->games = hl::main::make_game_service(
-        context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
-    context.handlers.services = services;
-    sign_in("alice", "alice123");
-    const std::string token = *config().auth_token;
-    const std::string other_device = server.login("alice", "alice123");
-    auto game = host->holds->hold(token);
-    server.clear_requests();
-    finish_work_of([&] { auth::sign_out(context, c.kind); });
-    ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
-    EXPECT_EQ(kept_revokes()[0].token, token);
-    const std::string file = halvotest::read_file(*revokes().file());
-    EXPECT_EQ(file.find(token), std::string::npos) << "the token is the keyring's";
-    EXPECT_TRUE(requests_to(c.revocation).empty());
+  auto host = hl::main::make_session_host(context.handlers);
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  services->games = hl::main::make_game_service(
+      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  context.handlers.services = services;
+  sign_in("alice", "alice123");
+  const std::string token = *config().auth_token;
+  const std::string other_device = server.login("alice", "alice123");
+  auto game = host->holds->hold(token);
+  server.clear_requests();
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::this_device); });
+  ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
+  EXPECT_EQ(kept_revokes()[0].token, token);
+  const std::string file = halvotest::read_file(*revokes().file());
+  EXPECT_EQ(file.find(token), std::string::npos) << "the token is the keyring's";
+  EXPECT_TRUE(requests_to("/api/auth/logout").empty());
 
-    // The next start: a launcher of its own, whose game service makes what was left.
-    auto next_host = hl::main::make_session_host(context.handlers);
-    auto next = hl::main::make_game_service(
-        context.handlers, next_host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
-    ASSERT_TRUE(wait([&] { return requests_to(c.revocation).size() == 1; }));
-    EXPECT_EQ(requests_to(c.revocation)[0]["headers"].value("authorization", ""),
-              "Bearer " + token);
-    EXPECT_TRUE(wait([&] {
-      return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
-             401;
-    }));
-    EXPECT_EQ(
-        server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + other_device}).status,
-        c.kind == auth::SignOut::all_devices ? 401 : 200);
-    EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
-    EXPECT_FALSE(std::filesystem::exists(*revokes().file()));
-    game.reset();  // the earlier run's game, which never ended there
-  }
+  // The next start: a launcher of its own, whose game service makes what was left.
+  auto next_host = hl::main::make_session_host(context.handlers);
+  auto next = hl::main::make_game_service(
+      context.handlers, next_host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout").size() == 1; }));
+  EXPECT_EQ(requests_to("/api/auth/logout")[0]["headers"].value("authorization", ""),
+            "Bearer " + token);
+  EXPECT_TRUE(wait([&] {
+    return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
+           401;
+  }));
+  EXPECT_EQ(
+      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + other_device}).status,
+      200);
+  EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(*revokes().file()));
+  game.reset();  // the earlier run's game, which never ended there
+}
+
+// "Sair de todos os dispositivos" while this device's game holds the session: the other devices
+// are signed out at once (this session too: the backend ends every one), nothing is kept for
+// later, the user is told that the game's saves go up at the next sign-in, and a sign-in made
+// afterwards is never ended by it, neither when the game ends nor at the next start.
+TEST_F(AccountHandlers, SigningOutEverywhereDuringAGameEndsTheOtherDevicesAtOnce) {
+  auto host = hl::main::make_session_host(context.handlers);
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  services->games = hl::main::make_game_service(
+      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  context.handlers.services = services;
+  sign_in("alice", "alice123");
+  const std::string token = *config().auth_token;
+  const std::string other_device = server.login("alice", "alice123");
+  auto status_of = [&](const std::string& t) {
+    return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + t}).status;
+  };
+  auto game = host->holds->hold(token);
+  main.set_notice_title("");
+  server.clear_requests();
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::all_devices); });
+  ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout-all").size() == 1; }));
+  EXPECT_TRUE(wait([&] { return status_of(other_device) == 401; }));
+  EXPECT_EQ(status_of(token), 401);
+  EXPECT_TRUE(kept_revokes().empty());
+  EXPECT_EQ(main.state().notice_message().toStdString(), hl::game_session::kAccountHeldMessage);
+
+  sign_in("alice", "alice123");
+  const std::string after = *config().auth_token;
+  game.reset();  // the game's end work is done
+  // The next start, its work awaited.
+  hl::game_session::Host next_host;
+  std::shared_ptr<hl::GameService> next;
+  finish_work_of([&] {
+    next_host = hl::main::make_session_host(context.handlers);
+    next = hl::main::make_game_service(context.handlers, next_host,
+                                       std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  });
+  EXPECT_EQ(requests_to("/api/auth/logout-all").size(), 1u);
+  EXPECT_EQ(status_of(after), 200);
+}
+
+// What the file of revokes may make at a start: a session that a running game holds waits for
+// the game's end (then it is made), one this launcher is signed in with or keeps for a saved
+// account is never made (the entry goes), and a revoke of every session left by an older run
+// ends its own session only, never the account's others (a sign-in made since among them).
+TEST_F(AccountHandlers, TheFileOfRevokesEndsOnlySessionsThisLauncherEnded) {
+  namespace revokes_ns = hl::core::auth::pending_revokes;
+  sign_in("alice", "alice123");
+  const std::string signed_in = *config().auth_token;
+  const std::string held = server.login("alice", "alice123");
+  const std::string old_every = server.login("bruno", "bruno123");
+  const std::string bruno_since = server.login("bruno", "bruno123");
+  auto status_of = [&](const std::string& t) {
+    return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + t}).status;
+  };
+  const std::string api = server.base_url();
+  ASSERT_TRUE(revokes().keep(api, signed_in, revokes_ns::Scope::session));
+  ASSERT_TRUE(revokes().keep(api, held, revokes_ns::Scope::session));
+  ASSERT_TRUE(revokes().keep(api, old_every, revokes_ns::Scope::every_session));
+  auto host = hl::main::make_session_host(context.handlers);
+  auto game = host->holds->hold(held);
+  server.clear_requests();
+  auto games = hl::main::make_game_service(
+      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  ASSERT_TRUE(wait([&] { return status_of(old_every) == 401; }));
+  ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
+  EXPECT_EQ(status_of(bruno_since), 200);
+  EXPECT_EQ(status_of(signed_in), 200);
+  EXPECT_EQ(status_of(held), 200);
+  EXPECT_TRUE(requests_to("/api/auth/logout-all").empty());
+  EXPECT_EQ(kept_revokes()[0].token, held);
+  // The game's end work is done: its session's revoke is made now.
+  game.reset();
+  EXPECT_TRUE(wait([&] { return status_of(held) == 401; }));
+  EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
+  EXPECT_EQ(status_of(signed_in), 200);
 }
 
 // A file of revokes that cannot be used is an error with its reason at the next start, never a
