@@ -343,7 +343,7 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
   // since).
   if (scope == revokes::Scope::every_session) {
     ctx.services->games->account_ended_everywhere(token);
-    ctx.spawn([ctx, api_url, token] {
+    ctx.start_for_process([ctx, api_url, token] {
       base::Error why;
       if (revokes::PendingRevokes::make(
               *backend_client(ctx, api_url),
