@@ -26,9 +26,16 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 // thread-local blocks behind, and GCC 12's LeakSanitizer crashes reading those at exit; the leak
 // check here goes without the thread-local roots.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-// Without those roots GLib's per-thread blocks look lost; named here as well as in tests/lsan.supp
-// because the build lists the tests without that file.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0\n"; }
+// Without those roots the blocks GLib keeps for a thread look lost: its GThread record, its private
+// values and its slice allocator's per-thread magazines (a slice of ours lies inside one, where no
+// leak check tells it apart), named by the GLib functions that make them, here as well as in
+// tests/lsan.supp because the build lists the tests without that file. GLib is built without frame
+// pointers, so the allocation stacks are unwound in full to reach those frames; a GLib block of
+// ours lost (a g_strdup never freed) is still reported.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:g_private_set_alloc0\nleak:g_thread_self\nleak:g_slice_alloc\n";
+}
 #endif
 
 namespace {
