@@ -258,6 +258,11 @@ TEST_F(PlayLeases, NoJobTouchesAGameBeingLaunchedRunOrEnded) {
       // launch: the other game, then this one again. While this one is launched or runs neither
       // starts; its end work lets the other one start, which then holds this one off.
       select(kPixel);
+      // Pressed as a user can press it: once the other game's status check has ended and its
+      // button is on (a press on a button that is off does nothing).
+      ASSERT_TRUE(wait_for([&] {
+        return label() == "JOGAR" && main.library().state().game_action_enabled();
+      })) << panel();
       main.library().invoke_play_game();
       settle();
       if (p == Phase::end_work) {
