@@ -47,7 +47,8 @@ class RefreshPacer {
   // The run ended. True: it was asked for again meanwhile and runs once more (after wait());
   // false: it is done.
   bool end();
-  // A run that was to start never did (its post was dropped): nothing is in flight any more.
+  // A run that was to start never will (the runtime shut down, or its post was dropped as the
+  // event loop ended): nothing is in flight any more.
   void abandon();
   bool running() const;
   // How long the next run still waits, from `now`; zero at once. A run calls started() as it

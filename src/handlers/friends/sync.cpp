@@ -159,8 +159,10 @@ void run_refresh(const HandlerContext& ctx) {
 }
 
 // Starts the next run once the pacer lets it: at once, or from a UI post after its wait (no
-// thread waits meanwhile). A post dropped unrun (the event loop ended, or the account it was
-// posted under did) leaves nothing in flight, so that the next ask starts a run again.
+// thread waits meanwhile). The wait is the pacer's, not the account's whose run ended before it:
+// an account ending meanwhile leaves it standing, so that an ask of the next account queued
+// behind it still gets its run, which takes that account's ticket as it starts. A post dropped
+// unrun (the event loop ended) leaves nothing in flight.
 void start_refresh_run(const HandlerContext& ctx) {
   auto& pacer = ctx.areas->social->friends->refresh_flight;
   if (ctx.runtime == nullptr || ctx.runtime->is_shut_down()) {
@@ -183,6 +185,9 @@ void start_refresh_run(const HandlerContext& ctx) {
     }
   };
   auto unrun = std::make_shared<Unrun>(ctx);
+  // Not under the guard of the account request this may run in (a run carries the one it was
+  // started from).
+  const ui::PostGuard process_wide([] { return true; });
   ui::post_after(wait, [unrun] {
     unrun->ran = true;
     start_refresh_run(unrun->ctx);

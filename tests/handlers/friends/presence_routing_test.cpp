@@ -264,6 +264,65 @@ TEST_F(PresenceRouting, FriendRequestsShowAtOnceAndTheirSyncsArePaced) {
   EXPECT_TRUE(ctx.areas->social->friends->refresh_flight.running());
 }
 
+// A re-sync that the account's pushes asked for waits for the pacer's interval. That account ends
+// meanwhile and the next one asks for a refresh while the wait still stands: the ask is queued
+// behind the wait, which the account's end leaves standing, so that the next account gets its
+// /api/friends sync, under its own token, and none more comes under the ended one's.
+TEST_F(PresenceRouting, TheNextAccountsRefreshRunsAfterTheEndedOnesPacedResync) {
+  connect_alice();
+  constexpr auto kInterval = std::chrono::seconds(5);
+  ctx.areas->social->friends->refresh_flight.interval = kInterval;
+  const auto asked = std::chrono::steady_clock::now();
+  server.call("DELETE", "/__devserver/requests");
+  // Two asks while the first sync is held: it runs, and one more waits after it.
+  server.add_fault({{"path", "/api/*"}, {"hold", true}});
+  for (int i = 0; i < 2; ++i)
+    push(json{{"type", "friend_request_received"},
+              {"friendship_id", "f-" + std::to_string(i)},
+              {"from_user_id", "0d0d0d0d-0000-4000-8000-00000000000" + std::to_string(i)},
+              {"from_username", "novo" + std::to_string(i)},
+              {"from_display_name", "Novo " + std::to_string(i)},
+              {"from_account_id", 90000 + i},
+              {"from_avatar_url", ""},
+              {"sent_at", "2026-01-01T10:00:00Z"}},
+         1);
+  const auto shown = [&](const std::string& id) {
+    for (const auto& row : ctx.areas->social->friends->main_rows->rows())
+      if (row.user_id == id) return true;
+    return false;
+  };
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return shown("0d0d0d0d-0000-4000-8000-000000000001"); }, 60000));
+  server.clear_faults();
+  // The first sync lands (the backend knows neither request); the one more waits.
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return !shown("0d0d0d0d-0000-4000-8000-000000000001"); }, 60000));
+  ASSERT_EQ(requests_to("GET", "/api/friends"), 1);
+  const std::string alice_token = token;
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  sign_in("bruno", "bruno123");
+  friends::refresh(ctx);
+  ASSERT_TRUE(ctx.areas->social->friends->refresh_flight.running());
+  // The ask came while the wait stood (after it, the ask would start a run of its own).
+  ASSERT_LT(std::chrono::steady_clock::now() - asked, kInterval);
+  const auto syncs_with = [&](const std::string& bearer) {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r["method"] == "GET" && r["path"] == "/api/friends" &&
+          r["headers"].value("authorization", "") == "Bearer " + bearer)
+        ++n;
+    return n;
+  };
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return syncs_with(token) >= 1; }, 60000))
+      << requests_to("GET", "/api/friends");
+  EXPECT_EQ(syncs_with(alice_token), 1);
+  // Bruno's list has landed (Alice is on it).
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return ctx.areas->social->friends->find(kAlice).has_value(); }));
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return !ctx.areas->social->friends->refresh_flight.running(); }, 60000));
+}
+
 // A friend's flood of typing notices reaches the UI thread in batches, the latest per friend, not
 // one post per frame. The UI thread handles no event until the presence side has routed the whole
 // flood (a presence frame of his sent after it marks the end).
