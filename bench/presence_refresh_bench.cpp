@@ -124,18 +124,26 @@ int main(int argc, char** argv) {
   double worst_per_frame = 0;
   // Over loopback a refresh ends within milliseconds: refreshes follow each other, one at a
   // time, for as long as a flood lasts.
+  // The notice after the flood may show only for a moment: the flood's own toast, of another
+  // kind, can show after it at its kind's turn. Every notice is seen as it fills the card.
+  std::string last;
+  bool last_shown = false;
+  QObject watcher;
+  QObject::connect(&main.state(), &ui::MainWindowState::notice_message_changed, &watcher, [&] {
+    if (main.state().notice_message().toStdString() == last) last_shown = true;
+  });
   for (const auto& flood : floods) {
     server.call("DELETE", "/__devserver/requests");
     const int threads_before = threads_now();
     // The frame after the flood: once it shows, the socket has delivered the flood.
-    const std::string last = std::string("Fim: ") + flood.name;
+    last = std::string("Fim: ") + flood.name;
+    last_shown = false;
     const json marker{{"type", "error"}, {"message", last}};
     for (const auto& [frame, count] : {std::pair{flood.frame, flood.count}, std::pair{marker, 1}})
       server.call("POST", "/__devserver/presence/flood",
                   json{{"user_id", user.id}, {"frame", frame}, {"count", count}}.dump(),
                   {"Content-Type: application/json"});
-    const auto [stall, threads] = run_until(
-        [&] { return main.state().notice_message().toStdString() == last && !flood.refreshing(); });
+    const auto [stall, threads] = run_until([&] { return last_shown && !flood.refreshing(); });
     const json log = server.requests();
     const int requests = static_cast<int>(log.size());
     worst_per_frame = std::max(worst_per_frame, static_cast<double>(requests) / flood.count);
