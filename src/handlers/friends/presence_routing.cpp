@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -33,67 +34,84 @@ struct RowUpdate {
   std::optional<std::string> rich_presence;
 };
 
-// Posts self->apply(). A post dropped unrun (the account it was posted under ended first) lets
-// the batch post again, without what it held.
-template <class Batch>
-void post_batch(std::shared_ptr<Batch> self) {
-  struct Unrun {
-    std::shared_ptr<Batch> self;
-    bool ran = false;
-    ~Unrun() {
-      if (!ran && self) self->unschedule();
-    }
-  };
-  auto unrun = std::make_shared<Unrun>();
-  unrun->self = std::move(self);
-  ui::post([unrun] {
-    unrun->ran = true;
-    unrun->self->apply();
-  });
-}
-
-// The latest value per key waiting for the next UI frame, handed to `apply` on the UI thread in
-// the order the keys first came: one post per batch, whatever the rate of `add`.
+// The latest value per key, in the order the keys first came.
 template <class V>
-class LatestBatch {
+class Latest {
  public:
-  using Apply = std::function<void(std::vector<std::pair<std::string, V>>)>;
-  explicit LatestBatch(Apply apply) : apply_(std::move(apply)) {}
+  void put(const std::string& key, V value) {
+    auto [it, added] = values_.insert_or_assign(key, std::move(value));
+    if (added) order_.push_back(key);
+  }
+  void erase(const std::string& key) {
+    if (values_.erase(key) == 0) return;
+    std::erase(order_, key);
+  }
+  bool empty() const { return order_.empty(); }
+  std::vector<std::pair<std::string, V>> take() {
+    std::vector<std::pair<std::string, V>> out;
+    out.reserve(order_.size());
+    for (auto& key : order_) out.emplace_back(key, std::move(values_.at(key)));
+    values_.clear();
+    order_.clear();
+    return out;
+  }
 
-  void add(const std::string& key, V value, std::shared_ptr<LatestBatch> self) {
+ private:
+  std::map<std::string, V> values_;
+  std::vector<std::string> order_;
+};
+
+// What waits for the next UI frame (`Pending`: a Latest or a vector), handed to `apply` on the
+// UI thread: one post per batch, whatever the rate of `add`. A post dropped unrun (the account it
+// was posted under ended first) lets the batch post again, without what it held. Any thread.
+template <class Pending>
+class FrameBatch : public std::enable_shared_from_this<FrameBatch<Pending>> {
+ public:
+  using Batch = decltype(std::declval<Pending&>().take());
+  using Apply = std::function<void(Batch)>;
+  explicit FrameBatch(Apply apply) : apply_(std::move(apply)) {}
+
+  // `put(pending)` adds under the batch's lock.
+  template <class Put>
+  void add(Put&& put) {
     {
       std::lock_guard lock(mutex_);
-      auto [it, added] = pending_.insert_or_assign(key, std::move(value));
-      if (added) order_.push_back(key);
+      std::forward<Put>(put)(pending_);
       if (scheduled_) return;
       scheduled_ = true;
     }
-    post_batch(std::move(self));
+    post();
   }
   // What waits for `key` goes unapplied.
   void erase(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (pending_.erase(key) == 0) return;
-    std::erase(order_, key);
+    pending_.erase(key);
   }
 
  private:
-  template <class Batch>
-  friend void post_batch(std::shared_ptr<Batch> self);
-  void unschedule() {
-    std::lock_guard lock(mutex_);
-    pending_.clear();
-    order_.clear();
-    scheduled_ = false;
+  void post() {
+    struct Unrun {
+      std::shared_ptr<FrameBatch> self;
+      bool ran = false;
+      ~Unrun() {
+        if (ran) return;
+        std::lock_guard lock(self->mutex_);
+        self->pending_ = Pending{};
+        self->scheduled_ = false;
+      }
+    };
+    auto unrun = std::make_shared<Unrun>();
+    unrun->self = this->shared_from_this();
+    ui::post([unrun] {
+      unrun->ran = true;
+      unrun->self->apply();
+    });
   }
   void apply() {
-    std::vector<std::pair<std::string, V>> batch;
+    Batch batch;
     {
       std::lock_guard lock(mutex_);
-      batch.reserve(order_.size());
-      for (auto& key : order_) batch.emplace_back(key, std::move(pending_.at(key)));
-      pending_.clear();
-      order_.clear();
+      batch = pending_.take();
       scheduled_ = false;
     }
     if (!batch.empty()) apply_(std::move(batch));
@@ -101,9 +119,14 @@ class LatestBatch {
 
   const Apply apply_;
   std::mutex mutex_;
-  std::map<std::string, V> pending_;
-  std::vector<std::string> order_;
+  Pending pending_;
   bool scheduled_ = false;
+};
+
+// Items in arrival order, for a FrameBatch.
+template <class T>
+struct Arrivals : std::vector<T> {
+  std::vector<T> take() { return std::exchange(static_cast<std::vector<T>&>(*this), {}); }
 };
 
 // The relations that pushed friend requests and acceptances carry, applied to the rows of the
@@ -161,66 +184,11 @@ void apply_relations(const HandlerContext& ctx,
     }
 }
 
-// Friends' presence changes waiting for the next UI frame: the latest one per user id. Holds the
-// handler's context without its services.
-class RowBatch {
- public:
-  explicit RowBatch(HandlerContext ctx) : ctx_(std::move(ctx)) {}
-
-  void add(const std::string& user_id, RowUpdate update, std::shared_ptr<RowBatch> self) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!pending_.contains(user_id)) order_.push_back(user_id);
-      pending_[user_id] = std::move(update);
-      if (scheduled_) return;
-      scheduled_ = true;
-    }
-    post_batch(std::move(self));
-  }
-
- private:
-  template <class Batch>
-  friend void post_batch(std::shared_ptr<Batch> self);
-  void unschedule() {
-    std::lock_guard lock(mutex_);
-    pending_.clear();
-    order_.clear();
-    scheduled_ = false;
-  }
-  void apply() {
-    std::map<std::string, RowUpdate> pending;
-    std::vector<std::string> order;
-    {
-      std::lock_guard lock(mutex_);
-      pending.swap(pending_);
-      order.swap(order_);
-      scheduled_ = false;
-    }
-    const auto titles = friends::game_titles(*ctx_.app_state);
-    auto& s = *ctx_.areas->social->friends.get();
-    bool window_changed = false;
-    for (const auto& id : order) {
-      const auto& u = pending.at(id);
-      window_changed |= update_rows(s.main_rows.get(), id, u, titles);
-      if (auto open = s.open_window(); open && !open->expired())
-        window_changed |= update_rows(s.window_rows.get(), id, u, titles);
-      if (auto active = s.active_chat())
-        if (auto w = active->upgrade(); w && w->get_friend_id() == id) {
-          w->set_friend_status(u.status);
-          w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
-        }
-      if (auto panel = ui::SidePanelArea::of(ctx_.main_window);
-          panel && panel->get_chat_friend_id() == id)
-        panel->set_chat_friend_status(u.status);
-    }
-    if (!window_changed || !s.window_rows) return;
-    if (auto open = s.open_window())
-      if (auto w = open->upgrade())
-        w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
-  }
-
-  static bool update_rows(ui::RowModel<ui::FriendItem>* model, const std::string& id,
-                          const RowUpdate& u, const ui::GameTitles& titles) {
+// Friends' presence changes, the latest per user id, applied to the rows that show them.
+void apply_presence_rows(const HandlerContext& ctx,
+                         std::vector<std::pair<std::string, RowUpdate>> batch) {
+  const auto update_rows = [](ui::RowModel<ui::FriendItem>* model, const std::string& id,
+                              const RowUpdate& u, const ui::GameTitles& titles) {
     if (!model) return false;
     bool changed = false;
     for (std::size_t i = 0; i < model->size(); ++i) {
@@ -231,14 +199,28 @@ class RowBatch {
       changed = true;
     }
     return changed;
+  };
+  const auto titles = friends::game_titles(*ctx.app_state);
+  auto& s = *ctx.areas->social->friends.get();
+  bool window_changed = false;
+  for (const auto& [id, u] : batch) {
+    window_changed |= update_rows(s.main_rows.get(), id, u, titles);
+    if (auto open = s.open_window(); open && !open->expired())
+      window_changed |= update_rows(s.window_rows.get(), id, u, titles);
+    if (auto active = s.active_chat())
+      if (auto w = active->upgrade(); w && w->get_friend_id() == id) {
+        w->set_friend_status(u.status);
+        w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
+      }
+    if (auto panel = ui::SidePanelArea::of(ctx.main_window);
+        panel && panel->get_chat_friend_id() == id)
+      panel->set_chat_friend_status(u.status);
   }
-
-  HandlerContext ctx_;
-  std::mutex mutex_;
-  std::map<std::string, RowUpdate> pending_;
-  std::vector<std::string> order_;
-  bool scheduled_ = false;
-};
+  if (!window_changed || !s.window_rows) return;
+  if (auto open = s.open_window())
+    if (auto w = open->upgrade())
+      w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
+}
 
 // The own status on the UI thread: the frame, the open friends window and offline mode.
 void apply_own_status(const HandlerContext& ctx, const std::string& status) {
@@ -254,52 +236,6 @@ void apply_own_status(const HandlerContext& ctx, const std::string& status) {
   save_config(ctx, std::move(config));
 }
 
-// Direct messages waiting for the next UI frame, in arrival order: one post per batch, and the
-// toast of the latest one that no conversation showed through the notice gate.
-class MessageBatch {
- public:
-  MessageBatch(HandlerContext ctx, notices::NoticeGate toasts)
-      : ctx_(std::move(ctx)), toasts_(std::move(toasts)) {}
-
-  void add(const incoming::DirectMessage& m, std::string time, std::shared_ptr<MessageBatch> self) {
-    {
-      std::lock_guard lock(mutex_);
-      pending_.push_back({m, std::move(time)});
-      if (scheduled_) return;
-      scheduled_ = true;
-    }
-    post_batch(std::move(self));
-  }
-
- private:
-  template <class Batch>
-  friend void post_batch(std::shared_ptr<Batch> self);
-  void unschedule() {
-    std::lock_guard lock(mutex_);
-    pending_.clear();
-    scheduled_ = false;
-  }
-  void apply() {
-    std::vector<PushedMessage> batch;
-    {
-      std::lock_guard lock(mutex_);
-      batch.swap(pending_);
-      scheduled_ = false;
-    }
-    auto toast = friends::deliver_direct_messages(ctx_, std::move(batch));
-    if (!toast) return;
-    toasts_.post("direct message", [ctx = ctx_, m = std::move(*toast)] {
-      friends::show_direct_message_notice(ctx, m);
-    });
-  }
-
-  HandlerContext ctx_;
-  notices::NoticeGate toasts_;
-  std::mutex mutex_;
-  std::vector<PushedMessage> pending_;
-  bool scheduled_ = false;
-};
-
 // What the subscriber keeps between notifications: its context without the services (they hold
 // the fan-out and with it this subscriber; the areas' state, with the friends state, it keeps), the
 // presence rows and the direct messages waiting for the next frame and the toasts coalesced per
@@ -308,27 +244,35 @@ struct Routing {
   explicit Routing(const HandlerContext& ctx)
       : base(without_services(ctx)),
         toasts(ctx.notices),
-        rows(std::make_shared<RowBatch>(base)),
-        messages(std::make_shared<MessageBatch>(base, toasts)),
-        typing(std::make_shared<LatestBatch<bool>>(
-            [ctx = base](std::vector<std::pair<std::string, bool>> batch) {
-              for (const auto& [sender, is_typing] : batch)
-                friends::show_peer_typing(ctx, sender, is_typing);
+        rows(std::make_shared<FrameBatch<Latest<RowUpdate>>>(
+            [ctx = base](auto batch) { apply_presence_rows(ctx, std::move(batch)); })),
+        messages(std::make_shared<FrameBatch<Arrivals<PushedMessage>>>(
+            [ctx = base, toasts = toasts](std::vector<PushedMessage> batch) {
+              // The toast of the latest message that no conversation showed, through the gate.
+              auto toast = friends::deliver_direct_messages(ctx, std::move(batch));
+              if (!toast) return;
+              toasts.post("direct message", [ctx, m = std::move(*toast)] {
+                friends::show_direct_message_notice(ctx, m);
+              });
             })),
-        relations(std::make_shared<LatestBatch<FriendEntry>>(
-            [ctx = base](std::vector<std::pair<std::string, FriendEntry>> batch) {
-              apply_relations(ctx, std::move(batch));
-            })),
+        typing(std::make_shared<FrameBatch<Latest<bool>>>([ctx = base](auto batch) {
+          for (const auto& [sender, is_typing] : batch)
+            friends::show_peer_typing(ctx, sender, is_typing);
+        })),
+        relations(std::make_shared<FrameBatch<Latest<FriendEntry>>>(
+            [ctx = base](auto batch) { apply_relations(ctx, std::move(batch)); })),
         own_status_post([ctx = base](std::string status) { apply_own_status(ctx, status); },
                         std::chrono::milliseconds(0)) {}
   HandlerContext base;
   notices::NoticeGate toasts;
-  std::shared_ptr<RowBatch> rows;
-  std::shared_ptr<MessageBatch> messages;
+  // The friends' presence rows waiting for the next frame: the latest per user.
+  std::shared_ptr<FrameBatch<Latest<RowUpdate>>> rows;
+  // The direct messages waiting for the next frame, in arrival order.
+  std::shared_ptr<FrameBatch<Arrivals<PushedMessage>>> messages;
   // The typing notices waiting for the next frame: the latest per friend.
-  std::shared_ptr<LatestBatch<bool>> typing;
+  std::shared_ptr<FrameBatch<Latest<bool>>> typing;
   // The relations of pushed friend requests and acceptances: the latest per user.
-  std::shared_ptr<LatestBatch<FriendEntry>> relations;
+  std::shared_ptr<FrameBatch<Latest<FriendEntry>>> relations;
   // The own status the server sends: one UI post waiting at most, which applies the latest. No
   // frame delay: a status chosen here meanwhile must not be overtaken by an older echo.
   ui::LatestPost<std::string> own_status_post;
@@ -375,7 +319,9 @@ void route_presence(const HandlerContext& ctx, Routing& routing, const incoming:
                });
   }
   if (!previous) return;
-  routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
+  routing.rows->add([&](auto& p) {
+    p.put(u.user_id, {u.status, u.current_game_id, u.rich_presence});
+  });
 }
 
 void route(Routing& routing, const PresenceEvent& event) {
@@ -406,9 +352,11 @@ void route(Routing& routing, const PresenceEvent& event) {
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
           // The message ends the sender's typing: a notice before it that still waits is moot.
           routing.typing->erase(m.sender_id);
-          routing.messages->add(m, ui::pushed_message_time(m.created_at), routing.messages);
+          routing.messages->add([&](auto& p) {
+            p.push_back({m, ui::pushed_message_time(m.created_at)});
+          });
         } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
-          routing.typing->add(m.sender_id, m.is_typing, routing.typing);
+          routing.typing->add([&](auto& p) { p.put(m.sender_id, m.is_typing); });
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
           post_toast(
               ctx, routing, "notification",
@@ -473,7 +421,7 @@ void handle(Routing& routing, const PresenceEvent& event) {
   if (auto relation = relation_of(event.notification)) {
     if (auto entry = event.ctx.areas->social->friends->apply_relation(std::move(*relation))) {
       const std::string id = entry->user_id;
-      routing.relations->add(id, std::move(*entry), routing.relations);
+      routing.relations->add([&](auto& p) { p.put(id, std::move(*entry)); });
     }
     friends::refresh(event.ctx);
   }
