@@ -16,7 +16,6 @@
 #include "sdk_server/line_fit.h"
 #include "sdk_server/record_bounds.h"
 #include "ui/post.h"
-#include "ui/profile_bounds.h"
 
 namespace halvolauncher::sdk_server {
 
@@ -228,7 +227,6 @@ struct Dispatcher {
                    [client = session.backend, token = session.session_token, m](Give& give) {
                      auto profile = core::auth::fetch_profile(*client, token, m.target);
                      if (!profile) return give(sm::Error{m.request_id, text_of(profile.error())});
-                     ui::bound_profile_texts(*profile);
                      give(sm::Profile{m.request_id, to_sdk_profile(*profile)});
                    });
   }

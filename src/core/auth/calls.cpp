@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "base/text.h"
+#include "core/community/bounds.h"
 
 namespace halvolauncher::core::auth {
 
@@ -98,7 +99,9 @@ base::Result<community::FullProfileData> fetch_profile(const AuthClient& client,
             kProfileMaxBytes};
   auto sent = client.send(call, texts::fetch_profile.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
+  auto answer = read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
+  if (answer) community::bound_texts(*answer);
+  return answer;
 }
 
 base::Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
@@ -111,7 +114,9 @@ base::Result<community::FullProfileComment> post_profile_comment(const AuthClien
             Json{{"content", std::string(content)}}, std::nullopt};
   auto sent = client.send(call, texts::post_comment.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<community::FullProfileComment>(*sent, texts::post_comment);
+  auto answer = read_answer<community::FullProfileComment>(*sent, texts::post_comment);
+  if (answer) community::bound_texts(*answer);
+  return answer;
 }
 
 base::Status delete_profile_comment(const AuthClient& client, std::string_view token,
@@ -139,7 +144,9 @@ base::Result<community::FullProfileData> save_profile(const AuthClient& client,
             std::move(body), std::nullopt,         kProfileMaxBytes};
   auto sent = client.send(call, texts::save_profile.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<community::FullProfileData>(*sent, texts::save_profile);
+  auto answer = read_answer<community::FullProfileData>(*sent, texts::save_profile);
+  if (answer) community::bound_texts(*answer);
+  return answer;
 }
 
 base::Status logout_remote(const AuthClient& client, std::string_view token) {

@@ -13,7 +13,6 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
-#include "ui/profile_bounds.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -38,7 +37,6 @@ std::optional<std::string_view> token_arg(const BackendSession& session) {
 }
 
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
-  ui::bound_profile_texts(profile);
   ui::post_to_area<ui::ProfileArea>(
       ctx.main_window, [fill, profile = std::move(profile)](const ui::ProfileArea& page) {
         if (fill) fill(page, profile);

@@ -7,7 +7,6 @@
 #include "core/auth/calls.h"
 #include "handlers/profile/profile_fill.h"
 #include "ui/post.h"
-#include "ui/profile_bounds.h"
 #include "ui/windows/profile_area.h"
 
 namespace halvolauncher::handlers::profile {
@@ -31,7 +30,6 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
   });
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
-    ui::bound_profile_texts(*profile);
     ui::post([services, main = ctx.main_window, profile = std::move(*profile)] {
       if (auto page = ui::ProfileArea::of(main))
         profile::fill_profile_page(*page, main, profile, *services->pictures);

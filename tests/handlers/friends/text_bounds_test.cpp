@@ -11,6 +11,7 @@
 #include "app/presence_fanout.h"
 #include "context/backend.h"
 #include "core/achievements/calls.h"
+#include "core/auth/calls.h"
 #include "core/inbox/client.h"
 #include "core/social/chat.h"
 #include "core/social/friends.h"
@@ -323,7 +324,7 @@ TEST_F(TextBounds, TheFriendSnapshotHoldsTheCutTexts) {
 // answers whose every text field is far beyond any bound (three-byte characters): each text as
 // its record's bounds declare it, on a character boundary, and the views built from the record
 // (the friend rows of the side panel and the friends window, the blocked users' labels, the
-// conversation, the inbox, the library's achievement cards) show only that.
+// conversation, the inbox, the library's achievement cards, the profile page) show only that.
 TEST_F(TextBounds, EveryRecordIsReadCutAndSoAreItsViews) {
   namespace social = halvolauncher::core::social;
   namespace achievements = halvolauncher::core::achievements;
@@ -379,6 +380,39 @@ TEST_F(TextBounds, EveryRecordIsReadCutAndSoAreItsViews) {
                                                  {"icon_locked_url", l},
                                                  {"unlocked_at", nullptr},
                                                  {"global_percent", 3}}}}});
+  const json person = {{"user_id", l},      {"username", l}, {"display_name", l},
+                       {"avatar_url", l},   {"status", l},   {"current_game_id", l},
+                       {"rich_presence", l}};
+  const json comment = {{"id", l},
+                        {"author_id", l},
+                        {"author_username", l},
+                        {"author_display_name", l},
+                        {"author_avatar_url", l},
+                        {"content", l},
+                        {"created_at", l},
+                        {"can_delete", false}};
+  const json profile = {
+      {"id", l},
+      {"username", l},
+      {"email", l},
+      {"display_name", l},
+      {"avatar_url", l},
+      {"bio", l},
+      {"country", l},
+      {"status", l},
+      {"current_game_id", l},
+      {"rich_presence", l},
+      {"friends_count", 1},
+      {"is_own_profile", false},
+      {"friends", {person}},
+      {"mutual_friends", {person}},
+      {"comments", {comment}},
+      {"recent_games",
+       {{{"game_id", l}, {"title", l}, {"playtime_seconds", 60}, {"last_played_at", l}}}},
+      {"total_playtime_seconds", 60}};
+  answer("/api/users/profile/" + kBruno, profile);
+  answer("/api/users/profile", profile);
+  answer("/api/users/" + kBruno + "/comments", comment);
   const auto client = halvolauncher::backend_client(ctx);
   ASSERT_TRUE(client);
   {
@@ -464,5 +498,57 @@ TEST_F(TextBounds, EveryRecordIsReadCutAndSoAreItsViews) {
     ASSERT_EQ(stored->unlocked.size(), 1u);
     EXPECT_EQ(stored->unlocked[0].display_name, cut_to(bounds::kName));
     EXPECT_EQ(stored->unlocked[0].description, cut_to(bounds::kNoticeText));
+  }
+  namespace calls = halvolauncher::core::auth;
+  const auto expect_comment_cut = [&](const halvolauncher::core::community::FullProfileComment& c) {
+    EXPECT_EQ(c.id, cut_to(bounds::kKey));
+    EXPECT_EQ(c.author_id, cut_to(bounds::kKey));
+    EXPECT_EQ(c.author_username, cut_to(bounds::kName));
+    EXPECT_EQ(c.author_display_name, cut_to(bounds::kName));
+    EXPECT_EQ(c.author_avatar_url, cut_to(bounds::kUrl));
+    EXPECT_EQ(c.content, cut_to(bounds::kProfileText));
+    EXPECT_EQ(c.created_at, cut_to(bounds::kKey));
+  };
+  const auto expect_profile_cut = [&](const halvolauncher::core::community::FullProfileData& p) {
+    EXPECT_EQ(p.id, cut_to(bounds::kKey));
+    EXPECT_EQ(p.username, cut_to(bounds::kName));
+    EXPECT_EQ(p.email, cut_to(bounds::kKey));
+    EXPECT_EQ(p.display_name, cut_to(bounds::kName));
+    EXPECT_EQ(p.avatar_url, cut_to(bounds::kUrl));
+    EXPECT_EQ(p.bio, cut_to(bounds::kProfileText));
+    EXPECT_EQ(p.country, cut_to(bounds::kName));
+    EXPECT_EQ(p.status, cut_to(bounds::kKey));
+    EXPECT_EQ(p.current_game_id, cut_to(bounds::kKey));
+    EXPECT_EQ(p.rich_presence, cut_to(bounds::kRichPresence));
+    for (const auto* list : {&p.friends, &p.mutual_friends}) {
+      ASSERT_EQ(list->size(), 1u);
+      const auto& f = list->front();
+      EXPECT_EQ(f.user_id, cut_to(bounds::kKey));
+      EXPECT_EQ(f.username, cut_to(bounds::kName));
+      EXPECT_EQ(f.display_name, cut_to(bounds::kName));
+      EXPECT_EQ(f.avatar_url, cut_to(bounds::kUrl));
+      EXPECT_EQ(f.status, cut_to(bounds::kKey));
+      EXPECT_EQ(f.current_game_id, cut_to(bounds::kKey));
+      EXPECT_EQ(f.rich_presence, cut_to(bounds::kRichPresence));
+    }
+    ASSERT_EQ(p.comments.size(), 1u);
+    expect_comment_cut(p.comments[0]);
+    ASSERT_EQ(p.recent_games.size(), 1u);
+    EXPECT_EQ(p.recent_games[0].game_id, cut_to(bounds::kKey));
+    EXPECT_EQ(p.recent_games[0].title, cut_to(bounds::kGameName));
+    EXPECT_EQ(p.recent_games[0].last_played_at, cut_to(bounds::kKey));
+  };
+  {
+    SCOPED_TRACE("profile");
+    const auto fetched = calls::fetch_profile(*client, token, kBruno);
+    ASSERT_TRUE(fetched) << fetched.error().chain();
+    expect_profile_cut(*fetched);
+    const auto saved =
+        calls::save_profile(*client, token, "Alice", std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(saved) << saved.error().chain();
+    expect_profile_cut(*saved);
+    const auto posted = calls::post_profile_comment(*client, token, kBruno, "oi");
+    ASSERT_TRUE(posted) << posted.error().chain();
+    expect_comment_cut(*posted);
   }
 }
