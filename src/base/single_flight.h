@@ -33,6 +33,13 @@ class SingleFlight {
     running_ = false;
     return false;
   }
+  // A run that was to start never will (its post was dropped, the runtime shut down): nothing
+  // is in flight any more, and no run is owed.
+  void abandon() {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    again_ = false;
+  }
   bool running() const {
     std::lock_guard lock(mutex_);
     return running_;

@@ -2,37 +2,6 @@
 
 namespace halvolauncher::handlers::friends {
 
-bool RefreshPacer::begin() {
-  std::lock_guard lock(mutex_);
-  if (running_) {
-    again_ = true;
-    return false;
-  }
-  running_ = true;
-  return true;
-}
-
-bool RefreshPacer::end() {
-  std::lock_guard lock(mutex_);
-  if (again_) {
-    again_ = false;
-    return true;
-  }
-  running_ = false;
-  return false;
-}
-
-void RefreshPacer::abandon() {
-  std::lock_guard lock(mutex_);
-  running_ = false;
-  again_ = false;
-}
-
-bool RefreshPacer::running() const {
-  std::lock_guard lock(mutex_);
-  return running_;
-}
-
 std::chrono::milliseconds RefreshPacer::wait(std::chrono::steady_clock::time_point now) const {
   std::lock_guard lock(mutex_);
   if (!last_start_ || *last_start_ + interval <= now) return std::chrono::milliseconds(0);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/single_flight.h"
 #include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/chat_message_item.h"
@@ -41,16 +42,15 @@ struct PreviousPresence {
 // that a burst of asks costs at most one whole-list fetch per interval. Any thread.
 class RefreshPacer {
  public:
-  // True: nothing runs or waits, the caller starts a run (after wait()). False: a run is in
+  // base::SingleFlight's: true, the caller starts a run (after wait()); false, a run is in
   // flight and will run once more after it ends.
-  bool begin();
-  // The run ended. True: it was asked for again meanwhile and runs once more (after wait());
-  // false: it is done.
-  bool end();
+  bool begin() { return flight_.begin(); }
+  // The run ended. True: it runs once more (after wait()); false: it is done.
+  bool end() { return flight_.end(); }
   // A run that was to start never will (the runtime shut down, or its post was dropped as the
   // event loop ended): nothing is in flight any more.
-  void abandon();
-  bool running() const;
+  void abandon() { flight_.abandon(); }
+  bool running() const { return flight_.running(); }
   // How long the next run still waits, from `now`; zero at once. A run calls started() as it
   // starts.
   std::chrono::milliseconds wait(std::chrono::steady_clock::time_point now) const;
@@ -59,9 +59,8 @@ class RefreshPacer {
   std::chrono::milliseconds interval{2000};
 
  private:
+  base::SingleFlight flight_;
   mutable std::mutex mutex_;
-  bool running_ = false;
-  bool again_ = false;
   std::optional<std::chrono::steady_clock::time_point> last_start_;
 };
 
