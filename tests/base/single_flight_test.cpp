@@ -56,4 +56,16 @@ TEST(SingleFlight, RequestsDuringARunGiveOneMoreRunAndNoneAfterwards) {
   EXPECT_FALSE(flight.running());
 }
 
+// A run that was to start and never will (its post dropped) owes nothing: the next request
+// starts a job at once instead of waiting for a run that never ends.
+TEST(SingleFlight, AnAbandonedRunLeavesNothingInFlight) {
+  SingleFlight flight;
+  ASSERT_TRUE(flight.begin());
+  EXPECT_FALSE(flight.begin());  // asks for one more run
+  flight.abandon();
+  EXPECT_FALSE(flight.running());
+  ASSERT_TRUE(flight.begin());
+  EXPECT_FALSE(flight.end());  // the ask before the abandon is gone with it
+}
+
 }  // namespace
