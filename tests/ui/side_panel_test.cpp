@@ -120,20 +120,31 @@ class SidePanel : public ::testing::Test {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
   // Turns the wheel over the friends list until its end is in view (the card can be lower than
-  // the list, whose last rows then lie below its visible part).
+  // the list, whose last rows then lie below its visible part). Through hundreds of rows on a
+  // loaded machine that takes many steps, each with its polish: a long wait. The end counts
+  // within a pixel: as rows of other heights replace the list's estimate its origin moves by a
+  // fraction, and the wheel can stop a rounding short of atYEnd.
   void wheel_list_to_end() {
     auto* list = item("friends_scroll");
     ASSERT_NE(list, nullptr);
     const QPoint at = h::scene_rect(list).center().toPoint();
-    EXPECT_TRUE(h::wait_until([&] {
-      if (list->property("atYEnd").toBool()) return true;
-      QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false);
-      wheel.setTimestamp(wheel_stamp += 50);
-      QCoreApplication::sendEvent(win->window(), &wheel);
-      h::polish();
-      return false;
-    }));
+    const auto at_end = [list] {
+      const double end = list->property("originY").toDouble() +
+                         list->property("contentHeight").toDouble() - list->height();
+      return list->property("atYEnd").toBool() ||
+             list->property("contentY").toDouble() >= end - 1.0;
+    };
+    EXPECT_TRUE(h::wait_until(
+        [&] {
+          if (at_end()) return true;
+          QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+          wheel.setTimestamp(wheel_stamp += 50);
+          QCoreApplication::sendEvent(win->window(), &wheel);
+          h::polish();
+          return false;
+        },
+        60000));
     h::polish();
   }
   quint64 wheel_stamp = 5000;
