@@ -1,4 +1,5 @@
-# Sourced by bench/footprint.sh, bench/community_footprint.sh and tools/startup-order.sh: one
+# Sourced by bench/footprint.sh, bench/community_footprint.sh, tools/startup-order.sh and the
+# launcher benchmarks (bench/*_launcher.sh): one
 # private X server and the local backend serving the footprint scenarios' data
 # (bench/footprint_data.py), and the helpers of the runs measured there.
 #
@@ -39,21 +40,65 @@ stop_footprint_session() {
   rm -rf "$1"
 }
 
-# footprint_env HOME BACKEND: sets run_env to the environment of one run under HOME, as `env -i`
-# takes it: its own HOME and XDG folders (made here), the session's display, the launcher's test
-# switch, its logs under HOME/logs at debug level, its configuration HOME/config.json, and with
-# BACKEND "software" Qt Quick's software backend.
+# footprint_env HOME BACKEND [LEVEL]: sets run_env to the environment of one run under HOME, as
+# `env -i` takes it: its own HOME and XDG folders (made here), the session's display, the
+# launcher's test switch, its logs under HOME/logs at LEVEL (default debug; "default" leaves the
+# launcher's own), its configuration HOME/config.json, and with BACKEND "software" Qt Quick's
+# software backend.
 footprint_env() {
-  local home=$1 backend=$2
+  local home=$1 backend=$2 level=${3:-debug}
   mkdir -p "$home/home" "$home/run" "$home/logs"
   chmod 700 "$home/run"
   run_env=(PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
     HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share"
     XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run"
-    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug
+    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs"
     HALVOLAUNCHER_CONFIG_PATH="$home/config.json")
+  [[ $level != default ]] && run_env+=(SPDLOG_LEVEL="$level")
   [[ $backend == software ]] && run_env+=(QT_QUICK_BACKEND=software)
   return 0
+}
+
+# rss_mib PID: the process's resident memory in MiB.
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
+
+# start_signed_in_launcher HOME BIN: BIN's launcher signed in as alice (HOME/config.json made by
+# footprint_data.py) in footprint_env's environment at its own log level, its output in HOME/out;
+# sets launcher_pid and user (alice's id) and returns once the backend lists her presence socket
+# (at most 30 s).
+start_signed_in_launcher() {
+  local home=$1 bin=$2
+  footprint_env "$home" default default
+  python3 bench/footprint_data.py config "$home/config.json" "$api_url" "$work/games" --signed-in ||
+    return 1
+  user=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["auth_user"]["id"])' \
+    "$home/config.json")
+  env -i "${run_env[@]}" "$bin/halvolauncher" >"$home/out" 2>&1 &
+  launcher_pid=$!
+  for _ in $(seq 300); do
+    curl -s "$api_url/__devserver/presence" | grep -q "$user" && break
+    sleep 0.1
+  done
+}
+
+# term_launcher WHO: SIGTERM to launcher_pid, then its end awaited for at most 3 s (SIGKILL after
+# them, with an error line naming WHO); sets ended to the seconds it took. Returns 1 when the
+# launcher outlived the 3 s.
+term_launcher() {
+  local who=$1 start stop late=0
+  start=$(date +%s.%N)
+  kill -TERM "$launcher_pid"
+  for _ in $(seq 300); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.01; done
+  stop=$(date +%s.%N)
+  if kill -0 "$launcher_pid" 2>/dev/null; then
+    echo "$who: still running 3 s after SIGTERM" >&2
+    kill -9 "$launcher_pid"
+    late=1
+  fi
+  wait "$launcher_pid" 2>/dev/null
+  launcher_pid=
+  ended=$(awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.2f", b - a }')
+  return $late
 }
 
 # The median of the numbers on standard input, one a line; the value of KEY in key=value lines.

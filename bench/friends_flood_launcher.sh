@@ -17,24 +17,18 @@ cmake --build --preset "$preset" -j 4 --target halvolauncher devserver || exit 1
 bin=$PWD/build/$preset/bin
 
 work=$(mktemp -d /tmp/halvo-friends-flood.XXXXXX)
-xvfb_pid=
-server_pid=
 launcher_pid=
 flood_pid=
 cleanup() {
   [[ -n $flood_pid ]] && kill "$flood_pid" 2>/dev/null
   [[ -n $launcher_pid ]] && kill -9 "$launcher_pid" 2>/dev/null
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  stop_footprint_session "$work"
 }
 trap cleanup EXIT
 
 source bench/footprint_session.sh
 start_footprint_session friends_flood_launcher "$work" "$bin" || exit 1
 export DISPLAY=$display
-
-rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
 
 # The large account: the friend list answer of 10,000 friends.
 python3 - "$api_url" <<'EOF' || exit 1
@@ -53,23 +47,7 @@ request = urllib.request.Request(api + "/__devserver/faults",
 urllib.request.urlopen(request, timeout=60).read()
 EOF
 
-home=$work/run
-mkdir -p "$home/home" "$home/run" "$home/logs"
-chmod 700 "$home/run"
-python3 bench/footprint_data.py config "$home/config.json" "$api_url" "$work/games" --signed-in ||
-  exit 1
-user=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["auth_user"]["id"])' \
-  "$home/config.json")
-env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
-  HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
-  XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
-  HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" \
-  HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "$bin/halvolauncher" >"$home/out" 2>&1 &
-launcher_pid=$!
-for _ in $(seq 300); do
-  curl -s "$api_url/__devserver/presence" | grep -q "$user" && break
-  sleep 0.1
-done
+start_signed_in_launcher "$work/run" "$bin" || exit 1
 # The start-up's loads (the large friend list among them) settle.
 sleep 8
 before=$(rss_mib "$launcher_pid")
@@ -102,22 +80,11 @@ EOF
 flood_pid=$!
 sleep 3
 during=$(rss_mib "$launcher_pid")
-start=$(date +%s.%N)
-kill -TERM "$launcher_pid"
-for _ in $(seq 300); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.01; done
-stop=$(date +%s.%N)
 status=0
-if kill -0 "$launcher_pid" 2>/dev/null; then
-  echo "friends_flood_launcher: still running 3 s after SIGTERM" >&2
-  kill -9 "$launcher_pid"
-  status=1
-fi
-wait "$launcher_pid" 2>/dev/null
-launcher_pid=
+term_launcher friends_flood_launcher || status=1
 kill "$flood_pid" 2>/dev/null
 wait "$flood_pid" 2>/dev/null
 flood_pid=
-ended=$(awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.2f", b - a }')
 echo "resident: $before MiB before the flood, $during MiB 3 s into it"
 echo "friends_flood_launcher: SIGTERM answered in $ended s"
 awk -v e="$ended" 'BEGIN { exit !(e <= 2) }' || status=1

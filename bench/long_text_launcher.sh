@@ -18,22 +18,16 @@ cmake --build --preset "$preset" -j 4 --target halvolauncher devserver || exit 1
 bin=$PWD/build/$preset/bin
 
 work=$(mktemp -d /tmp/halvo-long-text.XXXXXX)
-xvfb_pid=
-server_pid=
 launcher_pid=
 cleanup() {
   [[ -n $launcher_pid ]] && kill -9 "$launcher_pid" 2>/dev/null
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  stop_footprint_session "$work"
 }
 trap cleanup EXIT
 
 source bench/footprint_session.sh
 start_footprint_session long_text_launcher "$work" "$bin" || exit 1
 export DISPLAY=$display
-
-rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
 
 # Pushes the run's frames to alice's presence sockets; TEXT_CHARS is the long text's length.
 push_frames() {
@@ -65,23 +59,7 @@ EOF
 declare -A kept ended
 status=0
 for run in short long; do
-  home=$work/run/$run
-  mkdir -p "$home/home" "$home/run" "$home/logs"
-  chmod 700 "$home/run"
-  python3 bench/footprint_data.py config "$home/config.json" "$api_url" "$work/games" --signed-in ||
-    exit 1
-  user=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["auth_user"]["id"])' \
-    "$home/config.json")
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
-    XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
-    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" \
-    HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "$bin/halvolauncher" >"$home/out" 2>&1 &
-  launcher_pid=$!
-  for _ in $(seq 300); do
-    curl -s "$api_url/__devserver/presence" | grep -q "$user" && break
-    sleep 0.1
-  done
+  start_signed_in_launcher "$work/run/$run" "$bin" || exit 1
   # The start-up's loads settle.
   sleep 5
   before=$(rss_mib "$launcher_pid")
@@ -92,19 +70,9 @@ for run in short long; do
   after=$(rss_mib "$launcher_pid")
   sleep "$settle_s"
   later=$(rss_mib "$launcher_pid")
-  start=$(date +%s.%N)
-  kill -TERM "$launcher_pid"
-  for _ in $(seq 300); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.01; done
-  stop=$(date +%s.%N)
-  if kill -0 "$launcher_pid" 2>/dev/null; then
-    echo "long_text_launcher: $run run still running 3 s after SIGTERM" >&2
-    kill -9 "$launcher_pid"
-    status=1
-  fi
-  wait "$launcher_pid" 2>/dev/null
-  launcher_pid=
+  term_launcher "long_text_launcher: $run run" || status=1
   kept[$run]=$later
-  ended[$run]=$(awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.2f", b - a }')
+  ended[$run]=$ended
   echo "$run texts: resident $before MiB before, $after MiB after, $later MiB ${settle_s} s later;" \
     "ended ${ended[$run]} s after SIGTERM"
 done
