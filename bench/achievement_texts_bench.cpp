@@ -31,6 +31,7 @@
 #include "ui/row_model.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
+#include "window_memory.h"
 
 namespace hl = halvolauncher;
 namespace achievements = halvolauncher::handlers::achievements;
@@ -55,12 +56,6 @@ nlohmann::json answer(const std::string& long_text) {
   return {{"total", 6}, {"unlocked", 3}, {"achievements", list}};
 }
 
-double settled_rss(QQuickWindow* window) {
-  for (int i = 0; i < 3; ++i) halvobench::frame(window);
-  malloc_trim(0);
-  return halvobench::rss_mib();
-}
-
 struct Run {
   double rss = 0;
   double ui_ms = 0;
@@ -82,7 +77,7 @@ int main(int argc, char** argv) {
       QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}}, QSizeF(760, 600));
   if (host.root() == nullptr || !client) return 1;
   QQuickWindow* window = host.window();
-  const double start = settled_rss(window);
+  const double start = halvobench::settled_rss(window);
 
   std::string huge;
   huge.reserve(1 << 20);
@@ -107,7 +102,7 @@ int main(int argc, char** argv) {
     main.library().set_achievements_unlocked(rows.unlocked);
     halvobench::frame(window);
     r.ui_ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-    r.rss = settled_rss(window);
+    r.rss = halvobench::settled_rss(window);
     r.ok = halvobench::count_named(window->contentItem(),
                                    QStringLiteral("library_achievement_card")) == 6;
     return r;
@@ -119,7 +114,7 @@ int main(int argc, char** argv) {
   const Run control = run("Conquista longa");
   const Run long_run = run(huge);
   main.library().set_achievements(std::make_shared<hl::ui::RowModel<hl::ui::AchievementItem>>());
-  const double after = settled_rss(window);
+  const double after = halvobench::settled_rss(window);
 
   std::printf(
       "resident: before %.1f MiB, control %.1f MiB, 1 MiB texts %.1f MiB, cleared %.1f MiB\n",

@@ -23,6 +23,7 @@
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/side_panel_area.h"
+#include "window_memory.h"
 
 namespace ui = halvolauncher::ui;
 
@@ -36,30 +37,6 @@ constexpr int kFriends = 10000;
 constexpr double kTargetMiB = 40.0;
 // Delegates alive at any scroll position: at most this many screens of rows.
 constexpr int kRowsPerScreen = 640 / 60 + 1;
-
-std::vector<ui::FriendItem> friends(int n) {
-  std::vector<ui::FriendItem> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    ui::FriendItem f;
-    f.user_id = "user-" + std::to_string(i);
-    f.username = "friend" + std::to_string(i);
-    f.display_name = "Amigo Número " + std::to_string(i);
-    f.avatar_letter = "A";
-    f.status = i % 3 == 0 ? "online" : i % 3 == 1 ? "in_game" : "offline";
-    f.rich_presence = i % 3 == 1 ? "Hospedando um mundo" : "";
-    f.friendship_status = "accepted";
-    f.friendship_id = "fr-" + std::to_string(i);
-    out.push_back(std::move(f));
-  }
-  return out;
-}
-
-double settled_rss(QQuickWindow* window) {
-  for (int i = 0; i < 3; ++i) frame(window);
-  malloc_trim(0);
-  return halvobench::rss_mib();
-}
 
 }  // namespace
 
@@ -77,12 +54,12 @@ int main(int argc, char** argv) {
   main.set_current_page(0);
   main.show();
   auto model = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  model->set_rows(friends(kFriends));
+  model->set_rows(halvobench::many_friends(kFriends));
   main.side_panel().set_friends(model);
   main.side_panel().set_friends_count(kFriends);
   // The list as a finished sync leaves it: until then the page shows that it loads, no card.
   main.side_panel().set_friends_loaded(true);
-  const double before = settled_rss(window);
+  const double before = halvobench::settled_rss(window);
 
   main.set_current_page(2);
   QQuickItem* scroll = nullptr;
@@ -94,7 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the community page did not open\n");
     return 1;
   }
-  const double opened = settled_rss(window);
+  const double opened = halvobench::settled_rss(window);
   const double bottom =
       std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height());
   int most_rows = 0;
@@ -107,11 +84,11 @@ int main(int argc, char** argv) {
     most_rows = std::max(most_rows, rows);
   }
   scroll->setProperty("contentY", 0.0);
-  const double scrolled = settled_rss(window);
+  const double scrolled = halvobench::settled_rss(window);
 
   main.set_current_page(0);
   for (int i = 0; i < 20; ++i) frame(window);
-  const double left = settled_rss(window);
+  const double left = halvobench::settled_rss(window);
 
   std::printf("%d friends, page content %.0f px high\n", kFriends, bottom + scroll->height());
   std::printf(

@@ -22,6 +22,7 @@
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/friends_window.h"
+#include "window_memory.h"
 
 namespace ui = halvolauncher::ui;
 
@@ -36,34 +37,6 @@ constexpr double kTargetMiB = 30.0;
 // Rows alive at any scroll position: at most this many screens of rows (60 px a row).
 constexpr int kRowsPerScreen = 600 / 60 + 1;
 
-std::vector<ui::FriendItem> friends(int n) {
-  std::vector<ui::FriendItem> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    ui::FriendItem f;
-    f.user_id = "user-" + std::to_string(i);
-    f.username = "friend" + std::to_string(i);
-    f.display_name = "Amigo Número " + std::to_string(i);
-    f.avatar_letter = "A";
-    f.status = i % 3 == 0 ? "online" : i % 3 == 1 ? "in_game" : "offline";
-    f.current_game_id = i % 3 == 1 ? "stonewake" : "";
-    f.current_game_title = i % 3 == 1 ? "Stonewake" : "";
-    f.rich_presence = i % 3 == 1 ? "Hospedando um mundo" : "";
-    f.friendship_status = "accepted";
-    f.friendship_id = "fr-" + std::to_string(i);
-    f.unread_count = i % 7 == 0 ? 2 : 0;
-    out.push_back(std::move(f));
-  }
-  return out;
-}
-
-double settled_rss(QQuickWindow* window) {
-  if (window)
-    for (int i = 0; i < 3; ++i) frame(window);
-  malloc_trim(0);
-  return halvobench::rss_mib();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +44,7 @@ int main(int argc, char** argv) {
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
   auto model = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  model->set_rows(friends(kFriends));
+  model->set_rows(halvobench::many_friends(kFriends));
   // The QML engine and the module, as the launcher has them once its main window is up.
   {
     auto warm = ui::FriendsWindow::create();
@@ -80,7 +53,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double closed = settled_rss(nullptr);
+  const double closed = halvobench::settled_rss(nullptr);
 
   std::optional<ui::FriendsWindow> win;
   {
@@ -93,7 +66,7 @@ int main(int argc, char** argv) {
   win->set_friends(model);
   win->set_friend_count(kFriends);
   win->show();
-  const double opened = settled_rss(window);
+  const double opened = halvobench::settled_rss(window);
   QQuickItem* view = nullptr;
   for (int i = 0; i < 200 && view == nullptr; ++i) {
     frame(window);
@@ -110,11 +83,11 @@ int main(int argc, char** argv) {
     rows_at.push_back(count_named(window->contentItem(), QStringLiteral("friend_row_area")));
   }
   QMetaObject::invokeMethod(view, "positionViewAtBeginning");
-  const double scrolled = settled_rss(window);
+  const double scrolled = halvobench::settled_rss(window);
   win->hide();
   win.reset();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  const double after = settled_rss(nullptr);
+  const double after = halvobench::settled_rss(nullptr);
 
   std::printf("%d friends\n", kFriends);
   std::printf(
