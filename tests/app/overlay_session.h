@@ -147,10 +147,17 @@ class OverlaySessions : public ::testing::Test {
 
   void TearDown() override {
     if (sdk) hl::sdk_server::end_game_session(sdk);
-    // The endpoint is free for the next test of the process (--gtest_repeat).
-    if (sdk && sdk->listener) sdk->listener->shutdown();
     bruno.reset();
     ctx.presence_slot->clear();
+    // The endpoint is free for the next test of the process (a whole run, --gtest_repeat): the
+    // server leaves the services' slot, which alice's presence handler holds for as long as its
+    // connection's task lasts, and that task may outlive the runtime stopped below. Once the
+    // listener is shut down its accept thread lets go of the server, the last hold on it.
+    const std::weak_ptr<hl::platform::local_socket::Listener> bound = sdk ? sdk->listener : nullptr;
+    if (built) built->sdk_server->clear();
+    if (sdk && sdk->listener) sdk->listener->shutdown();
+    sdk.reset();
+    EXPECT_TRUE(h::wait_until([&] { return bound.expired(); })) << "the endpoint is still held";
     runtime.shutdown(5s);
   }
 

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "base/error.h"
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
+#include "core/content/catalog.h"
+#include "core/content_api.h"
+#include "core/installer/status.h"
+#include "core/job.h"
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/library/download.h"
-#include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
 

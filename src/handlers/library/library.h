@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "context/handler_context.h"
@@ -18,6 +19,9 @@
 #include "ui/windows/library_area.h"
 
 namespace halvolauncher::handlers::library {
+
+// The log target of the library's handlers.
+inline constexpr std::string_view kLog = "halvolauncher::handlers::library";
 
 // The start-up context and the HTTP settings of the library's backend calls (a test CA). The
 // services are held weakly: they hold the library's entries.

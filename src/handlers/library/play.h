@@ -25,8 +25,6 @@
 
 namespace halvolauncher::handlers::library {
 
-inline constexpr std::string_view kLog = "halvolauncher::handlers::library";
-
 // What the play action needs of the selected game.
 struct PlayTarget {
   core::GameId game_id;

@@ -240,18 +240,21 @@ class Join : public Social {
     // The window's own sync has ended: its rows stay as they are.
     EXPECT_TRUE(settle_until(
         [&] { return !ctx.areas->social->friends->friends_window->state().loading(); }));
-    QQuickItem* found = nullptr;
-    settle_until([&] {
+    const auto find = [&] {
+      QQuickItem* found = nullptr;
       for (auto* b : h::find_items(window->contentItem(), "friend_join_button")) {
         auto* row = b->parentItem();
         while (row && !row->property("user_id").isValid()) row = row->parentItem();
         if (b->isVisible() && row && row->property("user_id").toString().toStdString() == kBruno)
           found = b;
       }
-      return found != nullptr;
-    });
+      return found;
+    };
+    settle_until([&] { return find() != nullptr; });
     h::grab(window, shot);
-    return found;
+    // Found again after the grab, which runs the event loop: a row's delegate made anew meanwhile
+    // leaves the button found before it deleted.
+    return find();
   }
 
   std::string notice() const {

@@ -207,6 +207,13 @@ class Social : public ::testing::Test {
     return n;
   }
 
+  // The main window's notice as "title|message|detail".
+  std::string notice() const {
+    return main->state().notice_title().toStdString() + "|" +
+           main->state().notice_message().toStdString() + "|" +
+           main->state().notice_detail().toStdString();
+  }
+
   // Long enough for the sanitizer builds, where an 8 MiB frame takes seconds to go through.
   bool settle_until(const std::function<bool()>& done) {
     return halvotest::ui::wait_until(done, 30000);

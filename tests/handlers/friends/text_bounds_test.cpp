@@ -8,7 +8,6 @@
 #include <QString>
 #include <string>
 
-#include "app/presence_fanout.h"
 #include "context/backend.h"
 #include "core/achievements/calls.h"
 #include "core/auth/calls.h"

@@ -551,6 +551,8 @@ class BetasTab : public ::testing::Test {
                            std::make_shared<core::secrets::Secrets>(halvotest::make_vault(vault))});
     server().call("POST", "/__devserver/content", R"({"code_check_limit": 1000000})");
     server().clear_faults();
+    // The suite shares one server: a case counts only the requests sent since its own wiring.
+    server().clear_requests();
   }
   void TearDown() override {
     if (auto w = gset::game_settings_window(ctx, core::GameId("beta-game"))) {

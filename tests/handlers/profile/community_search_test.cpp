@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/friends/social_fixture.h"
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
-#include "social_fixture.h"
 #include "support/ui/harness.h"
 #include "ui/windows/profile_area.h"
 
