@@ -451,10 +451,9 @@ void Writer::floating(double d) {
   out_ += shortest_double(d);
 }
 
-namespace {
-void append_escaped(std::string& out, std::string_view s) {
+void append_escaped(std::string& out, std::string_view s, ControlEscapes controls) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
+  const bool braced = controls == ControlEscapes::braced;
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -464,23 +463,26 @@ void append_escaped(std::string& out, std::string_view s) {
       case '\\':
         out += "\\\\";
         break;
-      case '\b':
-        out += "\\b";
-        break;
       case '\t':
         out += "\\t";
         break;
       case '\n':
         out += "\\n";
         break;
-      case '\f':
-        out += "\\f";
-        break;
       case '\r':
         out += "\\r";
         break;
       default:
-        if (c < 0x20) {
+        if (braced && (c < 0x20 || c == 0x7f)) {
+          out += "\\u{";
+          if (c >= 0x10) out += hex[c >> 4];
+          out += hex[c & 0xF];
+          out += '}';
+        } else if (c == '\b') {
+          out += "\\b";
+        } else if (c == '\f') {
+          out += "\\f";
+        } else if (c < 0x20) {
           out += "\\u00";
           out += hex[c >> 4];
           out += hex[c & 0xF];
@@ -489,6 +491,12 @@ void append_escaped(std::string& out, std::string_view s) {
         }
     }
   }
+}
+
+namespace {
+void append_quoted(std::string& out, std::string_view s) {
+  out += '"';
+  append_escaped(out, s);
   out += '"';
 }
 }  // namespace
@@ -496,7 +504,7 @@ void append_escaped(std::string& out, std::string_view s) {
 bool Writer::string(std::string_view s) {
   if (!text::is_valid_utf8(s)) return fail("string is not valid UTF-8");
   before_value();
-  append_escaped(out_, s);
+  append_quoted(out_, s);
   return true;
 }
 
@@ -510,7 +518,7 @@ bool Writer::key(std::string_view k) {
   if (!text::is_valid_utf8(k)) return fail("key is not valid UTF-8");
   if (counts_.back()++ > 0) out_ += ',';
   if (pretty_) new_line();
-  append_escaped(out_, k);
+  append_quoted(out_, k);
   out_ += pretty_ ? ": " : ":";
   after_key_ = true;
   return true;

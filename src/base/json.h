@@ -261,6 +261,16 @@ class Context : public Trail {
   const ReadOptions& options_;
 };
 
+// How append_escaped writes a control character other than \n, \r and \t: in JSON's own forms
+// (\b, \f, \u001b), or as a braced code point (\u{1b}), which escapes DEL too and is the form
+// of the log's quoted field values.
+enum class ControlEscapes { json, braced };
+
+// Appends `s` with its quotes and backslashes escaped and its control characters as `controls`
+// says, without surrounding quotes. Every other byte is copied as it is (no UTF-8 check).
+void append_escaped(std::string& out, std::string_view s,
+                    ControlEscapes controls = ControlEscapes::json);
+
 // Streams JSON text in the pretty form (two-space indent, one member per line, "[]" and "{}"
 // for empty containers, no final newline) or the compact form (no white space at all).
 class Writer : public Trail {

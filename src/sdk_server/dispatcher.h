@@ -3,7 +3,8 @@
 // The server's side of one welcomed connection past the transport: the session the connection
 // keeps, and the dispatch of each decoded request to the services it calls (the backend's
 // friends, chat, profile and stats calls, presence, the bridge, the overlay host, the window).
-// The transport (sdk_server.cpp) owns the socket, the hello and the reply channel.
+// The transport (sdk_server.cpp) owns the socket, the hello and the reply channel; each kind of
+// request is handled in a file of its own (requests.h).
 
 #include <chrono>
 #include <cstdint>

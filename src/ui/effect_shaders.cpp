@@ -4,26 +4,30 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cstdint>
+
+#include "platform/whole_file.h"
 
 namespace halvolauncher::ui {
 
 namespace {
 
-constexpr qint64 kLargestEntry = 4 << 20;
+constexpr std::uint64_t kLargestEntry = 4 << 20;
 constexpr quint32 kLargestUnpacked = 32u << 20;
 
 // A .qsb file is a qCompress'ed stream: its unpacked size (4 bytes, big-endian), then zlib data,
 // whose checksum fails when any byte is missing or changed. The size is checked first, so that
-// a garbled one never makes qUncompress reserve that much.
+// a garbled one never makes qUncompress reserve that much. An entry that cannot be read whole
+// (larger than any of Qt's, a link, refused) counts as damaged.
 bool unpacks(const QString& path) {
-  QFile f(path);
-  if (f.size() <= 4 || f.size() > kLargestEntry || !f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray data = f.read(kLargestEntry);
-  if (data.size() <= 4) return false;
-  const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
+  const auto data =
+      platform::whole_file::read(QFile::encodeName(path).toStdString(), kLargestEntry);
+  if (!data || data->size() <= 4) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(data->data());
   const quint32 unpacked =
       (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
-  return unpacked > 0 && unpacked <= kLargestUnpacked && !qUncompress(data).isEmpty();
+  return unpacked > 0 && unpacked <= kLargestUnpacked &&
+         !qUncompress(b, static_cast<qsizetype>(data->size())).isEmpty();
 }
 
 }  // namespace

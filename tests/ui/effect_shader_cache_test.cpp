@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "support/child.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/effect_shaders.h"
 #include "ui/engine.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +98,43 @@ halvotest::RunResult start_once() {
   return halvotest::run_program(fs::read_symlink("/proc/self/exe"),
                                 {"--gtest_filter=ShadowStart.DrawsTheBlur"},
                                 {std::string(kChild) + "=1"}, 60s);
+}
+
+// The check on entries written here: an entry is kept only when it unpacks whole within the
+// bounds of Qt's own entries; what is no entry (another name, a folder) is left alone.
+TEST(EffectShaderCache, OnlyAnEntryThatUnpacksWithinItsBoundsIsKept) {
+  const fs::path builder =
+      fs::path(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
+      "_qt_QGfxShaderBuilder_test";
+  fs::create_directories(builder / "folder.qsb");
+  const QByteArray whole = qCompress(QByteArray(100000, 'q'));
+  // Bytes that do not compress: their packed form is larger than the 4 MiB an entry may have.
+  QByteArray noise(5 << 20, Qt::Uninitialized);
+  std::uint32_t x = 1;
+  for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  const std::string good = whole.toStdString();
+  std::string claims_too_much = good;
+  claims_too_much[0] = '\x7f';  // 2 GiB unpacked
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"whole.qsb", good, true},
+      {"cut.qsb", good.substr(0, good.size() / 2), false},
+      {"empty.qsb", "", false},
+      {"size-only.qsb", good.substr(0, 4), false},
+      {"claims-too-much.qsb", claims_too_much, false},
+      {"too-large.qsb", qCompress(noise).toStdString(), false},
+      {"not-an-entry.bin", "", true},
+  };
+  for (const auto& c : cases) std::ofstream(builder / c.name, std::ios::binary) << c.bytes;
+  halvolauncher::ui::drop_damaged_effect_shaders();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(builder / c.name), c.kept) << c.name;
+  EXPECT_TRUE(fs::is_directory(builder / "folder.qsb"));
+  // The next case reads the cache as the shadow's starts leave it.
+  fs::remove_all(builder);
 }
 
 TEST(EffectShaderCache, ADamagedEntryIsBuiltAgainAndTheShadowDrawn) {

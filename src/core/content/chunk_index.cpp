@@ -1,7 +1,6 @@
 #include "core/content/chunk_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 
 #include "base/encoding.h"
@@ -55,14 +54,15 @@ struct GearBetweenRounds {
 // bytes both digests hold are dropped, so the window stays small enough to stay in the cache.
 class FusedIndexer {
  public:
-  explicit FusedIndexer(byte_io::ByteReader& in) : in_(in), buf_(kWindow) {}
+  explicit FusedIndexer(byte_io::ByteReader& in) : window_(in, kWindow) {}
 
   base::Result<LocalChunkIndex> run() {
     LocalChunkIndex index;
     for (;;) {
       // Bytes read so far from the chunk's start (the first hashed_ of them possibly dropped).
-      const std::size_t avail = static_cast<std::size_t>(buf_pos_ + end_ - chunk_pos_);
-      const bool complete = eof_ || avail >= kMaxChunk;
+      const std::size_t avail =
+          static_cast<std::size_t>(window_.offset() + window_.size() - chunk_pos_);
+      const bool complete = window_.ended() || avail >= kMaxChunk;
       if (complete && avail == 0) break;
       if (std::size_t n = cut(avail, complete); n != gear::kNone) {
         sb::update_both(whole_, chunk_, at(hashed_), n - hashed_);
@@ -87,25 +87,13 @@ class FusedIndexer {
 
   // The byte at `rel` from the chunk's start; only bytes from hashed_ on are in the window.
   const std::uint8_t* at(std::size_t rel) const {
-    return buf_.data() + static_cast<std::size_t>(chunk_pos_ + rel - buf_pos_);
+    return window_.data() + static_cast<std::size_t>(chunk_pos_ + rel - window_.offset());
   }
 
   base::Status fill() {
     // About kMinChunk bytes are kept: the search has reached the end of what was read, the
     // hashing is kMinChunk behind it.
-    const auto keep_from = static_cast<std::size_t>(chunk_pos_ + hashed_ - buf_pos_);
-    if (keep_from > 0) {
-      std::memmove(buf_.data(), buf_.data() + keep_from, end_ - keep_from);
-      end_ -= keep_from;
-      buf_pos_ += keep_from;
-    }
-    while (!eof_ && end_ < buf_.size()) {
-      auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
-      if (!n) return std::unexpected(n.error());
-      if (*n == 0) eof_ = true;
-      end_ += *n;
-    }
-    return {};
+    return window_.refill(static_cast<std::size_t>(chunk_pos_ + hashed_ - window_.offset()));
   }
 
   // The length of the chunk, `avail` bytes of which have been read, or kNone when they cannot
@@ -157,11 +145,7 @@ class FusedIndexer {
     return scan_plain(end & ~std::size_t(1), mask);
   }
 
-  byte_io::ByteReader& in_;
-  std::vector<std::uint8_t> buf_;
-  std::uint64_t buf_pos_ = 0;  // the input offset of buf_[0]
-  std::size_t end_ = 0;        // bytes in buf_
-  bool eof_ = false;
+  ReadWindow window_;
   std::uint64_t chunk_pos_ = 0;  // the input offset of the current chunk
   // How far the chunk's cut has been looked for, the hash there, and how many of its bytes both
   // digests hold.

@@ -56,13 +56,11 @@ std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data) {
   return out;
 }
 
-FastCdcStream::FastCdcStream(byte_io::ByteReader& in) : in_(in), buf_(kBufferSize) {}
-
-base::Status FastCdcStream::fill() {
-  if (begin_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+base::Status ReadWindow::refill(std::size_t consumed) {
+  if (consumed > 0) {
+    std::memmove(buf_.data(), buf_.data() + consumed, end_ - consumed);
+    end_ -= consumed;
+    offset_ += consumed;
   }
   while (!eof_ && end_ < buf_.size()) {
     auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
@@ -73,12 +71,14 @@ base::Status FastCdcStream::fill() {
   return {};
 }
 
+FastCdcStream::FastCdcStream(byte_io::ByteReader& in) : window_(in, kBufferSize) {}
+
 // The buffer is refilled only when the bytes in it cannot decide the next cut; the scan then
 // goes on where it stopped. The tail is moved to the front about once per buffer.
 base::Result<std::span<const std::uint8_t>> FastCdcStream::next() {
   for (;;) {
-    std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
-    const bool complete = eof_ || avail.size() >= kMaxChunk;
+    std::span<const std::uint8_t> avail(window_.data() + begin_, window_.size() - begin_);
+    const bool complete = window_.ended() || avail.size() >= kMaxChunk;
     if (complete && avail.empty()) return avail;
     if (std::size_t n = resume_cut(avail, complete, scan_pos_, scan_hash_); n != kNone) {
       scan_pos_ = kMinChunk;
@@ -86,7 +86,8 @@ base::Result<std::span<const std::uint8_t>> FastCdcStream::next() {
       begin_ += n;
       return avail.first(n);
     }
-    if (auto s = fill(); !s) return std::unexpected(s.error());
+    if (auto s = window_.refill(begin_); !s) return std::unexpected(s.error());
+    begin_ = 0;
   }
 }
 

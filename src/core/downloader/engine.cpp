@@ -350,6 +350,16 @@ base::Result<bool> prepare_destination(const PlannedFile& f) {
   return d && content_crypto::digest_text_equal(d->sha256, f.file.sha256);
 }
 
+// prepare_destination; a destination that already holds the file counts as downloaded and
+// verified (its bytes done, its verifying step reported): true.
+base::Result<bool> count_if_in_place(EngineState& st, const PlannedFile& f) {
+  auto in_place = prepare_destination(f);
+  if (!in_place || !*in_place) return in_place;
+  st.bytes_done += content::transfer_size(f.file);
+  st.report(job::JobPhase::verifying, f.file.path, 0, 0, false);
+  return true;
+}
+
 // The finished output becomes the destination when its digest matches; otherwise it is removed.
 // The rename happens in the destination's folder, opened without following links.
 base::Status take_final_name(const PlannedFile& f, const FilePlace& output,
@@ -395,13 +405,9 @@ base::Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
   std::error_code ec;
-  auto in_place = prepare_destination(f);
+  auto in_place = count_if_in_place(st, f);
   if (!in_place) return std::unexpected(in_place.error());
-  if (*in_place) {
-    st.bytes_done += content::transfer_size(file);
-    st.report(job::JobPhase::verifying, file.path, 0, 0, false);
-    return {};
-  }
+  if (*in_place) return {};
 
   const bool compressed = content::ends_with_zst(remote);
   const bool key = st.source.content_key.has_value();
@@ -486,13 +492,9 @@ base::Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   auto held = platform::no_follow::entry_beneath(raw.root, raw.rel);
   if (!held) return std::unexpected(held.error());
   if (held->kind != platform::no_follow::EntryKind::missing) return whole_file(st, f);
-  auto in_place = prepare_destination(f);
+  auto in_place = count_if_in_place(st, f);
   if (!in_place) return std::unexpected(in_place.error());
-  if (*in_place) {
-    st.bytes_done += content::transfer_size(file);
-    st.report(job::JobPhase::verifying, file.path, 0, 0, false);
-    return {};
-  }
+  if (*in_place) return {};
   const std::uint64_t size = content::transfer_size(file);
   std::string body;
   body.reserve(static_cast<std::size_t>(size));  // grown only when the server sends more

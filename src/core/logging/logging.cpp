@@ -20,6 +20,7 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 
 #include "base/env.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "core/logging/log_file.h"
 #include "core/run_profile.h"
@@ -113,34 +114,6 @@ std::vector<std::string> key_words(std::string_view key) {
   return words;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", u);
-        else
-          out.push_back(c);
-    }
-  }
-}
-
 // A message stays on one line: control characters are escaped, but no quotes are added.
 void append_message(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -169,7 +142,7 @@ void append_field(std::string& out, const Field& f) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, std::string_view> || std::is_same_v<V, std::string>) {
           out.push_back('"');
-          append_escaped(out, redact_text(v));
+          base::json::append_escaped(out, redact_text(v), base::json::ControlEscapes::braced);
           out.push_back('"');
         } else if constexpr (std::is_same_v<V, bool>) {
           out += v ? "true" : "false";

@@ -150,6 +150,40 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   EXPECT_FALSE(fs::exists(dir / "b.bin"));
 }
 
+// A destination that already holds the file is counted as done without a request, whether the
+// file would come whole into memory (small, no partial download) or streamed to disk (large, or
+// a partial download left beside it).
+TEST(DownloadEngine, AFileAlreadyInPlaceIsCountedWithoutARequest) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool partial_left;
+  };
+  const Case cases[] = {{"small", 300000, false},
+                        {"small with a partial download", 300000, true},
+                        {"large", 5u << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    TempDir dir;
+    auto data = noise_bytes(c.size, 3);
+    server.route("/c/a.bin", text_reply(str(data)));
+    write_bytes(dir / "a.bin", data);
+    if (c.partial_left) write_bytes(dir / "a.bin.part", Bytes(data.begin(), data.begin() + 10));
+    auto f = manifest_entry("a.bin", data, false);
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    auto r =
+        run(d, {server.url("/c"), nullptr, std::nullopt}, {whole(f, dir / "a.bin")}, data.size());
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_TRUE(server.received().empty());
+    ASSERT_EQ(r.records.size(), 1u);
+    EXPECT_EQ(r.records[0].phase, job::JobPhase::verifying);
+    EXPECT_EQ(r.records[0].done, data.size());
+    EXPECT_EQ(read_bytes(dir / "a.bin"), data);
+  }
+}
+
 TEST(DownloadEngine, ResumesWithRange206And200) {
   TempDir dir;
   auto data = noise_bytes(100, 2);

@@ -296,6 +296,27 @@ TEST(Render, FieldsAsNameValueWithSecretsRedactedAndOneLine) {
       "error=\"Falha ao salvar: disco cheio\" none=\"(null)\"");
 }
 
+// A text field keeps the log's own escapes: \n, \r and \t, every other control character and
+// DEL as a braced code point, bytes past ASCII as they are.
+TEST(Render, TextFieldEscapesControlCharactersAsBracedCodePoints) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {std::string("a\0b", 3), "a\\u{0}b"},
+      {"\b\f\v", "\\u{8}\\u{c}\\u{b}"},
+      {"\r\t\n", "\\r\\t\\n"},
+      {"\x1f\x7f", "\\u{1f}\\u{7f}"},
+      {"\x20~\xC3\xA9\xff", " ~\xC3\xA9\xff"},
+      {"\"\\", "\\\"\\\\"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(logging::render("halvolauncher", "m", {{"v", c.in}}),
+              "halvolauncher: m v=\"" + c.out + "\"")
+        << c.out;
+}
+
 // --- The process-wide log ----------------------------------------------------------------------
 
 class LogRun : public ::testing::Test {
