@@ -10359,7 +10359,7 @@ SECTIONS
     *(.rodata._ZN21QmlCacheGeneratedCode40_qt_qml_Halvo_windows_main_BottomBar_qml7qmlDataE)
     *(.rodata._ZN21QmlCacheGeneratedCode45_qt_qml_Halvo_pages_downloads_DownloadBar_qml7qmlDataE)
     *(.rodata._ZN21QmlCacheGeneratedCode48_qt_qml_Halvo_windows_main_FriendsCountBadge_qml7qmlDataE)
-    *(.rodata._ZN21QmlCacheGeneratedCode42_qt_qml_Halvo_pages_store_StoreNavMenu_qml7qmlDataE)
+    *(.rodata._ZN21QmlCacheGeneratedCode43_qt_qml_Halvo_windows_main_StoreNavMenu_qml7qmlDataE)
     *(.rodata._ZN21QmlCacheGeneratedCode36_qt_qml_Halvo_controls_MenuEntry_qml7qmlDataE)
     *(.rodata._ZN21QmlCacheGeneratedCode40_qt_qml_Halvo_controls_MenuSeparator_qml7qmlDataE)
     *(.rodata._ZN21QmlCacheGeneratedCode40_qt_qml_Halvo_controls_DropdownShell_qml7qmlDataE)
