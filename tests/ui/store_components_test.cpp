@@ -79,7 +79,7 @@ TEST(LibraryPlatformChip, SizesAndStates) {
 }
 
 TEST(StoreFilterChip, SizeSelectionAndClick) {
-  h::ComponentHost host(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", "RPG"}},
+  h::ComponentHost host(QStringLiteral("pages/store/home/StoreFilterChip.qml"), {{"label", "RPG"}},
                         {0, 0});
   auto* text = host.item("store_filter_chip_text");
   EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), text->implicitWidth() + 20);
@@ -111,12 +111,12 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     // The chip's own size, then the chip shown at that size.
     QSizeF natural;
     {
-      h::ComponentHost probe(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", label}},
-                             {0, 0});
+      h::ComponentHost probe(QStringLiteral("pages/store/home/StoreFilterChip.qml"),
+                             {{"label", label}}, {0, 0});
       natural = {probe.root()->implicitWidth(), probe.root()->implicitHeight()};
     }
-    h::ComponentHost host(QStringLiteral("pages/store/StoreFilterChip.qml"), {{"label", label}},
-                          natural);
+    h::ComponentHost host(QStringLiteral("pages/store/home/StoreFilterChip.qml"),
+                          {{"label", label}}, natural);
     auto* chip = host.root();
     auto* text = host.item("store_filter_chip_text");
     EXPECT_DOUBLE_EQ(natural.width(), text->implicitWidth() + 20);
@@ -175,7 +175,7 @@ TEST(StorePlatformIcons, PresenceOrderSizesAndCentring) {
     SCOPED_TRACE(std::to_string(&c - cases));
     QVariantMap props{{"supports_windows", c.windows}, {"supports_linux", c.linux_}};
     if (c.size != 13) props.insert("icon_size", c.size);
-    h::ComponentHost host(QStringLiteral("pages/store/StorePlatformIcons.qml"), props,
+    h::ComponentHost host(QStringLiteral("pages/store/shared/StorePlatformIcons.qml"), props,
                           {100, c.row_height});
     EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), c.width);
     const auto row = h::scene_rect(host.root());
@@ -196,7 +196,7 @@ TEST(StorePlatformIcons, PresenceOrderSizesAndCentring) {
     }
   }
   // A flag turned off removes its mark and moves the other to the left edge.
-  h::ComponentHost host(QStringLiteral("pages/store/StorePlatformIcons.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/shared/StorePlatformIcons.qml"),
                         {{"supports_windows", true}, {"supports_linux", true}}, {100, 13});
   host.set("supports_windows", false);
   h::polish();
@@ -234,7 +234,7 @@ QColor cover_gradient_at(double t) {
 // title 8 px inside, wrapped and centred, cut equally at both ends when taller than the box; a
 // picture covers the box, hides the title and is a graphic without a name.
 TEST(StoreGameCoverBox, GradientTitleAndPicture) {
-  h::ComponentHost host(QStringLiteral("pages/store/StoreGameCoverBox.qml"), {{"title", ""}},
+  h::ComponentHost host(QStringLiteral("pages/store/shared/StoreGameCoverBox.qml"), {{"title", ""}},
                         {100, 100});
   const QImage shot = h::grab(host.window());
   const struct {
@@ -287,7 +287,7 @@ TEST(StoreFeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
   const double W = 1232;
   const double H = (W * 0.38 - 42) * 0.5 * 9 / 16;
   const QVariantMap game{{"screenshot_1_image", solid(320, 180, Qt::blue)}};
-  h::ComponentHost host(QStringLiteral("pages/store/StoreFeaturedScreenshotGrid.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/shelves/StoreFeaturedScreenshotGrid.qml"),
                         {{"content_width", W}}, {400, 2 * H + 6});
   EXPECT_NEAR(host.root()->implicitHeight(), 2 * H + 6, 1e-3);
   const double column = (400 - 6) / 2.0;
@@ -332,7 +332,7 @@ TEST(StoreEmptyState, Texts) {
                {false, QString::fromUtf8("Resposta inválida da loja"),
                 QString::fromUtf8("Resposta inválida da loja")}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("pages/store/StoreAllGamesEmptyState.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/home/StoreAllGamesEmptyState.qml"),
                           {{"loaded", c.loaded}, {"error_text", c.error}}, {600, 70});
     EXPECT_EQ(h::text_of(host.root()), c.text);
     EXPECT_EQ(h::accessible_text(host.root()), c.text);
@@ -357,8 +357,8 @@ TEST(StorePriceTag, Variants) {
       {{{"price_cents", 7990}, {"price_text", "R$ 79,90"}, {"coming_soon", true}}, "", true, false},
   };
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("pages/store/StorePriceTag.qml"), {{"game", c.game}},
-                          {160, 30});
+    h::ComponentHost host(QStringLiteral("pages/store/shared/StorePriceTag.qml"),
+                          {{"game", c.game}}, {160, 30});
     // Each piece exists only while its condition holds.
     EXPECT_EQ(h::find_item(host.root(), "coming_soon_badge") != nullptr, c.soon);
     EXPECT_EQ(h::find_item(host.root(), "discount_badge") != nullptr, c.discount);
@@ -434,7 +434,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases));
-    h::ComponentHost host(QStringLiteral("pages/store/StorePriceTag.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/shared/StorePriceTag.qml"),
                           {{"game", c.game}, {"large", c.large}}, {200, 40});
     const auto tag = h::scene_rect(host.root());
     double right = tag.right();
@@ -490,7 +490,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
     }
   }
   // Start alignment packs the row against the left edge.
-  h::ComponentHost start(QStringLiteral("pages/store/StorePriceTag.qml"),
+  h::ComponentHost start(QStringLiteral("pages/store/shared/StorePriceTag.qml"),
                          {{"game", sale}, {"alignment", int(Qt::AlignLeft)}}, {200, 40});
   EXPECT_DOUBLE_EQ(h::scene_rect(start.item("discount_badge")).x(),
                    h::scene_rect(start.root()).x());
@@ -516,7 +516,7 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     bool active;
   } cases[] = {{"Loja", 44, false}, {"← Voltar", 60, false}, {"Lista de desejos (3)", 44, true}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("pages/store/StoreTabButton.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/shared/StoreTabButton.qml"),
                           {{"label", c.label}, {"active", c.active}}, {200, 70});
     auto* root = host.root();
     ASSERT_NE(root, nullptr);
@@ -554,7 +554,8 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     h::click(root, {root->width() / 2, c.height - 2});
     EXPECT_EQ(clicked.count(), 1) << name;
   }
-  h::ComponentHost empty(QStringLiteral("pages/store/StoreTabButton.qml"), {{"label", ""}}, {0, 0});
+  h::ComponentHost empty(QStringLiteral("pages/store/shared/StoreTabButton.qml"), {{"label", ""}},
+                         {0, 0});
   empty.root()->setWidth(empty.root()->implicitWidth());
   EXPECT_DOUBLE_EQ(empty.root()->implicitWidth(), 0);
   EXPECT_DOUBLE_EQ(empty.item("store_tab_area")->width(), 0);
@@ -625,7 +626,7 @@ void show_row(const h::ComponentHost& host, const QVariantMap& roles, const QVar
 // below it (13 px, 800, white), the sub-line 6 px below the title (11 px, kIdle) with the
 // release date, "Em breve" without one, or for a released game its price; one line each, elided.
 TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
-  h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), kPosterRoles,
+  h::ComponentHost host(QStringLiteral("pages/store/shelves/StorePosterCard.qml"), kPosterRoles,
                         {170, 320});
   const struct {
     bool coming_soon;
@@ -678,7 +679,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
 // then the title and the sub-line, and nothing else of the card.
 TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
   h::ComponentHost host(
-      QStringLiteral("pages/store/StorePosterCard.qml"),
+      QStringLiteral("pages/store/shelves/StorePosterCard.qml"),
       with(kPosterRoles,
            {{"title", "Tides of Iron"}, {"coming_soon", true}, {"release_date", "2026-03-01"}}),
       {170, 320});
@@ -728,7 +729,7 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
 TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   const double cw = (1000.0 - 32) / 3;
   const double ch = cw * 353 / 616;
-  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), kReleaseRoles,
+  h::ComponentHost host(QStringLiteral("pages/store/shelves/StoreReleaseCard.qml"), kReleaseRoles,
                         {cw, ch + 92});
   const struct {
     const char* genres;
@@ -805,7 +806,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
 // Hover: the background fades kHover -> kLine over 120 ms, linear, and back on leaving; the
 // line switches kBorder -> kBorderStrong at once. A click anywhere raises `clicked`.
 TEST(StoreReleaseCard, HoverFadeLineAndClick) {
-  h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/shelves/StoreReleaseCard.qml"),
                         with(kReleaseRoles, {{"title", "Ashen Crown"}}), {400, 321.22});
   auto* card = host.root();
   auto* frame = host.item("release_card_frame");
@@ -855,7 +856,7 @@ namespace {
 // texts' fonts and colours; the star's tint by state and the hover fill.
 TEST(StoreGameRow, CellsTextsStarAndHover) {
   const double w = 1000;
-  h::ComponentHost host(QStringLiteral("pages/store/StoreGameRow.qml"),
+  h::ComponentHost host(QStringLiteral("pages/store/home/StoreGameRow.qml"),
                         with(kGameRowRoles, {{"game_id", "nebula-drift"},
                                              {"title", "Nebula Drift"},
                                              {"genres_text", "Aventura · Ação"},

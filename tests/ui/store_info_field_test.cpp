@@ -18,7 +18,7 @@ TEST(StoreInfoField, CaptionThenTheElidedValueInItsColour) {
     QColor colour;
   } cases[] = {{false, QColor(colors::kLight)}, {true, QColor(colors::kBlueLight)}};
   for (const auto& c : cases) {
-    h::ComponentHost host(QStringLiteral("pages/store/StoreInfoField.qml"),
+    h::ComponentHost host(QStringLiteral("pages/store/game/StoreInfoField.qml"),
                           {{"label", "DESENVOLVEDOR"},
                            {"value", "<b>Estúdio</b> com um nome muito, muito longo mesmo"},
                            {"highlight", c.highlight}},

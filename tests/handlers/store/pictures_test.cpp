@@ -339,8 +339,8 @@ TEST_F(StorePictures, TheReleaseCardShowsItsOwnSharpCopyOverTheRowsSmallOne) {
                            "banner_image", "supports_windows", "supports_linux", "coming_soon",
                            "discount_percent", "price_cents", "price_text", "original_price_text"})
     card_roles[role] = roles.value(role);
-  halvotest::ui::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"), card_roles,
-                                    {400, 321.2});
+  halvotest::ui::ComponentHost host(QStringLiteral("pages/store/shelves/StoreReleaseCard.qml"),
+                                    card_roles, {400, 321.2});
   ASSERT_NE(host.root(), nullptr);
   auto* image = host.item("cover_box_image");
   ASSERT_NE(image, nullptr);
