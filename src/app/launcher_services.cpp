@@ -1,13 +1,11 @@
 #include "app/launcher_services.h"
 
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "app/session_host.h"
 #include "app/social_wiring.h"
-#include "core/auth/client.h"
+#include "context/services/stand_in.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/friends/presence_status.h"
@@ -15,87 +13,35 @@
 #include "handlers/library/callbacks.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
-#include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
-#include "handlers/store/purchases.h"
+#include "handlers/store/service.h"
 #include "ui/windows/store_area.h"
 
-namespace halvolauncher::main {
+namespace halvolauncher {
 namespace {
 
-// A member that the partial service `Base` passes to its stand-in and that the launcher's class of
-// that service declares nowhere: &Class::member then names the base's own member.
-#define HALVO_EXPECT_IMPLEMENTED(Class, Base, member)                               \
-  static_assert(!std::is_same_v<decltype(&Class::member), decltype(&Base::member)>, \
-                #Class " leaves " #member " to its stand-in")
-
-// The library with the achievements panel and the settings' library folders.
-class LauncherLibrary final : public handlers::library::LibraryServices {
+class UnwiredAccount final : public AccountService {
  public:
-  LauncherLibrary(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures)
-      : LibraryServices(ctx, std::move(pictures)), ctx_(ctx) {
-    ctx.account_scope->set_ending(AccountPart::achievements,
-                                  handlers::achievements::end_achievements);
+  bool open_login_window() override {
+    HALVO_NOT_WIRED("AccountService::open_login_window");
+    return false;
   }
-  void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
-    if (auto ctx = ctx_.get()) handlers::achievements::reload_for_selected_game(*ctx);
+  void prepare_login_window() override { HALVO_NOT_WIRED("AccountService::prepare_login_window"); }
+  void hide_login_window() override { HALVO_NOT_WIRED("AccountService::hide_login_window"); }
+  bool open_login_after_expired_session(const std::string&) override {
+    HALVO_NOT_WIRED("AccountService::open_login_after_expired_session");
+    return false;
   }
-  void refresh_main_library_folders() override {
-    if (auto ctx = ctx_.get()) handlers::settings::refresh_storage_view(*ctx);
-  }
-
- private:
-  WindowContext ctx_;
+  void show_setup_wizard() override { HALVO_NOT_WIRED("AccountService::show_setup_wizard"); }
 };
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, handlers::library::LibraryServices, reload_achievements);
-HALVO_EXPECT_IMPLEMENTED(LauncherLibrary, handlers::library::LibraryServices,
-                         refresh_main_library_folders);
 
 }  // namespace
 
-namespace {
+HALVO_STAND_IN(AccountService, UnwiredAccount, unwired_account);
 
-HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services> services) {
-  ctx.services = std::move(services);
-  return ctx;
-}
+}  // namespace halvolauncher
 
-}  // namespace
-
-LauncherStore::LauncherStore(const HandlerContext& ctx,
-                             const std::shared_ptr<const Services>& services,
-                             handlers::inventory::SharedInventory inventory)
-    : CatalogLoads(ctx, services),
-      ctx_(with_services(ctx, services)),
-      inventory_(std::move(inventory)) {}
-
-void LauncherStore::load_inventory(const core::auth::AuthClient& client, const std::string& token,
-                                   ui::Weak<ui::MainWindow> main) {
-  inventory_.load_inventory(client, token, std::move(main));
-}
-
-void LauncherStore::spawn_account_refresh() {
-  // Nothing once the services are gone with the launcher.
-  auto live = ctx_.get();
-  if (!live || live->runtime == nullptr || live->runtime->is_shut_down()) return;
-  // One refresh at a time: purchases while it runs ask for one more after it.
-  if (!refresh_->begin()) return;
-  const HandlerContext& full = *live;
-  full.start_for_process([full, flight = refresh_] {
-    do {
-      // The ticket before the session: an account that ends in between drops this round.
-      const auto ticket = full.account_scope->ticket();
-      auto session = full.app_state->with([](AppStateData& d) {
-        return std::pair{d.config.auth_token, d.config.api_url};
-      });
-      auto refresh = [&] {
-        handlers::store::refresh_account_after_purchase(full, session.second, *session.first);
-      };
-      if (session.first) HandlerContext::run_for_account(full.account_scope, ticket, refresh);
-    } while (flight->end());
-  });
-}
-
+namespace halvolauncher::main {
 namespace {
 
 // The account windows.
@@ -129,11 +75,6 @@ void apply_wishlist_user(const HandlerContext& ctx, const AccountView& view) {
                                            view.user.id);
 }
 
-HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, load_inventory);
-HALVO_EXPECT_IMPLEMENTED(LauncherStore, handlers::store::CatalogLoads, spawn_account_refresh);
-
-#undef HALVO_EXPECT_IMPLEMENTED
-
 }  // namespace
 
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {
@@ -164,10 +105,13 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   auto account = std::make_shared<LauncherAccount>(wired);
   account->set_login(built.login);
   services->account = account;
-  services->store = std::make_shared<LauncherStore>(wired, services, built.inventory);
+  services->store = std::make_shared<handlers::store::StoreLoads>(wired, services);
+  services->inventory = std::make_shared<handlers::inventory::InventoryLoads>(built.inventory);
   register_social_services(*services, wired, runtime,
                            sdk_presence_subscribers(built.sdk_server, built.bridge));
-  services->library = std::make_shared<LauncherLibrary>(wired, built.pictures);
+  services->library = std::make_shared<handlers::library::LibraryServices>(wired, built.pictures);
+  services->achievements = std::make_shared<handlers::achievements::AchievementsReload>(wired);
+  services->library_folders = std::make_shared<handlers::settings::LibraryFolderRows>(wired);
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);
   services->games = make_game_service(wired, built.session_host, built.sdk_server, built.bridge);

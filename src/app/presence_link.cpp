@@ -14,15 +14,4 @@ std::shared_ptr<PresenceChannel> start_presence(core::runtime::Runtime& runtime,
   return std::make_shared<CorePresence>(std::move(handle));
 }
 
-void register_presence_service(Services& services, core::runtime::Runtime& runtime,
-                               core::presence::Settings settings, core::presence::Handler handler) {
-  services.social =
-      std::make_shared<PresenceService>(runtime, std::move(settings), std::move(handler));
-}
-
-std::shared_ptr<PresenceChannel> PresenceService::presence_start(
-    const std::string& api_url, const std::string& token, const std::string& persona_status) {
-  return start_presence(*runtime_, api_url, token, persona_status, settings_, handler_);
-}
-
 }  // namespace halvolauncher::main

@@ -43,34 +43,4 @@ std::shared_ptr<PresenceChannel> start_presence(core::runtime::Runtime& runtime,
                                                 core::presence::Settings settings = {},
                                                 core::presence::Handler handler = {});
 
-// The social service's presence: start_presence on the runtime with these settings and handler;
-// the friends and inbox members stay at their stand-in (start-up's social service adds them).
-class PresenceService : public SocialService {
- public:
-  PresenceService(core::runtime::Runtime& runtime, core::presence::Settings settings = {},
-                  core::presence::Handler handler = {})
-      : runtime_(&runtime), settings_(std::move(settings)), handler_(std::move(handler)) {}
-  std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
-                                                  const std::string& token,
-                                                  const std::string& persona_status) override;
-  void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow> main) override {
-    unwired_social()->friends_sync(api_url, std::move(main));
-  }
-  void inbox_refresh(const std::string& api_url, const std::string& token,
-                     ui::Weak<ui::MainWindow> main) override {
-    unwired_social()->inbox_refresh(api_url, token, std::move(main));
-  }
-  void hide_friends_windows() override { unwired_social()->hide_friends_windows(); }
-
- protected:
-  core::runtime::Runtime* runtime_;
-  core::presence::Settings settings_;
-  core::presence::Handler handler_;
-};
-
-// Sets services.social to a PresenceService on `runtime`.
-void register_presence_service(Services& services, core::runtime::Runtime& runtime,
-                               core::presence::Settings settings = {},
-                               core::presence::Handler handler = {});
-
 }  // namespace halvolauncher::main

@@ -1,10 +1,9 @@
 #include "app/social_wiring.h"
 
-#include <type_traits>
-
 #include "app/presence_fanout.h"
 #include "app/presence_link.h"
 #include "context/backend.h"
+#include "context/services/stand_in.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
@@ -12,18 +11,45 @@
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
 
+namespace halvolauncher {
+namespace {
+
+class UnwiredSocial final : public SocialService {
+ public:
+  std::shared_ptr<PresenceChannel> presence_start(const std::string&, const std::string&,
+                                                  const std::string&) override {
+    HALVO_NOT_WIRED("SocialService::presence_start");
+    return nullptr;
+  }
+  void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
+    HALVO_NOT_WIRED("SocialService::friends_sync");
+  }
+  void inbox_refresh(const std::string&, const std::string&, ui::Weak<ui::MainWindow>) override {
+    HALVO_NOT_WIRED("SocialService::inbox_refresh");
+  }
+  void hide_friends_windows() override { HALVO_NOT_WIRED("SocialService::hide_friends_windows"); }
+};
+
+}  // namespace
+
+HALVO_STAND_IN(SocialService, UnwiredSocial, unwired_social);
+
+}  // namespace halvolauncher
+
 namespace halvolauncher::main {
 
 namespace {
 
-// The presence channel with the notifications' fan-out, the friends list and the inbox.
-// The services hold this object: it holds them, and the window slots, weakly.
-class SocialServices final : public PresenceService {
+// The presence channel (started on the runtime with these settings) with the notifications'
+// fan-out, the friends list and the inbox. The services hold this object: it holds them, and the
+// window slots, weakly.
+class SocialServices final : public SocialService {
  public:
   SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
                  std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
-      : PresenceService(runtime, std::move(settings),
-                        make_presence_handler(ctx, std::move(as_received))),
+      : runtime_(&runtime),
+        settings_(std::move(settings)),
+        handler_(make_presence_handler(ctx, std::move(as_received))),
         ctx_(ctx) {}
 
   std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
@@ -31,7 +57,7 @@ class SocialServices final : public PresenceService {
                                                   const std::string& persona_status) override {
     // The new connection's own status is synced even when it repeats the last one.
     auto ctx = ctx_.get();
-    if (!ctx) return PresenceService::presence_start(api_url, token, persona_status);
+    if (!ctx) return start_presence(*runtime_, api_url, token, persona_status, settings_, handler_);
     ctx->areas->social->friends->expect_own_status();
     // A session the presence connection is refused for ends as any refused call's does.
     core::presence::Settings settings = settings_;
@@ -65,19 +91,11 @@ class SocialServices final : public PresenceService {
   }
 
  private:
+  core::runtime::Runtime* runtime_;
+  core::presence::Settings settings_;
+  core::presence::Handler handler_;
   WindowContext ctx_;
 };
-
-// Every member of the social service is the launcher's own: none of those the presence service
-// passes to its stand-in is left to it.
-#define HALVO_EXPECT_IMPLEMENTED(member)                                                      \
-  static_assert(                                                                              \
-      !std::is_same_v<decltype(&SocialServices::member), decltype(&PresenceService::member)>, \
-      "SocialServices leaves " #member " to its stand-in")
-HALVO_EXPECT_IMPLEMENTED(friends_sync);
-HALVO_EXPECT_IMPLEMENTED(inbox_refresh);
-HALVO_EXPECT_IMPLEMENTED(hide_friends_windows);
-#undef HALVO_EXPECT_IMPLEMENTED
 
 }  // namespace
 

@@ -145,7 +145,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     ctx.account_scope->announce(ctx, AccountChange::began, config, !config.offline_mode);
   if (ctx.backend)
     spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), token, weak] {
-      services->store->load_inventory(*client, token, weak);
+      services->inventory->load_inventory(*client, token, weak);
     });
   if (config.offline_mode) return;
   HandlerContext copy = ctx;

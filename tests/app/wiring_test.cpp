@@ -29,11 +29,13 @@
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
+#include "handlers/store/service.h"
 #include "lifecycle/lifecycle.h"
 #include "self_update/self_update.h"
 #include "support/devserver.h"
 #include "support/game_server.h"
 #include "support/log_capture.h"
+#include "support/presence_only.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -614,7 +616,7 @@ class Presence : public Wired {
     Wired::SetUp();
     core::presence::Settings settings;
     settings.reconnect_delay = 200ms;
-    hl::main::register_presence_service(*services, runtime, settings);
+    services->social = std::make_shared<halvotest::PresenceOnly>(runtime, settings);
   }
   core::config::LauncherConfig stored_session(bool offline) {
     auto cfg = core::config::default_config();
@@ -710,7 +712,7 @@ class StoreAtStart : public Wired {
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
-    services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
+    services->store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
     hl::main::spawn_startup_tasks(ctx, cfg);
   }
   std::vector<json> catalog_requests() const {
@@ -833,14 +835,9 @@ struct CountingLibrary final : hl::LibraryService {
   void reload_catalog(const hl::SharedAppState& state, ui::Weak<ui::MainWindow> main) override {
     inner->reload_catalog(state, std::move(main));
   }
-  void reload_achievements(const hl::SharedAppState& state,
-                           ui::Weak<ui::MainWindow> main) override {
-    inner->reload_achievements(state, std::move(main));
-  }
   void refresh_selected_game(const core::http::ClientOptions& http) override {
     inner->refresh_selected_game(http);
   }
-  void refresh_main_library_folders() override { inner->refresh_main_library_folders(); }
   std::shared_ptr<hl::LibraryService> inner;
   int views = 0;
 };

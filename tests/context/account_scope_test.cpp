@@ -700,8 +700,8 @@ TEST_F(AccountScope, ASessionRefusedAnywhereEndsTheAccount) {
        [](Launcher& l) {
          // As a sign-in loads it.
          l.ctx.start([ctx = l.ctx, token = l.token(), api = l.server.base_url()] {
-           ctx.services->store->load_inventory(*hl::backend_client(ctx, api), token,
-                                               ctx.main_window);
+           ctx.services->inventory->load_inventory(*hl::backend_client(ctx, api), token,
+                                                   ctx.main_window);
          });
        }},
       {"Salvar perfil",

@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/achievements/panel.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
+#include "handlers/settings/settings.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "support/log_capture.h"
@@ -143,6 +146,8 @@ TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
   hl::Services services;
   services.store->spawn_account_refresh();
   services.store->spawn_account_refresh();
+  services.library_folders->refresh_main_library_folders();
+  services.library_folders->refresh_main_library_folders();
   EXPECT_FALSE(services.account->open_login_window());
   EXPECT_EQ(services.social->presence_start("https://api.invalid", "t", "online"), nullptr);
   EXPECT_FALSE(services.bridge->net_bridge_current_hosting().has_value());
@@ -153,11 +158,12 @@ TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
     const char* member;
     int lines;
   } cases[] = {{"StoreService::spawn_account_refresh", 1},
+               {"LibraryFoldersService::refresh_main_library_folders", 1},
                {"AccountService::open_login_window", 1},
                {"SocialService::presence_start", 1},
                {"BridgeService::net_bridge_current_hosting", 1},
                {"BridgeService::net_bridge_join_friend", 1},
-               {"StoreService::load_inventory", 0}};
+               {"InventoryService::load_inventory", 0}};
   const std::string text = log.text();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
@@ -170,15 +176,19 @@ TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
   EXPECT_NE(text.find("before start-up wired it"), std::string::npos) << text;
 }
 
-// unwired() names the services still at their stand-in; a class that builds on a stand-in (a
-// partial service that start-up completes) counts as wired.
+// unwired() names the services still at their stand-in, or null.
 TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   hl::Services services;
   EXPECT_EQ(hl::unwired(services),
-            (std::vector<std::string_view>{"library", "pictures", "store", "account", "social",
-                                           "bridge", "joins", "games"}));
-  services.library =
-      std::make_shared<hl::handlers::library::LibraryServices>(hl::HandlerContext{}, nullptr);
+            (std::vector<std::string_view>{"library", "achievements", "library_folders", "pictures",
+                                           "store", "inventory", "account", "social", "bridge",
+                                           "joins", "games"}));
+  const hl::HandlerContext ctx;
+  services.library = std::make_shared<hl::handlers::library::LibraryServices>(ctx, nullptr);
+  services.achievements = std::make_shared<hl::handlers::achievements::AchievementsReload>(ctx);
+  services.library_folders = std::make_shared<hl::handlers::settings::LibraryFolderRows>(ctx);
+  services.inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(
+      std::make_shared<hl::handlers::inventory::InventoryState>());
   services.pictures = std::make_shared<halvotest::NoPictures>();
   services.store = std::make_shared<halvotest::NoStore>();
   services.account = std::make_shared<halvotest::NoAccount>();

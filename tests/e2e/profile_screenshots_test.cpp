@@ -255,7 +255,7 @@ class LiveProfileScreens : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+    services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
     services->pictures = pictures;
     ctx.services = services;
     auto settings = hl::handlers::images::default_settings();

@@ -33,6 +33,7 @@
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/service.h"
 #include "support/devserver.h"
 #include "support/services.h"
 #include "support/temp_dir.h"
@@ -168,7 +169,7 @@ class StoreFlows : public ::testing::Test {
       if (auto m = c.main_window.upgrade())
         store::sync_decorations_user(*c.areas->store->decorations.get(), m->store(), view.user.id);
     });
-    services->store = std::make_shared<store::CatalogLoads>(ctx, services);
+    services->store = std::make_shared<store::StoreLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));

@@ -1,23 +1,21 @@
 #include "support/refresh_floods.h"
 
 #include "handlers/friends/state.h"
-#include "handlers/inventory/inventory.h"
 
 namespace halvotest {
 
 namespace hl = halvolauncher;
 using nlohmann::json;
 
-std::shared_ptr<hl::main::LauncherStore> put_launcher_store(
+std::shared_ptr<hl::handlers::store::StoreLoads> put_launcher_store(
     const hl::HandlerContext& ctx, const std::shared_ptr<hl::Services>& services) {
-  auto store = std::make_shared<hl::main::LauncherStore>(
-      ctx, services, std::make_shared<hl::handlers::inventory::InventoryState>());
+  auto store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
   services->store = store;
   return store;
 }
 
-std::vector<RefreshFlood> refresh_floods(const hl::HandlerContext& ctx,
-                                         const std::shared_ptr<hl::main::LauncherStore>& store) {
+std::vector<RefreshFlood> refresh_floods(
+    const hl::HandlerContext& ctx, const std::shared_ptr<hl::handlers::store::StoreLoads>& store) {
   return {
       {"purchase notifications",
        json{{"type", "notification"},

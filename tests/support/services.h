@@ -22,10 +22,7 @@ class NoLibrary : public halvolauncher::LibraryService {
                             const halvolauncher::LibraryView&) override {}
   void reload_catalog(const halvolauncher::SharedAppState&,
                       halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
-  void reload_achievements(const halvolauncher::SharedAppState&,
-                           halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
   void refresh_selected_game(const halvolauncher::core::http::ClientOptions&) override {}
-  void refresh_main_library_folders() override {}
 };
 
 class NoPictures : public halvolauncher::PicturesService {
@@ -52,8 +49,6 @@ class NoStore : public halvolauncher::StoreService {
  public:
   void load_store_catalog(const halvolauncher::core::auth::AuthClient&, std::vector<std::string>,
                           halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
-  void load_inventory(const halvolauncher::core::auth::AuthClient&, const std::string&,
-                      halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
   void spawn_account_refresh() override {}
 };
 

@@ -32,8 +32,7 @@ class AccountService {
 };
 
 // The stand-in a context holds until start-up wires the account in (each member logs once that
-// it ran unwired and does nothing; false), and whether `service` is that stand-in itself. A
-// class that implements only part of the service passes the rest to unwired_account().
+// it ran unwired and does nothing; false), and whether `service` is that stand-in itself.
 std::shared_ptr<AccountService> unwired_account();
 bool is_unwired(const AccountService& service);
 

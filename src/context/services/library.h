@@ -26,19 +26,13 @@ class LibraryService {
                                     const LibraryView& view) = 0;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
   virtual void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) = 0;
-  // UI thread: reload the selected game's achievements into the main window.
-  virtual void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) = 0;
   // UI thread: the selected game's status check again (its branch changed in the game's
   // properties), with these HTTP settings.
   virtual void refresh_selected_game(const core::http::ClientOptions& http) = 0;
-  // UI thread: the main window's library-folder rows and the selected game's folder label,
-  // recomputed.
-  virtual void refresh_main_library_folders() = 0;
 };
 
 // The stand-in a context holds until start-up wires the library in (each member logs once that
-// it ran unwired and does nothing), and whether `service` is that stand-in itself. A class that
-// implements only part of the service passes the rest to unwired_library().
+// it ran unwired and does nothing), and whether `service` is that stand-in itself.
 std::shared_ptr<LibraryService> unwired_library();
 bool is_unwired(const LibraryService& service);
 

@@ -8,8 +8,11 @@ std::vector<std::string_view> unwired(const Services& services) {
     if (!service || is_unwired(*service)) names.push_back(name);
   };
   check(services.library, "library");
+  check(services.achievements, "achievements");
+  check(services.library_folders, "library_folders");
   check(services.pictures, "pictures");
   check(services.store, "store");
+  check(services.inventory, "inventory");
   check(services.account, "account");
   check(services.social, "social");
   check(services.bridge, "bridge");

@@ -1,8 +1,10 @@
 #pragma once
 
 // The services of the neighbouring subsystems, one object each (one header each beside this
-// one): interfaces that start-up implements in full. Until it does, a stand-in that logs it is
-// not wired holds each place. Members are called on the thread their comment names.
+// one): interfaces that one class each implements in full, in the folder that owns the work;
+// start-up builds those classes. Until it does, a stand-in that logs it is not wired holds each
+// place (made by the interface's unwired_...() factory, beside that class). Members are called on
+// the thread their comment names.
 //
 // Lifetime: the process. Start-up builds them once, after everything else in the context, and
 // the context hands them out; an object that they hold keeps them only weakly (a WindowContext),
@@ -13,10 +15,13 @@
 #include <vector>
 
 #include "context/services/account.h"
+#include "context/services/achievements.h"
 #include "context/services/bridge.h"
 #include "context/services/games.h"
+#include "context/services/inventory.h"
 #include "context/services/joins.h"
 #include "context/services/library.h"
+#include "context/services/library_folders.h"
 #include "context/services/pictures.h"
 #include "context/services/social.h"
 #include "context/services/store.h"
@@ -27,8 +32,11 @@ namespace halvolauncher {
 // not).
 struct Services {
   std::shared_ptr<LibraryService> library = unwired_library();
+  std::shared_ptr<AchievementsService> achievements = unwired_achievements();
+  std::shared_ptr<LibraryFoldersService> library_folders = unwired_library_folders();
   std::shared_ptr<PicturesService> pictures = unwired_pictures();
   std::shared_ptr<StoreService> store = unwired_store();
+  std::shared_ptr<InventoryService> inventory = unwired_inventory();
   std::shared_ptr<AccountService> account = unwired_account();
   std::shared_ptr<SocialService> social = unwired_social();
   std::shared_ptr<BridgeService> bridge = unwired_bridge();

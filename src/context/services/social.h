@@ -51,7 +51,7 @@ class SocialService {
 
 // The stand-in a context holds until start-up wires the social service in (each member logs once
 // that it ran unwired and does nothing; no presence), and whether `service` is that stand-in
-// itself. A class that implements only part of the service passes the rest to unwired_social().
+// itself.
 std::shared_ptr<SocialService> unwired_social();
 bool is_unwired(const SocialService& service);
 

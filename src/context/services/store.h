@@ -22,17 +22,13 @@ class StoreService {
   virtual void load_store_catalog(const core::auth::AuthClient& client,
                                   std::vector<std::string> owned_ids,
                                   ui::Weak<ui::MainWindow> main) = 0;
-  // Blocking pool: fetch the inventory with the token and post it to the main window.
-  virtual void load_inventory(const core::auth::AuthClient& client, const std::string& token,
-                              ui::Weak<ui::MainWindow> main) = 0;
   // A purchase finished in the web shop (the presence "purchase" notification), any thread:
   // re-reads the signed-in account and reloads the store rows; signed out, nothing.
   virtual void spawn_account_refresh() = 0;
 };
 
 // The stand-in a context holds until start-up wires the store in (each member logs once that it
-// ran unwired and does nothing), and whether `service` is that stand-in itself. A class that
-// implements only part of the service passes the rest to unwired_store().
+// ran unwired and does nothing), and whether `service` is that stand-in itself.
 std::shared_ptr<StoreService> unwired_store();
 bool is_unwired(const StoreService& service);
 

@@ -8,12 +8,29 @@
 
 #include "base/text.h"
 #include "context/backend.h"
+#include "context/services/stand_in.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
 #include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "ui/post.h"
 #include "ui/windows/library_area.h"
+
+namespace halvolauncher {
+namespace {
+
+class UnwiredAchievements final : public AchievementsService {
+ public:
+  void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
+    HALVO_NOT_WIRED("AchievementsService::reload_achievements");
+  }
+};
+
+}  // namespace
+
+HALVO_STAND_IN(AchievementsService, UnwiredAchievements, unwired_achievements);
+
+}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::achievements {
 
@@ -143,6 +160,14 @@ void clear_window(const ui::LibraryArea& library) {
 
 void end_achievements(const HandlerContext& ctx) {
   if (auto library = ui::LibraryArea::of(ctx.main_window)) clear_window(*library);
+}
+
+AchievementsReload::AchievementsReload(const HandlerContext& ctx) : ctx_(ctx) {
+  ctx.account_scope->set_ending(AccountPart::achievements, end_achievements);
+}
+
+void AchievementsReload::reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) {
+  if (auto ctx = ctx_.get()) reload_for_selected_game(*ctx);
 }
 
 }  // namespace halvolauncher::handlers::achievements

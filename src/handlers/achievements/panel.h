@@ -62,4 +62,15 @@ void clear_window(const ui::LibraryArea& library);
 // The end of the signed-in account: the panel of the main window's library cleared. UI thread.
 void end_achievements(const HandlerContext& ctx);
 
+// The achievements' service: reload_for_selected_game on the context while its services live.
+// Made once a run, it sets the panel's ending of the account. It holds the services weakly.
+class AchievementsReload final : public AchievementsService {
+ public:
+  explicit AchievementsReload(const HandlerContext& ctx);
+  void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
+
+ private:
+  WindowContext ctx_;
+};
+
 }  // namespace halvolauncher::handlers::achievements

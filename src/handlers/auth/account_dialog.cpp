@@ -40,7 +40,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (ctx.backend)
     ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
-      services->store->load_inventory(*backend, token, weak);
+      services->inventory->load_inventory(*backend, token, weak);
     });
   if (ctx.backend)
     ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {

@@ -440,7 +440,7 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
     });
   if (ctx.backend)
     ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
-      services->store->load_inventory(*backend, token, weak);
+      services->inventory->load_inventory(*backend, token, weak);
     });
   ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }

@@ -47,20 +47,14 @@ std::vector<ui::InventoryItemView> to_item_views(
 void load_into_window(const core::auth::AuthClient& client, const std::string& token,
                       const SharedInventory& inventory, ui::Weak<ui::MainWindow> main);
 
-// The store service's inventory load: load_into_window with the client into the shared list. The
-// other members stay at their stand-in.
-class InventoryLoads : public StoreService {
+// The inventory's service: load_into_window with the client into the shared list.
+class InventoryLoads final : public InventoryService {
  public:
   explicit InventoryLoads(SharedInventory inventory) : inventory_(std::move(inventory)) {}
   void load_inventory(const core::auth::AuthClient& client, const std::string& token,
                       ui::Weak<ui::MainWindow> main) override {
     load_into_window(client, token, inventory_, std::move(main));
   }
-  void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
-                          ui::Weak<ui::MainWindow> main) override {
-    unwired_store()->load_store_catalog(client, std::move(owned_ids), std::move(main));
-  }
-  void spawn_account_refresh() override { unwired_store()->spawn_account_refresh(); }
 
  private:
   SharedInventory inventory_;

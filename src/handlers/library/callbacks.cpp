@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "context/notices.h"
+#include "context/services/stand_in.h"
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/logging/logging.h"
@@ -18,6 +19,28 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/windows/library_area.h"
+
+namespace halvolauncher {
+namespace {
+
+class UnwiredLibrary final : public LibraryService {
+ public:
+  void refresh_library_view(const ui::Weak<ui::MainWindow>&, const LibraryView&) override {
+    HALVO_NOT_WIRED("LibraryService::refresh_library_view");
+  }
+  void reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
+    HALVO_NOT_WIRED("LibraryService::reload_catalog");
+  }
+  void refresh_selected_game(const core::http::ClientOptions&) override {
+    HALVO_NOT_WIRED("LibraryService::refresh_selected_game");
+  }
+};
+
+}  // namespace
+
+HALVO_STAND_IN(LibraryService, UnwiredLibrary, unwired_library);
+
+}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -43,7 +66,7 @@ void show_selected(const SharedLibrary& lib, const ui::LibraryArea& w) {
 
 void reload_achievements(const SharedLibrary& lib) {
   if (auto services = lib->services.lock())
-    services->library->reload_achievements(lib->state, lib->main);
+    services->achievements->reload_achievements(lib->state, lib->main);
 }
 
 // The end of an uninstall: the game is released, the view follows the disk and, while the game

@@ -13,22 +13,15 @@
 namespace halvolauncher::handlers::library {
 
 // The library's service: the view (then the library pictures through `pictures`), the catalog
-// reload and the selected game's status check
-// with other HTTP settings. It holds the library's shared state, which holds the services weakly.
-// The achievements and the library folders stay at their stand-in (start-up's library adds them).
-class LibraryServices : public LibraryService {
+// reload and the selected game's status check with other HTTP settings. It holds the library's
+// shared state, which holds the services weakly.
+class LibraryServices final : public LibraryService {
  public:
   LibraryServices(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
                   core::http::ClientOptions http = {});
   void refresh_library_view(const ui::Weak<ui::MainWindow>& main, const LibraryView& view) override;
   void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
   void refresh_selected_game(const core::http::ClientOptions& http) override;
-  void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override {
-    unwired_library()->reload_achievements(state, std::move(main));
-  }
-  void refresh_main_library_folders() override {
-    unwired_library()->refresh_main_library_folders();
-  }
 
  private:
   SharedLibrary lib_;

@@ -55,8 +55,8 @@ void call_service(const Library& lib, F&& fn) {
 }
 
 void reload_achievements(const Library& lib) {
-  call_service(lib,
-               [&](const Services& s) { s.library->reload_achievements(lib.state, lib.main); });
+  call_service(
+      lib, [&](const Services& s) { s.achievements->reload_achievements(lib.state, lib.main); });
 }
 
 // A status check reaches the panel and the state while its game is selected, not downloading

@@ -103,7 +103,7 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   if (!w) return;
   w->set_move_busy(false);
   w->set_move_install_dialog_visible(false);
-  ctx.services->library->refresh_main_library_folders();
+  ctx.services->library_folders->refresh_main_library_folders();
   ctx.services->library->refresh_library_view(ctx.main_window, library_view(*ctx.app_state));
   using notices::NoticeKind;
   if (error)

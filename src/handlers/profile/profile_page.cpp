@@ -36,7 +36,7 @@ void refresh(const HandlerContext& ctx, const calls::AuthClient& client, const s
     });
   }
 
-  services->store->load_inventory(client, token, ctx.main_window);
+  services->inventory->load_inventory(client, token, ctx.main_window);
 }
 
 }  // namespace

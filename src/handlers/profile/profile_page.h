@@ -10,7 +10,7 @@ namespace halvolauncher::handlers::profile {
 // UI thread. With a stored session token, runs on the blocking pool: auth::fetch_me (the fresh
 // record replaces the stored user, is saved and applied to the main window; a failure stops
 // here), auth::fetch_profile of that user into the page (a failure is ignored), and the
-// inventory load of StoreService::load_inventory.
+// inventory load of InventoryService::load_inventory.
 void refresh_profile_page(const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::profile

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "context/notices.h"
+#include "context/services/stand_in.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
@@ -22,6 +23,22 @@
 #include "ui/row_model.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/library_area.h"
+
+namespace halvolauncher {
+namespace {
+
+class UnwiredLibraryFolders final : public LibraryFoldersService {
+ public:
+  void refresh_main_library_folders() override {
+    HALVO_NOT_WIRED("LibraryFoldersService::refresh_main_library_folders");
+  }
+};
+
+}  // namespace
+
+HALVO_STAND_IN(LibraryFoldersService, UnwiredLibraryFolders, unwired_library_folders);
+
+}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::settings {
 namespace {
@@ -286,6 +303,10 @@ void refresh_storage_view(const HandlerContext& ctx) {
       [weak = ctx.main_window](const std::string& label) {
         if (auto m = ui::LibraryArea::of(weak)) m->set_selected_game_library_label(label);
       });
+}
+
+void LibraryFolderRows::refresh_main_library_folders() {
+  if (auto ctx = ctx_.get()) refresh_storage_view(*ctx);
 }
 
 void save_settings(const HandlerContext& ctx, SaveRequest request) {

@@ -94,6 +94,17 @@ void refresh_settings_window(const ui::SettingsWindow& window, const HandlerCont
 // The main window's library-folder rows and the selected game's folder label, each when
 // computed on the blocking pool.
 void refresh_storage_view(const HandlerContext& ctx);
+
+// The folder rows' service: refresh_storage_view on the context while its services live. It holds
+// the services weakly.
+class LibraryFolderRows final : public LibraryFoldersService {
+ public:
+  explicit LibraryFolderRows(const HandlerContext& ctx) : ctx_(ctx) {}
+  void refresh_main_library_folders() override;
+
+ private:
+  WindowContext ctx_;
+};
 void save_settings(const HandlerContext& ctx, SaveRequest request);
 
 // The folder actions: each returns at once; its checks, file work and save run on the blocking

@@ -88,26 +88,6 @@ bool catalog_filter_matches(const CatalogFilter& filter, const ui::StoreGameItem
   return true;
 }
 
-CatalogLoads::CatalogLoads(const HandlerContext& base, std::weak_ptr<const Services> services)
-    : state_(base.app_state),
-      runtime_(base.runtime),
-      backend_(base.backend),
-      areas_(base.areas),
-      services_(std::move(services)) {}
-
-void CatalogLoads::load_store_catalog(const core::auth::AuthClient& client,
-                                      std::vector<std::string> owned,
-                                      ui::Weak<ui::MainWindow> main) {
-  HandlerContext ctx;
-  ctx.app_state = state_;
-  ctx.runtime = runtime_;
-  ctx.backend = backend_;
-  ctx.areas = areas_;
-  // Once the services are gone, the context's own stand-ins.
-  if (auto s = services_.lock()) ctx.services = s;
-  load_catalog(ctx, client, std::move(owned), main, next_load_number());
-}
-
 void apply_store_filter(const ui::StoreArea& store, const HandlerContext& ctx) {
   capture_catalog_filter(*ctx.areas->store->catalog_filter.get(), store);
   store.get_store_filtered_games()->refilter();

@@ -57,28 +57,6 @@ std::uint64_t next_load_number();
 void load_catalog(const HandlerContext& ctx, const core::auth::AuthClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
-// The catalog load of start-up and session activation (StoreService::load_store_catalog): each
-// call runs load_catalog with a new load number on a context of the state, runtime, backend and
-// areas' state (the store filter and decorations) of `ctx`, and the services while they live. The
-// other members stay at their stand-in.
-class CatalogLoads : public StoreService {
- public:
-  CatalogLoads(const HandlerContext& ctx, std::weak_ptr<const Services> services);
-  void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
-                          ui::Weak<ui::MainWindow> main) override;
-  void load_inventory(const core::auth::AuthClient& client, const std::string& token,
-                      ui::Weak<ui::MainWindow> main) override {
-    unwired_store()->load_inventory(client, token, std::move(main));
-  }
-  void spawn_account_refresh() override { unwired_store()->spawn_account_refresh(); }
-
- private:
-  SharedAppState state_;
-  core::runtime::Runtime* runtime_;
-  std::shared_ptr<core::auth::SharedClient> backend_;
-  std::shared_ptr<const AreaStates> areas_;
-  std::weak_ptr<const Services> services_;
-};
 // The owned game ids of the signed-in user in the AppState (empty when none).
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx);
 // Opening the store page of the window: spawns a load with the store client and the owned ids.

@@ -19,6 +19,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "support/devserver.h"
+#include "support/presence_only.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -42,7 +43,7 @@ class AuthBench {
     context.handlers.runtime = runtime.get();
     context.handlers.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    hl::main::register_presence_service(*services, *runtime);
+    services->social = std::make_shared<halvotest::PresenceOnly>(*runtime);
     context.handlers.services = services;
     context.window->set(login);
     // The top bar's and the wallet's views of the account, as start-up sets them.

@@ -18,6 +18,7 @@
 #include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/store/catalog.h"
+#include "handlers/store/service.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/keys.h"
 #include "support/keyring.h"
@@ -114,8 +115,8 @@ TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   context.handlers.services = services;
   hl::main::register_social_services(*services, context.handlers, *runtime, {});
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
-  services->store =
-      std::make_shared<hl::main::LauncherStore>(context.handlers, services, inventory);
+  services->store = std::make_shared<hl::handlers::store::StoreLoads>(context.handlers, services);
+  services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
   const struct {
     bool offline;
     std::vector<std::string> authorised;  // each fetched with the session's token
@@ -474,7 +475,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     return 0;
   });
   auto services = std::make_shared<hl::Services>();
-  hl::main::register_presence_service(*services, *runtime);
+  services->social = std::make_shared<halvotest::PresenceOnly>(*runtime);
   context.handlers.services = services;
   hl::handlers::library::register_services(*services, context.handlers);
   auth::register_callbacks(main.account(), context);

@@ -31,6 +31,7 @@
 #include "handlers/community/community.h"
 #include "handlers/friends/actions.h"
 #include "handlers/store/catalog.h"
+#include "handlers/store/service.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -98,7 +99,7 @@ class CommunityOffline : public ::testing::Test {
         std::make_shared<const core::auth::AuthClient>(url, core::http::Client(options)));
     ctx.services = services;
     hl::main::register_social_services(*services, ctx, *runtime, {});
-    services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
+    services->store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
 
     ctx.start_for_process([c = ctx] {

@@ -53,17 +53,6 @@ std::string noise_text(std::size_t n, unsigned seed) {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// The library as start-up wires it, with the settings' library folders.
-class LibraryWithFolders final : public library::LibraryServices {
- public:
-  explicit LibraryWithFolders(const hl::HandlerContext& ctx, const hl::Services& services)
-      : LibraryServices(ctx, services.pictures), ctx_(&ctx) {}
-  void refresh_main_library_folders() override { settings::refresh_storage_view(*ctx_); }
-
- private:
-  const hl::HandlerContext* ctx_;
-};
-
 class DownloadsAndMove : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -116,7 +105,8 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     ctx.services = services;
-    services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
+    services->library = std::make_shared<library::LibraryServices>(ctx, services->pictures);
+    services->library_folders = std::make_shared<settings::LibraryFolderRows>(ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     settings::refresh_storage_view(ctx);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);

@@ -33,15 +33,19 @@ namespace {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// The library's view and folder refreshes, counted.
+// The library's view refreshes, counted.
 struct CountedLibrary final : halvotest::NoLibrary {
   int refreshed = 0;
-  int folders_refreshed = 0;
   void refresh_library_view(const hl::ui::Weak<hl::ui::MainWindow>&,
                             const hl::LibraryView&) override {
     ++refreshed;
   }
-  void refresh_main_library_folders() override { ++folders_refreshed; }
+};
+
+// The library-folder row refreshes, counted.
+struct CountedFolders final : hl::LibraryFoldersService {
+  int refreshed = 0;
+  void refresh_main_library_folders() override { ++refreshed; }
 };
 
 class LibraryMove : public ::testing::Test {
@@ -242,7 +246,9 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   wire({{first, "Principal", true}, {second, "Disco B", false}});
   auto services = std::make_shared<hl::Services>();
   auto counted = std::make_shared<CountedLibrary>();
+  auto folders = std::make_shared<CountedFolders>();
   services->library = counted;
+  services->library_folders = folders;
   ctx.services = services;
   struct Case {
     std::optional<base::Error> error;
@@ -272,7 +278,7 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
     EXPECT_EQ(str(s.notice_icon()), "H");
   }
   EXPECT_EQ(counted->refreshed, 4);
-  EXPECT_EQ(counted->folders_refreshed, 4);
+  EXPECT_EQ(folders->refreshed, 4);
 }
 
 // A copy across volumes that fails half-way: the destination's disk is too small for the game.
