@@ -18,6 +18,7 @@
 #include "halvo_sdk/server_message.h"
 #include "sdk_server/dispatcher.h"
 #include "sdk_server/sdk_server.h"
+#include "ui/text_bounds.h"
 
 namespace halvolauncher::sdk_server {
 
