@@ -133,6 +133,9 @@ class Social : public ::testing::Test {
     // The handles end their sockets before the server goes.
     others.clear();
     ctx.presence_slot->clear();
+    // What the account posted and has not run yet lands nothing: the next case of the process
+    // would run it after this case's objects have gone.
+    ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
   }
 
   // The configuration of a signed-in user (or nobody) in a fresh AppState.
