@@ -1,12 +1,11 @@
 #include "app/launcher_services.h"
 
-#include <string>
 #include <utility>
 
 #include "app/session_host.h"
 #include "app/social_wiring.h"
-#include "context/services/stand_in.h"
 #include "handlers/achievements/panel.h"
+#include "handlers/auth/account_service.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/images/images.h"
@@ -17,55 +16,8 @@
 #include "handlers/store/service.h"
 #include "ui/windows/store_area.h"
 
-namespace halvolauncher {
-namespace {
-
-class UnwiredAccount final : public AccountService {
- public:
-  bool open_login_window() override {
-    HALVO_NOT_WIRED("AccountService::open_login_window");
-    return false;
-  }
-  void prepare_login_window() override { HALVO_NOT_WIRED("AccountService::prepare_login_window"); }
-  void hide_login_window() override { HALVO_NOT_WIRED("AccountService::hide_login_window"); }
-  bool open_login_after_expired_session(const std::string&) override {
-    HALVO_NOT_WIRED("AccountService::open_login_after_expired_session");
-    return false;
-  }
-  void show_setup_wizard() override { HALVO_NOT_WIRED("AccountService::show_setup_wizard"); }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(AccountService, UnwiredAccount, unwired_account);
-
-}  // namespace halvolauncher
-
 namespace halvolauncher::main {
 namespace {
-
-// The account windows.
-class LauncherAccount final : public AccountService {
- public:
-  explicit LauncherAccount(const HandlerContext& ctx) : ctx_(ctx) {}
-  bool open_login_window() override {
-    handlers::auth::open_login_window(login_);
-    return true;
-  }
-  void prepare_login_window() override { handlers::auth::prepare_login_window(login_); }
-  void hide_login_window() override { handlers::auth::hide_login_window(login_); }
-  bool open_login_after_expired_session(const std::string& username) override {
-    return handlers::auth::open_login_after_expired_session(login_, username);
-  }
-  void show_setup_wizard() override {
-    if (auto ctx = ctx_.get()) handlers::settings::show_setup_wizard(*ctx, true);
-  }
-  void set_login(std::weak_ptr<handlers::auth::LoginContext> login) { login_ = std::move(login); }
-
- private:
-  WindowContext ctx_;
-  std::weak_ptr<handlers::auth::LoginContext> login_;
-};
 
 // The store's wishlist decorations follow the signed-in user: the account's view of them (their
 // ending is the store's).
@@ -102,9 +54,10 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
                             handlers::friends::sync_effective_presence(*c);
                         });
   ctx.account_scope->set_applying(AccountPart::wishlist, apply_wishlist_user);
-  auto account = std::make_shared<LauncherAccount>(wired);
-  account->set_login(built.login);
-  services->account = account;
+  services->account = std::make_shared<handlers::auth::AccountWindows>(
+      built.login, [wizard_ctx = WindowContext(wired)] {
+        if (auto c = wizard_ctx.get()) handlers::settings::show_setup_wizard(*c, true);
+      });
   services->store = std::make_shared<handlers::store::StoreLoads>(wired, services);
   services->inventory = std::make_shared<handlers::inventory::InventoryLoads>(built.inventory);
   register_social_services(*services, wired, runtime,
