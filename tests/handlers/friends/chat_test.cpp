@@ -270,7 +270,10 @@ TEST_F(Chat, ScrollsFollowEveryChangeAndTypingRestartsItsTimer) {
   ready();
   auto w = window();
   std::vector<std::size_t> scrolls;  // the rows shown at each scroll
-  QObject::connect(&w.state(), &ui::ChatWindowState::scroll_to_bottom,
+  // The count ends with the case: a scroll that a later case of the program runs on the window
+  // (a typing notice's, due after this case) reaches none of this case's objects.
+  QObject counting;
+  QObject::connect(&w.state(), &ui::ChatWindowState::scroll_to_bottom, &counting,
                    [&] { scrolls.push_back(window_rows().size()); });
   friends::open_chat_window(ctx, kBruno);
   ASSERT_TRUE(settle_until([&] { return scrolls.size() == 3; }));

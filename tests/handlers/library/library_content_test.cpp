@@ -187,6 +187,9 @@ class LibraryContent : public ::testing::Test {
         if (auto control = ctx.app_state->jobs().active_control()) control->cancel();
       });
     runtime.shutdown(20s);
+    // What the stopped work posted runs while this case's runtime and windows are there, not in
+    // the next case of the program run whole.
+    EXPECT_TRUE(h::flush_posts());
   }
 
   core::config::LauncherConfig config(std::vector<std::string> owned = {kLocked, kOpen, kWindows,
