@@ -61,6 +61,19 @@ class AccountHandlers : public ::testing::Test, public AuthBench {
   bool signed_in_and_idle() {
     return main.state().logged_in() && !main.account().state().account_dialog_busy();
   }
+  // A game service over a session host of its own, as one launcher run makes them.
+  std::shared_ptr<hl::GameService> game_service(const hl::game_session::Host& host) {
+    return hl::main::make_game_service(context.handlers, host,
+                                       std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  }
+  // The context's services with that game service in place; its session host.
+  hl::game_session::Host use_game_service() {
+    auto host = hl::main::make_session_host(context.handlers);
+    auto services = std::make_shared<hl::Services>(*context.handlers.services);
+    services->games = game_service(host);
+    context.handlers.services = services;
+    return host;
+  }
 };
 
 TEST_F(AccountHandlers, TheDialogOpensInTheModeOfTheSession) {
@@ -275,11 +288,7 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
 // leaves the launcher at once, but its session is revoked on the backend only when the game lets
 // it go. A sign-out tells the user that the game runs on under the account.
 TEST_F(AccountHandlers, AnAccountWhoseGameHoldsItsSessionIsRevokedOnlyAfterTheGame) {
-  auto host = hl::main::make_session_host(context.handlers);
-  auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  services->games = hl::main::make_game_service(
-      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
-  context.handlers.services = services;
+  auto host = use_game_service();
   const struct {
     const char* name;
     std::function<void()> end_account;
@@ -327,11 +336,7 @@ TEST_F(AccountHandlers, AnAccountWhoseGameHoldsItsSessionIsRevokedOnlyAfterTheGa
 // kept on disk (the token in the keyring, never in the file) is made at the next start, and the
 // file goes.
 TEST_F(AccountHandlers, ARevokeLeftWaitingForAGameIsMadeAtTheNextStart) {
-  auto host = hl::main::make_session_host(context.handlers);
-  auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  services->games = hl::main::make_game_service(
-      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
-  context.handlers.services = services;
+  auto host = use_game_service();
   sign_in("alice", "alice123");
   const std::string token = *config().auth_token;
   const std::string other_device = server.login("alice", "alice123");
@@ -346,8 +351,7 @@ TEST_F(AccountHandlers, ARevokeLeftWaitingForAGameIsMadeAtTheNextStart) {
 
   // The next start: a launcher of its own, whose game service makes what was left.
   auto next_host = hl::main::make_session_host(context.handlers);
-  auto next = hl::main::make_game_service(
-      context.handlers, next_host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  auto next = game_service(next_host);
   ASSERT_TRUE(wait([&] { return requests_to("/api/auth/logout").size() == 1; }));
   EXPECT_EQ(requests_to("/api/auth/logout")[0]["headers"].value("authorization", ""),
             "Bearer " + token);
@@ -368,11 +372,7 @@ TEST_F(AccountHandlers, ARevokeLeftWaitingForAGameIsMadeAtTheNextStart) {
 // later, the user is told that the game's saves go up at the next sign-in, and a sign-in made
 // afterwards is never ended by it, neither when the game ends nor at the next start.
 TEST_F(AccountHandlers, SigningOutEverywhereDuringAGameEndsTheOtherDevicesAtOnce) {
-  auto host = hl::main::make_session_host(context.handlers);
-  auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  services->games = hl::main::make_game_service(
-      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
-  context.handlers.services = services;
+  auto host = use_game_service();
   sign_in("alice", "alice123");
   const std::string token = *config().auth_token;
   const std::string other_device = server.login("alice", "alice123");
@@ -397,8 +397,7 @@ TEST_F(AccountHandlers, SigningOutEverywhereDuringAGameEndsTheOtherDevicesAtOnce
   std::shared_ptr<hl::GameService> next;
   finish_work_of([&] {
     next_host = hl::main::make_session_host(context.handlers);
-    next = hl::main::make_game_service(context.handlers, next_host,
-                                       std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+    next = game_service(next_host);
   });
   EXPECT_EQ(requests_to("/api/auth/logout-all").size(), 1u);
   EXPECT_EQ(status_of(after), 200);
@@ -425,8 +424,7 @@ TEST_F(AccountHandlers, TheFileOfRevokesEndsOnlySessionsThisLauncherEnded) {
   auto host = hl::main::make_session_host(context.handlers);
   auto game = host->holds->hold(held);
   server.clear_requests();
-  auto games = hl::main::make_game_service(
-      context.handlers, host, std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>());
+  auto games = game_service(host);
   ASSERT_TRUE(wait([&] { return status_of(old_every) == 401; }));
   ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
   EXPECT_EQ(status_of(bruno_since), 200);
