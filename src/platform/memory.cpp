@@ -32,7 +32,14 @@ void tune_for_large_buffers() {
   ::mallopt(M_MXFAST, 0);
 }
 
-void return_free_memory() { ::malloc_trim(0); }
+void return_free_memory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator owns every block: glibc's arenas hold nothing to hand back, and
+  // their lazy set-up, which a first trim runs, races when two threads trim at once.
+#else
+  ::malloc_trim(0);
+#endif
+}
 
 void settle_freed_blocks() {
   // Each round's block is held until its batch of 32 ends: address space only, of which just the
