@@ -1306,7 +1306,8 @@ TEST_F(SidePanel, LongListsMakeOnlyTheRowsNearTheViewportAsTheWheelTurns) {
     EXPECT_LT(items("friend_row").size(), 60) << items("friend_row").size();
     EXPECT_LT(items("blocked_user_row").size(), 60) << items("blocked_user_row").size();
   }
-  const QRectF shown = h::scene_rect(list);
+  // In view within the pixel the wheel can stop short of the end by.
+  const QRectF shown = h::scene_rect(list).adjusted(0, -1, 0, 1);
   QQuickItem* last = nullptr;
   for (auto* row : items("blocked_user_row"))
     if (row->isVisible() && shown.contains(h::scene_rect(row)) &&
