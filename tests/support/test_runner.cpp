@@ -20,6 +20,7 @@
 //   under Xvfb). Without it those blocks still count: the leak check holds every block the
 //   dynamic linker allocated as live and scans it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +125,13 @@ int main(int argc, char** argv) {
   child = ::fork();
   if (child < 0) die("fork");
   if (child == 0) {
-    ::execv(argv[1], argv + 1);
+    // A program just linked can still be open for writing in a process that a parallel build
+    // forked meanwhile (ETXTBSY) for a moment: wait it out.
+    for (int tries = 0; tries < 100; ++tries) {
+      ::execv(argv[1], argv + 1);
+      if (errno != ETXTBSY) break;
+      ::usleep(50 * 1000);
+    }
     std::fprintf(stderr, "halvo_test_run: cannot run %s: %s\n", argv[1], std::strerror(errno));
     ::_exit(127);
   }
