@@ -13,6 +13,7 @@
 
 #include "core/media/remote_image.h"
 #include "png_files.h"
+#include "support/glib_thread_blocks.h"
 #include "support/ui/harness.h"
 
 namespace remote_image = halvolauncher::pictures;
@@ -26,15 +27,13 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 // thread-local blocks behind, and GCC 12's LeakSanitizer crashes reading those at exit; the leak
 // check here goes without the thread-local roots.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-// Without those roots the blocks GLib keeps for a thread look lost: its GThread record, its private
-// values and its slice allocator's per-thread magazines (a slice of ours lies inside one, where no
-// leak check tells it apart), named by the GLib functions that make them, here as well as in
-// tests/lsan.supp because the build lists the tests without that file. GLib is built without frame
-// pointers, so the allocation stacks are unwound in full to reach those frames; a GLib block of
-// ours lost (a g_strdup never freed) is still reported.
+// Without those roots the blocks GLib keeps for a thread look lost: named by the GLib functions
+// that make them (support/glib_thread_blocks.h). GLib is built without frame pointers, so the
+// allocation stacks are unwound in full to reach those frames; a GLib block of ours lost (a
+// g_strdup never freed, a slice) is still reported.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:g_private_set_alloc0\nleak:g_thread_self\nleak:g_slice_alloc\n";
+  return halvotest::kGlibThreadBlockSuppressions;
 }
 #endif
 

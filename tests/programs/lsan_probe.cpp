@@ -4,11 +4,16 @@
 // GIO's and libsecret's one-time allocations that live for the whole process (the type system's
 // classes, the default main context, the session bus connection and its worker thread,
 // libsecret's service proxy, through the keyring's own calls): it must run clean.
+// "leak-thread-self-name" loses a block in a function of ours whose name holds a GLib function's
+// ("g_thread_self"): it must be reported. "leak-slice" loses a 4 KiB GLib slice of ours: it must
+// be reported with the pictures' decoder test's own suppressions too (the program carries them,
+// support/glib_thread_blocks.h).
 //
 // Usage: lsan_probe <case>; the cases are listed when none is given.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +22,13 @@
 #include <glib.h>
 
 #include "platform/vault.h"
+#include "support/glib_thread_blocks.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return halvotest::kGlibThreadBlockSuppressions;
+}
+#endif
 
 namespace {
 
@@ -28,6 +40,32 @@ int leak_glib_string() {
   g_string = g_strdup("planted");
   std::printf("%s\n", g_string);
   g_string = nullptr;
+  return 0;
+}
+
+void* volatile g_block = nullptr;
+
+}  // namespace
+
+// Named as a function of ours that logs its thread's name would be; its C name is the frame's
+// whole name.
+extern "C" [[gnu::noinline]] void log_thread_self_name() {
+  g_block = std::malloc(4096);
+  std::printf("%p\n", g_block);
+  g_block = nullptr;
+}
+
+namespace {
+
+int leak_thread_self_name() {
+  log_thread_self_name();
+  return 0;
+}
+
+int leak_slice() {
+  g_block = g_slice_alloc(4096);
+  std::printf("%p\n", g_block);
+  g_block = nullptr;
   return 0;
 }
 
@@ -59,7 +97,10 @@ struct Case {
   const char* name;
   int (*run)();
 };
-constexpr Case kCases[] = {{"leak-glib-string", leak_glib_string}, {"glib-once", glib_once}};
+constexpr Case kCases[] = {{"leak-glib-string", leak_glib_string},
+                           {"leak-thread-self-name", leak_thread_self_name},
+                           {"leak-slice", leak_slice},
+                           {"glib-once", glib_once}};
 
 }  // namespace
 
