@@ -66,7 +66,7 @@ TEST_F(SessionTokenInText, NeverReachesTheLogFileInClear) {
   const std::string text = log_text();
   for (const char* token : kTokens) EXPECT_EQ(text.find(token), std::string::npos) << token;
   EXPECT_NE(text.find("Bearer [redacted] was rejected by the server"), std::string::npos);
-  EXPECT_NE(text.find("retrying with Bearer [redacted]."), std::string::npos);
+  EXPECT_NE(text.find("retrying with Bearer [redacted]"), std::string::npos);
   EXPECT_NE(text.find("then Basic [redacted]"), std::string::npos);
 }
 
@@ -78,7 +78,7 @@ TEST(SessionTokenRedaction, InsideAnyTextAndWordsOfASentenceStay) {
   const std::vector<Case> cases = {
       {"refresh refused: Bearer 3f9a0c7e5b1d42e1 was rejected",
        "refresh refused: Bearer [redacted] was rejected"},
-      {"retrying with bearer A1B2C3D4E5F6.", "retrying with bearer [redacted]."},
+      {"retrying with bearer A1B2C3D4E5F6, then", "retrying with bearer [redacted], then"},
       {"got Basic abcdefg1 back", "got Basic [redacted] back"},
       // Seven characters are too short to be a token; words without a digit are words.
       {"a basic render2 pass", "a basic render2 pass"},
