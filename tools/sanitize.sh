@@ -268,8 +268,7 @@ for r in "${runs[@]}"; do
         rc=1
       fi
       # A block of ours lost in a function whose name holds a GLib function's, and a 4 KiB GLib
-      # slice of ours lost (with the probe's own copy of the pictures' decoder test's
-      # suppressions too): each reported, by its size, the first in that function.
+      # slice of ours lost: each reported, by its size, the first in that function.
       for c in leak-thread-self-name leak-slice; do
         out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe "$c" 2>&1) &&
           probe_rc=0 || probe_rc=$?

@@ -5,9 +5,8 @@
 // classes, the default main context, the session bus connection and its worker thread,
 // libsecret's service proxy, through the keyring's own calls): it must run clean.
 // "leak-thread-self-name" loses a block in a function of ours whose name holds a GLib function's
-// ("g_thread_self"): it must be reported. "leak-slice" loses a 4 KiB GLib slice of ours: it must
-// be reported with the pictures' decoder test's own suppressions too (the program carries them,
-// support/glib_thread_blocks.h).
+// ("g_thread_self"): it must be reported. "leak-slice" loses a 4 KiB GLib slice of ours
+// (g_slice_alloc): it must be reported.
 //
 // Usage: lsan_probe <case>; the cases are listed when none is given.
 
@@ -22,13 +21,7 @@
 #include <glib.h>
 
 #include "platform/vault.h"
-#include "support/glib_thread_blocks.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-  return halvotest::kGlibThreadBlockSuppressions;
-}
-#endif
 
 namespace {
 
