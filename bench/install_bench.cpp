@@ -346,8 +346,8 @@ int run(int rounds) {
   const double nginx_median = halvobench::median(transfers);
   std::printf("install (engine, objects from nginx): median %.2f s (%.0f MB/s) of %s\n",
               install_median, rate(install_median), list(a.subject).c_str());
-  std::printf("%s from nginx: median %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
-              nginx_median, rate(nginx_median), list(transfers).c_str());
+  std::printf("%s from nginx: median %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(), nginx_median,
+              rate(nginx_median), list(transfers).c_str());
   std::printf("the largest file's SHA-256 on one thread: median %.2f s of %s\n",
               halvobench::median(hashes), list(hashes).c_str());
   std::printf("floor (the slower of the two each round): median %.2f s of %s\n",
@@ -380,8 +380,8 @@ int run(int rounds) {
   const double load = std::max(load_before, halvobench::load_average());
   std::printf("load average %.1f on %u CPUs\n", load,
               std::max(1u, std::thread::hardware_concurrency()));
-  std::printf("install against the floor, median of the %zu rounds' ratios: %.3f\n",
-              ratios.size(), halvobench::median(ratios));
+  std::printf("install against the floor, median of the %zu rounds' ratios: %.3f\n", ratios.size(),
+              halvobench::median(ratios));
   return halvobench::report_ratio("install", halvobench::median(ratios), ">=", kTarget) | mem;
 }
 

@@ -453,13 +453,13 @@ class PlantedWindow {
     window_ = xcb_generate_id(conn_);
     // No background: a window that never draws keeps what the screen showed there.
     const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, kWidth,
-                      kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, kWidth, kHeight,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    auto* utf8 = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "UTF8_STRING"),
-                                       nullptr);
-    auto* name = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 12, "_NET_WM_NAME"),
-                                       nullptr);
+    auto* utf8 =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "UTF8_STRING"), nullptr);
+    auto* name =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 12, "_NET_WM_NAME"), nullptr);
     if (utf8 != nullptr && name != nullptr)
       xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, name->atom, utf8->atom, 8,
                           std::strlen(kTitle), kTitle);

@@ -22,7 +22,6 @@
 
 #include "platform/vault.h"
 
-
 namespace {
 
 // Where the planted string's last pointer is dropped: volatile, so that the optimiser keeps the

@@ -36,10 +36,9 @@ class FriendsWindowAccount : public ::testing::Test, public AuthBench {
     friends::set_account_endings(*context.handlers.account_scope);
   }
   std::string header(const hl::ui::FriendsWindow& w) const {
-    return w.state().username().toStdString() + "|" + w.state().display_name().toStdString() +
-           "|" + w.state().user_initial().toStdString() + "|" +
-           std::to_string(w.state().friend_code()) + "|" +
-           (w.state().logged_in() ? "in" : "out");
+    return w.state().username().toStdString() + "|" + w.state().display_name().toStdString() + "|" +
+           w.state().user_initial().toStdString() + "|" + std::to_string(w.state().friend_code()) +
+           "|" + (w.state().logged_in() ? "in" : "out");
   }
 };
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "social_fixture.h"
-#include "handlers/friends/actions.h"
 
 namespace friends = halvolauncher::handlers::friends;
 using namespace socialtest;
