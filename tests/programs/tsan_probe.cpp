@@ -2,9 +2,11 @@
 // suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
 // that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
 // callback, a verify pass's progress call, a painted item's paint on Qt Quick's render thread),
-// so that the race is below that library's frames, or on a detached thread's thread-local:
+// so that the race is below that library's frames, or on a detached thread's thread-local, or on
+// oneTBB thread-local containers of ours combined while a thread of ours still writes:
 // ThreadSanitizer must report it (the program then exits non-zero). Each "unseen-*" case plants
-// a race on a buffer of ours that a library copies, which the suppressions leave unseen. Each
+// a race on a buffer of ours that a library copies, or a read of ours after Qt freed the bytes it
+// had handed out, which the suppressions leave unseen. Each
 // "ordered-*" case hands the int over through one of the hand-offs the project tells
 // ThreadSanitizer about (ui::post, a posted closure's end on the posting thread,
 // platform::ice::post_after, a painted item's setter before its frame's sync, in a window drawn
