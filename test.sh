@@ -45,9 +45,13 @@ cmake --build --preset default -j "$jobs"
 note_names
 run_ctest --preset default -j "$jobs" --timeout 300 || { check_left_behind || true; exit 1; }
 
+# Every area but the UI's (ui, ui_*), the end-to-end ones (e2e, e2e_*), pictures, tools and
+# test_run (the runner's own outcomes, a ctest project of its own) and the fuzz replays: those
+# run under ASan in tools/sanitize.sh.
 asan_areas=(base core platform sdk handlers handlers_game_settings handlers_downloads
-  handlers_showcase handlers_community_search handlers_friends_join handlers_side_panel context app
-  lifecycle self_update sdk_server net_bridge overlay_host game_session)
+  handlers_showcase handlers_community_search handlers_community handlers_friends_join
+  handlers_side_panel handlers_text_bounds context app lifecycle self_update sdk_server net_bridge
+  overlay_host game_session)
 asan_targets=()
 for a in "${asan_areas[@]}"; do asan_targets+=("${a}_tests"); done
 # An ASan compile of a Qt Quick source takes up to 1.5 GB: no more jobs than the available

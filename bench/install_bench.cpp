@@ -1,10 +1,13 @@
 // End-to-end install of a ~2 GiB release (encrypted, compressed) with the launcher's engine: the
 // devserver signs in, hands out the manifest and the key and points its presigned URLs at a
-// private nginx on 127.0.0.1 that serves the release folder (--content-base). Baselines of the
-// same run: curl --parallel --parallel-max 8 fetching the same objects to disk, from nginx (the
-// floor) and from the devserver's own /store/. The install and curl from nginx alternate, the
-// order swapped every round, the devserver's curl after them; the figure is the median over the
-// rounds of curl's time over the install's time in the same round. The install's peak memory is
+// private nginx on 127.0.0.1 that serves the release folder (--content-base). The floor of each
+// round is the slower of two references, since no install ends before either: curl --parallel
+// --parallel-max 8 fetching the same objects to disk from nginx (the transfer), and SHA-256 over
+// as many bytes as the largest file holds on one thread (its hash, one stream that starts with
+// the file's first bytes and ends after its last). The install and the references alternate, the
+// order swapped every round, curl from the devserver's own /store/ after them (only printed); the
+// figure is the median over the rounds of the floor's time over the install's time in the same
+// round. The install's peak memory is
 // the highest VmHWM of this process over the installs (reset before each); its CPU time is that
 // of this process (user + system) over each install, per GiB of the installed files, a figure
 // the machine's load moves far less than the time.
@@ -48,9 +51,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCurlParallel = 8;      // the floor's transfers in flight
-constexpr double kQuietTarget = 1.0;  // curl time / install time, median of the rounds
-constexpr double kBusyTarget = 0.8;   // the same with the 1-minute load >= half the CPUs
+constexpr int kCurlParallel = 8;  // the transfer floor's transfers in flight
+// floor time / install time, median of the rounds. The floor's two references are measured in the
+// same round, beside the install, in wall time: a busy machine slows them as it slows the
+// install, so one target holds on every machine.
+constexpr double kTarget = 0.9;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -233,6 +238,21 @@ struct Bench {
     return out;
   }
 
+  // SHA-256 over as many bytes as the largest file holds, on this thread, from one buffer in
+  // memory (no read counts; the rate does not depend on the bytes): its wall seconds.
+  double largest_hash_seconds() const {
+    std::uint64_t size = 0;
+    for (const auto& f : manifest.files) size = std::max(size, f.size);
+    std::vector<std::uint8_t> buf(16u << 20, 0x5a);
+    const auto start = Clock::now();
+    content_crypto::Sha256 sha;
+    for (std::uint64_t done = 0; done < size; done += buf.size())
+      sha.update(buf.data(),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - done)));
+    (void)sha.finish();
+    return seconds_since(start);
+  }
+
   // curl --parallel fetching every object through `server`'s presigned URLs to disk.
   Result<double> curl(const halvotest::DevServer& server, const std::string& token,
                       const std::string& name) {
@@ -277,7 +297,7 @@ int run(int rounds) {
   const std::string curl_name = "curl --parallel --parallel-max " + std::to_string(kCurlParallel);
   std::printf("release: %.0f MiB to transfer in %zu objects; the engine's connections %zu\n",
               b.bytes / 1048576.0, b.objects.size(), b.connections);
-  std::vector<double> from_devserver, ratios;
+  std::vector<double> from_devserver, ratios, transfers, hashes;
   std::uint64_t peak_kib = 0;
   bool failed = false;
   // Install and curl from nginx alternate (install first in odd rounds, curl first in even ones);
@@ -300,7 +320,9 @@ int run(int rounds) {
           failed = true;
           return 1e-9;
         }
-        return *n;
+        transfers.push_back(*n);
+        hashes.push_back(b.largest_hash_seconds());
+        return std::max(transfers.back(), hashes.back());
       });
   for (std::size_t r = 0; r < a.subject.size() && !failed; ++r) {
     auto d = b.curl(*b.store_server, b.store_token, "devserver");
@@ -313,17 +335,28 @@ int run(int rounds) {
   if (failed) return 2;
   for (std::size_t r = 0; r < a.subject.size(); ++r) {
     ratios.push_back(a.reference[r] / a.subject[r]);
-    std::printf("round %zu: install %.2f s, %s from nginx %.2f s (%s first): %.3f\n", r + 1,
-                a.subject[r], curl_name.c_str(), a.reference[r], r % 2 ? "curl" : "install",
-                ratios.back());
+    std::printf(
+        "round %zu: install %.2f s, %s from nginx %.2f s, the largest file's SHA-256 %.2f s "
+        "(%s first): floor %.2f s, %.3f\n",
+        r + 1, a.subject[r], curl_name.c_str(), transfers[r], hashes[r],
+        r % 2 ? "the floor" : "install", a.reference[r], ratios.back());
   }
   auto rate = [&](double s) { return b.bytes / s / 1e6; };
   const double install_median = halvobench::median(a.subject);
-  const double nginx_median = halvobench::median(a.reference);
+  const double nginx_median = halvobench::median(transfers);
   std::printf("install (engine, objects from nginx): median %.2f s (%.0f MB/s) of %s\n",
               install_median, rate(install_median), list(a.subject).c_str());
-  std::printf("floor %s from nginx: median %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
-              nginx_median, rate(nginx_median), list(a.reference).c_str());
+  std::printf("%s from nginx: median %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(), nginx_median,
+              rate(nginx_median), list(transfers).c_str());
+  std::printf("the largest file's SHA-256 on one thread: median %.2f s of %s\n",
+              halvobench::median(hashes), list(hashes).c_str());
+  std::printf("floor (the slower of the two each round): median %.2f s of %s\n",
+              halvobench::median(a.reference), list(a.reference).c_str());
+  std::printf("install against curl from nginx alone: median ratio %.3f\n", [&] {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.subject.size(); ++i) r.push_back(transfers[i] / a.subject[i]);
+    return halvobench::median(r);
+  }());
   std::printf("baseline %s from the devserver: median %.2f s (%.0f MB/s) of %s\n",
               curl_name.c_str(), halvobench::median(from_devserver),
               rate(halvobench::median(from_devserver)), list(from_devserver).c_str());
@@ -334,7 +367,7 @@ int run(int rounds) {
   std::printf("install peak memory: %.0f MiB (target <= 200)\n", peak_kib / 1024.0);
   if (auto f = b.floor(2)) {
     std::printf(
-        "floor: %s's decrypt, decompress and SHA-256 one after the other on one thread "
+        "pinned: %s's decrypt, decompress and SHA-256 one after the other on one thread "
         "%.2f s CPU (its SHA-256 alone %.2f s); curl from nginx median %.2f s: %.3f (%.3f "
         "against the SHA-256 alone)\n",
         f->file.c_str(), f->sequential, f->hash, nginx_median, nginx_median / f->sequential,
@@ -344,18 +377,12 @@ int run(int rounds) {
   }
 
   int mem = peak_kib / 1024.0 <= 200 ? 0 : 1;
-  // The engine decrypts, decompresses and hashes what curl only writes: on a busy machine those
-  // take CPU time that curl does not need, so the target is lower there.
   const double load = std::max(load_before, halvobench::load_average());
-  const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
-  const bool busy = load >= cpus / 2.0;
-  std::printf("load average %.1f on %u CPUs: %s machine\n", load, cpus,
-              busy ? "a busy" : "a quiet");
-  std::printf("install against curl from nginx, median of the %zu rounds' ratios: %.3f\n",
-              ratios.size(), halvobench::median(ratios));
-  return halvobench::report_ratio("install", halvobench::median(ratios),
-                                  ">=", busy ? kBusyTarget : kQuietTarget) |
-         mem;
+  std::printf("load average %.1f on %u CPUs\n", load,
+              std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("install against the floor, median of the %zu rounds' ratios: %.3f\n", ratios.size(),
+              halvobench::median(ratios));
+  return halvobench::report_ratio("install", halvobench::median(ratios), ">=", kTarget) | mem;
 }
 
 }  // namespace

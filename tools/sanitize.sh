@@ -131,20 +131,24 @@ tsan_excluded=(sdk_server_reply_bound_test platform_memory_test)
 declare -A tsan_probe_pairs=(
   [race-ui-post]="read_value write_value" [race-qt-timer]="read_value write_value"
   [race-tbb-body]="write_value write_value" [race-tbb-range-body]="write_range_start write_range_start"
+  [race-tbb-combine]="combine_all write_combined"
   [race-glib-idle]="read_value write_value"
   [race-verify-passes]="read_value write_value" [race-render-paint]="read_value write_value"
   [race-thread-local]="read_at write_at")
 # The hidden-dl-tls case has glibc free dynamic thread-local blocks on another thread, the race
 # the file's _dl_deallocate_tls entry hides: it runs clean, and is reported without that entry.
-# Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, which
-# tests/tsan.supp leaves unseen (that file says why): it runs clean until the blind spot is
-# closed, and then becomes a race-* case.
-tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-glib-idle
+# Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, or a read of ours
+# after Qt freed the bytes it had handed out (unseen-qt-moved), which tests/tsan.supp leaves unseen
+# (that file says why): it runs clean until the blind spot is closed, and then becomes a race-*
+# case. unseen-qt-moved is reported without the file's libQt6Core entry: the entry is what hides
+# it.
+tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-tbb-combine
+  race-glib-idle
   race-verify-passes
   race-render-paint race-thread-local ordered-ui-post ordered-ui-post-end ordered-tbb-body
   ordered-ice-timer ordered-gio-close ordered-render-paint ordered-render-join hidden-dl-tls
   unseen-qt-copy
-  unseen-glib-copy unseen-qimage-copy)
+  unseen-glib-copy unseen-qimage-copy unseen-qt-moved)
 
 # names_pair "A B" < output: whether the output holds a report and every ThreadSanitizer report in
 # it is a data race with A in one stack's first frames and B in the other's: a report of anything
@@ -263,6 +267,17 @@ for r in "${runs[@]}"; do
           "$probe_rc" "$out" >&2
         rc=1
       fi
+      # A block of ours lost in a function whose name holds a GLib function's, and a 4 KiB GLib
+      # slice of ours lost: each reported, by its size, the first in that function.
+      for c in leak-thread-self-name leak-slice; do
+        out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe "$c" 2>&1) &&
+          probe_rc=0 || probe_rc=$?
+        if [ "$probe_rc" = 0 ] || ! grep -q '^Direct leak of 4096 byte' <<<"$out" ||
+          { [ "$c" = leak-thread-self-name ] && ! grep -q 'in log_thread_self_name ' <<<"$out"; }; then
+          printf 'lsan_probe %s: exit %s, the planted leak not reported\n%s\n' "$c" "$probe_rc" "$out" >&2
+          rc=1
+        fi
+      done
       out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/lsan_probe glib-once 2>&1) &&
         probe_rc=0 || probe_rc=$?
       if [ "$probe_rc" != 0 ]; then
@@ -314,6 +329,19 @@ for r in "${runs[@]}"; do
       rm -f "$without_entry"
       if [ "$probe_rc" != 66 ] || ! grep -q '_dl_deallocate_tls' <<<"$out"; then
         printf 'tsan_probe hidden-dl-tls without the _dl_deallocate_tls entry: exit %s, not reported\n%s\n' \
+          "$probe_rc" "$out" >&2
+        rc=1
+      fi
+      without_entry=$(mktemp)
+      folders_made+=("$without_entry")
+      grep -vx 'called_from_lib:libQt6Core.so' tests/tsan.supp >"$without_entry"
+      out=$(TSAN_OPTIONS="suppressions=$without_entry:exitcode=66:${TSAN_OPTIONS:-}" \
+        build/tsan/bin/halvo_test_run build/tsan/bin/tsan_probe unseen-qt-moved 2>&1) &&
+        probe_rc=0 || probe_rc=$?
+      rm -f "$without_entry"
+      if [ "$probe_rc" != 66 ] || ! grep -q 'heap-use-after-free' <<<"$out" ||
+        ! grep -q 'read_stale' <<<"$out"; then
+        printf 'tsan_probe unseen-qt-moved without the libQt6Core entry: exit %s, not reported\n%s\n' \
           "$probe_rc" "$out" >&2
         rc=1
       fi

@@ -7,7 +7,8 @@
 // the saved session) and their pixels are read from the X server. Each must show its own frame
 // (the launcher's scene graph's picture of it, the reference): a window left black, or showing
 // what was on the screen before (its own stale frame, the window it replaced, the one beneath
-// it), fails.
+// it), fails: the check's own case plants such windows (one never drawn, one showing a stale
+// frame of its own) and must fail them, and pass the same window drawing its own frame.
 #include <QImage>
 #include <QString>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -349,38 +351,38 @@ struct Launcher {
   }
 };
 
+// A window's own frame, as its scene graph draws it; empty (with the reason) when not to be had.
+using FrameOf = std::function<std::optional<QImage>(const std::string& title, std::string& error)>;
+
 class RealDisplay {
  public:
   RealDisplay(std::string display, Screen& screen, Launcher& launcher)
-      : display_(std::move(display)), screen_(screen), launcher_(launcher) {}
+      : display_(std::move(display)), screen_(screen), launcher_(&launcher) {}
+  // Windows of the test's own (the planted ones), whose frames `frame_of` gives.
+  RealDisplay(std::string display, Screen& screen, FrameOf frame_of)
+      : display_(std::move(display)), screen_(screen), frame_of_(std::move(frame_of)) {}
 
   // Takes the screen as it is before a user's step.
   void before() { before_ = screen_.grab(screen_.whole()); }
 
   // Waits until the window is viewable and the screen shows its own frame there.
   ::testing::AssertionResult drawn(const std::string& what,
-                                   const std::function<bool(const std::string&)>& title) {
+                                   const std::function<bool(const std::string&)>& title,
+                                   std::chrono::milliseconds limit = kDrawLimit) {
     std::optional<Screen::Shown> w;
     Look last;
     std::string error;
-    const fs::path png = launcher_.dir / "frame.png";
     const bool ok = halvotest::wait_until(
         [&] {
           w = screen_.window(title);
           if (!w) return false;
           // The frame first: a screen read after it shows at least that frame once drawn.
-          fs::remove(png);
-          if (!launcher_.driver.grab(w->title, png)) {
-            error = launcher_.driver.last_error();
-            return false;
-          }
-          QImage frame(QString::fromStdString(png.string()));
-          if (frame.isNull()) return false;
-          frame = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-          last = look(screen_.grab(w->area), before_, frame, w->x, w->y);
+          auto frame = own_frame(w->title, error);
+          if (!frame) return false;
+          last = look(screen_.grab(w->area), before_, *frame, w->x, w->y);
           return last.black < kMostlyBlack && last.own >= kOwnFrame;
         },
-        kDrawLimit);
+        limit);
     if (ok) return ::testing::AssertionSuccess();
     std::ostringstream why;
     why << what << " on " << display_ << ": ";
@@ -392,14 +394,129 @@ class RealDisplay {
           << "% of its own frame's telling pixels, " << last.black * 100 << "% black and "
           << last.unchanged * 100 << "% as the screen was before"
           << (error.empty() ? "" : " (grab: " + error + ")");
-    return ::testing::AssertionFailure() << why.str() << "\n" << launcher_.report();
+    return ::testing::AssertionFailure()
+           << why.str() << "\n"
+           << (launcher_ != nullptr ? launcher_->report() : std::string());
   }
 
  private:
+  std::optional<QImage> own_frame(const std::string& title, std::string& error) const {
+    if (frame_of_) return frame_of_(title, error);
+    const fs::path png = launcher_->dir / "frame.png";
+    fs::remove(png);
+    if (!launcher_->driver.grab(title, png)) {
+      error = launcher_->driver.last_error();
+      return std::nullopt;
+    }
+    QImage frame(QString::fromStdString(png.string()));
+    if (frame.isNull()) return std::nullopt;
+    return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
   std::string display_;
   Screen& screen_;
-  Launcher& launcher_;
+  Launcher* launcher_ = nullptr;
+  FrameOf frame_of_;
   Image before_;
+};
+
+// A window of the test's own on the X server, the check's planted case: it never draws, shows a
+// stale frame of its own (an earlier frame, whose lower half showed another page), or draws its
+// own frame (the control, which the check must pass). Its own frame: coloured bands with a light
+// stripe every 40 pixels.
+class PlantedWindow {
+ public:
+  enum class Draws { never, stale, own };
+  static constexpr int kWidth = 480;
+  static constexpr int kHeight = 320;
+  static constexpr char kTitle[] = "Janela plantada";
+
+  static QImage frame(bool stale) {
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool lower = y >= kHeight / 2;
+        std::uint32_t rgb = (x / 40) % 2 ? 0x2a6fdb : 0xe8eef8;
+        if (stale && lower) rgb = (x / 40) % 2 ? 0xd94a2b : 0x1d1f24;
+        image.setPixel(x, y, 0xff000000u | rgb);
+      }
+    return image;
+  }
+
+  PlantedWindow(const std::string& display, Draws draws) {
+    int number = 0;
+    conn_ = xcb_connect(display.c_str(), &number);
+    if (xcb_connection_has_error(conn_) != 0) return;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
+    for (int i = 0; i < number; ++i) xcb_screen_next(&it);
+    xcb_screen_t* screen = it.data;
+    window_ = xcb_generate_id(conn_);
+    // No background: a window that never draws keeps what the screen showed there.
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, kWidth, kHeight,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    auto* utf8 =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "UTF8_STRING"), nullptr);
+    auto* name =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 12, "_NET_WM_NAME"), nullptr);
+    if (utf8 != nullptr && name != nullptr)
+      xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, name->atom, utf8->atom, 8,
+                          std::strlen(kTitle), kTitle);
+    std::free(utf8);
+    std::free(name);
+    xcb_map_window(conn_, window_);
+    xcb_flush(conn_);
+    if (draws == Draws::never) return;
+    // Drawn once its first exposure has come, as a window draws.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    bool exposed = false;
+    while (!exposed && std::chrono::steady_clock::now() < until) {
+      if (auto* e = xcb_poll_for_event(conn_)) {
+        exposed = (e->response_type & 0x7f) == XCB_EXPOSE;
+        std::free(e);
+      } else {
+        std::this_thread::sleep_for(5ms);
+      }
+    }
+    put(screen, frame(draws == Draws::stale));
+  }
+  ~PlantedWindow() {
+    if (window_ != 0) xcb_destroy_window(conn_, window_);
+    xcb_disconnect(conn_);
+  }
+  PlantedWindow(const PlantedWindow&) = delete;
+  PlantedWindow& operator=(const PlantedWindow&) = delete;
+  bool ok() const { return xcb_connection_has_error(conn_) == 0 && window_ != 0; }
+
+ private:
+  // The image's pixels into the window, in bands (24-bit depth: four bytes a pixel, blue first).
+  void put(xcb_screen_t* screen, const QImage& image) {
+    const xcb_gcontext_t gc = xcb_generate_id(conn_);
+    xcb_create_gc(conn_, gc, window_, 0, nullptr);
+    constexpr int kBand = 32;
+    std::vector<std::uint8_t> data;
+    for (int y = 0; y < kHeight; y += kBand) {
+      const int rows = std::min(kBand, kHeight - y);
+      data.assign(static_cast<std::size_t>(kWidth) * rows * 4, 0);
+      for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < kWidth; ++x) {
+          const QRgb p = image.pixel(x, y + r);
+          std::uint8_t* at = &data[(static_cast<std::size_t>(r) * kWidth + x) * 4];
+          at[0] = static_cast<std::uint8_t>(qBlue(p));
+          at[1] = static_cast<std::uint8_t>(qGreen(p));
+          at[2] = static_cast<std::uint8_t>(qRed(p));
+        }
+      xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc, kWidth,
+                    static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
+                    screen->root_depth, static_cast<std::uint32_t>(data.size()), data.data());
+    }
+    xcb_free_gc(conn_, gc);
+    xcb_flush(conn_);
+  }
+
+  xcb_connection_t* conn_ = nullptr;
+  xcb_window_t window_ = 0;
 };
 
 // Signs in through the backend's API: the user's id and token.
@@ -537,6 +654,42 @@ void every_window_draws(bool with_window_manager) {
   EXPECT_TRUE(real.drawn("the login window after a refused session",
                          [](const std::string& t) { return t == "Entrar no HalvoLauncher"; }));
   launcher.stop();
+}
+
+// The check itself, on planted windows of the test's own on a bare X server: a window that never
+// draws and one that shows a stale frame of its own fail it; the same window drawing its own frame
+// passes it.
+TEST(RealDisplayCheck, FailsAPlantedWindowThatNeverDrawsOrShowsAStaleFrame) {
+  halvotest::ReadyProcess xvfb("Xvfb", {"-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
+                                        "-screen", "0", "1280x800x24"});
+  if (xvfb.line().empty()) GTEST_SKIP() << "needs Xvfb: the windows are drawn on an X server";
+  const std::string display = ":" + xvfb.line();
+  Screen screen(display);
+  ASSERT_TRUE(screen.ok()) << display;
+  const FrameOf own = [](const std::string&, std::string&) -> std::optional<QImage> {
+    return PlantedWindow::frame(false);
+  };
+  const auto planted = [](const std::string& t) { return t == PlantedWindow::kTitle; };
+  const struct {
+    const char* name;
+    PlantedWindow::Draws draws;
+    bool passes;
+  } cases[] = {{"never drawn", PlantedWindow::Draws::never, false},
+               {"a stale frame", PlantedWindow::Draws::stale, false},
+               {"its own frame", PlantedWindow::Draws::own, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealDisplay real(display, screen, own);
+    real.before();
+    {
+      PlantedWindow window(display, c.draws);
+      ASSERT_TRUE(window.ok());
+      ASSERT_TRUE(halvotest::wait_until([&] { return screen.window(planted).has_value(); }, 10s));
+      const auto result = real.drawn(c.name, planted, 3s);
+      EXPECT_EQ(bool(result), c.passes) << result.message();
+    }
+    ASSERT_TRUE(halvotest::wait_until([&] { return !screen.window(planted); }, 10s));
+  }
 }
 
 TEST(RealDisplay, EveryWindowDrawsOnTheBareXServer) { every_window_draws(false); }

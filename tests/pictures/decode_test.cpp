@@ -3,12 +3,15 @@
 #include "pictures/decode.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <QLibraryInfo>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "core/media/remote_image.h"
@@ -19,24 +22,23 @@ namespace remote_image = halvolauncher::pictures;
 namespace texts = halvolauncher::core::media::remote_image::texts;
 namespace core_image = halvolauncher::core::media::remote_image;
 
-int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
-
-#if defined(__SANITIZE_ADDRESS__)
-// The image plugins the decoder loads and unloads again leave their libraries' dynamic
-// thread-local blocks behind, and GCC 12's LeakSanitizer crashes reading those at exit; the leak
-// check here goes without the thread-local roots.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-// Without those roots the blocks GLib keeps for a thread look lost: its GThread record, its private
-// values and its slice allocator's per-thread magazines (a slice of ours lies inside one, where no
-// leak check tells it apart), named by the GLib functions that make them, here as well as in
-// tests/lsan.supp because the build lists the tests without that file. GLib is built without frame
-// pointers, so the allocation stacks are unwound in full to reach those frames; a GLib block of
-// ours lost (a g_strdup never freed) is still reported.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:g_private_set_alloc0\nleak:g_thread_self\nleak:g_slice_alloc\n";
+// The image plugins the decoder loads are unloaded again by Qt, and with them the libraries they
+// brought (libtiff's, libwebp's...); GCC 12's LeakSanitizer crashes at exit reading those
+// libraries' dynamic thread-local blocks once unmapped. Each plugin is opened once more first,
+// marked never to be unloaded, so that it and its libraries stay mapped until the process ends
+// and the leak check reads every thread-local root (GLib's per-thread blocks among them).
+namespace {
+void keep_image_plugins_loaded() {
+  const QDir dir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+  for (const QString& name : dir.entryList({QStringLiteral("*.so")}, QDir::Files))
+    ::dlopen(dir.filePath(name).toLocal8Bit().constData(), RTLD_NOW | RTLD_NODELETE);
 }
-#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+  keep_image_plugins_loaded();
+  return halvotest::ui::run_ui_tests(argc, argv);
+}
 
 namespace {
 

@@ -4,11 +4,15 @@
 // GIO's and libsecret's one-time allocations that live for the whole process (the type system's
 // classes, the default main context, the session bus connection and its worker thread,
 // libsecret's service proxy, through the keyring's own calls): it must run clean.
+// "leak-thread-self-name" loses a block in a function of ours whose name holds a GLib function's
+// ("g_thread_self"): it must be reported. "leak-slice" loses a 4 KiB GLib slice of ours
+// (g_slice_alloc): it must be reported.
 //
 // Usage: lsan_probe <case>; the cases are listed when none is given.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,32 @@ int leak_glib_string() {
   g_string = g_strdup("planted");
   std::printf("%s\n", g_string);
   g_string = nullptr;
+  return 0;
+}
+
+void* volatile g_block = nullptr;
+
+}  // namespace
+
+// Named as a function of ours that logs its thread's name would be; its C name is the frame's
+// whole name.
+extern "C" [[gnu::noinline]] void log_thread_self_name() {
+  g_block = std::malloc(4096);
+  std::printf("%p\n", g_block);
+  g_block = nullptr;
+}
+
+namespace {
+
+int leak_thread_self_name() {
+  log_thread_self_name();
+  return 0;
+}
+
+int leak_slice() {
+  g_block = g_slice_alloc(4096);
+  std::printf("%p\n", g_block);
+  g_block = nullptr;
   return 0;
 }
 
@@ -59,7 +89,10 @@ struct Case {
   const char* name;
   int (*run)();
 };
-constexpr Case kCases[] = {{"leak-glib-string", leak_glib_string}, {"glib-once", glib_once}};
+constexpr Case kCases[] = {{"leak-glib-string", leak_glib_string},
+                           {"leak-thread-self-name", leak_thread_self_name},
+                           {"leak-slice", leak_slice},
+                           {"glib-once", glib_once}};
 
 }  // namespace
 

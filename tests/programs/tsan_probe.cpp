@@ -2,9 +2,11 @@
 // suppressions). Each "race-*" case plants a race on a plain int with one side in code of ours
 // that a library calls (a posted closure, a Qt timer's slot, a oneTBB loop body, a GLib idle
 // callback, a verify pass's progress call, a painted item's paint on Qt Quick's render thread),
-// so that the race is below that library's frames, or on a detached thread's thread-local:
+// so that the race is below that library's frames, or on a detached thread's thread-local, or on
+// oneTBB thread-local containers of ours combined while a thread of ours still writes:
 // ThreadSanitizer must report it (the program then exits non-zero). Each "unseen-*" case plants
-// a race on a buffer of ours that a library copies, which the suppressions leave unseen. Each
+// a race on a buffer of ours that a library copies, or a read of ours after Qt freed the bytes it
+// had handed out, which the suppressions leave unseen. Each
 // "ordered-*" case hands the int over through one of the hand-offs the project tells
 // ThreadSanitizer about (ui::post, a posted closure's end on the posting thread,
 // platform::ice::post_after, a painted item's setter before its frame's sync, in a window drawn
@@ -17,6 +19,8 @@
 // clang-format off
 #include <dlfcn.h>
 #include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -177,6 +181,42 @@ int race_tbb_range_body(int, char**) {
   return 0;
 }
 
+// oneTBB's thread-local containers of ours, combined on this thread while a thread of ours still
+// writes its own element: the combine's read (inside oneTBB's header) races with that write.
+tbb::combinable<int> g_sums;
+tbb::enumerable_thread_specific<int> g_counts;
+[[gnu::noinline]] void write_combined(int v) {
+  g_sums.local() += v;
+  g_counts.local() += v;
+}
+[[gnu::noinline]] int combine_all() {
+  return g_sums.combine([](int a, int b) { return a + b; }) +
+         g_counts.combine([](int a, int b) { return a + b; });
+}
+int race_tbb_combine(int, char**) {
+  write_combined(1);
+  std::atomic<bool> started{false};  // relaxed: no order for the race detector
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    write_combined(1);
+    started.store(true, std::memory_order_relaxed);
+    while (!stop.load(std::memory_order_relaxed)) {
+      write_combined(1);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  while (!started.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+  int total = 0;
+  for (int i = 0; i < 20; ++i) {
+    total += combine_all();
+    std::this_thread::sleep_for(1ms);
+  }
+  stop.store(true, std::memory_order_relaxed);
+  writer.join();
+  std::printf("combined %d\n", total > 0 ? 1 : 0);
+  return 0;
+}
+
 // The value written before the loop and read by its tasks, with the edges the verify pass gives
 // ThreadSanitizer: a release at the loop body's address before the loop, an acquire there where
 // each task starts (oneTBB's tasks refer to the body of a loop over an index, never copy it).
@@ -255,6 +295,19 @@ int race_copy(Copy copy) {
   while (!written.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
   copy();
   writer.join();
+  return 0;
+}
+// A read of ours through a pointer a QByteArray handed out (constData()) after another thread of
+// ours made Qt move the bytes (an append that outgrew them): a use after free, whose free is made
+// inside Qt. The libQt6Core entry of tests/tsan.supp leaves Qt's free unrecorded, so the read is
+// not reported (tools/sanitize.sh checks that it is without that entry).
+[[gnu::noinline]] char read_stale(const char* at) { return *static_cast<const volatile char*>(at); }
+int unseen_qt_moved(int, char**) {
+  QByteArray bytes(64, 'a');
+  const char* stale = bytes.constData();
+  std::thread grower([&] { bytes.append(QByteArray(1 << 20, 'b')); });
+  grower.join();
+  std::printf("read %d\n", int(read_stale(stale)));
   return 0;
 }
 int unseen_qt_copy(int, char**) {
@@ -491,6 +544,7 @@ constexpr Case kCases[] = {
     {"race-qt-timer", race_qt_timer},
     {"race-tbb-body", race_tbb_body},
     {"race-tbb-range-body", race_tbb_range_body},
+    {"race-tbb-combine", race_tbb_combine},
     {"ordered-tbb-body", ordered_tbb_body},
     {"race-glib-idle", race_glib_idle},
     {"ordered-ice-timer", ordered_ice_timer},
@@ -502,6 +556,7 @@ constexpr Case kCases[] = {
     {"ordered-render-paint", ordered_render_paint},
     {"ordered-render-join", ordered_render_join},
     {"unseen-qt-copy", unseen_qt_copy},
+    {"unseen-qt-moved", unseen_qt_moved},
     {"unseen-glib-copy", unseen_glib_copy},
     {"unseen-qimage-copy", unseen_qimage_copy},
 };

@@ -147,6 +147,7 @@ TEST_F(ModalGuard, AFieldBehindThatTakesTheKeyboardGivesItUp) {
     EXPECT_EQ(win->store().get_store_search_text(), "");
     EXPECT_EQ(input->property("text").toString(), QString());
     EXPECT_NE(item("move_dialog_frame"), nullptr);
+    h::end_text_field_menus(window());
     win.reset();
   }
 }

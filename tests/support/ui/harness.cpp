@@ -364,6 +364,22 @@ void wait_for_frame(QQuickWindow* window, int timeout_ms) {
   QObject::disconnect(connection);
 }
 
+void end_text_field_menus(QQuickWindow* window, int timeout_ms) {
+  const QList<QQuickItem*> menus =
+      find_items(window->contentItem(), QStringLiteral("text_field_menu_slot"));
+  bool ended = false;
+  for (QQuickItem* slot : menus) {
+    if (!slot->property("active").toBool()) continue;
+    slot->setProperty("active", false);
+    ended = true;
+  }
+  if (!ended) return;
+  // The unloaded items are deleted later, as a posted deferred delete: run it, then draw.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  process_events();
+  wait_for_frame(window, timeout_ms);
+}
+
 namespace {
 
 int g_animation_clocks = 0;

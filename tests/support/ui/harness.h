@@ -115,6 +115,12 @@ void polish(QQuickWindow* window, int timeout_ms = 10000);
 void polish(int timeout_ms = 10000);
 // Waits until the window has swapped a frame drawn after this call. Fails the test on time-out.
 void wait_for_frame(QQuickWindow* window, int timeout_ms = 10000);
+// Ends the editing menus the window's text fields have loaded (their Loaders unloaded), then
+// waits for a frame drawn without them. Qt's default-style Menu items hold textures of the
+// software scene graph that are only released by a frame drawn after the items went: a window
+// deleted before that frame loses them (each texture in a cycle with its private part). A test
+// that opened a field's menu calls it before the window goes.
+void end_text_field_menus(QQuickWindow* window, int timeout_ms = 10000);
 // Waits until every Behavior under the window has reached the value it animates to and no
 // animation with an end is running there (colour transitions, fades), then polishes. Without
 // waiting while an AnimationClock drives the animations. Fails the test on time-out.

@@ -1,0 +1,145 @@
+// An update that a status check found while the selected game ran, on the real library handlers
+// and the real session host over the local backend: the check held off while the game runs is
+// made when the game's lease ends, so the action button offers the update once the game has
+// ended, with no refresh of the user's.
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "context/app_state.h"
+#include "context/handler_context.h"
+#include "core/library/jobs.h"
+#include "core/runtime.h"
+#include "handlers/library/library.h"
+#include "support/game_server.h"
+#include "support/library_wiring.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/library_area.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace core = halvolauncher::core;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+constexpr const char* kNebula = "nebula-drift";
+
+std::string noise_text(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, ' ');
+  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
+  return s;
+}
+
+class UpdateAfterPlay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::GameServer({{kNebula, "Nebula Drift", true, std::nullopt, {}}});
+    pack("1.0.0");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static void pack(const std::string& version) {
+    server_->pack(kNebula, version,
+                  {{"bin/game", "@test_game"},
+                   {"data/world.dat", noise_text(20'000, 7)},
+                   {"data/version.txt", version}},
+                  "bin/game");
+  }
+  const halvotest::DevServer& server() const { return server_->server(); }
+
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv keeps_running{"TEST_GAME_SLEEP_MS", "600000"};
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  ui::MainWindow main = ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  fs::path library_dir = home.root() / "library";
+
+  void SetUp() override {
+    server().clear_faults();
+    auto cfg = halvotest::library_config(server(), {kNebula}, library_dir);
+    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(kNebula));
+    services->library->reload_catalog(ctx.app_state, ctx.main_window);
+  }
+  void TearDown() override {
+    kill_game();
+    runtime.shutdown(20s);
+  }
+
+  std::string title() const { return main.library().state().game_status_title().toStdString(); }
+  std::string label() const { return main.library().state().game_action_label().toStdString(); }
+  std::string panel() const { return title() + "|" + label(); }
+  bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
+    return h::wait_until(done, ms);
+  }
+  std::optional<core::library::PlayPhase> phase() const {
+    return ctx.app_state->jobs().play_phase(core::GameId(kNebula));
+  }
+  std::vector<pid_t> processes() const {
+    const fs::path exe = library_dir / kNebula / "bin/game";
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ec;
+      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
+    }
+    return out;
+  }
+  void kill_game() const {
+    for (pid_t pid : processes()) ::kill(pid, SIGTERM);
+  }
+
+  static halvotest::GameServer* server_;
+};
+halvotest::GameServer* UpdateAfterPlay::server_ = nullptr;
+
+TEST_F(UpdateAfterPlay, TheUpdateFoundDuringPlayIsOfferedWhenTheGameEnds) {
+  main.library().invoke_select_game(kNebula);
+  ASSERT_TRUE(h::flush_posts());
+  ASSERT_TRUE(wait_for([&] { return label().rfind("INSTALAR (", 0) == 0; })) << panel();
+  main.library().invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  ASSERT_TRUE(wait_for([&] { return label() == "JOGAR"; })) << panel();
+
+  main.library().invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return phase() == core::library::PlayPhase::running; })) << panel();
+  ASSERT_TRUE(wait_for([&] { return processes().size() == 1; }));
+  ASSERT_TRUE(wait_for([&] { return label() == "JOGANDO..."; })) << panel();
+
+  // A newer release, seen by a status check while the game runs: the button keeps the run.
+  pack("1.0.1");
+  main.library().state().raise_refresh_library();
+  ASSERT_TRUE(wait_for([&] {
+    return !ctx.app_state->with([](hl::AppStateData& d) { return d.catalog_load.in_flight; });
+  }));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(h::flush_posts());
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(label(), "JOGANDO...") << panel();
+
+  // The game ends; nothing else is pressed.
+  kill_game();
+  ASSERT_TRUE(wait_for([&] { return !phase(); }, 60000)) << panel();
+  EXPECT_TRUE(wait_for([&] { return label().rfind("ATUALIZAR (", 0) == 0; })) << panel();
+}
+
+}  // namespace
