@@ -215,6 +215,17 @@ void end_inventory(const HandlerContext& ctx, InventoryState& inventory) {
   }
 }
 
+void set_account_beginning(AccountScope& scope) {
+  scope.set_beginning(
+      AccountPart::inventory, [](const HandlerContext& ctx, const AccountBeginning& start) {
+        if (!start.opens() || !ctx.backend) return;
+        ctx.start([services = ctx.services, backend = backend_client(ctx, start.config.api_url),
+                   token = start.token, weak = ctx.main_window] {
+          services->inventory->load_inventory(*backend, token, weak);
+        });
+      });
+}
+
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,
                         const SharedInventory& inventory) {
   // The scope holds the list, never the other way round.
