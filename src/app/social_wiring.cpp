@@ -3,38 +3,12 @@
 #include "app/presence_fanout.h"
 #include "app/presence_link.h"
 #include "context/backend.h"
-#include "context/services/stand_in.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredSocial final : public SocialService {
- public:
-  std::shared_ptr<PresenceChannel> presence_start(const std::string&, const std::string&,
-                                                  const std::string&) override {
-    HALVO_NOT_WIRED("SocialService::presence_start");
-    return nullptr;
-  }
-  void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::friends_sync");
-  }
-  void inbox_refresh(const std::string&, const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::inbox_refresh");
-  }
-  void hide_friends_windows() override { HALVO_NOT_WIRED("SocialService::hide_friends_windows"); }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(SocialService, UnwiredSocial, unwired_social);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::main {
 

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "context/services/stand_in.h"
 #include "core/media/remote_image.h"
 #include "handlers/library/pictures.h"
 #include "ui/frame.h"
@@ -12,45 +11,6 @@
 #include "ui/windows/library_area.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/store_area.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredPictures final : public PicturesService {
- public:
-  void load_store_media(const ui::Weak<ui::MainWindow>&,
-                        const std::vector<ui::StoreGameItem>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_store_media");
-  }
-  void load_store_home_media(const ui::Weak<ui::MainWindow>&, const std::vector<ui::StoreGameItem>&,
-                             const std::vector<std::string>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_store_home_media");
-  }
-  void load_model_images(const ui::Weak<ui::MainWindow>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_model_images");
-  }
-  void load_selected_game_images(const ui::Weak<ui::MainWindow>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_selected_game_images");
-  }
-  void load_avatar_image(const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("PicturesService::load_avatar_image");
-  }
-  void load_profile_avatar(const std::string&, const std::string&,
-                           ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("PicturesService::load_profile_avatar");
-  }
-  bool load_picture(const std::string&, std::uint32_t,
-                    std::function<void(const QImage&)>) override {
-    HALVO_NOT_WIRED("PicturesService::load_picture");
-    return false;
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(PicturesService, UnwiredPictures, unwired_pictures);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::images {
 

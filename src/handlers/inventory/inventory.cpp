@@ -6,26 +6,8 @@
 
 #include "context/backend.h"
 #include "context/notices.h"
-#include "context/services/stand_in.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredInventory final : public InventoryService {
- public:
-  void load_inventory(const core::auth::AuthClient&, const std::string&,
-                      ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("InventoryService::load_inventory");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(InventoryService, UnwiredInventory, unwired_inventory);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::inventory {
 

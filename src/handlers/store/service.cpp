@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "context/backend.h"
-#include "context/services/stand_in.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/purchases.h"
@@ -12,23 +11,12 @@
 namespace halvolauncher {
 namespace {
 
-class UnwiredStore final : public StoreService {
- public:
-  void load_store_catalog(const core::auth::AuthClient&, std::vector<std::string>,
-                          ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("StoreService::load_store_catalog");
-  }
-  void spawn_account_refresh() override { HALVO_NOT_WIRED("StoreService::spawn_account_refresh"); }
-};
-
 HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services> services) {
   ctx.services = std::move(services);
   return ctx;
 }
 
 }  // namespace
-
-HALVO_STAND_IN(StoreService, UnwiredStore, unwired_store);
 
 namespace handlers::store {
 
