@@ -47,6 +47,7 @@
 
 namespace ui = halvolauncher::ui;
 namespace images = halvolauncher::handlers::images;
+namespace store = halvolauncher::handlers::store;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -79,12 +80,12 @@ ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
 
   images::Pictures pictures;
   const QImage picture(64, 32, QImage::Format_RGBA8888);
-  const images::StorePicture kinds[] = {
-      images::StorePicture::banner,       images::StorePicture::thumbnail,
-      images::StorePicture::cover,        images::StorePicture::logo,
-      images::StorePicture::trailer,      images::StorePicture::icon,
-      images::StorePicture::screenshot_1, images::StorePicture::screenshot_2,
-      images::StorePicture::screenshot_3, images::StorePicture::screenshot_4};
+  const store::StorePicture kinds[] = {
+      store::StorePicture::banner,       store::StorePicture::thumbnail,
+      store::StorePicture::cover,        store::StorePicture::logo,
+      store::StorePicture::trailer,      store::StorePicture::icon,
+      store::StorePicture::screenshot_1, store::StorePicture::screenshot_2,
+      store::StorePicture::screenshot_3, store::StorePicture::screenshot_4};
   double total_ms = 0, longest_ms = 0, longest_frame_ms = 0;
   // The total is the UI thread's CPU time over the applies (a time slice lost to another process
   // is not the applies'); the longest apply is wall time.
@@ -210,8 +211,7 @@ struct MemoryFigures {
   double table_ratio = 0;     // picture table / its bound
   double resident_ratio = 0;  // resident growth / (bound + 96 MiB)
 };
-MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
-                         const char* label) {
+MemoryFigures memory_run(int games, std::span<const store::StorePicture> kinds, const char* label) {
   halvotest::TempDir data;
   std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
                         std::filesystem::copy_options::recursive);
@@ -421,9 +421,9 @@ int main(int argc, char** argv) {
       rounds, [&] { return decode_stall_run(200); },
       [&] { return decode_stall_run(0, last_decode_ms); });
   const double stall_ms = stall.best_subject();
-  const images::StorePicture grid[] = {images::StorePicture::thumbnail, images::StorePicture::icon};
+  const store::StorePicture grid[] = {store::StorePicture::thumbnail, store::StorePicture::icon};
   const MemoryFigures grid_memory = memory_run(400, grid, "thumbnail and icon");
-  const MemoryFigures all_memory = memory_run(400, images::kAllStorePictures, "every picture");
+  const MemoryFigures all_memory = memory_run(400, store::kAllStorePictures, "every picture");
 
   // Each target as a ratio that meets it at <= 1; the last line carries the worst of them.
   const struct {

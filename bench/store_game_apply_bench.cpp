@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       const std::string kind_name = kind;
       if (kind_name == "picture") {
         const auto which =
-            r % 2 == 0 ? images::StorePicture::banner : images::StorePicture::screenshot_2;
+            r % 2 == 0 ? store::StorePicture::banner : store::StorePicture::screenshot_2;
         measure(state, main.window(), changes,
                 [&] { loaders.apply_store_picture(main.as_weak(), g.id, which, pictures[r % 2]); });
       } else if (kind_name == "decoration") {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes src/startup_order.ld, the order in which the release link lays out the functions the
+# Writes cmake/startup_order.ld, the order in which the release link lays out the functions the
 # launcher runs from its start until it is idle and the compiled QML units it reads: signed out
 # on its start page, then signed in (alice on the local backend, the 200-game catalog and library
 # of bench/footprint.sh), each with the software Qt Quick backend under one private Xvfb. The
@@ -139,5 +139,5 @@ for scenario in signed_out signed_in; do
 done
 
 python3 tools/startup_order.py "$bin/halvolauncher" --functions "${functions[@]}" \
-  --qml-units "${units[@]}" >src/startup_order.ld
-echo "startup-order: wrote src/startup_order.ld ($(grep -c '^ *\*(' src/startup_order.ld) sections)"
+  --qml-units "${units[@]}" >cmake/startup_order.ld
+echo "startup-order: wrote cmake/startup_order.ld ($(grep -c '^ *\*(' cmake/startup_order.ld) sections)"

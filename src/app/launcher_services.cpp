@@ -9,25 +9,21 @@
 #include "handlers/auth/login_window.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/images/images.h"
+#include "handlers/inbox/inbox.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
-#include "handlers/store/decorations.h"
 #include "handlers/store/service.h"
-#include "ui/windows/store_area.h"
 
 namespace halvolauncher::main {
-namespace {
 
-// The store's wishlist decorations follow the signed-in user: the account's view of them (their
-// ending is the store's).
-void apply_wishlist_user(const HandlerContext& ctx, const AccountView& view) {
-  if (auto store = ui::StoreArea::of(ctx.main_window))
-    handlers::store::sync_decorations_user(*ctx.areas->store->decorations.get(), *store,
-                                           view.user.id);
+void set_account_beginnings(AccountScope& scope) {
+  handlers::store::set_account_parts(scope);
+  handlers::inventory::set_account_beginning(scope);
+  handlers::inbox::set_account_beginning(scope);
+  set_friends_beginning(scope);
 }
-
-}  // namespace
 
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {
   LauncherServices built;
@@ -53,7 +49,6 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
                           if (auto c = presence_ctx.get())
                             handlers::friends::sync_effective_presence(*c);
                         });
-  ctx.account_scope->set_applying(AccountPart::wishlist, apply_wishlist_user);
   services->account = std::make_shared<handlers::auth::AccountWindows>(
       built.login, [wizard_ctx = WindowContext(wired)] {
         if (auto c = wizard_ctx.get()) handlers::settings::show_setup_wizard(*c, true);
@@ -68,6 +63,8 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);
   services->games = make_game_service(wired, built.session_host, built.sdk_server, built.bridge);
+
+  set_account_beginnings(*ctx.account_scope);
 
   // Every service is in place: the context and the login window's handlers get the finished
   // object.

@@ -34,8 +34,13 @@ struct LauncherServices {
   game_session::Host session_host;
 };
 
-// Builds every service and then sets ctx.services to them; `ctx` must hold everything else
-// already.
+// The beginnings of the account's parts that load beyond the scope's own (the store's catalog,
+// the inventory, the inbox, the friends list), each its area's. Set with the services: the stored
+// session begins before the windows' callbacks (and with them the areas' endings) are registered.
+void set_account_beginnings(AccountScope& scope);
+
+// Builds every service, sets the account's beginnings, then sets ctx.services to them; `ctx`
+// must hold everything else already.
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime);
 
 }  // namespace halvolauncher::main

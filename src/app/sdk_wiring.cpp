@@ -1,62 +1,11 @@
 #include "app/sdk_wiring.h"
 
 #include "app/presence_link.h"
-#include "context/services/stand_in.h"
 #include "core/auth/client.h"
 #include "game_session/join.h"
 #include "handlers/achievements/stats_jobs.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredBridge final : public BridgeService {
- public:
-  void start_sdk_server(const SharedAppState&, const PresenceSlot&,
-                        ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("BridgeService::start_sdk_server");
-  }
-  void net_bridge_init(const SharedAppState&, const PresenceSlot&) override {
-    HALVO_NOT_WIRED("BridgeService::net_bridge_init");
-  }
-  std::optional<std::string> net_bridge_current_hosting() override {
-    HALVO_NOT_WIRED("BridgeService::net_bridge_current_hosting");
-    return std::nullopt;
-  }
-  base::Result<std::string> net_bridge_join_friend(const std::string&,
-                                                   const core::GameId&) override {
-    HALVO_NOT_WIRED("BridgeService::net_bridge_join_friend");
-    return base::fail(std::string(kNoBridgeText));
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(BridgeService, UnwiredBridge, unwired_bridge);
-
-namespace {
-
-class UnwiredJoins final : public JoinService {
- public:
-  void join_peer_game(const PendingInvite&, const std::string&, const std::string&,
-                      ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("JoinService::join_peer_game");
-  }
-  void join_server_game(const PendingInvite&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("JoinService::join_server_game");
-  }
-  void join_friend_game(const core::GameId&, const std::string&, const std::string&,
-                        ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("JoinService::join_friend_game");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(JoinService, UnwiredJoins, unwired_joins);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::main {
 

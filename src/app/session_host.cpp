@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "context/notices.h"
-#include "context/services/stand_in.h"
 #include "core/auth/pending_revokes.h"
 #include "core/logging/logging.h"
 #include "game_session/cloud.h"
@@ -13,26 +12,6 @@
 #include "handlers/library/catalog.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredGames final : public GameService {
- public:
-  bool account_ended(const std::string&, std::function<void()>) override {
-    HALVO_NOT_WIRED("GameService::account_ended");
-    return false;
-  }
-  void account_started(const std::string&, const std::string&, const std::string&) override {
-    HALVO_NOT_WIRED("GameService::account_started");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(GameService, UnwiredGames, unwired_games);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::main {
 

@@ -3,38 +3,12 @@
 #include "app/presence_fanout.h"
 #include "app/presence_link.h"
 #include "context/backend.h"
-#include "context/services/stand_in.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredSocial final : public SocialService {
- public:
-  std::shared_ptr<PresenceChannel> presence_start(const std::string&, const std::string&,
-                                                  const std::string&) override {
-    HALVO_NOT_WIRED("SocialService::presence_start");
-    return nullptr;
-  }
-  void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::friends_sync");
-  }
-  void inbox_refresh(const std::string&, const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::inbox_refresh");
-  }
-  void hide_friends_windows() override { HALVO_NOT_WIRED("SocialService::hide_friends_windows"); }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(SocialService, UnwiredSocial, unwired_social);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::main {
 
@@ -77,14 +51,7 @@ class SocialServices final : public SocialService {
   }
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow>) override {
-    auto ctx = ctx_.get();
-    if (!ctx) return;
-    // The inbox belongs to the signed-in account: a new session starts from an empty one.
-    ctx->areas->social->inbox->clear_all();
-    ui::post_to(ctx->main_window, [ctx = *ctx](const ui::MainWindow& main) {
-      handlers::inbox::clear_all(ctx, main.inbox());
-    });
-    handlers::inbox::load_inbox(*ctx, AuthenticatedApi{backend_client(*ctx, api_url), token});
+    if (auto ctx = ctx_.get()) handlers::inbox::load_for_session(*ctx, api_url, token);
   }
   void hide_friends_windows() override {
     if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);
@@ -105,6 +72,15 @@ void register_social_services(Services& services, const HandlerContext& ctx,
                               core::presence::Settings settings) {
   services.social =
       std::make_shared<SocialServices>(ctx, runtime, std::move(as_received), std::move(settings));
+}
+
+void set_friends_beginning(AccountScope& scope) {
+  scope.set_beginning(
+      AccountPart::friends_rows, [](const HandlerContext& ctx, const AccountBeginning& start) {
+        if (!start.lists()) return;
+        ctx.start([services = ctx.services, api_url = start.config.api_url,
+                   weak = ctx.main_window] { services->social->friends_sync(api_url, weak); });
+      });
 }
 
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {

@@ -7,6 +7,7 @@
 #include "context/backend.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
+#include "handlers/store/service.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::main"};
 namespace auth = core::auth;
-
-std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
-  if (config.auth_user && config.auth_user->owned_game_ids)
-    return *config.auth_user->owned_game_ids;
-  return {};
-}
 
 // The re-read account announced ("account changed"), with the library.
 void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config,
@@ -66,17 +61,6 @@ void end_refused_session(const HandlerContext& ctx, const std::string& token,
 void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
                                const std::string& token) {
   SessionCheck check = check_session(*backend_client(ctx, api_url), token);
-  auto services = ctx.services;
-  auto weak = ctx.main_window;
-  // The account's own loads after its session stands: the inbox and the friends list.
-  auto start_account_loads = [&](bool offline) {
-    if (!offline)
-      spawn_blocking(ctx, [services, api_url, token, weak] {
-        services->social->inbox_refresh(api_url, token, weak);
-      });
-    spawn_blocking(ctx,
-                   [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
-  };
   if (check.verdict == SessionVerdict::unknown) {
     kLogger.warn("Session check at start-up gave no verdict; keeping the stored session",
                  {{"error", check.problem}});
@@ -85,7 +69,7 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     // catalog waits for its page (it shows the confirmed user's games).
     auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
     post_account_state(ctx, config, !config.offline_mode);
-    start_account_loads(config.offline_mode);
+    ctx.account_scope->begin(ctx, AccountStart::kept, config);
     return;
   }
   if (check.verdict == SessionVerdict::refused) {
@@ -95,7 +79,7 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     return;
   }
 
-  auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
+  const auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
   // A check that outlived its account makes its user nobody's.
   auto confirmed =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
@@ -110,43 +94,22 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
   if (!confirmed) return;
   auto config = std::move(*confirmed);
   save_config(ctx, config);
-  const bool offline = config.offline_mode;
-  post_account_state(ctx, config, !offline);
-  // The uploads the account still owes from an earlier run.
-  services->games->account_started(api_url, token, check.user->id);
-
-  if (ctx.backend)
-    spawn_blocking(ctx, [services, client = backend_client(ctx, api_url), owned, weak] {
-      services->store->load_store_catalog(*client, owned, weak);
-    });
-  start_account_loads(offline);
+  post_account_state(ctx, config, !config.offline_mode);
+  // What the confirmed user owes, owns and lists.
+  ctx.account_scope->begin(ctx, AccountStart::confirmed, config);
 }
 
 void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config) {
-  auto services = ctx.services;
-  auto weak = ctx.main_window;
   if (!config.auth_token) {
-    if (ctx.backend) {
-      auto state = ctx.app_state;
-      spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), state, weak] {
-        auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
-        services->store->load_store_catalog(*client, std::move(owned), weak);
-      });
-    }
+    handlers::store::load_signed_out_catalog(ctx, config.api_url);
     return;
   }
   const std::string token = *config.auth_token;
-  if (auto handle =
-          services->social->presence_start(config.api_url, token, config.persona_status)) {
-    if (config.offline_mode) handle->send_disconnect(true);
-    ctx.presence_slot->set(std::move(handle));
-  }
-  if (!weak.expired())
+  // What the stored session opens (its presence connection, before the window shows the
+  // account); the rest begins once the check confirms it.
+  ctx.account_scope->begin(ctx, AccountStart::stored, config);
+  if (!ctx.main_window.expired())
     ctx.account_scope->announce(ctx, AccountChange::began, config, !config.offline_mode);
-  if (ctx.backend)
-    spawn_blocking(ctx, [services, client = backend_client(ctx, config.api_url), token, weak] {
-      services->inventory->load_inventory(*client, token, weak);
-    });
   if (config.offline_mode) return;
   HandlerContext copy = ctx;
   const std::string api_url = config.api_url;

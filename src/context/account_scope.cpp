@@ -4,6 +4,7 @@
 
 #include "context/handler_context.h"
 #include "context/notices.h"
+#include "context/services/services.h"
 #include "core/logging/logging.h"
 
 namespace halvolauncher {
@@ -47,6 +48,28 @@ AccountScope::AccountScope() {
     SharedSlot<PendingInvite> invite;
     if (ctx.services) invite = ctx.areas->social->pending_invite;
     notices::end_account_notices(*ctx.notices, ctx.main_window, invite);
+  };
+  // What the account owes from an earlier session resumes once its user is confirmed; the
+  // account is stored by then, so the games' service keeps its session among the kept ones.
+  beginnings_[index_of(AccountPart::requests)] = [](const HandlerContext& ctx,
+                                                    const AccountBeginning& start) {
+    const auto* user = start.user();
+    if (!start.confirms() || !ctx.services || user == nullptr) return;
+    ctx.services->games->account_started(start.config.api_url, start.token, user->id);
+  };
+  // The session's presence connection, before the account is announced: the top bar and the
+  // friends show its status.
+  beginnings_[index_of(AccountPart::presence_link)] = [](const HandlerContext& ctx,
+                                                         const AccountBeginning& start) {
+    if (!start.opens() || !ctx.services || !ctx.presence_slot) return;
+    const auto& config = start.config;
+    auto handle =
+        ctx.services->social->presence_start(config.api_url, start.token, config.persona_status);
+    if (handle && config.offline_mode) handle->send_disconnect(true);
+    if (handle)
+      ctx.presence_slot->set(std::move(handle));
+    else
+      ctx.presence_slot->clear();
   };
   endings_[index_of(AccountPart::standing_notices)] = [](const HandlerContext& ctx) {
     if (ctx.notices) ctx.notices->end_standings();
@@ -111,6 +134,42 @@ void AccountScope::announce(const HandlerContext& ctx, AccountChange change,
     if (const auto& applying = applyings[index_of(line.part)]) applying(ctx, view);
   // What the window shows of the account, signed in (the end writes the signed-out line).
   kLogger.debug("Account state applied", {{"signed_in", true}, {"online", view.online}});
+}
+
+void AccountScope::set_beginning(AccountPart part, Beginning beginning) {
+  std::lock_guard lock(mutex_);
+  beginnings_[index_of(part)] = std::move(beginning);
+}
+
+AccountScope::Beginning AccountScope::beginning(AccountPart part) const {
+  std::lock_guard lock(mutex_);
+  return beginnings_[index_of(part)];
+}
+
+std::vector<std::string_view> AccountScope::unbegun() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string_view> out;
+  for (const auto& line : kAccountEndings)
+    if (!line.loads.empty() && !beginnings_[index_of(line.part)]) out.push_back(line.name);
+  return out;
+}
+
+void AccountScope::begin(const HandlerContext& ctx, AccountStart start,
+                         const core::config::LauncherConfig& config) {
+  if (!config.auth_token) return;
+  decltype(beginnings_) beginnings;
+  {
+    std::lock_guard lock(mutex_);
+    beginnings = beginnings_;
+  }
+  const std::string token = *config.auth_token;
+  const AccountBeginning beginning{start, config, token};
+  for (const auto& line : kAccountEndings) {
+    if (const auto& begins = beginnings[index_of(line.part)])
+      begins(ctx, beginning);
+    else if (!line.loads.empty())
+      kLogger.error("Account part without a beginning", {{"part", line.name}});
+  }
 }
 
 const AccountTicket* AccountScope::running_ticket() {

@@ -6,7 +6,11 @@
 // kAccountEndings in the table's order, in the way the table says: what is open closes, what is
 // shown of the account empties, and every request started under it lands nothing.
 //
-// The scope owns the account's beginning as it owns its end: a sign-in announces "account began"
+// The scope owns the account's beginning as it owns its end. A part that loads something of the
+// account starts it in the beginning it sets beside its ending (set_beginning): the entries of an
+// account (a sign-in, the stored session at start-up and its check) store the account, then
+// begin() runs every part's beginning in the table's order and the entry announces it. A sign-in
+// announces "account began"
 // (began) and every re-read of the account (the start's check, a profile, purchase or redeem
 // refresh) announces "account changed" (changed), each with the configuration read once; every
 // part that shows something of the account applies its own view of it in the callback it sets
@@ -33,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,15 +79,19 @@ struct AccountEnding {
   AccountPart part;
   std::string_view name;
   std::string_view how;
+  // What the part's beginning loads; empty for a part that loads nothing of its own.
+  std::string_view loads = {};
 };
 
 // The table: every part of the account and how its end ends it, in the order of ending.
 inline constexpr std::array kAccountEndings{
     AccountEnding{AccountPart::requests, "requests",
                   "the account's ticket moves on: a request in flight lands nothing, a queued "
-                  "one does not start"},
+                  "one does not start",
+                  "the work the account still owes (its saves' uploads, its revokes) resumes"},
     AccountEnding{AccountPart::presence_link, "presence_link",
-                  "the presence connection dropped (its channel closes)"},
+                  "the presence connection dropped (its channel closes)",
+                  "the presence connection of the session started (told offline in offline mode)"},
     AccountEnding{AccountPart::top_bar, "top_bar",
                   "the top bar signed out: no names, e-mail or account id, the initial \"H\", no "
                   "avatar, the presence offline"},
@@ -95,7 +104,8 @@ inline constexpr std::array kAccountEndings{
                   "the friends window hidden and emptied"},
     AccountEnding{AccountPart::friends_rows, "friends_rows",
                   "the friends snapshot, rows, blocked rows and counters emptied, the "
-                  "conversations' read marks forgotten"},
+                  "conversations' read marks forgotten",
+                  "the friends list synced"},
     AccountEnding{AccountPart::checkout_dialog, "checkout_dialog",
                   "the checkout dialog closed and its game forgotten"},
     AccountEnding{AccountPart::product_key_dialog, "product_key_dialog",
@@ -105,11 +115,13 @@ inline constexpr std::array kAccountEndings{
     AccountEnding{AccountPart::profile_page, "profile_page",
                   "the profile page emptied and made again, its comment and edit forms gone"},
     AccountEnding{AccountPart::inventory, "inventory",
-                  "the inventory list and grid emptied, nothing selected"},
+                  "the inventory list and grid emptied, nothing selected", "the inventory loaded"},
     AccountEnding{AccountPart::inbox, "inbox",
-                  "the notifications and notices panels closed and emptied, their counts 0"},
+                  "the notifications and notices panels closed and emptied, their counts 0",
+                  "the inbox emptied and loaded again (online only)"},
     AccountEnding{AccountPart::wishlist, "wishlist",
-                  "the wishlist decorations, rows and count of the account dropped"},
+                  "the wishlist decorations, rows and count of the account dropped",
+                  "the store catalog loaded with the games the account owns"},
     AccountEnding{AccountPart::wallet, "wallet", "the wallet chip back to R$ 0,00"},
     AccountEnding{AccountPart::queued_toasts, "queued_toasts",
                   "the notice card and popup hidden, the kept and gated notices dropped"},
@@ -124,6 +136,32 @@ static_assert([] {
     if (static_cast<std::size_t>(kAccountEndings[i].part) != i) return false;
   return true;
 }());
+
+// Which beginning of the account an entry runs: a sign-in (everything begins), the stored session
+// at start-up before its check (what its token alone opens), that session once the check
+// confirmed its user (what the confirmed user owns and lists), or kept through a check without a
+// verdict (its lists).
+enum class AccountStart { signed_in, stored, confirmed, kept };
+
+// The account as a part's beginning starts it: the configuration stored (its `auth_token` set).
+struct AccountBeginning {
+  AccountStart start;
+  const core::config::LauncherConfig& config;
+  const std::string& token;
+
+  // What the session opens with its token alone: the presence connection, the inventory.
+  bool opens() const { return start == AccountStart::signed_in || start == AccountStart::stored; }
+  // What needs the user confirmed: the owed work, the owned games in the store.
+  bool confirms() const {
+    return start == AccountStart::signed_in || start == AccountStart::confirmed;
+  }
+  // The lists the account reads once its session stands: the friends, the inbox.
+  bool lists() const { return start != AccountStart::stored; }
+  // The confirmed user (signed in or confirmed), null before the check.
+  const core::auth::AuthUserInfo* user() const {
+    return config.auth_user ? &*config.auth_user : nullptr;
+  }
+};
 
 // How the account came to be announced: a sign-in, or a re-read of the signed-in account.
 enum class AccountChange { began, changed };
@@ -147,9 +185,11 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
  public:
   using Ending = std::function<void(const HandlerContext& ctx)>;
   using Applying = std::function<void(const HandlerContext& ctx, const AccountView& view)>;
+  using Beginning = std::function<void(const HandlerContext& ctx, const AccountBeginning& start)>;
 
   // With the endings of the context's own parts set: the presence link (the context's slot), the
-  // queued and the standing notices (the context's board).
+  // queued and the standing notices (the context's board); and the beginnings of its own: the
+  // owed work (the games' service) and the presence link.
   AccountScope();
 
   // The current account's ticket. Any thread.
@@ -179,6 +219,19 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   // nothing: what its account showed has ended with it. UI thread.
   void announce(const HandlerContext& ctx, AccountChange change,
                 const core::config::LauncherConfig& config, bool online);
+
+  // Sets how the part starts its loads when an account begins (replacing an earlier one). Any
+  // thread before the first begin().
+  void set_beginning(AccountPart part, Beginning beginning);
+  Beginning beginning(AccountPart part) const;
+  // The parts whose line loads (its `loads`) but that no beginning is set for, by their names.
+  std::vector<std::string_view> unbegun() const;
+  // Begins the account of `config` (stored in the state before: a part's load reads it there):
+  // each part's beginning runs in the table's order on the calling thread (a sign-in's request,
+  // the start-up's UI thread or its check's request); each starts its loads as requests of the
+  // account. A configuration without a session begins nothing.
+  void begin(const HandlerContext& ctx, AccountStart start,
+             const core::config::LauncherConfig& config);
 
   // The ticket of the account request running on this thread (start); none outside
   // of one.
@@ -225,6 +278,7 @@ class AccountScope : public std::enable_shared_from_this<AccountScope> {
   mutable std::mutex mutex_;
   std::array<Ending, kAccountEndings.size()> endings_;
   std::array<Applying, kAccountEndings.size()> applyings_;
+  std::array<Beginning, kAccountEndings.size()> beginnings_;
 };
 
 template <class F>

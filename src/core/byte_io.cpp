@@ -223,4 +223,19 @@ base::Status write_file_atomic(const fs::path& path, std::span<const std::uint8_
   return {};
 }
 
+base::Status ReadWindow::refill(std::size_t consumed) {
+  if (consumed > 0) {
+    std::memmove(buf_.data(), buf_.data() + consumed, end_ - consumed);
+    end_ -= consumed;
+    offset_ += consumed;
+  }
+  while (!eof_ && end_ < buf_.size()) {
+    auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) eof_ = true;
+    end_ += *n;
+  }
+  return {};
+}
+
 }  // namespace halvolauncher::core::byte_io

@@ -81,6 +81,27 @@ class LimitedReader final : public ByteReader {
   std::uint64_t left_;
 };
 
+// A scanner's buffer over a stream (the chunkers'): the bytes from offset() on that a scan still
+// needs, with the stream read on behind them into a buffer of a fixed capacity.
+class ReadWindow {
+ public:
+  ReadWindow(byte_io::ByteReader& in, std::size_t capacity) : in_(in), buf_(capacity) {}
+  // Drops the first `consumed` bytes held (moving the others to the front), then reads until the
+  // buffer is full or the stream has ended.
+  base::Status refill(std::size_t consumed);
+  const std::uint8_t* data() const { return buf_.data(); }
+  std::size_t size() const { return end_; }         // the bytes held
+  std::uint64_t offset() const { return offset_; }  // the stream's offset of data()[0]
+  bool ended() const { return eof_; }               // every byte of the stream has been read
+
+ private:
+  byte_io::ByteReader& in_;
+  std::vector<std::uint8_t> buf_;
+  std::uint64_t offset_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
+
 // A sink of bytes.
 class ByteWriter {
  public:

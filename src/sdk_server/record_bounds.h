@@ -143,6 +143,14 @@ inline void bound_texts(halvo_sdk::ServerMessage& message) {
           cut_in_place(m.game_id, kKey);
           cut_in_place(m.game_name, kGameName);
           cut_in_place(m.connect_string, kKey);
+        } else if constexpr (std::is_same_v<M, sm::Rejected> ||
+                             std::is_same_v<M, sm::FriendsChanged> ||
+                             std::is_same_v<M, sm::JoinReady> || std::is_same_v<M, sm::OverlayUi> ||
+                             std::is_same_v<M, sm::Pong>) {
+          // Made by the launcher itself: nothing from outside to cut.
+        } else {
+          // A new message names its texts above, or says here that it has none.
+          static_assert(sizeof(M) == 0, "bound_texts: a server message without its cut");
         }
       },
       message);

@@ -112,16 +112,16 @@ void SelfUpdate::set_found(const LauncherUpdateInfo& update) {
   {
     std::lock_guard lock(mutex_);
     pending_ = update;
-    is_new = announced_version_ != update.version;
-    announced_version_ = update.version;
+    is_new = offered_version_ != update.version;
+    offered_version_ = update.version;
   }
   ui::post([self = shared_from_this(), update, is_new] {
-    self->announce(update, is_new);
+    self->offer(update, is_new);
     self->pending_changed();
   });
 }
 
-void SelfUpdate::announce(const LauncherUpdateInfo& update, bool is_new) {
+void SelfUpdate::offer(const LauncherUpdateInfo& update, bool is_new) {
   auto life = links_.lifecycle.lock();
   if (!life) return;
   if (life->has_context() && life->install_update_in_background(update)) return;

@@ -177,7 +177,7 @@ class SelfUpdate : public std::enable_shared_from_this<SelfUpdate> {
   void periodic_tick();
   // UI thread: install `update` in the background when allowed, otherwise show it on the main
   // window's button and, when is_new, in a notice.
-  void announce(const LauncherUpdateInfo& update, bool is_new);
+  void offer(const LauncherUpdateInfo& update, bool is_new);
   void pending_changed();
 
   bool busy() const;
@@ -195,7 +195,7 @@ class SelfUpdate : public std::enable_shared_from_this<SelfUpdate> {
   mutable std::mutex mutex_;
   core::self_update::UpdateSource source_;
   std::optional<LauncherUpdateInfo> pending_;
-  std::optional<std::string> announced_version_;
+  std::optional<std::string> offered_version_;
   core::runtime::Timer ticker_;
 
   // UI thread only.

@@ -553,8 +553,13 @@ class AccountScope : public ::testing::Test, public Launcher {
   }
 };
 
-TEST_F(AccountScope, EveryPartOfTheTableHasItsEnding) {
+TEST_F(AccountScope, EveryPartOfTheTableHasItsEndingAndEveryLoadItsBeginning) {
   EXPECT_EQ(ctx.account_scope->unended(), std::vector<std::string_view>{});
+  EXPECT_EQ(ctx.account_scope->unbegun(), std::vector<std::string_view>{});
+  // A beginning belongs to a line that says what it loads: none starts unlisted work.
+  for (const auto& line : hl::kAccountEndings)
+    EXPECT_EQ(static_cast<bool>(ctx.account_scope->beginning(line.part)), !line.loads.empty())
+        << line.name;
 }
 
 TEST_F(AccountScope, NothingOfAnEndedAccountIsShownSentOrChargedUnderTheNext) {

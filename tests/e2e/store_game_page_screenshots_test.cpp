@@ -957,8 +957,7 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   const ui::StoreGameItem row = store::build_game_page_view(*game, {});
   ASSERT_EQ(row.trailer_youtube_id, "dQw4w9WgXcQ");
   show(ui::row_map(row));
-  const hl::handlers::images::StorePicture trailer[] = {
-      hl::handlers::images::StorePicture::trailer};
+  const store::StorePicture trailer[] = {store::StorePicture::trailer};
   pictures->load_store_media(win->as_weak(), {row}, trailer);
   ASSERT_TRUE(h::wait_until(
       [&] {

@@ -3,8 +3,8 @@
 // The services of the neighbouring subsystems, one object each (one header each beside this
 // one): interfaces that one class each implements in full, in the folder that owns the work;
 // start-up builds those classes. Until it does, a stand-in that logs it is not wired holds each
-// place (made by the interface's unwired_...() factory, beside that class). Members are called on
-// the thread their comment names.
+// place (made by the interface's unwired_...() factory, defined in this folder). Members are called
+// on the thread their comment names.
 //
 // Lifetime: the process. Start-up builds them once, after everything else in the context, and
 // the context hands them out; an object that they hold keeps them only weakly (a WindowContext),

@@ -1,8 +1,9 @@
 #pragma once
 
 // How the stand-ins of the services say that start-up has not wired them: the first call of a
-// member in the process logs a warning naming it; later calls log nothing. Each stand-in sits
-// beside the one class that implements its interface.
+// member in the process logs a warning naming it; later calls log nothing. Every stand-in is
+// defined here in the context layer (stand_in.cpp), beside its interface: it needs nothing of
+// the folder that owns the work.
 
 #include <atomic>
 #include <memory>

@@ -145,7 +145,7 @@ class FusedIndexer {
     return scan_plain(end & ~std::size_t(1), mask);
   }
 
-  ReadWindow window_;
+  byte_io::ReadWindow window_;
   std::uint64_t chunk_pos_ = 0;  // the input offset of the current chunk
   // How far the chunk's cut has been looked for, the hash there, and how many of its bytes both
   // digests hold.

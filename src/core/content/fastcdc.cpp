@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/content/fastcdc_gear.h"
 
@@ -54,21 +53,6 @@ std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data) {
     data = data.subspan(n);
   }
   return out;
-}
-
-base::Status ReadWindow::refill(std::size_t consumed) {
-  if (consumed > 0) {
-    std::memmove(buf_.data(), buf_.data() + consumed, end_ - consumed);
-    end_ -= consumed;
-    offset_ += consumed;
-  }
-  while (!eof_ && end_ < buf_.size()) {
-    auto n = in_.read(buf_.data() + end_, buf_.size() - end_);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) eof_ = true;
-    end_ += *n;
-  }
-  return {};
 }
 
 FastCdcStream::FastCdcStream(byte_io::ByteReader& in) : window_(in, kBufferSize) {}

@@ -27,27 +27,6 @@ std::size_t fastcdc_cut(std::span<const std::uint8_t> data);
 // Chunk lengths of a whole buffer, in order (none for an empty buffer).
 std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data);
 
-// The chunkers' buffer over a stream: the bytes from offset() on that a scan still needs, with
-// the stream read on behind them into a buffer of a fixed capacity.
-class ReadWindow {
- public:
-  ReadWindow(byte_io::ByteReader& in, std::size_t capacity) : in_(in), buf_(capacity) {}
-  // Drops the first `consumed` bytes held (moving the others to the front), then reads until the
-  // buffer is full or the stream has ended.
-  base::Status refill(std::size_t consumed);
-  const std::uint8_t* data() const { return buf_.data(); }
-  std::size_t size() const { return end_; }         // the bytes held
-  std::uint64_t offset() const { return offset_; }  // the stream's offset of data()[0]
-  bool ended() const { return eof_; }               // every byte of the stream has been read
-
- private:
-  byte_io::ByteReader& in_;
-  std::vector<std::uint8_t> buf_;
-  std::uint64_t offset_ = 0;
-  std::size_t end_ = 0;
-  bool eof_ = false;
-};
-
 // Cuts a stream into chunks while reading it once. Holds at most 8 MiB.
 class FastCdcStream {
  public:
@@ -56,7 +35,7 @@ class FastCdcStream {
   base::Result<std::span<const std::uint8_t>> next();
 
  private:
-  ReadWindow window_;
+  byte_io::ReadWindow window_;
   std::size_t begin_ = 0;  // where the next chunk starts in the window
   // How far the next chunk's cut has been looked for, and the hash there.
   std::size_t scan_pos_ = kMinChunk;

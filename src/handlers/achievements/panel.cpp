@@ -8,29 +8,12 @@
 
 #include "base/text.h"
 #include "context/backend.h"
-#include "context/services/stand_in.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
 #include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "ui/post.h"
 #include "ui/windows/library_area.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredAchievements final : public AchievementsService {
- public:
-  void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("AchievementsService::reload_achievements");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(AchievementsService, UnwiredAchievements, unwired_achievements);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::achievements {
 

@@ -19,8 +19,8 @@ namespace calls = core::auth;
 namespace config = core::config;
 constexpr core::logging::Logger kLogger{kLog};
 
-// The in-app session from a successful sign-in or sign-up (blocking pool): stored and saved,
-// presence restarted, the account's loads started, then the window updated. The account is not
+// The in-app session from a successful sign-in or sign-up (blocking pool): stored and saved, the
+// account begun (its parts start their loads), then the window updated. The account is not
 // added to the saved accounts and the selected game stays.
 void start_in_app_session(const LoginContext& context, calls::AuthResponse answer) {
   const auto& ctx = context.handlers;
@@ -30,27 +30,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     return d.config;
   });
   auto saved = save_config_now(ctx, config);
-  const std::string& token = answer.token;
-  const std::string api_url = config.api_url;
-  const auto services = ctx.services;
   const auto weak = ctx.main_window;
-  start_session_presence(ctx, config, token);
-  // The uploads the account still owes.
-  services->games->account_started(api_url, token, answer.user.id);
-  const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
-  if (ctx.backend)
-    ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
-      services->inventory->load_inventory(*backend, token, weak);
-    });
-  if (ctx.backend)
-    ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {
-      services->store->load_store_catalog(*backend, owned, weak);
-    });
-  ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
-  if (!config.offline_mode)
-    ctx.start([services, api_url, token, weak] {
-      services->social->inbox_refresh(api_url, token, weak);
-    });
+  ctx.account_scope->begin(ctx, AccountStart::signed_in, config);
 
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();

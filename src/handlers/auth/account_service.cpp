@@ -1,31 +1,5 @@
 #include "handlers/auth/account_service.h"
 
-#include "context/services/stand_in.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredAccount final : public AccountService {
- public:
-  bool open_login_window() override {
-    HALVO_NOT_WIRED("AccountService::open_login_window");
-    return false;
-  }
-  void prepare_login_window() override { HALVO_NOT_WIRED("AccountService::prepare_login_window"); }
-  void hide_login_window() override { HALVO_NOT_WIRED("AccountService::hide_login_window"); }
-  bool open_login_after_expired_session(const std::string&) override {
-    HALVO_NOT_WIRED("AccountService::open_login_after_expired_session");
-    return false;
-  }
-  void show_setup_wizard() override { HALVO_NOT_WIRED("AccountService::show_setup_wizard"); }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(AccountService, UnwiredAccount, unwired_account);
-
-}  // namespace halvolauncher
-
 namespace halvolauncher::handlers::auth {
 
 bool AccountWindows::open_login_window() {

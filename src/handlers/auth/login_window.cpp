@@ -397,16 +397,6 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
   return true;
 }
 
-void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
-                            const std::string& token) {
-  auto handle = ctx.services->social->presence_start(config.api_url, token, config.persona_status);
-  if (handle && config.offline_mode) handle->send_disconnect(true);
-  if (handle)
-    ctx.presence_slot->set(std::move(handle));
-  else
-    ctx.presence_slot->clear();
-}
-
 void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user) {
   const auto& ctx = context.handlers;
@@ -422,27 +412,10 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   save_config(ctx, config, [](const base::Error& error) {
     kLogger.error("Failed to save the configuration after signing in: " + error.chain());
   });
-  const std::string api_url = config.api_url;
-  const auto services = ctx.services;
-  start_session_presence(ctx, config, token);
-  // The uploads the account still owes.
-  services->games->account_started(api_url, token, user.id);
+  // Stored, the account begins (its presence connection before the window shows it), then the
+  // window announces it.
+  ctx.account_scope->begin(ctx, AccountStart::signed_in, config);
   ui::post([context, config] { activate_user_session(context, config); });
-
-  const auto weak = ctx.main_window;
-  if (!config.offline_mode)
-    ctx.start([services, api_url, token, weak] {
-      services->social->inbox_refresh(api_url, token, weak);
-    });
-  if (ctx.backend)
-    ctx.start([services, backend = backend_client(ctx, api_url), owned, weak] {
-      services->store->load_store_catalog(*backend, owned, weak);
-    });
-  if (ctx.backend)
-    ctx.start([services, backend = backend_client(ctx, api_url), token, weak] {
-      services->inventory->load_inventory(*backend, token, weak);
-    });
-  ctx.start([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::Weak<ui::MainWindow>& main) {

@@ -112,14 +112,8 @@ bool open_login_after_expired_session(const std::weak_ptr<LoginContext>& context
                                       const std::string& username);
 
 // A successful sign-in, sign-up or session check of the login window (UI thread): moves the
-// selection to an owned game when needed, remembers the account (saved), restarts presence,
-// posts the activation of the main window, and starts the inbox, catalog, inventory and
-// friends loads.
-// Starts the fresh session's presence connection into the context's slot (told to disconnect at
-// once in offline mode); the slot is cleared when none starts.
-void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
-                            const std::string& token);
-
+// selection to an owned game when needed, remembers the account (saved), begins it (the
+// account's parts start their loads) and posts the activation of the main window.
 void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user);
 // The library of a fresh session: the view rebuilt for the account, then the catalog reloaded,

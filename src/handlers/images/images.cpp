@@ -4,7 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "context/services/stand_in.h"
 #include "core/media/remote_image.h"
 #include "handlers/library/pictures.h"
 #include "ui/frame.h"
@@ -12,45 +11,6 @@
 #include "ui/windows/library_area.h"
 #include "ui/windows/profile_area.h"
 #include "ui/windows/store_area.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredPictures final : public PicturesService {
- public:
-  void load_store_media(const ui::Weak<ui::MainWindow>&,
-                        const std::vector<ui::StoreGameItem>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_store_media");
-  }
-  void load_store_home_media(const ui::Weak<ui::MainWindow>&, const std::vector<ui::StoreGameItem>&,
-                             const std::vector<std::string>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_store_home_media");
-  }
-  void load_model_images(const ui::Weak<ui::MainWindow>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_model_images");
-  }
-  void load_selected_game_images(const ui::Weak<ui::MainWindow>&) override {
-    HALVO_NOT_WIRED("PicturesService::load_selected_game_images");
-  }
-  void load_avatar_image(const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("PicturesService::load_avatar_image");
-  }
-  void load_profile_avatar(const std::string&, const std::string&,
-                           ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("PicturesService::load_profile_avatar");
-  }
-  bool load_picture(const std::string&, std::uint32_t,
-                    std::function<void(const QImage&)>) override {
-    HALVO_NOT_WIRED("PicturesService::load_picture");
-    return false;
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(PicturesService, UnwiredPictures, unwired_pictures);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::images {
 
@@ -121,7 +81,7 @@ Pictures::Pictures() : state_(std::make_shared<PicturesState>()) {
   // A finished store picture goes into the store rows and records, then the library's follow.
   s->store = std::make_shared<store::StorePictures>(
       s->loader, [s](const ui::StoreArea& store, const ui::Weak<ui::MainWindow>& main,
-                     const std::string& game_id, StorePicture which, const QImage& image) {
+                     const std::string& game_id, store::StorePicture which, const QImage& image) {
         s->store->apply(store, game_id, which, image);
         if (auto library = ui::LibraryArea::of(main))
           s->library->refresh_game(store, *library, game_id);
@@ -207,15 +167,15 @@ void Pictures::load_profile_avatar(const std::string& url, const std::string& us
 
 void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
                                 const std::vector<ui::StoreGameItem>& items) {
-  load_store_media(main, items, kAllStorePictures);
+  load_store_media(main, items, store::kAllStorePictures);
 }
 
 void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
                                 const std::vector<ui::StoreGameItem>& items,
-                                std::span<const StorePicture> only) {
+                                std::span<const store::StorePicture> only) {
   if (main.expired()) return;
   for (const auto& item : items) {
-    for (StorePicture which : kAllStorePictures) {
+    for (store::StorePicture which : store::kAllStorePictures) {
       if (std::find(only.begin(), only.end(), which) == only.end()) continue;
       state_->store->load(main, item, which, PictureSize{store::picture_width(which), 0},
                           state_->settings.trailer_still_url, state_->local_backend_pictures());
@@ -223,7 +183,8 @@ void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
   }
 }
 
-std::string Pictures::store_picture_url(const ui::StoreGameItem& item, StorePicture which) const {
+std::string Pictures::store_picture_url(const ui::StoreGameItem& item,
+                                        store::StorePicture which) const {
   return store::picture_url(item, which, state_->settings.trailer_still_url);
 }
 
@@ -235,14 +196,15 @@ void Pictures::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
   for (const auto& item : items) {
     const bool in_carousel =
         std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
-    for (StorePicture which : home_pictures(item, in_carousel))
-      state_->store->load(main, item, which, home_picture_size(item, which, in_carousel, ratio),
+    for (store::StorePicture which : store::home_pictures(item, in_carousel))
+      state_->store->load(main, item, which,
+                          store::home_picture_size(item, which, in_carousel, ratio),
                           state_->settings.trailer_still_url, state_->local_backend_pictures());
   }
 }
 
 void Pictures::apply_store_picture(const ui::Weak<ui::MainWindow>& main, const std::string& game_id,
-                                   StorePicture which, const QImage& image) {
+                                   store::StorePicture which, const QImage& image) {
   auto store = ui::StoreArea::of(main);
   auto library = ui::LibraryArea::of(main);
   if (!store || !library) return;

@@ -52,17 +52,6 @@ using pictures::kTrailerWidth;
 using pictures::PictureSize;
 using pictures::spawn_cache_prune;
 using pictures::Waiter;
-using store::home_picture_size;
-using store::home_pictures;
-using store::kAllStorePictures;
-using store::kCarouselLogoBox;
-using store::kCarouselMediaBox;
-using store::kCarouselShotBox;
-using store::keep_store_pictures;
-using store::kPosterBox;
-using store::kReleaseCardBox;
-using store::kRowPictureBox;
-using store::StorePicture;
 
 struct Settings {
   // The image HTTP client (core::media::remote_image::client_options(); tests add their CA).
@@ -151,11 +140,11 @@ class Pictures final : public PicturesService {
                         const std::vector<ui::StoreGameItem>& items) override;
   void load_store_media(const ui::Weak<ui::MainWindow>& main,
                         const std::vector<ui::StoreGameItem>& items,
-                        std::span<const StorePicture> only);
+                        std::span<const store::StorePicture> only);
   // The address a picture kind of an item loads from: the banner falls back to the thumbnail
   // address, the thumbnail to the banner's; the trailer still is the thumbnail host's. Empty:
   // none.
-  std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which) const;
+  std::string store_picture_url(const ui::StoreGameItem& item, store::StorePicture which) const;
 
   // The store home's pictures of the installed rows (home_pictures at home_picture_size, the
   // rows whose id is in `carousel_ids` as carousel rows). Kinds a row already holds are not
@@ -168,7 +157,7 @@ class Pictures final : public PicturesService {
   // A row or record that holds a wider copy keeps it (the home and the game page ask for
   // different sizes of the same picture).
   void apply_store_picture(const ui::Weak<ui::MainWindow>& main, const std::string& game_id,
-                           StorePicture which, const QImage& image);
+                           store::StorePicture which, const QImage& image);
 
   // The memory cache (tests read its bounds and size; changing its bound lets go of the rows'
   // copies of what it drops).

@@ -215,6 +215,22 @@ void end_inbox(const HandlerContext& ctx) {
   clear_all(ctx, main->inbox());
 }
 
+void load_for_session(const HandlerContext& ctx, const std::string& api_url,
+                      const std::string& token) {
+  ctx.areas->social->inbox->clear_all();
+  ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) { clear_all(ctx, main.inbox()); });
+  load_inbox(ctx, AuthenticatedApi{backend_client(ctx, api_url), token});
+}
+
+void set_account_beginning(AccountScope& scope) {
+  scope.set_beginning(AccountPart::inbox, [](const HandlerContext& ctx,
+                                             const AccountBeginning& start) {
+    if (!start.lists() || start.config.offline_mode) return;
+    ctx.start([services = ctx.services, api_url = start.config.api_url, token = start.token,
+               weak = ctx.main_window] { services->social->inbox_refresh(api_url, token, weak); });
+  });
+}
+
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {
   ensure_models(*ctx.areas->social->inbox.get(), inbox);
   ctx.account_scope->set_ending(AccountPart::inbox, end_inbox);

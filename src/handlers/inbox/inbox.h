@@ -30,6 +30,13 @@ void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox);
 
 // Both pages at once into the store, then the panels and the badges. Blocking.
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api);
+// A new session's inbox (blocking): the store and the panels emptied (the inbox belongs to the
+// signed-in account), then both pages loaded.
+void load_for_session(const HandlerContext& ctx, const std::string& api_url,
+                      const std::string& token);
+// The inbox's beginning: a session whose lists begin, online, loads its inbox (inbox_refresh of
+// the context's social service, as a request of the account).
+void set_account_beginning(AccountScope& scope);
 // The signed-in user's load on the runtime; nothing when signed out or offline. Any thread.
 void spawn_refresh(const HandlerContext& ctx);
 

@@ -6,26 +6,8 @@
 
 #include "context/backend.h"
 #include "context/notices.h"
-#include "context/services/stand_in.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredInventory final : public InventoryService {
- public:
-  void load_inventory(const core::auth::AuthClient&, const std::string&,
-                      ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("InventoryService::load_inventory");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(InventoryService, UnwiredInventory, unwired_inventory);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::inventory {
 
@@ -213,6 +195,17 @@ void end_inventory(const HandlerContext& ctx, InventoryState& inventory) {
     page->set_selected_inventory_item(QVariantMap());
     page->set_inventory_item_selected(false);
   }
+}
+
+void set_account_beginning(AccountScope& scope) {
+  scope.set_beginning(
+      AccountPart::inventory, [](const HandlerContext& ctx, const AccountBeginning& start) {
+        if (!start.opens() || !ctx.backend) return;
+        ctx.start([services = ctx.services, backend = backend_client(ctx, start.config.api_url),
+                   token = start.token, weak = ctx.main_window] {
+          services->inventory->load_inventory(*backend, token, weak);
+        });
+      });
 }
 
 void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx,

@@ -60,6 +60,10 @@ class InventoryLoads final : public InventoryService {
   SharedInventory inventory_;
 };
 
+// The inventory's beginning: a session that opens loads its inventory through the context's
+// inventory service (with the backend, as a request of the account).
+void set_account_beginning(AccountScope& scope);
+
 // UI thread: the grid, its count and the founder flag. A selected item is found again by its id
 // (index and record updated) and the selection is cleared when the item is gone.
 void apply_inventory(const ui::ProfileArea& page, std::vector<ui::InventoryItemView> rows,

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "context/notices.h"
-#include "context/services/stand_in.h"
 #include "core/config/library.h"
 #include "core/library/jobs.h"
 #include "core/logging/logging.h"
@@ -19,28 +18,6 @@
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/windows/library_area.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredLibrary final : public LibraryService {
- public:
-  void refresh_library_view(const ui::Weak<ui::MainWindow>&, const LibraryView&) override {
-    HALVO_NOT_WIRED("LibraryService::refresh_library_view");
-  }
-  void reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("LibraryService::reload_catalog");
-  }
-  void refresh_selected_game(const core::http::ClientOptions&) override {
-    HALVO_NOT_WIRED("LibraryService::refresh_selected_game");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(LibraryService, UnwiredLibrary, unwired_library);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::library {
 namespace {

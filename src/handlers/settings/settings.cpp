@@ -9,7 +9,6 @@
 
 #include "base/text.h"
 #include "context/notices.h"
-#include "context/services/stand_in.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
@@ -23,22 +22,6 @@
 #include "ui/row_model.h"
 #include "ui/window_buttons.h"
 #include "ui/windows/library_area.h"
-
-namespace halvolauncher {
-namespace {
-
-class UnwiredLibraryFolders final : public LibraryFoldersService {
- public:
-  void refresh_main_library_folders() override {
-    HALVO_NOT_WIRED("LibraryFoldersService::refresh_main_library_folders");
-  }
-};
-
-}  // namespace
-
-HALVO_STAND_IN(LibraryFoldersService, UnwiredLibraryFolders, unwired_library_folders);
-
-}  // namespace halvolauncher
 
 namespace halvolauncher::handlers::settings {
 namespace {

@@ -2,21 +2,14 @@
 
 #include <utility>
 
-#include "context/services/stand_in.h"
+#include "context/backend.h"
 #include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
 #include "handlers/store/purchases.h"
+#include "ui/windows/store_area.h"
 
 namespace halvolauncher {
 namespace {
-
-class UnwiredStore final : public StoreService {
- public:
-  void load_store_catalog(const core::auth::AuthClient&, std::vector<std::string>,
-                          ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("StoreService::load_store_catalog");
-  }
-  void spawn_account_refresh() override { HALVO_NOT_WIRED("StoreService::spawn_account_refresh"); }
-};
 
 HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services> services) {
   ctx.services = std::move(services);
@@ -24,8 +17,6 @@ HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services>
 }
 
 }  // namespace
-
-HALVO_STAND_IN(StoreService, UnwiredStore, unwired_store);
 
 namespace handlers::store {
 
@@ -66,6 +57,42 @@ void StoreLoads::spawn_account_refresh() {
       auto refresh = [&] { refresh_account_after_purchase(full, session.second, *session.first); };
       if (session.first) HandlerContext::run_for_account(full.account_scope, ticket, refresh);
     } while (flight->end());
+  });
+}
+
+namespace {
+
+void apply_wishlist_user(const HandlerContext& ctx, const AccountView& view) {
+  if (auto store = ui::StoreArea::of(ctx.main_window))
+    sync_decorations_user(*ctx.areas->store->decorations.get(), *store, view.user.id);
+}
+
+void begin_catalog(const HandlerContext& ctx, const AccountBeginning& start) {
+  const auto* user = start.user();
+  if (!start.confirms() || !ctx.backend || user == nullptr) return;
+  ctx.start(
+      [services = ctx.services, backend = backend_client(ctx, start.config.api_url),
+       owned = user->owned_game_ids.value_or(std::vector<std::string>{}),
+       weak = ctx.main_window] { services->store->load_store_catalog(*backend, owned, weak); });
+}
+
+}  // namespace
+
+void set_account_parts(AccountScope& scope) {
+  scope.set_applying(AccountPart::wishlist, apply_wishlist_user);
+  scope.set_beginning(AccountPart::wishlist, begin_catalog);
+}
+
+void load_signed_out_catalog(const HandlerContext& ctx, const std::string& api_url) {
+  if (!ctx.backend) return;
+  ctx.start([services = ctx.services, client = backend_client(ctx, api_url), state = ctx.app_state,
+             weak = ctx.main_window] {
+    auto owned = state->with([](AppStateData& d) {
+      if (d.config.auth_user && d.config.auth_user->owned_game_ids)
+        return *d.config.auth_user->owned_game_ids;
+      return std::vector<std::string>{};
+    });
+    services->store->load_store_catalog(*client, std::move(owned), weak);
   });
 }
 

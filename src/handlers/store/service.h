@@ -36,4 +36,13 @@ class StoreLoads final : public StoreService {
   std::shared_ptr<base::SingleFlight> refresh_ = std::make_shared<base::SingleFlight>();
 };
 
+// The store's parts of the account: the wishlist decorations follow the signed-in user (the
+// account's view of them; their ending is the openers'), and a confirmed user's beginning loads
+// the catalog with the games it owns (through the context's store service, with the backend).
+void set_account_parts(AccountScope& scope);
+
+// The catalog of a start without a stored session, from `api_url`: the owned games as the state
+// holds them when it runs.
+void load_signed_out_catalog(const HandlerContext& ctx, const std::string& api_url);
+
 }  // namespace halvolauncher::handlers::store

@@ -117,6 +117,7 @@ TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
   services->store = std::make_shared<hl::handlers::store::StoreLoads>(context.handlers, services);
   services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+  hl::main::set_account_beginnings(*context.handlers.account_scope);
   const struct {
     bool offline;
     std::vector<std::string> authorised;  // each fetched with the session's token

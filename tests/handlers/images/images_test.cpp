@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace images = halvolauncher::handlers::images;
+namespace store = halvolauncher::handlers::store;
 namespace core_image = halvolauncher::core::media::remote_image;
 using halvotest::ui::wait_until;
 
@@ -412,7 +413,7 @@ TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows({item});
   main.store().set_store_games(store);
-  const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
+  const store::StorePicture kinds[] = {store::StorePicture::thumbnail};
   pictures_->load_store_media(main.as_weak(), {item}, kinds);
   ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
   ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
@@ -545,7 +546,7 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   library->set_rows({{"mem0", "Zero", "", {}, true, false}});
   main.library().set_library_games(library);
 
-  const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
+  const store::StorePicture thumbnail[] = {store::StorePicture::thumbnail};
   pictures_->load_store_media(main.as_weak(), {items[0]}, thumbnail);
   ASSERT_TRUE(wait_until([&] { return library->at(0).image.width() == 640; }, 30000));
   pictures_->load_store_media(main.as_weak(), items, thumbnail);
@@ -611,7 +612,7 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   auto store = std::make_shared<StoreModel>();
   store->set_rows(items);
   main.store().set_store_games(store);
-  const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
+  const store::StorePicture thumbnail[] = {store::StorePicture::thumbnail};
   pictures_->load_store_media(main.as_weak(), items, thumbnail);
   ASSERT_TRUE(wait_until(
       [&] {
@@ -686,8 +687,8 @@ TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
       },
       60000));
   // A square picture covering the row's frame: its longer side, both ways.
-  const auto box = images::home_picture_size(items[0], images::StorePicture::thumbnail, false,
-                                             images::device_pixel_ratio());
+  const auto box = store::home_picture_size(items[0], store::StorePicture::thumbnail, false,
+                                            images::device_pixel_ratio());
   const int side = static_cast<int>(std::max(box.width, box.height));
   for (const auto& row : store->rows()) {
     EXPECT_EQ(row.thumbnail_image.size(), QSize(side, side)) << row.id;

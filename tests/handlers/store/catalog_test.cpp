@@ -574,8 +574,7 @@ TEST_F(StoreInstall, APictureChangesOnlyItsGamesRowsInPlace) {
   QImage picture(32, 18, QImage::Format_RGB32);
   picture.fill(Qt::green);
   hl::handlers::images::Pictures pictures;
-  pictures.apply_store_picture(main.as_weak(), "b", hl::handlers::images::StorePicture::thumbnail,
-                               picture);
+  pictures.apply_store_picture(main.as_weak(), "b", store::StorePicture::thumbnail, picture);
   ASSERT_EQ(changes.count(), 1);
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
   EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 1);

@@ -279,9 +279,8 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
   QImage small(142, 66, QImage::Format_RGBA8888);
   small.fill(Qt::red);
-  pictures_->apply_store_picture(main.as_weak(), game.id, images::StorePicture::thumbnail, small);
-  pictures_->apply_store_picture(main.as_weak(), game.id, images::StorePicture::screenshot_1,
-                                 small);
+  pictures_->apply_store_picture(main.as_weak(), game.id, store::StorePicture::thumbnail, small);
+  pictures_->apply_store_picture(main.as_weak(), game.id, store::StorePicture::screenshot_1, small);
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
   EXPECT_EQ(main.store().state().store_game().value("thumbnail_image").value<QImage>().width(),
             460);
