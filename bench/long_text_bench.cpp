@@ -38,6 +38,7 @@
 #include "core/presence/messages.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "ui/friend_item.h"
@@ -224,12 +225,11 @@ int main(int argc, char** argv) {
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
   ctx.areas->social->friends->replace_snapshot({bruno});
-  hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
   ui::FriendItem row;
   row.user_id = bruno.user_id;
   row.username = bruno.username;
   row.status = bruno.status;
-  ctx.areas->social->friends->main_rows->set_rows({row});
+  hl::handlers::friends::apply_snapshot(ctx, std::nullopt, {row}, {}, 1, 0);
   hl::handlers::friends::register_chat_window(ctx, *chat);
   ctx.areas->social->friends->chat_window = *chat;
   hl::handlers::friends::open_chat_window(ctx, "user-bruno");

@@ -39,6 +39,7 @@
 #include "core/config/file.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "ui/friend_item.h"
@@ -199,12 +200,11 @@ int main(int argc, char** argv) {
   bruno.friendship_id = "fr-1";
   bruno.friendship_status = "accepted";
   ctx.areas->social->friends->replace_snapshot({bruno});
-  hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
   ui::FriendItem row;
   row.user_id = bruno.user_id;
   row.username = bruno.username;
   row.status = bruno.status;
-  ctx.areas->social->friends->main_rows->set_rows({row});
+  hl::handlers::friends::apply_snapshot(ctx, std::nullopt, {row}, {}, 1, 0);
 
   const fs::path logs =
       fs::temp_directory_path() / ("presence_flood_bench." + std::to_string(getpid()));

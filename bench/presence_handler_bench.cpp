@@ -23,6 +23,7 @@
 #include "context/handler_context.h"
 #include "core/config/file.h"
 #include "handlers/friends/presence_routing.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "ui/friend_item.h"
 #include "ui/friend_rows.h"
@@ -113,9 +114,8 @@ int main(int argc, char** argv) {
   ctx.app_state = hl::make_app_state(config, {}, core::GameId());
   const auto list = entries();
   ctx.areas->social->friends->replace_snapshot(list);
-  ctx.areas->social->friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  ctx.areas->social->friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
-  main.side_panel().set_friends(ctx.areas->social->friends->main_rows);
+  hl::handlers::friends::apply_snapshot(ctx, std::nullopt, hl::ui::collect_friend_items(list, {}),
+                                        {}, static_cast<int>(list.size()), 0);
   const auto handler = hl::main::make_presence_handler(ctx, {});
 
   double idle = std::numeric_limits<double>::max();

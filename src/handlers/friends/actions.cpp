@@ -13,6 +13,7 @@
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
 #include "handlers/friends/chat.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/window_context.h"
@@ -373,9 +374,7 @@ void end_friends_window(const HandlerContext& ctx) {
   if (!s.friends_window) return;
   const auto& w = *s.friends_window;
   w.hide();
-  if (s.window_rows) s.window_rows->clear();
-  w.set_friend_count(0);
-  w.set_online_friend_count(0);
+  end_window_rows(ctx, w);
   w.set_loading(false);
   w.set_logged_in(false);
   w.set_username("");
@@ -409,14 +408,12 @@ void end_side_panel_chat(const HandlerContext& ctx) {
 void end_friends_rows(const HandlerContext& ctx) {
   auto& s = *ctx.areas->social->friends.get();
   s.clear_snapshot();
-  if (s.main_rows) s.main_rows->clear();
-  if (s.blocked_rows) s.blocked_rows->clear();
-  if (s.window_rows) s.window_rows->clear();
+  end_account_rows(ctx);
+  // A refresh of the ended account still waiting on the backend holds off no refresh of the next.
+  s.refresh_flight.abandon_account();
   // A read of the ended account's conversation still in flight holds no friend's next read.
   s.read_marks.clear();
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
-    panel->set_friends_count(0);
-    panel->set_pending_requests_count(0);
     panel->set_friends_loading(false);
     panel->set_friends_load_failed(false);
     panel->set_friends_loaded(false);

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "context/backend.h"
 #include "core/logging/logging.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/titles.h"
@@ -235,18 +236,7 @@ void load_history(const HandlerContext& ctx, const Conversation& c, const std::s
 }
 
 void add_unread(const HandlerContext& ctx, const std::string& user_id, int count) {
-  auto bump = [&](ui::RowModel<ui::FriendItem>* model) {
-    if (!model) return;
-    for (std::size_t i = 0; i < model->size(); ++i) {
-      if (model->at(i).user_id != user_id) continue;
-      auto row = model->at(i);
-      row.unread_count += count;
-      model->set_row(i, std::move(row));
-    }
-  };
-  bump(ctx.areas->social->friends->main_rows.get());
-  if (ctx.areas->social->friends->friends_window)
-    bump(ctx.areas->social->friends->window_rows.get());
+  add_unread_rows(ctx, user_id, count);
 }
 
 // The backend counts a friend's messages unread until the conversation is read: shown in an
@@ -284,18 +274,7 @@ bool conversation_open(const HandlerContext& ctx, const std::string& friend_id) 
 }
 
 void clear_unread(const HandlerContext& ctx, const std::string& friend_id) {
-  auto& s = *ctx.areas->social->friends.get();
-  auto clear = [&](ui::RowModel<ui::FriendItem>* model) {
-    if (!model) return;
-    for (std::size_t i = 0; i < model->size(); ++i) {
-      if (model->at(i).user_id != friend_id || model->at(i).unread_count == 0) continue;
-      auto row = model->at(i);
-      row.unread_count = 0;
-      model->set_row(i, std::move(row));
-    }
-  };
-  clear(s.main_rows.get());
-  clear(s.window_rows.get());
+  clear_unread_rows(ctx, friend_id);
 }
 
 OwnIdentity own_identity(const AppStateData& data) {

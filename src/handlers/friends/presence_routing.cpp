@@ -3,22 +3,20 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
 #include "ui/chat_rows.h"
 #include "ui/frame.h"
-#include "ui/friend_rows.h"
 #include "ui/post.h"
-#include "ui/windows/side_panel_area.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -27,12 +25,6 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
 namespace incoming = core::presence::incoming;
 using core::presence::WsServerNotification;
-
-struct RowUpdate {
-  std::string status;
-  std::optional<std::string> game_id;
-  std::optional<std::string> rich_presence;
-};
 
 // The latest value per key, in the order the keys first came.
 template <class V>
@@ -129,99 +121,6 @@ struct Arrivals : std::vector<T> {
   std::vector<T> take() { return std::exchange(static_cast<std::vector<T>&>(*this), {}); }
 };
 
-// The relations that pushed friend requests and acceptances carry, applied to the rows of the
-// main window and the FriendsWindow on the UI thread: a user's row is replaced (its unread count
-// kept) or added, and the counts follow. One pass over each list per batch.
-void apply_relations(const HandlerContext& ctx,
-                     std::vector<std::pair<std::string, FriendEntry>> batch) {
-  auto& s = *ctx.areas->social->friends.get();
-  const auto titles = friends::game_titles(*ctx.app_state);
-  const auto place = [&](ui::RowModel<ui::FriendItem>* model, const FriendEntry& entry,
-                         const std::unordered_map<std::string, std::size_t>& index) {
-    auto row = ui::to_friend_item(entry, titles);
-    if (auto it = index.find(entry.user_id); it != index.end()) {
-      row.unread_count = model->at(it->second).unread_count;
-      model->set_row(it->second, std::move(row));
-      return;
-    }
-    model->append(std::move(row));
-  };
-  const auto index_of = [](const ui::RowModel<ui::FriendItem>& model) {
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < model.size(); ++i) index.emplace(model.at(i).user_id, i);
-    return index;
-  };
-  if (s.main_rows) {
-    auto index = index_of(*s.main_rows);
-    for (const auto& [id, entry] : batch) {
-      place(s.main_rows.get(), entry, index);
-      index.emplace(id, s.main_rows->size() - 1);
-    }
-    int accepted = 0, incoming = 0;
-    for (const auto& row : s.main_rows->rows()) {
-      accepted += row.friendship_status == "accepted";
-      incoming += row.friendship_status == "pending_incoming";
-    }
-    if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
-      panel->set_friends_count(accepted);
-      panel->set_pending_requests_count(incoming);
-    }
-  }
-  if (!s.window_rows) return;
-  auto index = index_of(*s.window_rows);
-  bool changed = false;
-  for (const auto& [id, entry] : batch) {
-    if (entry.friendship_status != "accepted") continue;
-    place(s.window_rows.get(), entry, index);
-    index.emplace(id, s.window_rows->size() - 1);
-    changed = true;
-  }
-  if (!changed) return;
-  if (auto created = s.created_window())
-    if (auto w = created->upgrade()) {
-      w->set_friend_count(static_cast<int>(s.window_rows->size()));
-      w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
-    }
-}
-
-// Friends' presence changes, the latest per user id, applied to the rows that show them.
-void apply_presence_rows(const HandlerContext& ctx,
-                         std::vector<std::pair<std::string, RowUpdate>> batch) {
-  const auto update_rows = [](ui::RowModel<ui::FriendItem>* model, const std::string& id,
-                              const RowUpdate& u, const ui::GameTitles& titles) {
-    if (!model) return false;
-    bool changed = false;
-    for (std::size_t i = 0; i < model->size(); ++i) {
-      if (model->at(i).user_id != id) continue;
-      auto row = model->at(i);
-      ui::apply_presence_to_row(row, u.status, u.game_id, u.rich_presence, titles);
-      model->set_row(i, std::move(row));
-      changed = true;
-    }
-    return changed;
-  };
-  const auto titles = friends::game_titles(*ctx.app_state);
-  auto& s = *ctx.areas->social->friends.get();
-  bool window_changed = false;
-  for (const auto& [id, u] : batch) {
-    window_changed |= update_rows(s.main_rows.get(), id, u, titles);
-    if (auto open = s.open_window(); open && !open->expired())
-      window_changed |= update_rows(s.window_rows.get(), id, u, titles);
-    if (auto active = s.active_chat())
-      if (auto w = active->upgrade(); w && w->get_friend_id() == id) {
-        w->set_friend_status(u.status);
-        w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
-      }
-    if (auto panel = ui::SidePanelArea::of(ctx.main_window);
-        panel && panel->get_chat_friend_id() == id)
-      panel->set_chat_friend_status(u.status);
-  }
-  if (!window_changed || !s.window_rows) return;
-  if (auto open = s.open_window())
-    if (auto w = open->upgrade())
-      w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
-}
-
 // The own status on the UI thread: the frame, the open friends window and offline mode.
 void apply_own_status(const HandlerContext& ctx, const std::string& status) {
   // Only the server's "offline" turns offline mode on: "invisible" still connects.
@@ -244,7 +143,7 @@ struct Routing {
   explicit Routing(const HandlerContext& ctx)
       : base(without_services(ctx)),
         toasts(ctx.notices),
-        rows(std::make_shared<FrameBatch<Latest<RowUpdate>>>(
+        rows(std::make_shared<FrameBatch<Latest<PresenceRow>>>(
             [ctx = base](auto batch) { apply_presence_rows(ctx, std::move(batch)); })),
         messages(std::make_shared<FrameBatch<Arrivals<PushedMessage>>>(
             [ctx = base, toasts = toasts](std::vector<PushedMessage> batch) {
@@ -266,7 +165,7 @@ struct Routing {
   HandlerContext base;
   notices::NoticeGate toasts;
   // The friends' presence rows waiting for the next frame: the latest per user.
-  std::shared_ptr<FrameBatch<Latest<RowUpdate>>> rows;
+  std::shared_ptr<FrameBatch<Latest<PresenceRow>>> rows;
   // The direct messages waiting for the next frame, in arrival order.
   std::shared_ptr<FrameBatch<Arrivals<PushedMessage>>> messages;
   // The typing notices waiting for the next frame: the latest per friend.

@@ -8,9 +8,39 @@ std::chrono::milliseconds RefreshPacer::wait(std::chrono::steady_clock::time_poi
   return std::chrono::ceil<std::chrono::milliseconds>(*last_start_ + interval - now);
 }
 
-void RefreshPacer::started(std::chrono::steady_clock::time_point now) {
+bool RefreshPacer::started(Flight flight, std::chrono::steady_clock::time_point now) {
   std::lock_guard lock(mutex_);
+  if (flight != current_) return false;
   last_start_ = now;
+  return true;
+}
+
+std::optional<RefreshPacer::Flight> RefreshPacer::begin() {
+  std::lock_guard lock(mutex_);
+  if (!flight_.begin()) return std::nullopt;
+  return current_;
+}
+
+bool RefreshPacer::end(Flight flight) {
+  std::lock_guard lock(mutex_);
+  return flight == current_ && flight_.end();
+}
+
+void RefreshPacer::abandon(Flight flight) {
+  std::lock_guard lock(mutex_);
+  if (flight == current_) flight_.abandon();
+}
+
+void RefreshPacer::abandon_account() {
+  std::lock_guard lock(mutex_);
+  ++current_;
+  flight_.abandon();
+  last_start_.reset();
+}
+
+bool RefreshPacer::current(Flight flight) const {
+  std::lock_guard lock(mutex_);
+  return flight == current_;
 }
 
 void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {

@@ -42,27 +42,40 @@ struct PreviousPresence {
 // that a burst of asks costs at most one whole-list fetch per interval. Any thread.
 class RefreshPacer {
  public:
-  // base::SingleFlight's: true, the caller starts a run (after wait()); false, a run is in
+  // A run's flight: the account's refreshes it belongs to.
+  using Flight = std::uint64_t;
+  // base::SingleFlight's: a flight, the caller starts a run (after wait()); none, a run is in
   // flight and will run once more after it ends.
-  bool begin() { return flight_.begin(); }
-  // The run ended. True: it runs once more (after wait()); false: it is done.
-  bool end() { return flight_.end(); }
-  // A run that was to start never will (the runtime shut down, or its post was dropped as the
-  // event loop ended): nothing is in flight any more.
-  void abandon() { flight_.abandon(); }
+  std::optional<Flight> begin();
+  // The run of `flight` ended. True: it runs once more (after wait()); false: it is done, or its
+  // flight was abandoned (what runs now is another account's).
+  bool end(Flight flight);
+  // A run of `flight` that was to start never will (the runtime shut down, or its post was
+  // dropped as the event loop ended): nothing is in flight any more. Nothing for an abandoned
+  // flight.
+  void abandon(Flight flight);
+  // The account ended: its run in flight, and the one it owes, are no longer waited for, and
+  // the next account's first run waits for no interval. Its run still ending changes nothing.
+  void abandon_account();
+  // Whether the flight `flight` is still the current one.
+  bool current(Flight flight) const;
   bool running() const { return flight_.running(); }
-  // How long the next run still waits, from `now`; zero at once. A run calls started() as it
-  // starts.
+  // How long the next run still waits, from `now`; zero at once.
   std::chrono::milliseconds wait(std::chrono::steady_clock::time_point now) const;
-  void started(std::chrono::steady_clock::time_point now);
+  // A run of `flight` starts at `now`: false (it does not run) once its flight was abandoned.
+  bool started(Flight flight, std::chrono::steady_clock::time_point now);
 
   std::chrono::milliseconds interval{2000};
 
  private:
   base::SingleFlight flight_;
   mutable std::mutex mutex_;
+  Flight current_ = 0;
   std::optional<std::chrono::steady_clock::time_point> last_start_;
 };
+
+// Where each user id's rows stand in a friends model (kept with it by handlers/friends/rows).
+using FriendRowIndex = std::unordered_map<std::string, std::vector<std::size_t>>;
 
 // The two conversation views: the ChatWindow and the main window's side panel.
 enum class ChatView { window, panel };
@@ -138,6 +151,13 @@ struct FriendsState {
   std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> panel_messages;
   std::shared_ptr<ui::RowModel<ui::FriendItem>> window_rows;
   std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> window_filter;
+  // The rows of each user id in main_rows and window_rows, and the counters they show: accepted
+  // and incoming relations of main_rows, friends online in window_rows.
+  FriendRowIndex main_index;
+  FriendRowIndex window_index;
+  int accepted_count = 0;
+  int incoming_count = 0;
+  int online_count = 0;
   std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> chat_messages;
   // The history loads of each view.
   ConversationLoads window_loads;

@@ -7,7 +7,7 @@
 #include "context/backend.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
-#include "handlers/friends/chat.h"
+#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/titles.h"
 #include "ui/friend_rows.h"
@@ -97,31 +97,10 @@ void sync(const HandlerContext& ctx, const std::string& token,
   }
   if (!ctx.areas->social->friends->replace_snapshot_for(session, std::move(*fetched))) return;
   auto accepted_rows = ui::collect_accepted_items(rows);
-  const int online = ui::online_count(accepted_rows);
   ui::post([ctx, window, current, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
-            accepted, incoming, online]() mutable {
+            accepted, incoming]() mutable {
     if (!current()) return;
-    // The messages of a conversation a view shows are read, whatever the backend counted.
-    for (auto* list : {&rows, &accepted_rows})
-      for (auto& row : *list)
-        if (row.unread_count != 0 && conversation_open(ctx, row.user_id)) row.unread_count = 0;
-    if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
-      ensure_main_models(ctx, *panel);
-      ctx.areas->social->friends->main_rows->set_rows(std::move(rows));
-      panel->set_friends_count(accepted);
-      panel->set_pending_requests_count(incoming);
-      panel->set_friends_loading(false);
-      panel->set_friends_load_failed(false);
-      panel->set_friends_loaded(true);
-    }
-    if (!window) return;
-    if (auto w = window->upgrade()) {
-      ensure_window_models(ctx, *w);
-      ctx.areas->social->friends->window_rows->set_rows(std::move(accepted_rows));
-      w->set_friend_count(accepted);
-      w->set_online_friend_count(online);
-      w->set_loading(false);
-    }
+    apply_snapshot(ctx, window, std::move(rows), std::move(accepted_rows), accepted, incoming);
   });
 }
 
@@ -137,60 +116,63 @@ std::optional<std::string> signed_in_token(const HandlerContext& ctx) {
   return ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
 }
 
-void start_refresh_run(const HandlerContext& ctx);
+using Flight = RefreshPacer::Flight;
+
+void start_refresh_run(const HandlerContext& ctx, Flight flight);
 
 // One run of the refresh on the blocking pool, then the next one when it was asked for again.
 // Each run reads the session and the open window again: a rerun is for what came meanwhile.
 // Each run is a request of the account signed in when it starts (the ticket before the session:
 // an account that ends in between drops the run), so that what a run brings lands only while
-// its account lasts.
-void run_refresh(const HandlerContext& ctx) {
-  ctx.start_for_process([ctx] {
+// its account lasts. The account's end abandons its flight: a run of it still waiting on the
+// backend then ends unheard, and the next account's refreshes start a flight of their own.
+void run_refresh(const HandlerContext& ctx, Flight flight) {
+  ctx.start_for_process([ctx, flight] {
     auto& pacer = ctx.areas->social->friends->refresh_flight;
-    pacer.started(std::chrono::steady_clock::now());
+    if (!pacer.started(flight, std::chrono::steady_clock::now())) return;
     const auto ticket = ctx.account_scope->ticket();
     auto run = [&] {
       if (auto token = signed_in_token(ctx))
         sync(ctx, *token, ctx.areas->social->friends->open_window());
     };
     HandlerContext::run_for_account(ctx.account_scope, ticket, run);
-    if (pacer.end()) start_refresh_run(ctx);
+    if (pacer.end(flight)) start_refresh_run(ctx, flight);
   });
 }
 
 // Starts the next run once the pacer lets it: at once, or from a UI post after its wait (no
-// thread waits meanwhile). The wait is the pacer's, not the account's whose run ended before it:
-// an account ending meanwhile leaves it standing, so that an ask of the next account queued
-// behind it still gets its run, which takes that account's ticket as it starts. A post dropped
-// unrun (the event loop ended) leaves nothing in flight.
-void start_refresh_run(const HandlerContext& ctx) {
+// thread waits meanwhile). A post dropped unrun (the event loop ended) leaves nothing in flight;
+// one whose flight was abandoned meanwhile starts nothing.
+void start_refresh_run(const HandlerContext& ctx, Flight flight) {
   auto& pacer = ctx.areas->social->friends->refresh_flight;
   if (ctx.runtime == nullptr || ctx.runtime->is_shut_down()) {
-    pacer.abandon();
+    pacer.abandon(flight);
     return;
   }
+  if (!pacer.current(flight)) return;
   const auto wait = pacer.wait(std::chrono::steady_clock::now());
   if (wait.count() == 0) {
-    run_refresh(ctx);
+    run_refresh(ctx, flight);
     return;
   }
   struct Unrun {
-    explicit Unrun(HandlerContext c) : ctx(std::move(c)) {}
+    Unrun(HandlerContext c, Flight f) : ctx(std::move(c)), flight(f) {}
     Unrun(const Unrun&) = delete;
     Unrun& operator=(const Unrun&) = delete;
     HandlerContext ctx;
+    Flight flight;
     bool ran = false;
     ~Unrun() {
-      if (!ran) ctx.areas->social->friends->refresh_flight.abandon();
+      if (!ran) ctx.areas->social->friends->refresh_flight.abandon(flight);
     }
   };
-  auto unrun = std::make_shared<Unrun>(ctx);
+  auto unrun = std::make_shared<Unrun>(ctx, flight);
   // Not under the guard of the account request this may run in (a run carries the one it was
   // started from).
   const ui::PostGuard process_wide([] { return true; });
   ui::post_after(wait, [unrun] {
     unrun->ran = true;
-    start_refresh_run(unrun->ctx);
+    start_refresh_run(unrun->ctx, unrun->flight);
   });
 }
 
@@ -198,8 +180,8 @@ void start_refresh_run(const HandlerContext& ctx) {
 
 void refresh(const HandlerContext& ctx) {
   if (!signed_in_token(ctx) || ctx.runtime == nullptr || ctx.runtime->is_shut_down()) return;
-  if (!ctx.areas->social->friends->refresh_flight.begin()) return;
-  start_refresh_run(ctx);
+  if (auto flight = ctx.areas->social->friends->refresh_flight.begin())
+    start_refresh_run(ctx, *flight);
 }
 
 }  // namespace halvolauncher::handlers::friends

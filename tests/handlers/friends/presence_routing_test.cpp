@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "context/notices.h"
+#include "handlers/friends/actions.h"
 #include "handlers/friends/social_fixture.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
@@ -321,6 +322,40 @@ TEST_F(PresenceRouting, TheNextAccountsRefreshRunsAfterTheEndedOnesPacedResync) 
       [&] { return ctx.areas->social->friends->find(kAlice).has_value(); }));
   ASSERT_TRUE(halvotest::ui::wait_until(
       [&] { return !ctx.areas->social->friends->refresh_flight.running(); }, 60000));
+}
+
+// The ended account's refresh is still waiting on the backend (its answer held until the test lets
+// it go) when the next account signs in: the next account's refresh does not wait behind it, its
+// /api/friends sync comes at once, and its list lands; the ended one's answer lands nothing.
+TEST_F(PresenceRouting, AnAccountsEndAbandonsItsRefreshStillWaitingOnTheBackend) {
+  connect_alice();
+  friends::set_account_endings(*ctx.account_scope);
+  server.call("DELETE", "/__devserver/requests");
+  server.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"times", 1}, {"hold", true}});
+  friends::refresh(ctx);
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return requests_to("GET", "/api/friends") == 1; }));
+  const std::string alice_token = token;
+  ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
+  sign_in("bruno", "bruno123");
+  friends::refresh(ctx);
+  const auto syncs_with = [&](const std::string& bearer) {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r["method"] == "GET" && r["path"] == "/api/friends" &&
+          r["headers"].value("authorization", "") == "Bearer " + bearer)
+        ++n;
+    return n;
+  };
+  // Well short of the held answer, which never comes before the test lets it go.
+  EXPECT_TRUE(halvotest::ui::wait_until([&] { return syncs_with(token) == 1; }, 10000))
+      << requests_to("GET", "/api/friends");
+  EXPECT_TRUE(halvotest::ui::wait_until(
+      [&] { return ctx.areas->social->friends->find(kAlice).has_value(); }, 10000));
+  server.clear_faults();
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] { return !ctx.areas->social->friends->refresh_flight.running(); }, 60000));
+  EXPECT_EQ(syncs_with(alice_token), 1);
+  EXPECT_TRUE(ctx.areas->social->friends->find(kAlice).has_value());
 }
 
 // A friend's flood of typing notices reaches the UI thread in batches, the latest per friend, not
