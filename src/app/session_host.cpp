@@ -1,11 +1,14 @@
 #include "app/session_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "context/notices.h"
 #include "core/auth/pending_revokes.h"
 #include "core/logging/logging.h"
+#include "core/runtime.h"
 #include "game_session/cloud.h"
 #include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
@@ -20,6 +23,16 @@ namespace revokes = core::auth::pending_revokes;
 
 namespace {
 constexpr core::logging::Logger kLogger{"halvolauncher::main"};
+// The pace of the tries of a revoke the backend did not take.
+constexpr std::chrono::steady_clock::duration kRetryDelayFirst = std::chrono::seconds(5);
+constexpr std::chrono::steady_clock::duration kRetryDelayMax = std::chrono::minutes(5);
+constexpr std::string_view kRevokeTitle = "SESSÕES";
+constexpr std::string_view kLogoutAllFailedMessage =
+    "Não foi possível encerrar as sessões no servidor";
+constexpr std::string_view kLogoutAllFailedDetail =
+    "O launcher vai tentar de novo e avisará quando os outros dispositivos forem desconectados.";
+constexpr std::string_view kLogoutAllMadeMessage =
+    "As sessões da conta foram encerradas em todos os dispositivos.";
 }  // namespace
 
 namespace {
@@ -135,7 +148,7 @@ class LauncherSessionHost final : public gs::SessionHost {
   std::optional<SessionSdk> sdk_;
 };
 
-class LauncherGames final : public GameService {
+class LauncherGames final : public GameService, public std::enable_shared_from_this<LauncherGames> {
  public:
   LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server,
                 net_bridge::SharedBridge bridge)
@@ -144,13 +157,14 @@ class LauncherGames final : public GameService {
         host_(std::move(host)),
         server_(std::move(server)),
         bridge_(std::move(bridge)),
-        pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {
-    // The revokes an earlier run left waiting for a game it did not see end. The task holds
-    // neither the host nor the shared state.
-    if (host_->runtime)
-      host_->runtime->spawn_blocking(
-          [backend = host_->backend, holds = host_->holds, pending = pending_,
-           kept = kept_sessions()] { make_pending_revokes(backend, holds, pending, kept); });
+        pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {}
+
+  // The revokes an earlier run left (a game it did not see end, a backend that did not answer).
+  void start() { spawn_revokes(); }
+
+  ~LauncherGames() override {
+    std::lock_guard lock(retry_mutex_);
+    retry_.cancel();
   }
 
   bool account_ended_everywhere(const std::string& token) override {
@@ -191,9 +205,14 @@ class LauncherGames final : public GameService {
           gs::upload_pending_saves(host, account);
         });
     // The backend answers again: the revokes still waiting from an earlier run.
-    host_->runtime->spawn_blocking(
-        [backend = host_->backend, holds = host_->holds, pending = pending_,
-         kept = kept_sessions()] { make_pending_revokes(backend, holds, pending, kept); });
+    spawn_revokes();
+  }
+
+  void revoke_failed(bool every_session) override {
+    if (every_session)
+      host_->post_notice(std::string(kRevokeTitle), std::string(kLogoutAllFailedMessage),
+                         std::string(kLogoutAllFailedDetail));
+    schedule_retry();
   }
 
   // The sessions this launcher keeps (the signed-in one, the saved accounts'): never revoked
@@ -208,55 +227,86 @@ class LauncherGames final : public GameService {
     return kept;
   }
 
+  // The revokes kept on disk, made on the blocking pool; a failed one is tried again, paced.
+  void spawn_revokes() {
+    if (!host_->runtime || host_->runtime->is_shut_down()) return;
+    host_->runtime->spawn_blocking([weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->make_pending_revokes();
+    });
+  }
+
+  // One try after the pace's delay, which doubles after each failed round (up to its bound) and
+  // starts over once nothing failed.
+  void schedule_retry() {
+    if (!host_->runtime || host_->runtime->is_shut_down()) return;
+    std::lock_guard lock(retry_mutex_);
+    if (retry_.active()) return;
+    retry_ = core::runtime::after(*host_->runtime, retry_delay_, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->spawn_revokes();
+    });
+    retry_delay_ = std::min(retry_delay_ * 2, kRetryDelayMax);
+  }
+
   // Makes the revokes kept on disk: one whose session a running game (or its end work) holds
-  // waits for that hold's end; one that names a session this launcher keeps is not one it may
-  // make (it is dropped, with a warning). A revoke of every session of an account is never made
-  // from the file: a sign-out of every device ended them at once, and an account signed in since
-  // must not end by it; such an entry ends its own session only. Each made one is dropped; a
-  // failed one waits for the next start or sign-in.
-  static void make_pending_revokes(const std::shared_ptr<core::auth::SharedClient>& backend,
-                                   const std::shared_ptr<gs::SessionHolds>& holds,
-                                   const std::shared_ptr<revokes::PendingRevokes>& pending,
-                                   const std::vector<std::string>& kept_sessions) {
-    auto kept = pending->load();
+  // waits for that hold's end; one that names a session this launcher keeps (the signed-in one,
+  // a saved account's) is not one it ended (it is dropped, with a warning); one kept for another
+  // backend than the configured one is never sent (it stays). Each made one is dropped; a failed
+  // one is tried again, paced, and at the next start or sign-in.
+  void make_pending_revokes() {
+    auto kept = pending_->load();
     if (!kept) {
       kLogger.warn("Pending session revokes not read: " + kept.error().chain());
       return;
     }
-    for (auto revoke : *kept) {
-      if (std::ranges::find(kept_sessions, revoke.token) != kept_sessions.end()) {
+    const auto keeps = kept_sessions();
+    std::shared_ptr<const core::auth::AuthClient> client =
+        host_->backend ? host_->backend->current() : nullptr;
+    bool failed = false;
+    bool elsewhere = false;
+    for (const auto& revoke : *kept) {
+      if (std::ranges::find(keeps, revoke.token) != keeps.end()) {
         kLogger.warn("A pending session revoke names a session this launcher keeps; dropped");
-        if (auto forgot = pending->forget(revoke.id); !forgot)
+        if (auto forgot = pending_->forget(revoke.id); !forgot)
           kLogger.warn("A dropped session revoke stays on disk: " + forgot.error().chain());
         continue;
       }
-      revoke.scope = revokes::Scope::session;
-      // Deferred while held: the hold's end makes it (on the thread that drops the last hold).
-      if (holds->defer(revoke.token,
-                       [backend, pending, revoke] { make_revoke(backend, *pending, revoke); }))
+      // A token goes only to the backend this launcher is configured with.
+      if (!client || client->base_url() != revoke.api_url) {
+        elsewhere = true;
         continue;
-      make_revoke(backend, *pending, revoke);
+      }
+      // Deferred while held: the hold's end makes it (on the thread that drops the last hold).
+      if (host_->holds->defer(revoke.token, [weak = weak_from_this(), client, revoke] {
+            if (auto self = weak.lock())
+              if (!self->make_revoke(*client, revoke)) self->schedule_retry();
+          }))
+        continue;
+      if (!make_revoke(*client, revoke)) failed = true;
+    }
+    if (elsewhere) kLogger.warn("Pending session revokes of another backend are not sent");
+    if (failed) {
+      schedule_retry();
+    } else {
+      std::lock_guard lock(retry_mutex_);
+      retry_delay_ = kRetryDelayFirst;
     }
   }
 
-  static void make_revoke(const std::shared_ptr<core::auth::SharedClient>& backend,
-                          revokes::PendingRevokes& pending, const revokes::Revoke& revoke) {
-    // The run's client when it is on the revoke's address; never moved to another one for it.
-    std::shared_ptr<const core::auth::AuthClient> client = backend ? backend->current() : nullptr;
-    if (!client || client->base_url() != revoke.api_url)
-      client = std::make_shared<const core::auth::AuthClient>(revoke.api_url);
+  // False when the backend did not take it (it stays for a later try).
+  bool make_revoke(const core::auth::AuthClient& client, const revokes::Revoke& revoke) {
     base::Error why;
-    if (revokes::PendingRevokes::make(*client, revoke, &why) != revokes::Outcome::made) {
-      kLogger.warn("A deferred session revoke failed; it is made at the next start: " +
-                   why.chain());
-      return;
+    const bool every = revoke.scope == revokes::Scope::every_session;
+    if (revokes::PendingRevokes::make(client, revoke, &why) != revokes::Outcome::made) {
+      kLogger.warn("A pending session revoke failed; it is tried again later: " + why.chain());
+      return false;
     }
-    kLogger.info(revoke.scope == revokes::Scope::every_session
-                     ? "All sessions of the account were revoked after the game's end work"
-                     : "The session was revoked after the game's end work");
-    if (revoke.id.empty()) return;
-    if (auto forgot = pending.forget(revoke.id); !forgot)
+    kLogger.info(every ? "All sessions of the account were revoked (pending revoke made)"
+                       : "The session was revoked (pending revoke made)");
+    if (every)
+      host_->post_notice(std::string(kRevokeTitle), std::string(kLogoutAllMadeMessage), "");
+    if (auto forgot = pending_->forget(revoke.id); !forgot)
       kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
+    return true;
   }
 
  private:
@@ -266,6 +316,9 @@ class LauncherGames final : public GameService {
   SdkServerSlot server_;
   net_bridge::SharedBridge bridge_;
   std::shared_ptr<revokes::PendingRevokes> pending_;
+  std::mutex retry_mutex_;
+  core::runtime::Timer retry_;
+  std::chrono::steady_clock::duration retry_delay_ = kRetryDelayFirst;
 };
 
 }  // namespace
@@ -278,8 +331,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
 std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, gs::Host host,
                                                SdkServerSlot sdk_server,
                                                net_bridge::SharedBridge bridge) {
-  return std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server),
-                                         std::move(bridge));
+  auto games = std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server),
+                                               std::move(bridge));
+  games->start();
+  return games;
 }
 
 }  // namespace halvolauncher::main

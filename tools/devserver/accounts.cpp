@@ -12,6 +12,7 @@
 
 #include "credentials.h"
 #include "modules.h"
+#include "social_state.h"
 
 namespace devserver {
 
@@ -92,13 +93,19 @@ void install_accounts(Context& ctx) {
   ctx.router.add("POST", "/api/auth/logout", [&state](Request& req) {
     std::lock_guard lock(state.mutex);
     auto token = req.bearer();
-    if (!token || !state.revoke(*token)) return session_required();
+    if (!token) return session_required();
+    auto owner = state.sessions.find(*token);
+    const std::string user_id = owner != state.sessions.end() ? owner->second : std::string();
+    if (!state.revoke(*token)) return session_required();
+    // The session's presence connection ends with it.
+    close_session_sockets(state, user_id, *token);
     return json_response(200, json{{"message", "Sessão encerrada"}});
   });
 
   ctx.router.add("POST", "/api/auth/logout-all", [&state](Request& req) {
     return with_session(state, req, [&](User& user) {
       state.revoke_all(user.id);
+      close_session_sockets(state, user.id);
       return json_response(200, json{{"message", "Todas as sessões foram encerradas"}});
     });
   });

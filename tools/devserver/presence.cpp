@@ -263,6 +263,14 @@ void forget(State& state, const Connection& c) {
 
 }  // namespace
 
+void close_session_sockets(State& state, const std::string& user_id,
+                           const std::optional<std::string>& session) {
+  auto [first, last] = social(state).session_sockets.equal_range(user_id);
+  for (auto it = first; it != last; ++it)
+    if (!session || it->second.first == *session)
+      if (auto p = it->second.second.lock()) p->close();
+}
+
 void install_presence(Context& ctx) {
   State& state = ctx.state;
   ctx.router.add("GET", "/ws", [&state](Request& req) {

@@ -120,6 +120,11 @@ struct Social {
 
 Social& social(State& state);
 
+// Closes the presence sockets opened with a session of `user_id` (only the one of `session` when
+// given), as a backend does when it ends those sessions. Called with the state's lock held.
+void close_session_sockets(State& state, const std::string& user_id,
+                           const std::optional<std::string>& session = std::nullopt);
+
 // The id of a friendship record, made on first use.
 std::string friendship_id(State& state, const Friendship& f);
 Friendship* find_friendship(State& state, const std::string& a, const std::string& b);

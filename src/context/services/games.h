@@ -29,6 +29,10 @@ class GameService {
   // Any thread, after an account signed in: the cloud uploads it still owes, in the background.
   virtual void account_started(const std::string& api_url, const std::string& token,
                                const std::string& user_id) = 0;
+  // Any thread, when a sign-out's revoke, kept on disk before its request, was not taken by the
+  // backend (no answer, a refusal other than 401): it is tried again, paced, while the launcher
+  // runs (and at its next start). A sign-out everywhere (`every_session`) tells the user, once.
+  virtual void revoke_failed(bool every_session) { (void)every_session; }
 };
 
 // The stand-in a context holds until start-up wires the running game's side in (each member logs

@@ -1,6 +1,8 @@
 #include "core/cloud_sync/sync.h"
 
 #include <cstdio>
+#include <map>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -92,6 +94,44 @@ void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t 
   progress(p);
 }
 
+// The most other accounts' sync states read for one download.
+constexpr std::size_t kMaxOtherAccounts = 64;
+
+// The local files of the game that this account's state does not know and another account's
+// state does (the same key and hash): that account's saves, never this one's. Key -> owner.
+std::map<std::string, std::string> foreign_files(const std::string& user_id,
+                                                 const std::string& game_id, const LocalIndex& scan,
+                                                 const CloudState& state) {
+  std::map<std::string, std::string> out;
+  std::vector<const std::pair<const std::string, LocalFile>*> unknown;
+  for (const auto& entry : scan.files) {
+    auto known = state.find(entry.first);
+    if (known == state.end() || known->second != entry.second.sha256) unknown.push_back(&entry);
+  }
+  if (unknown.empty()) return out;
+  auto mine = state_path(user_id, game_id);
+  if (!mine) return out;
+  const fs::path cloud_dir = mine->parent_path().parent_path();
+  std::error_code ec;
+  fs::directory_iterator it(cloud_dir, ec);
+  if (ec) return out;
+  std::size_t read = 0;
+  for (; it != fs::directory_iterator() && read < kMaxOtherAccounts; it.increment(ec)) {
+    if (ec) break;
+    const std::string other = it->path().filename().string();
+    if (other == safe_name(user_id) || other != safe_name(other)) continue;
+    if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+    ++read;
+    const CloudState theirs = load_state(other, game_id);
+    for (const auto* entry : unknown) {
+      auto known = theirs.find(entry->first);
+      if (known != theirs.end() && known->second == entry->second.sha256)
+        out.emplace(entry->first, other);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 base::Result<std::optional<DownloadOutcome>> download_saves(
@@ -107,6 +147,26 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
   LocalIndex scan = scan_local_files(cloud.rules, install_dir, folders);
   CloudState state = load_state(user_id, game_id);
   auto plan = plan_download(cloud.files, scan.files, state);
+  // Another account's save in the shared folder: this account's cloud copy comes down over it,
+  // the local one kept aside in its owner's backup folder; without a cloud copy it only goes
+  // aside, so that it never goes up as this account's.
+  const auto foreign = foreign_files(user_id, game_id, scan, state);
+  std::vector<std::string> aside_only;
+  if (!foreign.empty()) {
+    std::erase_if(plan, [&](const DownloadPlanItem& item) { return foreign.contains(item.key); });
+    std::set<std::string_view> in_cloud;
+    for (const auto& f : cloud.files) in_cloud.insert(f.path);
+    for (const auto& [key, owner] : foreign) {
+      if (in_cloud.contains(key))
+        plan.push_back({Kind::ConflictDownload, key});
+      else
+        aside_only.push_back(key);
+    }
+  }
+  auto backup_owner = [&](const std::string& key) -> const std::string& {
+    auto owner = foreign.find(key);
+    return owner != foreign.end() ? owner->second : user_id;
+  };
 
   Urls urls;
   auto keys = collect_download_keys(plan);
@@ -158,7 +218,7 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
     if (local != scan.files.end()) {
       auto recorded = state.find(item.key);
       if (recorded == state.end() || recorded->second != local->second.sha256) {
-        auto target = free_backup_path(backup_dir(user_id, game_id), item.key);
+        auto target = free_backup_path(backup_dir(backup_owner(item.key), game_id), item.key);
         if (!target) return base::fail("cannot keep a copy of " + item.key, target.error());
         fs::path copy = std::move(*target);
         if (auto c = copy_to_backup(local->second, copy); !c)
@@ -176,6 +236,21 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
     state[item.key] = remote->second->sha256;
     ++out.downloaded;
     report(progress, job::JobPhase::downloading, ++done, keys.size(), item.key);
+  }
+  for (const auto& key : aside_only) {
+    const LocalFile& local = scan.files.at(key);
+    auto place = key_place(cloud.rules, key, install_dir, folders);
+    if (!place || refused_destination(*place, folders)) {
+      out.refused.push_back(key);
+      continue;
+    }
+    auto target = free_backup_path(backup_dir(backup_owner(key), game_id), key);
+    if (!target) return base::fail("cannot keep a copy of " + key, target.error());
+    if (auto c = copy_to_backup(local, *target); !c)
+      return base::fail("cannot keep a copy of " + key, c.error());
+    if (auto r = platform::no_follow::remove_file(place->root, place->rel); !r)
+      return base::fail("cannot move aside " + place->full().string(), r.error());
+    out.conflicts.push_back(*target);
   }
   for (const auto& f : cloud.files) {
     auto local = scan.files.find(f.path);

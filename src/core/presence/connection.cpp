@@ -663,10 +663,19 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
     else
       tls->set_default_verify_paths(ec);
   }
+  // The last quick try: at most one per reconnect delay, whatever the backend does.
+  std::optional<std::chrono::steady_clock::time_point> last_quick;
   for (;;) {
     if (s->closed()) break;
+    const auto serial = s->connection_serial;
     Attempt attempt = co_await connect_once(s, *endpoint, tls ? &*tls : nullptr);
     s->connected = false;
+    // A connection that came up and dropped: the drop may be the session's end, which the next
+    // try's 401 tells at once.
+    const auto now = std::chrono::steady_clock::now();
+    const bool quick = attempt.end == End::dropped && s->connection_serial != serial &&
+                       (!last_quick || now - *last_quick >= s->settings.reconnect_delay);
+    if (quick) last_quick = now;
     if (attempt.end == End::closed) break;
     if (attempt.end == End::refused) {
       kLog.warn(std::string(kRefusedLog));
@@ -690,7 +699,8 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
       if (!resume) break;
       continue;
     }
-    const bool waited = co_await s->wait_or_close(s->settings.reconnect_delay);
+    const bool waited = co_await s->wait_or_close(quick ? s->settings.quick_reconnect_delay
+                                                        : s->settings.reconnect_delay);
     if (!waited) break;
   }
   s->end_task();

@@ -60,6 +60,10 @@ inline constexpr std::string_view kConnectedLog =
 struct Settings {
   std::chrono::milliseconds ping_interval{30'000};
   std::chrono::milliseconds reconnect_delay{5'000};
+  // The wait before the try after an open connection dropped: the backend closes the connection
+  // of a session it ended, and the next try's 401 says so at once. At most one such try per
+  // reconnect_delay; the others wait reconnect_delay.
+  std::chrono::milliseconds quick_reconnect_delay{500};
   std::chrono::milliseconds handshake_timeout{30'000};
   // What the messages waiting for the socket may hold (frames plus a fixed cost per message);
   // past it they are dropped with the connection, which comes up again after reconnect_delay.

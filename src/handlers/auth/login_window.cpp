@@ -331,68 +331,67 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
                     core::auth::pending_revokes::Scope scope) {
   namespace revokes = core::auth::pending_revokes;
   if (token.empty()) return false;
-  // Whichever of the keeping and the revoke runs first, the other sees it under this lock.
-  struct Kept {
-    std::mutex mutex;
-    std::string id;
-    bool done = false;
+  const bool every = scope == revokes::Scope::every_session;
+  auto secrets = ctx.config.store().secrets;
+  // The request itself, its revoke kept on disk under `id` (empty: not kept). The entry goes
+  // once the backend took it (2xx, or 401: the session is gone already); a failure keeps it for
+  // a paced try and the next start.
+  auto request = [ctx, api_url, token, scope, every, secrets](const std::string& id) {
+    base::Error why;
+    const revokes::Revoke revoke{id, api_url, scope, token};
+    if (revokes::PendingRevokes::make(*backend_client(ctx, api_url), revoke, &why) !=
+        revokes::Outcome::made) {
+      kLogger.warn((every ? "Server-side logout-all failed: " : "Server-side logout failed: ") +
+                   why.chain());
+      if (!id.empty()) ctx.services->games->revoke_failed(every);
+      return;
+    }
+    if (every) kLogger.info("All sessions of the account were revoked");
+    if (id.empty()) return;
+    if (auto forgot = revokes::PendingRevokes(secrets).forget(id); !forgot)
+      kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
+  };
+  // Written down before its request: a revoke is owed from now until the backend took it.
+  auto keep = [api_url, token, scope, secrets] {
+    auto id = revokes::PendingRevokes(secrets).keep(api_url, token, scope);
+    if (id) return *id;
+    kLogger.warn("A session revoke is not kept for a later try: " + id.error().chain());
+    return std::string();
   };
   // Every device signs out at once: the backend's call ends every session of the account, this
   // one too, so nothing waits for this device's game (whose upload stays owed, made at the
-  // account's next sign-in) and nothing is kept for later (a later one would end a sign-in made
-  // since).
-  if (scope == revokes::Scope::every_session) {
+  // account's next sign-in).
+  if (every) {
     ctx.services->games->account_ended_everywhere(token);
-    ctx.start_for_process([ctx, api_url, token] {
-      base::Error why;
-      if (revokes::PendingRevokes::make(
-              *backend_client(ctx, api_url),
-              revokes::Revoke{{}, api_url, revokes::Scope::every_session, token},
-              &why) != revokes::Outcome::made) {
-        kLogger.warn("Server-side logout-all failed: " + why.chain());
-        return;
-      }
-      kLogger.info("All sessions of the account were revoked");
-    });
+    ctx.start_for_process([keep, request] { request(keep()); });
     return false;
   }
+  // Whichever of the keeping and the held revoke runs first, the other sees it under this lock.
+  struct Kept {
+    std::mutex mutex;
+    std::string id;
+    bool kept = false;
+  };
   auto kept = std::make_shared<Kept>();
-  auto secrets = ctx.config.store().secrets;
-  auto revoke = [ctx, api_url, token, scope, kept, secrets] {
-    ctx.start_for_process([ctx, api_url, token, scope, kept, secrets] {
+  auto held_revoke = [ctx, kept, keep, request] {
+    ctx.start_for_process([kept, keep, request] {
       std::lock_guard lock(kept->mutex);
-      kept->done = true;
-      base::Error why;
-      const revokes::Revoke revoke{kept->id, api_url, scope, token};
-      const bool every = scope == revokes::Scope::every_session;
-      if (revokes::PendingRevokes::make(*backend_client(ctx, api_url), revoke, &why) !=
-          revokes::Outcome::made) {
-        kLogger.warn((every ? "Server-side logout-all failed: " : "Server-side logout failed: ") +
-                     why.chain());
-        return;
+      if (!kept->kept) {
+        kept->id = keep();
+        kept->kept = true;
       }
-      if (every) kLogger.info("All sessions of the account were revoked");
-      if (kept->id.empty()) return;
-      if (auto forgot = revokes::PendingRevokes(secrets).forget(kept->id); !forgot)
-        kLogger.warn("A made session revoke stays on disk: " + forgot.error().chain());
+      request(kept->id);
     });
   };
-  if (!ctx.services->games->account_ended(token, revoke)) {
-    if (scope == revokes::Scope::session)
-      spawn_remote_logout(ctx, api_url, token);
-    else
-      revoke();
+  if (!ctx.services->games->account_ended(token, held_revoke)) {
+    ctx.start_for_process([keep, request] { request(keep()); });
     return false;
   }
-  ctx.start_for_process([api_url, token, scope, kept, secrets] {
+  ctx.start_for_process([kept, keep] {
     std::lock_guard lock(kept->mutex);
-    if (kept->done) return;
-    auto id = revokes::PendingRevokes(secrets).keep(api_url, token, scope);
-    if (id)
-      kept->id = *id;
-    else
-      kLogger.warn("A deferred session revoke is not kept for the next start: " +
-                   id.error().chain());
+    if (kept->kept) return;
+    kept->id = keep();
+    kept->kept = true;
   });
   return true;
 }

@@ -134,14 +134,15 @@ void hide_signed_out_main_later(const ui::Weak<ui::MainWindow>& main);
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token);
 
-// Ends the ended account's session `token` on the server in a task of its own. One session: at
-// once when no running game holds it, else once the game's end work is done
-// (GameService::account_ended, which tells the user); meanwhile the revoke is kept on disk, so
-// that the next start makes it when this run ends first. True when a game holds the session.
-// Every session of the account: at once in every case (the other devices must not stay signed
-// in while a game runs here; GameService::account_ended_everywhere tells the user that the
-// game's saves go up at the next sign-in); never kept. A failure is only logged ("Server-side
-// logout failed: ", "Server-side logout-all failed: ").
+// Ends the ended account's session `token` on the server in a task of its own. The revoke is
+// kept on disk before its request and until the backend took it (2xx or 401), so that a failure
+// (no answer, 5xx) is tried again while the launcher runs (GameService::revoke_failed) and at its
+// next start. One session: at once when no running game holds it, else once the game's end work
+// is done (GameService::account_ended, which tells the user). True when a game holds the
+// session. Every session of the account: at once in every case (the other devices must not stay
+// signed in while a game runs here; GameService::account_ended_everywhere tells the user that the
+// game's saves go up at the next sign-in). A failure is logged ("Server-side logout failed: ",
+// "Server-side logout-all failed: ").
 bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
                     core::auth::pending_revokes::Scope scope);
 

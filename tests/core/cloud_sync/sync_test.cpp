@@ -536,3 +536,56 @@ TEST_F(CloudSync, ASyncedSaveIsBackedUpOnlyWhenItChangedHereToo) {
   EXPECT_EQ(read_file(save("slot.sav")), "cloud again");
   EXPECT_EQ(backups(), std::vector<std::string>{"local edit"});
 }
+
+// Two accounts on one computer share the game's folder. A local save that this account's state
+// does not know and another account's state does is that account's: it never goes up as this
+// one's. This account's cloud copy comes down over it (the local one kept in its owner's backup
+// folder); without a cloud copy it only goes aside.
+TEST_F(CloudSync, AnotherAccountsSaveInTheSharedFolderNeverGoesUpAsThisOnes) {
+  const std::string bruno_token = server_->login("bruno", "bruno123");
+  auto me = json::parse(
+      server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).body);
+  const std::string bruno_id = me.contains("user") ? me["user"]["id"] : me["id"];
+  const cs::CloudClient bruno(server_->base_url(), bruno_token);
+  auto bruno_files = [&] {
+    return json::parse(server_->call("GET", "/__devserver/cloud/files/bruno/" + game).body);
+  };
+  for (const bool bruno_has_a_copy : {false, true}) {
+    SCOPED_TRACE(bruno_has_a_copy ? "bruno has a cloud copy" : "bruno has none");
+    if (bruno_has_a_copy) {
+      auto r = server_->call("POST", "/__devserver/cloud/files",
+                             json{{"user", "bruno"},
+                                  {"game_id", game},
+                                  {"path", "0/slot.sav"},
+                                  {"content", "B1"},
+                                  {"updated_at", "2000-01-01T00:00:00Z"}}
+                                 .dump());
+      ASSERT_EQ(r.status, 204) << r.body;
+    }
+    // alice's game wrote A2, which went up as hers.
+    write_file(save("slot.sav"), bruno_has_a_copy ? "A2" : "A3");
+    const std::string mine = read_file(save("slot.sav"));
+    ASSERT_TRUE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
+    // bruno plays next: his copy comes down (or none), alice's is kept in her backup folder.
+    auto down = cs::download_saves(bruno, bruno_id, game_id, game_dir);
+    ASSERT_TRUE(down.has_value()) << down.error().chain();
+    ASSERT_EQ((*down)->conflicts.size(), 1u);
+    EXPECT_EQ(read_file((*down)->conflicts[0]), mine);
+    const auto alice_backups = cs::backup_dir(user_id, game);
+    EXPECT_EQ((*down)->conflicts[0].string().rfind(alice_backups.string(), 0), 0u)
+        << (*down)->conflicts[0];
+    if (bruno_has_a_copy)
+      EXPECT_EQ(read_file(save("slot.sav")), "B1");
+    else
+      EXPECT_FALSE(fs::exists(save("slot.sav")));
+    auto up = cs::upload_saves(bruno, bruno_id, game_id, game_dir);
+    ASSERT_TRUE(up.has_value()) << up.error().chain();
+    auto theirs = bruno_files();
+    if (bruno_has_a_copy)
+      EXPECT_EQ(theirs["0/slot.sav"]["content_hex"], hex("B1"));
+    else
+      EXPECT_FALSE(theirs.contains("0/slot.sav"));
+    EXPECT_EQ(cloud_files()["0/slot.sav"]["content_hex"], hex(mine));
+    fs::remove(save("slot.sav"));
+  }
+}

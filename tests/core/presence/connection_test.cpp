@@ -342,6 +342,26 @@ TEST_F(PresenceConnection, RefusedSessionEndsTheTask) {
   EXPECT_EQ(sink.size(), 0u);
 }
 
+// A session the backend ends (a sign-out everywhere on another device) closes its connection;
+// the next try, made at once rather than after the reconnect delay, is refused and tells it,
+// while the account's other sessions stay connected.
+TEST_F(PresenceConnection, ASessionTheBackendEndsIsToldAtOnce) {
+  Settings s = fast();
+  s.reconnect_delay = 60s;
+  std::atomic<int> refused{0};
+  s.on_refused = [&] { ++refused; };
+  auto handle = start(rt, server.base_url(), alice, "online", sink_a.handler(), s);
+  auto other = start(rt, server.base_url(), bruno, "online", sink_b.handler(), s);
+  ASSERT_TRUE(eventually([&] { return handle.connected() && other.connected(); }));
+  ASSERT_EQ(
+      server.call("POST", "/api/auth/logout-all", "", {"Authorization: Bearer " + alice}).status,
+      200);
+  EXPECT_TRUE(eventually([&] { return refused == 1; }, 10s));
+  EXPECT_FALSE(handle.connected());
+  EXPECT_TRUE(other.connected());
+  EXPECT_EQ(ws_requests(alice), 2);
+}
+
 TEST_F(PresenceConnection, UnreachableBackendIsRetried) {
   // Every attempt fails at the handshake; the task tries again after each reconnect delay.
   RetryingTask task(rt);

@@ -404,39 +404,113 @@ TEST_F(AccountHandlers, SigningOutEverywhereDuringAGameEndsTheOtherDevicesAtOnce
 }
 
 // What the file of revokes may make at a start: a session that a running game holds waits for
-// the game's end (then it is made), one this launcher is signed in with or keeps for a saved
-// account is never made (the entry goes), and a revoke of every session left by an older run
-// ends its own session only, never the account's others (a sign-in made since among them).
+// the game's end (then it is made); one this launcher is signed in with or keeps for a saved
+// account is never made (the entry goes); one kept for another backend is never sent there (it
+// stays); a revoke of every session left by an older run (its backend did not answer) ends every
+// session of its account.
 TEST_F(AccountHandlers, TheFileOfRevokesEndsOnlySessionsThisLauncherEnded) {
   namespace revokes_ns = hl::core::auth::pending_revokes;
+  // carla stays saved after a switch; alice is signed in.
+  sign_in("carla", "carla123");
+  const std::string saved = *config().auth_token;
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::switch_account); });
   sign_in("alice", "alice123");
   const std::string signed_in = *config().auth_token;
+  ASSERT_NE(saved, signed_in);
   const std::string held = server.login("alice", "alice123");
   const std::string old_every = server.login("bruno", "bruno123");
-  const std::string bruno_since = server.login("bruno", "bruno123");
+  const std::string bruno_other = server.login("bruno", "bruno123");
+  const std::string elsewhere = server.login("alice", "alice123");
   auto status_of = [&](const std::string& t) {
     return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + t}).status;
   };
   const std::string api = server.base_url();
   ASSERT_TRUE(revokes().keep(api, signed_in, revokes_ns::Scope::session));
+  ASSERT_TRUE(revokes().keep(api, saved, revokes_ns::Scope::every_session));
   ASSERT_TRUE(revokes().keep(api, held, revokes_ns::Scope::session));
   ASSERT_TRUE(revokes().keep(api, old_every, revokes_ns::Scope::every_session));
+  // The same server under another name: an address the launcher is not configured with.
+  std::string other_name = api;
+  ASSERT_NE(other_name.find("127.0.0.1"), std::string::npos) << other_name;
+  other_name.replace(other_name.find("127.0.0.1"), 9, "localhost");
+  ASSERT_TRUE(revokes().keep(other_name, elsewhere, revokes_ns::Scope::session));
   auto host = hl::main::make_session_host(context.handlers);
   auto game = host->holds->hold(held);
   server.clear_requests();
   auto games = game_service(host);
   ASSERT_TRUE(wait([&] { return status_of(old_every) == 401; }));
-  ASSERT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
-  EXPECT_EQ(status_of(bruno_since), 200);
+  ASSERT_TRUE(wait([&] { return kept_revokes().size() == 2; }));
+  EXPECT_EQ(status_of(bruno_other), 401);
   EXPECT_EQ(status_of(signed_in), 200);
+  EXPECT_EQ(status_of(saved), 200);
   EXPECT_EQ(status_of(held), 200);
-  EXPECT_TRUE(requests_to("/api/auth/logout-all").empty());
+  EXPECT_EQ(status_of(elsewhere), 200);
+  EXPECT_EQ(requests_to("/api/auth/logout-all").size(), 1u);
   EXPECT_EQ(kept_revokes()[0].token, held);
+  EXPECT_EQ(kept_revokes()[1].token, elsewhere);
   // The game's end work is done: its session's revoke is made now.
   game.reset();
   EXPECT_TRUE(wait([&] { return status_of(held) == 401; }));
-  EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
+  EXPECT_TRUE(wait([&] { return kept_revokes().size() == 1; }));
   EXPECT_EQ(status_of(signed_in), 200);
+  EXPECT_EQ(status_of(saved), 200);
+  EXPECT_EQ(status_of(elsewhere), 200);
+}
+
+// A sign-out whose revoke the backend does not take (503 once, or no answer) is owed: kept on
+// disk before its request, tried again while the launcher runs and at its next start, until the
+// backend took it; the other device's session then ends. A failed sign-out everywhere is told
+// once, and told again when it was made.
+TEST_F(AccountHandlers, ARevokeTheBackendDidNotTakeIsMadeLater) {
+  auto status_of = [&](const std::string& t) {
+    return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + t}).status;
+  };
+  const struct {
+    const char* name;
+    auth::SignOut kind;
+    const char* path;
+    bool paced;  // false: this run's games are unwired; the next start makes it
+  } cases[] = {
+      {"everywhere, paced", auth::SignOut::all_devices, "/api/auth/logout-all", true},
+      {"everywhere, next start", auth::SignOut::all_devices, "/api/auth/logout-all", false},
+      {"this device, paced", auth::SignOut::this_device, "/api/auth/logout", true},
+  };
+  const auto services = context.handlers.services;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    context.handlers.services = services;
+    if (c.paced) use_game_service();
+    sign_in("alice", "alice123");
+    const std::string token = *config().auth_token;
+    const std::string other_device = server.login("alice", "alice123");
+    server.add_fault({{"path", c.path}, {"status", 503}, {"times", 1}});
+    main.set_notice_message("");
+    server.clear_requests();
+    finish_work_of([&] { auth::sign_out(context, c.kind); });
+    ASSERT_EQ(requests_to(c.path).size(), 1u);
+    EXPECT_EQ(status_of(token), 200);
+    ASSERT_EQ(kept_revokes().size(), 1u);
+    EXPECT_EQ(kept_revokes()[0].token, token);
+    const bool every = c.kind == auth::SignOut::all_devices;
+    if (c.paced && every) {
+      EXPECT_TRUE(wait([&] {
+        return main.state().notice_message().toStdString() ==
+               "Não foi possível encerrar as sessões no servidor";
+      }));
+    }
+    std::shared_ptr<hl::GameService> next;
+    if (!c.paced) next = game_service(hl::main::make_session_host(context.handlers));
+    EXPECT_TRUE(wait([&] { return status_of(token) == 401; }));
+    EXPECT_EQ(status_of(other_device), every ? 401 : 200);
+    EXPECT_TRUE(wait([&] { return kept_revokes().empty(); }));
+    if (every) {
+      EXPECT_TRUE(wait([&] {
+        return main.state().notice_message().toStdString() ==
+               "As sessões da conta foram encerradas em todos os dispositivos.";
+      }));
+    }
+  }
+  context.handlers.services = services;
 }
 
 // A file of revokes that cannot be used is an error with its reason at the next start, never a
