@@ -195,17 +195,19 @@ tbb::enumerable_thread_specific<int> g_counts;
 }
 int race_tbb_combine(int, char**) {
   write_combined(1);
-  std::atomic<bool> started{false};  // relaxed: no order for the race detector
+  // The writer's elements are made before the combines start (released and acquired): what
+  // races is its writes to them afterwards, unordered (relaxed) with the combines' reads.
+  std::atomic<bool> started{false};
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     write_combined(1);
-    started.store(true, std::memory_order_relaxed);
+    started.store(true, std::memory_order_release);
     while (!stop.load(std::memory_order_relaxed)) {
       write_combined(1);
       std::this_thread::sleep_for(1ms);
     }
   });
-  while (!started.load(std::memory_order_relaxed)) std::this_thread::sleep_for(1ms);
+  while (!started.load(std::memory_order_acquire)) std::this_thread::sleep_for(1ms);
   int total = 0;
   for (int i = 0; i < 20; ++i) {
     total += combine_all();
