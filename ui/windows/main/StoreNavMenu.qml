@@ -4,11 +4,16 @@ import QtQml.Models
 import Halvo
 
 // The dropdowns of the store, library, community and profile tabs: each is open while the
-// pointer rests on its tab or on its panel. The layer itself takes no input.
+// pointer rests on its tab or on its panel, and no dialog of the window shows (a dialog that an
+// entry opened closes the dropdown, which would stand over the dialog's dimmed layer). The layer
+// itself takes no input.
 Item {
     id: nav
     required property var win
     readonly property MainWindowState state: win.state
+    readonly property bool dialog_shown: state.store.redeem_dialog_visible || state.store.checkout_visible
+                                         || state.account.account_dialog_visible
+                                         || state.library.move_install_dialog_visible
 
     // One tab group: a hotspot as wide as the tab and as tall as the tab row, and under it the
     // panel, 39 px below the group's top so that it overlaps the hotspot by one pixel and the
@@ -27,8 +32,9 @@ Item {
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
-        readonly property bool open: (tab_item !== null && tab_item.hovered)
-                                     || aboveHover.hovered || belowHover.hovered || panelHover.hovered
+        readonly property bool open: !(host && host.dialog_shown)
+                                     && ((tab_item !== null && tab_item.hovered)
+                                         || aboveHover.hovered || belowHover.hovered || panelHover.hovered)
         // The tab and every item above it, whose moves move the tab in the window.
         property var ancestors: []
         function place() {
