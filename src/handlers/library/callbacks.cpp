@@ -59,7 +59,7 @@ void refresh_view(const SharedLibrary& lib) {
 void show_selected(const SharedLibrary& lib, const ui::LibraryArea& w) {
   auto services = lib->services.lock();
   if (!services) return;
-  const bool shown = show_selection(w, lib->main, selection_view(*lib->state), lib->runtime);
+  const bool shown = show_selection(w, lib->main, selection_view(*lib->state), &lib->work);
   if (!shown) return refresh_view(lib);
   services->pictures->load_selected_game_images(lib->main);
 }
@@ -103,7 +103,7 @@ void LibraryServices::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
                                            const LibraryView& view) {
   auto library = ui::LibraryArea::of(main);
   if (!library) return;
-  library::refresh_library_view(*library, main, view, lib_->runtime);
+  library::refresh_library_view(*library, main, view, &lib_->work);
   pictures_->load_model_images(main);
 }
 
@@ -215,8 +215,9 @@ void uninstall_game(const SharedLibrary& lib) {
     return ec;
   };
   if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove(), *removing);
-  // The deletion runs on the blocking pool; its result is shown back on the UI thread.
-  (void)lib->runtime->spawn_blocking([lib, id, dir = *dir, remove, removing] {
+  // The deletion runs on the blocking pool, held by the uninstall lease whatever account is
+  // signed in; its result is shown back on the UI thread.
+  lib->work.start_for_process([lib, id, dir = *dir, remove, removing] {
     std::error_code ec = remove();
     ui::post([lib, id, dir, ec, removing] { finish_uninstall(lib, id, dir, ec, *removing); });
   });

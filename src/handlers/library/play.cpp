@@ -119,8 +119,9 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
   auto held = std::make_shared<core::library::JobLease>(std::move(lease));
-  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak, held,
-                                     secrets = ctx.config.store().secrets]() mutable {
+  // The manifest is fetched with the account's token: the account's work.
+  ctx.start([target = std::move(*target), host, options, state, weak, held,
+             secrets = ctx.config.store().secrets]() mutable {
     auto fetched = fetch_game_manifest(target, *secrets, options);
     if (!fetched)
       kLogger.warn("Failed to launch game: " + fetched.error().chain(),
