@@ -32,9 +32,11 @@ Item {
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
-        readonly property bool open: !(host && host.dialog_shown)
-                                     && ((tab_item !== null && tab_item.hovered)
-                                         || aboveHover.hovered || belowHover.hovered || panelHover.hovered)
+        readonly property bool open: (tab_item !== null && tab_item.hovered)
+                                     || aboveHover.hovered || belowHover.hovered || panelHover.hovered
+        // Closed whatever the pointer does (a dialog of the window shows).
+        property bool held_off: false
+        readonly property bool shown: open && !held_off
         // The tab and every item above it, whose moves move the tab in the window.
         property var ancestors: []
         function place() {
@@ -91,7 +93,7 @@ Item {
             width: dd.panel_width
             height: dd.panel_height
             Repeater {
-                model: dd.open ? 1 : 0
+                model: dd.shown ? 1 : 0
                 delegate: dd.panel
             }
         }
@@ -99,13 +101,14 @@ Item {
         Item {
             x: shell.x; y: shell.y
             width: shell.width; height: shell.height
-            visible: dd.open
+            visible: dd.shown
             HoverHandler { id: panelHover }
         }
     }
 
     Dropdown {
         objectName: "store_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 210
         panel_height: 110
         tab: 0
@@ -123,6 +126,7 @@ Item {
     }
     Dropdown {
         objectName: "library_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 220
         panel_height: 110
         tab: 1
@@ -137,6 +141,7 @@ Item {
     }
     Dropdown {
         objectName: "community_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 210
         panel_height: 104
         tab: 2
@@ -150,6 +155,7 @@ Item {
     }
     Dropdown {
         objectName: "profile_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 230
         panel_height: 140
         tab: 3
