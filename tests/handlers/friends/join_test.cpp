@@ -443,6 +443,38 @@ TEST_F(Join, AJoinWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiation) {
   running->release();
 }
 
+// An invitation accepted while Alice's own game runs: refused before any negotiation, the
+// invitation kept, the reason on the join's failure notice.
+TEST_F(Join, AnInvitationAcceptedWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiation) {
+  start_launcher();
+  ctx.notices->hold_time = std::chrono::milliseconds(0);
+  bruno_hosts("stonewake", "stonewake");
+  {
+    std::lock_guard lock(bruno->mutex);
+    bruno->hold_signals = true;  // an offer would wait here
+  }
+  auto running =
+      ctx.app_state->jobs().take(core::GameId("nebula-drift"), core::library::JobKind::play);
+  ASSERT_TRUE(running.has_value());
+  running->set_phase(core::library::PlayPhase::running);
+  core::presence::send_invite(*bruno->presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->pending_invite->has_value(); }));
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "CONVITE DE JOGO"; }))
+      << notice();
+  friends::accept_game_invite(ctx.main_window, ctx);
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }))
+      << notice();
+  EXPECT_NE(notice().find(": " + std::string(core::library::kOtherGameText) + "||error|"),
+            std::string::npos)
+      << notice();
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
+  EXPECT_EQ(bruno->held_signals(), 0u);
+  EXPECT_EQ(bridge->session_count(), 0u);
+  EXPECT_TRUE(processes_of(executables[1]).empty());
+  EXPECT_NE(log->text().find("Join ignored: a game is already running"), std::string::npos);
+  running->release();
+}
+
 // A friend who is no longer connected: the platform answers the join's offer with an error that
 // names the join's session. That answer belongs to the join: it ends it at once, and the user
 // reads "ENTRANDO NO JOGO" and then "ERRO AO CONECTAR" with the platform's words and the name
