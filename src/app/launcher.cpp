@@ -172,7 +172,8 @@ void start_game_notification_listener(const SharedAppState& state,
 }
 
 // Ends the run before start-up when the arguments ask for something else: the installer's
-// options applied, or another instance already running (notified). Its exit status, else none.
+// options applied, another instance already running (notified), or an instance endpoint that
+// cannot be used (an error). Its exit status, else none.
 std::optional<int> exit_before_start(const std::vector<std::string>& args,
                                      const config::Store& store) {
   if (has_arg(args, "--apply-installer-options")) {
@@ -181,7 +182,14 @@ std::optional<int> exit_before_start(const std::vector<std::string>& args,
     return 0;
   }
   core::self_update::remove_previous_executable();
-  if (!instance::acquire(args)) {
+  auto acquired = instance::acquire(args);
+  // An endpoint that cannot be used is no other launcher: the start fails, and says why.
+  if (!acquired) {
+    kLogger.error("Cannot start: the instance endpoint cannot be used: " +
+                  acquired.error().chain());
+    return 1;
+  }
+  if (!*acquired) {
     kLogger.warn(
         "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -72,15 +73,34 @@ base::Status check_socket_file(const fs::path& path, bool& exists) {
 
 std::string user_part() { return std::to_string(current_uid()); }
 
-base::Result<fs::path> endpoint_dir() {
+namespace {
+
+// The runtime folder, when it is a private folder of ours.
+std::optional<fs::path> private_runtime_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     if (check_private_dir(runtime, false)) return fs::path(runtime);
   }
+  return std::nullopt;
+}
+
+// The 0700 folder "halvolauncher-<uid>" of ours under the temporary folder, made when missing.
+base::Result<fs::path> private_temp_dir() {
   fs::path dir = dirs::temp() / ("halvolauncher-" + user_part());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return base::fail("cannot create " + dir.string(), errno_text(errno));
   if (auto ok = check_private_dir(dir, true); !ok) return std::unexpected(ok.error());
   return dir;
+}
+
+bool fits_address(const fs::path& path) {
+  return path.native().size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+}  // namespace
+
+base::Result<fs::path> endpoint_dir() {
+  if (auto runtime = private_runtime_dir()) return *runtime;
+  return private_temp_dir();
 }
 
 base::Result<fs::path> endpoint_path(std::string_view name) {
@@ -89,12 +109,20 @@ base::Result<fs::path> endpoint_path(std::string_view name) {
     if (c == '/' || c < 0x20 || c == 0x7f)
       return base::fail("invalid endpoint name \"" + std::string(name) + "\"");
   }
-  auto dir = endpoint_dir();
+  // Room for the ".lock" companion is not needed in the address, only the socket itself. A
+  // runtime folder whose path leaves no room for the name gives way to the temporary folder's
+  // private folder, which every end of the endpoint chooses alike.
+  if (auto runtime = private_runtime_dir()) {
+    fs::path path = *runtime / std::string(name);
+    if (fits_address(path)) return path;
+  }
+  auto dir = private_temp_dir();
   if (!dir) return std::unexpected(dir.error());
   fs::path path = *dir / std::string(name);
-  // Room for the ".lock" companion is not needed in the address, only the socket itself.
-  if (path.native().size() >= sizeof(sockaddr_un{}.sun_path))
-    return base::fail("endpoint path too long: " + path.string());
+  if (!fits_address(path))
+    return base::fail("endpoint path too long for a socket address (" +
+                      std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) +
+                      " bytes at most): " + path.string());
   return path;
 }
 

@@ -34,7 +34,9 @@ std::string user_part();
 base::Result<std::filesystem::path> endpoint_dir();
 
 // The socket path of an endpoint name. Names are single path components without control
-// characters ("." and ".." refused) short enough for a socket address.
+// characters ("." and ".." refused) short enough for a socket address. The path lies in
+// endpoint_dir(), unless the runtime folder's path is too long for the name in a socket address:
+// then in the private folder under the temporary folder; an error when that is too long as well.
 base::Result<std::filesystem::path> endpoint_path(std::string_view name);
 
 class Listener {

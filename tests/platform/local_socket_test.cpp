@@ -154,6 +154,37 @@ TEST_F(LocalSocket, RuntimeFolderOpenToOthersIsNotUsed) {
   EXPECT_FALSE(ls::endpoint_dir());
 }
 
+// A runtime folder too deep for the name in a socket address gives way to the private folder
+// under the temporary folder, where a listener and a client meet; too deep as well: an error.
+TEST_F(LocalSocket, ARuntimeFolderTooDeepForTheAddressGivesWayToTheTemporaryFolder) {
+  // Room left in the address for a short name, not for the instance pipe's.
+  const fs::path deep = tmp_ / std::string(100 - tmp_.path().native().size(), 'r');
+  ASSERT_TRUE(fs::create_directory(deep));
+  fs::permissions(deep, fs::perms::owner_all);
+  halvotest::ScopedEnv deep_runtime("XDG_RUNTIME_DIR", deep.c_str());
+  halvotest::TempDir tmpdir;
+  halvotest::ScopedEnv tmp_env("TMPDIR", tmpdir.path().c_str());
+  const fs::path fallback = tmpdir / ("halvolauncher-" + std::to_string(getuid()));
+  // A short name still fits the runtime folder.
+  EXPECT_EQ(ls::endpoint_path("s").value(), deep / "s");
+  const std::string name = "halvolauncher-instance-" + std::to_string(getuid());
+  auto path = ls::endpoint_path(name);
+  ASSERT_TRUE(path) << path.error().chain();
+  EXPECT_EQ(*path, fallback / name);
+  EXPECT_EQ(mode_of(fallback), 0700u);
+  auto listener = ls::Listener::create(name);
+  ASSERT_TRUE(listener) << listener.error().chain();
+  EXPECT_TRUE(ls::connect(name));
+
+  const fs::path deep_tmp = tmpdir / std::string(100, 't');
+  ASSERT_TRUE(fs::create_directory(deep_tmp));
+  halvotest::ScopedEnv deep_tmp_env("TMPDIR", deep_tmp.c_str());
+  auto refused = ls::endpoint_path(name);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().chain().find("endpoint path too long"), std::string::npos);
+  EXPECT_FALSE(ls::Listener::create(name));
+}
+
 // ---- another user (needs root to act as "nobody") -----------------------------------------
 
 class LocalSocketOtherUser : public LocalSocket {

@@ -602,6 +602,50 @@ TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
   }
 }
 
+// "Carteira" in the profile dropdown opens the product-key dialog while the pointer still rests
+// on the dropdown: the dropdown closes, so nothing of it stands over the dialog's dimmed layer
+// (the window drawn there is the same as with the pointer away). It opens again on its tab once
+// the dialog has closed. At the default and the minimum size.
+TEST_F(Menus, ADialogOpenedFromAHeaderDropdownClosesIt) {
+  win->store().on_open_redeem_dialog([this] { win->store().set_redeem_dialog_visible(true); });
+  auto panel = [&] {
+    return h::find_item(item("profile_dropdown"), QStringLiteral("dropdown_panel"));
+  };
+  auto open = [&] {
+    auto* p = panel();
+    return p && p->isVisible();
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    const QRectF tab = h::scene_rect(item("profile_tab"));
+    h::hover_away(win->window(), tab.center());
+    ASSERT_TRUE(h::wait_until(open));
+    auto* wallet = item("nav_profile_wallet");
+    ASSERT_NE(wallet, nullptr);
+    const QPointF rest = h::scene_rect(wallet).center();
+    h::hover_away(win->window(), rest);
+    h::click(wallet);
+    ASSERT_TRUE(h::wait_until([&] { return item("activate_product_dialog_frame") != nullptr; }));
+    EXPECT_TRUE(h::wait_until([&] { return !open(); }));
+    h::wait_for_animations(win->window());
+    const QImage resting = h::grab(win->window());
+    EXPECT_FALSE(open()) << "the pointer still rests where the dropdown was";
+    h::hover_away(win->window(), {size.width() - 10.0, size.height() - 10.0});
+    h::wait_for_animations(win->window());
+    const QImage away = h::grab(win->window());
+    const QRect box(static_cast<int>(tab.x()), 71, 230, 140);
+    EXPECT_EQ(resting.copy(box), away.copy(box));
+    win->store().set_redeem_dialog_visible(false);
+    h::polish(win->window());
+    h::hover_away(win->window(), tab.center());
+    EXPECT_TRUE(h::wait_until(open));
+    h::hover_away(win->window(), {600, 500});
+    ASSERT_TRUE(h::wait_until([&] { return !open(); }));
+  }
+}
+
 TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
   struct Case {
     const char* tab;

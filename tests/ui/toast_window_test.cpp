@@ -64,30 +64,40 @@ TEST_F(Toast, DefaultsShowAnInvitationInBlue) {
   EXPECT_EQ(h::color_of(item("toast_title")), QColor(colors::kBlueLight));
 }
 
-TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
+// An invitation is blue, a failure red (never the green of a success), every other kind green.
+TEST_F(Toast, TheAccentFollowsTheKindAndAFailureIsRed) {
   using K = ui::NoticeKind;
+  struct Style {
+    QRgb accent, badge, title;
+  };
+  const Style blue{colors::kBlue, colors::kBlueDark, colors::kBlueLight};
+  const Style green{colors::kGreen, colors::kGreenDark, colors::kGreen};
+  const Style red{colors::kRed, colors::kRedDark, colors::kRedLight};
   struct Case {
     int kind;  // a NoticeKind, or a number that names none
-    const char* accent;
-  } cases[] = {{int(K::Invite), colors::name<colors::kBlue>},
-               {int(K::Info), colors::name<colors::kGreen>},
-               {int(K::Success), colors::name<colors::kGreen>},
-               {int(K::Warning), colors::name<colors::kGreen>},
-               {int(K::Error), colors::name<colors::kGreen>},
-               {int(K::System), colors::name<colors::kGreen>},
-               {int(K::Friend), colors::name<colors::kGreen>},
-               {int(K::Chat), colors::name<colors::kGreen>},
-               {int(K::Invite) + 1, colors::name<colors::kGreen>},
-               {-1, colors::name<colors::kGreen>}};
+    Style style;
+  } cases[] = {{int(K::Invite), blue},      {int(K::Info), green},
+               {int(K::Success), green},    {int(K::Warning), green},
+               {int(K::Error), red},        {int(K::System), green},
+               {int(K::Friend), green},     {int(K::Chat), green},
+               {int(K::Invite) + 1, green}, {-1, green}};
   for (const auto& c : cases) {
     win->set_kind(c.kind);
-    EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.accent)) << c.kind;
-    EXPECT_EQ(h::color_of(item("toast_title")),
-              QColor(c.accent == std::string(colors::name<colors::kBlue>)
-                         ? colors::name<colors::kBlueLight>
-                         : colors::name<colors::kGreen>))
-        << c.kind;
+    EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.style.accent)) << c.kind;
+    EXPECT_EQ(h::color_of(item("toast_badge")), QColor(c.style.badge)) << c.kind;
+    EXPECT_EQ(h::color_of(item("toast_title")), QColor(c.style.title)) << c.kind;
   }
+  // The failure of an opening, as the launcher shows it: red frame, badge and countdown bar.
+  win->set_kind(K::Error);
+  win->set_title("NÃO FOI POSSÍVEL ABRIR");
+  win->set_icon("!");
+  win->set_countdown(1.0f);
+  h::polish(win->window());
+  const QImage shot = h::grab(win->window());
+  ASSERT_FALSE(shot.isNull());
+  // The frame's left edge, halfway down: red, not green.
+  const QColor edge = shot.pixelColor(0, shot.height() / 2);
+  EXPECT_GT(edge.red(), edge.green() + 60) << edge.name().toStdString();
 }
 
 TEST_F(Toast, TextsArePlainAndLaidOutInTheColumn) {

@@ -60,7 +60,7 @@ base::Result<std::string> pipe_name_for(const std::optional<std::string>& profil
 
 base::Result<std::string> pipe_name() { return pipe_name_for(run_profile::active()); }
 
-bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
+base::Result<bool> acquire(std::span<const std::string> args, const AcquireTiming& timing) {
   std::lock_guard lock(slot_mutex);
   if (slot) return true;
 
@@ -68,13 +68,13 @@ bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
   const std::string message = hand_off_message(request);
   const int attempts = request.updated ? timing.attempts_after_update : timing.attempts;
 
+  base::Error last;
   for (int i = 0; i < attempts; ++i) {
-    base::Error last;
+    // A name or a path that cannot be an endpoint stays so: no attempt can take it.
     auto name = pipe_name();
+    if (!name) return base::fail(std::string(kEndpointUnusableText), name.error());
     bool hand_off = false;
-    if (!name) {
-      last = name.error();
-    } else if (auto probe = platform::local_socket::connect(*name)) {
+    if (auto probe = platform::local_socket::connect(*name)) {
       probe->close();
       if (timing.after_probe) timing.after_probe();
       if (!request.updated) {
@@ -106,7 +106,8 @@ bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
     kLog.debug("Instance endpoint busy (" + last.chain() + "); retrying");
     if (i + 1 < attempts) std::this_thread::sleep_for(timing.pause);
   }
-  return false;
+  // Nobody took the request: no other launcher was found running.
+  return base::fail(std::string(kEndpointUnusableText), last);
 }
 
 std::optional<platform::local_socket::Listener> take_listener() {

@@ -23,6 +23,9 @@
 namespace halvolauncher::core::instance {
 
 inline constexpr std::string_view kPipeBase = "halvolauncher-instance";
+// Why the launcher cannot start when its instance endpoint cannot be used.
+inline constexpr std::string_view kEndpointUnusableText =
+    "Não foi possível abrir o canal de instância do HalvoLauncher.";
 // Bytes read from one instance-pipe client; the rest of its line is not read.
 inline constexpr std::size_t kCommandReadLimit = 256;
 
@@ -55,10 +58,12 @@ struct AcquireTiming {
 };
 
 // true: this process owns the instance pipe and goes on (the listener waits in the slot);
-// false: another launcher runs and was handed the request (or the endpoint stayed busy for
-// every attempt): the caller exits. A hand-off that fails because the other launcher went
-// away in between is retried as a fresh attempt, so a true result always comes with a listener.
-bool acquire(std::span<const std::string> args, const AcquireTiming& timing = {});
+// false: another launcher runs and was handed the request: the caller exits. A hand-off that
+// fails because the other launcher went away in between is retried as a fresh attempt, so a true
+// result always comes with a listener. An error (never "another launcher runs") when the endpoint
+// cannot be used: its name or path is refused (at once, no retry), or it stayed unusable for
+// every attempt with no launcher to hand the request to.
+base::Result<bool> acquire(std::span<const std::string> args, const AcquireTiming& timing = {});
 
 // The listener acquire() created, moving it out of the slot; none when there is none.
 std::optional<platform::local_socket::Listener> take_listener();

@@ -65,7 +65,7 @@ struct JobsState {
     const bool files = asked == JobKind::download || asked == JobKind::verify ||
                        asked == JobKind::move || asked == JobKind::uninstall;
     if (files && held_by(game, JobKind::play)) return Refusal{kCloseGameText, task_runs};
-    if (asked == JobKind::play && launch_or_run()) return Refusal{kCloseGameText, task_runs, true};
+    if (asked == JobKind::play && launch_or_run()) return Refusal{kOtherGameText, task_runs, true};
     const bool removed = removal(game);
     const bool other_job = held_by(game, JobKind::verify) || held_by(game, JobKind::move);
     bool refused = false;

@@ -38,6 +38,9 @@ inline constexpr std::string_view kWaitForWorkText =
 // Why a verification, a move, an uninstall or a version change is refused while the game runs.
 inline constexpr std::string_view kCloseGameText =
     "Feche o jogo para verificar ou mover os arquivos.";
+// Why a launch (or a join) is refused while a game is being launched or runs.
+inline constexpr std::string_view kOtherGameText =
+    "Feche o jogo em execução antes de iniciar outro.";
 
 // What a lease holds a game for. An uninstall and the deletion of a cancelled download's staging
 // folder (discard) both hold it as removed; play, from the launch's first step through the game's
@@ -148,9 +151,9 @@ class GameJobs {
   // staging folder in use); a move waits for any job; a discard waits for a download task (which
   // discards its own staging) or a removal. A download (an update), a verification, a move and an
   // uninstall are refused with kCloseGameText while a play lease holds the game, in any phase
-  // (before any other reason). A play lease is refused while any game is being launched or runs
-  // (one launch at a time, whatever game; other_game set), and while a download task, a
-  // verification, a move or an uninstall holds the game.
+  // (before any other reason). A play lease is refused with kOtherGameText while any game is being
+  // launched or runs (one launch at a time, whatever game; other_game set), and while a download
+  // task, a verification, a move or an uninstall holds the game.
   std::optional<Refusal> refusal(const GameId& game, JobKind asked) const;
   // The lease, or why not (the rule above), decided at once.
   std::expected<JobLease, Refusal> take(const GameId& game, JobKind asked);

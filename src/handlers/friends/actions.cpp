@@ -10,6 +10,7 @@
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
+#include "core/library/jobs.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
 #include "handlers/friends/chat.h"
@@ -65,14 +66,16 @@ bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_i
 // The join's own notices: its start stands while the join lasts and its failure is held, so that
 // no other notice covers them before they have been seen. The failure names the friend as the
 // start did (`shown`); the standing ends once the failure shows.
+// A join refused before it started (`refused`) has no word about the host.
 void show_join_failed(const HandlerContext& ctx, const std::string& shown, std::string_view error,
-                      std::shared_ptr<notices::Standing> standing = nullptr) {
+                      std::shared_ptr<notices::Standing> standing = nullptr, bool refused = false) {
   ui::post([notices = ctx.notices, main = ctx.main_window, shown, error = std::string(error),
-            standing = std::move(standing)] {
-    notices::show_held_notification(*notices, main, "ERRO AO CONECTAR",
-                                    "Não foi possível conectar ao mundo de " + shown + ": " + error,
-                                    "Verifique se o amigo ainda está hospedando a partida.",
-                                    NoticeKind::Error, "❌");
+            standing = std::move(standing), refused] {
+    notices::show_held_notification(
+        *notices, main, "ERRO AO CONECTAR",
+        "Não foi possível conectar ao mundo de " + shown + ": " + error,
+        refused ? "" : "Verifique se o amigo ainda está hospedando a partida.", NoticeKind::Error,
+        "❌");
     if (standing) standing->end();
   });
 }
@@ -215,6 +218,16 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   if (!installed_catalog_game(ctx, game_id)) {
     kLogger.error("Falha ao conectar via P2P: " + std::string(kNotInstalledText));
     show_join_failed(ctx, shown, kNotInstalledText);
+    return;
+  }
+  // The launch the join ends in would be refused (a game is being launched or runs, or a job
+  // holds this one): refused here, before any negotiation, with the owner's reason.
+  if (auto refused =
+          ctx.app_state->jobs().refusal(core::GameId(game_id), core::library::JobKind::play)) {
+    kLogger.warn("Join ignored: " + std::string(refused->other_game ? "a game is already running"
+                                                                    : refused->reason),
+                 {{"game_id", game_id}});
+    show_join_failed(ctx, shown, refused->reason, nullptr, true);
     return;
   }
   kLogger.info("Joining friend's hosted game session via P2P",

@@ -7,6 +7,7 @@
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
+#include "core/library/jobs.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/chat.h"
@@ -99,6 +100,21 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
       library->set_game_status_title("Jogo não instalado");
       library->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
     }
+    return;
+  }
+  // The launch the join ends in would be refused (a game is being launched or runs, or a job
+  // holds this one): the invitation stays, and the join's failure notice says why before any
+  // negotiation.
+  if (auto refused = ctx.app_state->jobs().refusal(invite->game_id, core::library::JobKind::play)) {
+    kLogger.warn("Join ignored: " + std::string(refused->other_game ? "a game is already running"
+                                                                    : refused->reason),
+                 {{"game_id", invite->game_id.str()}});
+    notices::show_held_notification(
+        *ctx.notices, main, "ERRO AO CONECTAR",
+        "Não foi possível conectar ao mundo de " +
+            join_name(ctx, invite->from_user_id.str(), invite->from_username) + ": " +
+            std::string(refused->reason),
+        "", NoticeKind::Error, "❌");
     return;
   }
   invite = ctx.areas->social->pending_invite->take();

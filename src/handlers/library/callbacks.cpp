@@ -36,7 +36,7 @@ void refresh_view(const SharedLibrary& lib) {
 void show_selected(const SharedLibrary& lib, const ui::LibraryArea& w) {
   auto services = lib->services.lock();
   if (!services) return;
-  const bool shown = show_selection(w, lib->main, selection_view(*lib->state), lib->runtime);
+  const bool shown = show_selection(w, lib->main, selection_view(*lib->state), &lib->work);
   if (!shown) return refresh_view(lib);
   services->pictures->load_selected_game_images(lib->main);
 }
@@ -80,7 +80,7 @@ void LibraryServices::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
                                            const LibraryView& view) {
   auto library = ui::LibraryArea::of(main);
   if (!library) return;
-  library::refresh_library_view(*library, main, view, lib_->runtime);
+  library::refresh_library_view(*library, main, view, &lib_->work);
   pictures_->load_model_images(main);
 }
 
@@ -148,17 +148,28 @@ void open_game_folder(const SharedLibrary& lib, const HandlerContext& ctx) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  auto refused = [&](AppStateData& d, const core::GameId& id) {
-    return id.empty() || lib->state->jobs().refusal(id, core::library::JobKind::uninstall) ||
-           selected_action(d, lib->state->jobs()) == ActionState::downloading;
+  // The owner's reason why the game may not be removed now (held by a job, launched, running or
+  // ending), else empty.
+  auto refused = [&](AppStateData& d, const core::GameId& id) -> std::string_view {
+    if (auto held = lib->state->jobs().refusal(id, core::library::JobKind::uninstall))
+      return held->reason;
+    if (selected_action(d, lib->state->jobs()) == ActionState::downloading)
+      return core::library::kWaitForWorkText;
+    return {};
   };
   // The game's folder is resolved from a copy of the configuration after releasing the lock.
+  std::string_view reason;
   auto selected = lib->state->with(
       [&](AppStateData& d) -> std::optional<std::pair<core::GameId, core::config::LauncherConfig>> {
         const core::GameId id = d.selected_game_id;
-        if (refused(d, id)) return std::nullopt;
+        if (id.empty()) return std::nullopt;
+        reason = refused(d, id);
+        if (!reason.empty()) return std::nullopt;
         return std::pair{id, d.config};
       });
+  // A refusal says why in the panel's status line.
+  if (auto w = library_area(*lib); w && !reason.empty())
+    w->set_game_status_message(std::string(reason));
   if (!selected) return;
   const core::GameId id = selected->first;
   auto dir = core::config::game_dir(selected->second, id.str());
@@ -168,7 +179,7 @@ void uninstall_game(const SharedLibrary& lib) {
   // deletion and its shown result.
   auto removing = std::make_shared<core::library::JobLease>();
   const bool marked = lib->state->with([&](AppStateData& d) {
-    if (d.selected_game_id != id || refused(d, id)) return false;
+    if (d.selected_game_id != id || !refused(d, id).empty()) return false;
     auto lease = lib->state->jobs().take(id, core::library::JobKind::uninstall);
     if (!lease) return false;
     *removing = std::move(*lease);
@@ -181,8 +192,9 @@ void uninstall_game(const SharedLibrary& lib) {
     return ec;
   };
   if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove(), *removing);
-  // The deletion runs on the blocking pool; its result is shown back on the UI thread.
-  (void)lib->runtime->spawn_blocking([lib, id, dir = *dir, remove, removing] {
+  // The deletion runs on the blocking pool, held by the uninstall lease whatever account is
+  // signed in; its result is shown back on the UI thread.
+  lib->work.start_for_process([lib, id, dir = *dir, remove, removing] {
     std::error_code ec = remove();
     ui::post([lib, id, dir, ec, removing] { finish_uninstall(lib, id, dir, ec, *removing); });
   });

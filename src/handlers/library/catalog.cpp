@@ -13,6 +13,7 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
+#include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/installer/status.h"
 #include "core/job.h"
@@ -284,7 +285,7 @@ void reload_catalog(const SharedLibrary& lib) {
   };
   // A page that says the library could not be loaded says that it loads again.
   refresh_view();
-  (void)lib->runtime->spawn_blocking([lib, url, own_save_path, refresh_view] {
+  lib->work.start_for_process([lib, url, own_save_path, refresh_view] {
     std::optional<content::GameCatalog> catalog = core::library::fetch_catalog(url, lib->http);
     if (!catalog) kLogger.warn("Failed to load the game catalog", {{"url", url}});
     std::optional<content::GameCatalog> to_keep = catalog;
@@ -314,6 +315,27 @@ void reload_catalog(const SharedLibrary& lib) {
   });
 }
 
+namespace {
+
+// The version badge of a game that no check may look at now (launched, running or ending): the
+// version its installed marker names, read on the blocking pool, shown while it is still the
+// selected game.
+void show_installed_version(const SharedLibrary& lib, const core::GameId& game_id,
+                            const core::config::LauncherConfig& config) {
+  auto dir = core::config::game_dir(config, game_id.str());
+  if (!dir || lib->runtime == nullptr) return;
+  lib->work.start_for_process([lib, game_id, dir = std::move(*dir)] {
+    auto version = content::read_installed_version(dir);
+    if (!version) return;
+    post_to_area(*lib, [lib, game_id, version = std::move(*version)](const ui::LibraryArea& w) {
+      if (lib->state->with([&](AppStateData& d) { return d.selected_game_id == game_id; }))
+        w.set_selected_game_version(version);
+    });
+  });
+}
+
+}  // namespace
+
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {
   enum class Next { nothing, download_running, playing, unavailable, refused, check };
   std::optional<core::library::PlayPhase> phase;
@@ -334,6 +356,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     // the play lease's end makes.
     if ((phase = lib->state->jobs().play_phase(in.game_id))) {
       d.action_state = ActionState::resolving;
+      config = d.config;
       return Next::playing;
     }
     // A running download of this game stays what the panel shows.
@@ -372,6 +395,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
       return;
     case Next::playing:
       if (auto w = library_area(*lib)) show_play_phase(*w, *phase);
+      show_installed_version(lib, in.game_id, config);
       return;
     case Next::unavailable:
       if (auto w = library_area(*lib))
@@ -391,8 +415,8 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
   in.staging_dir = std::move(*staging);
   if (auto w = library_area(*lib)) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
-  (void)lib->runtime->spawn_blocking(
-      [lib, in = std::move(in)]() mutable { run_check(lib, std::move(in)); });
+  // The check fetches the manifest with the account's token: the account's work.
+  lib->work.start([lib, in = std::move(in)]() mutable { run_check(lib, std::move(in)); });
 }
 
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,

@@ -36,9 +36,8 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
     DownloadTask& t;
     ~Leftovers() {
       if (planned || t.request.plan || t.request.manifest)
-        (void)lib->runtime->spawn_blocking([planned = std::move(planned),
-                                            plan = std::move(t.request.plan),
-                                            manifest = std::move(t.request.manifest)]() mutable {
+        lib->work.start_for_process([planned = std::move(planned), plan = std::move(t.request.plan),
+                                     manifest = std::move(t.request.manifest)]() mutable {
           if (planned)
             core::library::release_plan(std::move(planned->manifest), std::move(planned->plan));
           core::library::release_plan(std::move(manifest), std::move(plan));
@@ -133,8 +132,8 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   if (r.plan)
     for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
   if (auto w = library_area(*lib)) show_start(*w, r.game_id, t.name, total, panel);
-  (void)lib->runtime->spawn_blocking(
-      [lib, t = std::move(t)]() mutable { run_download_task(lib, std::move(t)); });
+  // The task fetches with the account's token: the account's work.
+  lib->work.start([lib, t = std::move(t)]() mutable { run_download_task(lib, std::move(t)); });
 }
 
 void toggle_pause(const SharedLibrary& lib) {
@@ -183,9 +182,10 @@ void cancel_download(const SharedLibrary& lib) {
   free_off_ui(lib, std::move(cancel.dropped));
   if (cancel.game.empty()) return;
   if (cancel.discard) {
-    // The staging folder is resolved from the copy, on the blocking pool.
-    (void)lib->runtime->spawn_blocking([lib, target = cancel.game, config = std::move(config),
-                                        discard = std::move(*cancel.discard)]() mutable {
+    // The staging folder is resolved from the copy, on the blocking pool, held by the discard
+    // lease whatever account is signed in.
+    lib->work.start_for_process([lib, target = cancel.game, config = std::move(config),
+                                 discard = std::move(*cancel.discard)]() mutable {
       if (auto staging = core::config::staging_dir(config, target.str()))
         discard.remove_and_release(*staging);
       discard.release();

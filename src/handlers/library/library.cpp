@@ -9,6 +9,7 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->state = ctx.app_state;
   lib->main = ctx.main_window;
   lib->runtime = ctx.runtime;
+  lib->work = without_services(ctx);
   lib->services = ctx.services;
   lib->config_store = ctx.config.store();
   lib->config_saves = ctx.config.saves();

@@ -31,10 +31,15 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 }
 
 // The move's rule (the game runs, or a job holds its folders): when it refuses, the main
-// window's notice card says why and true is returned.
+// window's notice card says why, and so does the status line when the game is the selected one,
+// and true is returned.
 bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
   const auto refused = ctx.app_state->jobs().refusal(game_id, core::library::JobKind::move);
   if (!refused) return false;
+  const bool selected =
+      ctx.app_state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
+  if (auto library = ui::LibraryArea::of(ctx.main_window); library && selected)
+    library->set_game_status_message(std::string(refused->reason));
   notices::show_window_notice(ctx.main_window, "Falha ao Mover Jogo", refused->reason, "",
                               notices::kLauncherIcon);
   return true;

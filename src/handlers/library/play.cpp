@@ -89,9 +89,14 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
     }
     return std::pair{refused ? std::nullopt : std::move(t), d.config};
   });
-  if (refused)
+  if (refused) {
     kLogger.warn(refused->other_game ? std::string("Launch ignored: a game is already running")
                                      : "Launch ignored: " + std::string(refused->reason));
+    // The owner's reason is shown in the status line of the game whose JOGAR was pressed.
+    if (auto w = ui::LibraryArea::of(ctx.main_window))
+      w->set_game_status_message(std::string(refused->reason));
+    return;
+  }
   if (!target) return;
   // An id that cannot name a folder (or a folder outside its library) never reaches a path or
   // the manifest request.
@@ -114,8 +119,9 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
   auto held = std::make_shared<core::library::JobLease>(std::move(lease));
-  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak, held,
-                                     secrets = ctx.config.store().secrets]() mutable {
+  // The manifest is fetched with the account's token: the account's work.
+  ctx.start([target = std::move(*target), host, options, state, weak, held,
+             secrets = ctx.config.store().secrets]() mutable {
     auto fetched = fetch_game_manifest(target, *secrets, options);
     if (!fetched)
       kLogger.warn("Failed to launch game: " + fetched.error().chain(),

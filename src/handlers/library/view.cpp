@@ -253,7 +253,7 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
 }
 
 void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
-                          const LibraryView& data, core::runtime::Runtime* runtime) {
+                          const LibraryView& data, const HandlerContext* work) {
   const auto& config = data.config;
   const std::vector<std::string>* owned = owned_ids(config);
   const std::string& stored = data.selected_game_id.str();
@@ -309,16 +309,39 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
                                           : show_not_loaded(library, main, load);
 
   if (entry != data.catalog.games.end()) show_panel(library, main, config, *entry);
-  if (runtime == nullptr) return apply_installs(library, check_installs(query));
-  (void)runtime->spawn_blocking([query = std::move(query), weak = library.as_weak()] {
+  if (work == nullptr || work->runtime == nullptr)
+    return apply_installs(library, check_installs(query));
+  work->start_for_process([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak,
                 [facts = std::move(facts)](const ui::LibraryArea& w) { apply_installs(w, facts); });
   });
 }
 
+namespace {
+
+HandlerContext runtime_context(core::runtime::Runtime* runtime) {
+  HandlerContext work;
+  work.runtime = runtime;
+  return work;
+}
+
+}  // namespace
+
+void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                          const LibraryView& view, core::runtime::Runtime* runtime) {
+  const HandlerContext work = runtime_context(runtime);
+  refresh_library_view(library, main, view, &work);
+}
+
 bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
-                    const LibraryView& data, core::runtime::Runtime* runtime) {
+                    const LibraryView& view, core::runtime::Runtime* runtime) {
+  const HandlerContext work = runtime_context(runtime);
+  return show_selection(library, main, view, &work);
+}
+
+bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                    const LibraryView& data, const HandlerContext* work) {
   LibraryModel* model = library.get_library_games();
   const std::string& selected = data.selected_game_id.str();
   if (selected.empty()) return false;
@@ -352,11 +375,11 @@ bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindo
   query.selected = selected;
   if (model->at(*found).available) query.ids.push_back(selected);
   mark_selection_check(*model, query.serial, selected);
-  if (runtime == nullptr) {
+  if (work == nullptr || work->runtime == nullptr) {
     apply_selection_install(library, check_installs(query));
     return true;
   }
-  (void)runtime->spawn_blocking([query = std::move(query), weak = library.as_weak()] {
+  work->start_for_process([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak, [facts = std::move(facts)](const ui::LibraryArea& w) {
       apply_selection_install(w, facts);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "context/app_state.h"
+#include "context/handler_context.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "ui/post.h"
@@ -56,18 +57,24 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
 // From a copy of the state taken under the lock (library_view): the rows of the owned catalog
 // games (updated in place), the counts and the selected game's panel. The pictures are not loaded
 // here. The install checks (the rows' "Instalado", the selected game's installed flag and library
-// folder) read the disk: with a runtime they run on its blocking pool and their result is posted to
-// the window (a row shows its last known status meanwhile); without one they run here.
+// folder) read the disk: given a context with a runtime they run on its blocking pool (process
+// work) and their result is posted to the window (a row shows its last known status meanwhile);
+// without one they run here.
 void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
-                          const LibraryView& view, core::runtime::Runtime* runtime = nullptr);
+                          const LibraryView& view, const HandlerContext* work = nullptr);
+// The same with a bare runtime: its checks are process work of a context holding it alone.
+void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                          const LibraryView& view, core::runtime::Runtime* runtime);
 
 // A selection change, from a copy of the state (selection_view): when the rows hold the
 // stored selected game and the catalog has it, only the rows whose selection flag changes, the
 // panel and that game's row status are written, the install check covering that game alone (on
-// the runtime's blocking pool when given, its result posted). False, with nothing written, when
-// the rows do not hold it: the whole view is refreshed instead.
+// the blocking pool of the context when given one with a runtime, its result posted). False, with
+// nothing written, when the rows do not hold it: the whole view is refreshed instead.
 bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
-                    const LibraryView& view, core::runtime::Runtime* runtime = nullptr);
+                    const LibraryView& view, const HandlerContext* work = nullptr);
+bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindow>& main,
+                    const LibraryView& view, core::runtime::Runtime* runtime);
 
 // Posted form: copies the view out of the state and hands it to the library service.
 void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,

@@ -215,6 +215,44 @@ TEST_F(InstanceRun, SocketOfAKilledLauncherDoesNotBlockANewStart) {
   stop(next);
 }
 
+// A runtime folder whose path leaves no room for the endpoint's name in a socket address: the
+// launchers meet in their private folder under the temporary folder, and a second start hands
+// over as ever. When that folder's path is too long as well, a start fails at once with the
+// reason and a non-zero status: it never says another launcher runs.
+TEST_F(InstanceRun, AnEndpointPathTooLongIsNeverAnotherInstance) {
+  const fs::path deep = runtime_ / std::string(100, 'r');
+  ASSERT_TRUE(fs::create_directory(deep));
+  fs::permissions(deep, fs::perms::owner_all);
+  halvotest::ScopedEnv deep_runtime("XDG_RUNTIME_DIR", deep.c_str());
+  halvotest::TempDir short_tmp;
+  halvotest::ScopedEnv tmp_env("TMPDIR", short_tmp.path().c_str());
+  const fs::path fallback = short_tmp / ("halvolauncher-" + std::to_string(getuid()));
+  {
+    Owner owner = start_owner();
+    EXPECT_TRUE(fs::exists(fallback / ("halvolauncher-instance-" + std::to_string(getuid()))));
+    auto second = halvotest::run_program(helper_, {}, {}, 10s);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.output.find(kExitLine), std::string::npos) << second.output;
+    EXPECT_TRUE(halvotest::wait_until(
+        [&] { return owner.text().find("handled show") != std::string::npos; }, 5s));
+    stop(owner);
+  }
+
+  const fs::path deep_tmp = short_tmp / std::string(100, 't');
+  ASSERT_TRUE(fs::create_directory(deep_tmp));
+  halvotest::ScopedEnv deep_tmp_env("TMPDIR", deep_tmp.c_str());
+  const auto started = std::chrono::steady_clock::now();
+  auto refused = halvotest::run_program(helper_, {}, {}, 10s);
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_NE(refused.output.find("UNUSABLE"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("endpoint path too long"), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.output.find(kExitLine), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.output.find("OWNER"), std::string::npos);
+  // Refused at once: no attempt is retried for a path that cannot change.
+  EXPECT_EQ(refused.output.find("Instance endpoint busy"), std::string::npos) << refused.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
   // An updated start in this process finds the old launcher again at each attempt; after the
   // third time the old launcher exits, and the updated start takes the pipe instead of handing
@@ -225,7 +263,7 @@ TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
       .attempts = 15, .attempts_after_update = 150, .pause = 10ms, .after_probe = [&] {
         if (++probes == 3) stop(old);
       }};
-  EXPECT_TRUE(instance::acquire(argv_of({"--updated"}), timing));
+  EXPECT_EQ(instance::acquire(argv_of({"--updated"}), timing), true);
   EXPECT_EQ(probes, 3);
   EXPECT_TRUE(instance::take_listener());
   EXPECT_EQ(old.text().find("handled show"), std::string::npos);  // nothing was handed to it
@@ -253,8 +291,8 @@ TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
       .attempts = 5, .attempts_after_update = 5, .pause = 10ms, .after_probe = [&] {
         squatter.reset();
       }};
-  EXPECT_TRUE(instance::acquire(argv_of({}), timing));
-  EXPECT_TRUE(instance::acquire(argv_of({})));  // already the owner
+  EXPECT_EQ(instance::acquire(argv_of({}), timing), true);
+  EXPECT_EQ(instance::acquire(argv_of({})), true);  // already the owner
   auto listener = instance::take_listener();
   ASSERT_TRUE(listener);
   EXPECT_FALSE(instance::take_listener());

@@ -139,8 +139,9 @@ TEST(GameJobs, EachKindIsAllowedOrRefusedByWhatHoldsTheGame) {
       EXPECT_EQ(refused.has_value(), expected);
       EXPECT_EQ(!taken.has_value(), expected);
       if (refused) {
-        EXPECT_EQ(refused->reason,
-                  row.refused[a] == 'W' ? library::kWaitForWorkText : library::kCloseGameText);
+        EXPECT_EQ(refused->reason, row.refused[a] == 'W'   ? library::kWaitForWorkText
+                                   : row.refused[a] == 'P' ? library::kOtherGameText
+                                                           : library::kCloseGameText);
         EXPECT_EQ(refused->download_task,
                   row.held == Held::download || row.held == Held::replaced_download);
         EXPECT_EQ(refused->other_game, row.refused[a] == 'P');

@@ -15,6 +15,7 @@
 #include "context/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
+#include "core/library/jobs.h"
 #include "core/p2p/session.h"
 #include "core/social/friends.h"
 #include "game_session/process.h"
@@ -409,6 +410,69 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Launching game connecting to friend server"), std::string::npos);
+}
+
+// "Entrar" while Alice's own game runs: the launch it would end in is refused by the jobs owner,
+// so the join is refused before any negotiation (no offer reaches Bruno, no relay opens), and the
+// join's failure notice says why; no game starts.
+TEST_F(Join, AJoinWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiation) {
+  start_launcher();
+  bruno_hosts("nebula-drift", "nebula-drift");
+  {
+    std::lock_guard lock(bruno->mutex);
+    bruno->hold_signals = true;  // an offer would wait here
+  }
+  auto running =
+      ctx.app_state->jobs().take(core::GameId("stonewake"), core::library::JobKind::play);
+  ASSERT_TRUE(running.has_value());
+  running->set_phase(core::library::PlayPhase::running);
+  auto* button = join_button("friends_window_join_while_playing");
+  ASSERT_NE(button, nullptr);
+  h::click(button);
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }))
+      << notice();
+  EXPECT_EQ(notice(), "ERRO AO CONECTAR|Não foi possível conectar ao mundo de Bruno: " +
+                          std::string(core::library::kOtherGameText) + "||error|❌");
+  EXPECT_EQ(bruno->held_signals(), 0u);
+  EXPECT_EQ(bridge->session_count(), 0u);
+  EXPECT_EQ(bruno->sessions(), 0u);
+  EXPECT_TRUE(processes_of(executables[0]).empty());
+  const std::string text = log->text();
+  EXPECT_EQ(text.find("Joining friend's hosted game session via P2P"), std::string::npos) << text;
+  EXPECT_NE(text.find("Join ignored: a game is already running"), std::string::npos) << text;
+  running->release();
+}
+
+// An invitation accepted while Alice's own game runs: refused before any negotiation, the
+// invitation kept, the reason on the join's failure notice.
+TEST_F(Join, AnInvitationAcceptedWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiation) {
+  start_launcher();
+  ctx.notices->hold_time = std::chrono::milliseconds(0);
+  bruno_hosts("stonewake", "stonewake");
+  {
+    std::lock_guard lock(bruno->mutex);
+    bruno->hold_signals = true;  // an offer would wait here
+  }
+  auto running =
+      ctx.app_state->jobs().take(core::GameId("nebula-drift"), core::library::JobKind::play);
+  ASSERT_TRUE(running.has_value());
+  running->set_phase(core::library::PlayPhase::running);
+  core::presence::send_invite(*bruno->presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
+  ASSERT_TRUE(settle_until([&] { return ctx.areas->social->pending_invite->has_value(); }));
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "CONVITE DE JOGO"; }))
+      << notice();
+  friends::accept_game_invite(ctx.main_window, ctx);
+  ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "ERRO AO CONECTAR"; }))
+      << notice();
+  EXPECT_NE(notice().find(": " + std::string(core::library::kOtherGameText) + "||error|"),
+            std::string::npos)
+      << notice();
+  EXPECT_TRUE(ctx.areas->social->pending_invite->has_value());
+  EXPECT_EQ(bruno->held_signals(), 0u);
+  EXPECT_EQ(bridge->session_count(), 0u);
+  EXPECT_TRUE(processes_of(executables[1]).empty());
+  EXPECT_NE(log->text().find("Join ignored: a game is already running"), std::string::npos);
+  running->release();
 }
 
 // A friend who is no longer connected: the platform answers the join's offer with an error that

@@ -2,12 +2,17 @@
 // wiring, against the local backend's catalog and real library folders: a click selects a game
 // and the rows update in place, the context menu acts on the right-clicked game (folder,
 // uninstall, the refusal while the game is busy), and an account without games shows the empty
-// library whose buttons open the store.
+// library whose buttons open the store. With two installed games, one of them running: JOGAR on
+// the other one and "Desinstalar Jogo" on the running one say why they are refused in the status
+// line, and the running game keeps its version badge.
 #include <QDesktopServices>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 #include "context/handler_context.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
+#include "core/library/jobs.h"
 #include "core/runtime.h"
 #include "handlers/library/callbacks.h"
 #include "support/game_server.h"
@@ -229,6 +235,125 @@ TEST_F(LibraryScreen, WithoutGamesTheEmptyLibraryLeadsToTheStore) {
     main->state().raise_navigate(1);
     ASSERT_NE(loaded_in(item("library_page")), nullptr);
     h::polish();
+  }
+}
+
+// Two installed games served with their releases, the test game as their executable.
+class LibraryRefusals : public LibraryScreen {
+ protected:
+  static void SetUpTestSuite() {
+    LibraryScreen::SetUpTestSuite();
+    for (const char* id : {"alpha", "beta"})
+      server_->pack(id, "1.0.7", {{"bin/game", "@test_game"}, {"data/version.txt", "1.0.7"}},
+                    "bin/game");
+  }
+  void TearDown() override {
+    kill_games();
+    h::wait_until([&] { return !ctx.app_state->jobs().holds_any(core::library::JobKind::play); },
+                  30000);
+    LibraryScreen::TearDown();
+  }
+  std::vector<pid_t> processes(const std::string& id) const {
+    const fs::path exe = library_dir / id / "bin/game";
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ec;
+      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
+    }
+    return out;
+  }
+  void kill_games() const {
+    for (const char* id : {"alpha", "beta"})
+      for (pid_t pid : processes(id)) ::kill(pid, SIGTERM);
+  }
+  std::string label() const { return main->library().state().game_action_label().toStdString(); }
+  std::string message() const {
+    return main->library().state().game_status_message().toStdString();
+  }
+  std::string version_badge() const {
+    auto* t = item("library_detail_version");
+    return t ? h::text_of(t).toStdString() : std::string();
+  }
+  bool ready() const { return label() == "JOGAR" && main->library().state().game_action_enabled(); }
+  void press_action() const {
+    h::polish(main->window());
+    h::click(item("library_action_button"));
+  }
+  // The status line shows `text` whole.
+  void expect_status_line(const std::string& text) const {
+    h::polish(main->window());
+    auto* line = item("library_status_line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(h::text_of(line).toStdString(), text);
+    EXPECT_FALSE(line->property("truncated").toBool()) << text;
+    EXPECT_TRUE(line->isVisible());
+  }
+  // Selects row `i` with a click and waits for its check.
+  void select_row(int i, const std::function<bool()>& done) const {
+    h::polish(main->window());
+    h::click(row(i));
+    ASSERT_TRUE(h::wait_until(done, 30000)) << label() << " | " << message();
+  }
+  halvotest::ScopedEnv keeps_running{"TEST_GAME_SLEEP_MS", "600000"};
+};
+
+TEST_F(LibraryRefusals, ARefusedLaunchOrUninstallSaysWhyInTheStatusLine) {
+  wire({"alpha", "beta"}, "alpha");
+  ASSERT_TRUE(h::wait_until([&] { return label().starts_with("INSTALAR ("); }, 30000)) << label();
+  // Both games installed through their action button.
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    select_row(i, [&] { return label().starts_with("INSTALAR ("); });
+    press_action();
+    ASSERT_TRUE(h::wait_until([&] { return ready(); }, 60000)) << label() << " | " << message();
+  }
+  const auto play_phase = [&](const char* id) {
+    return ctx.app_state->jobs().play_phase(core::GameId(id));
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    main->window()->resize(size);
+    h::wait_for_size(main->window(), size);
+    // Beta runs, started with its JOGAR; its badge keeps the version while it runs.
+    select_row(1, [&] { return ready(); });
+    EXPECT_EQ(version_badge(), "1.0.7");
+    press_action();
+    ASSERT_TRUE(h::wait_until(
+        [&] { return play_phase("beta") == core::library::PlayPhase::running; }, 30000))
+        << label() << " | " << message();
+    ASSERT_TRUE(h::wait_until([&] { return label() == "JOGANDO..."; })) << label();
+    EXPECT_EQ(version_badge(), "1.0.7");
+
+    // JOGAR on Alpha: refused, and the status line says why; nothing of Alpha starts.
+    select_row(0, [&] { return ready(); });
+    EXPECT_EQ(version_badge(), "1.0.7");
+    press_action();
+    ASSERT_TRUE(h::wait_until([&] { return message() == core::library::kOtherGameText; }))
+        << message();
+    expect_status_line(std::string(core::library::kOtherGameText));
+    EXPECT_EQ(label(), "JOGAR");
+    EXPECT_FALSE(play_phase("alpha").has_value());
+    EXPECT_TRUE(processes("alpha").empty());
+
+    // Back on the running Beta: its badge shows its version; "Desinstalar Jogo" is refused with
+    // the owner's reason and every file stays.
+    select_row(1, [&] { return label() == "JOGANDO..."; });
+    EXPECT_TRUE(h::wait_until([&] { return version_badge() == "1.0.7"; })) << version_badge();
+    h::polish(main->window());
+    auto* uninstall = item("library_action_uninstall");
+    ASSERT_NE(uninstall, nullptr);
+    h::click(uninstall);
+    ASSERT_TRUE(h::wait_until([&] { return message() == core::library::kCloseGameText; }))
+        << message();
+    expect_status_line(std::string(core::library::kCloseGameText));
+    EXPECT_FALSE(ctx.app_state->jobs().holds_any(core::library::JobKind::uninstall));
+    EXPECT_TRUE(fs::exists(library_dir / "beta/bin/game"));
+
+    kill_games();
+    ASSERT_TRUE(h::wait_until([&] { return !play_phase("beta"); }, 30000));
+    ASSERT_TRUE(h::wait_until([&] { return ready(); }, 30000)) << label() << " | " << message();
   }
 }
 

@@ -245,15 +245,19 @@ TEST_F(PlayLeases, NoJobTouchesAGameBeingLaunchedRunOrEnded) {
       main.library().invoke_recheck_selected_game();
       EXPECT_EQ(message(), close) << "verify";
       EXPECT_NE(label(), "VERIFICANDO") << "verify";
-      // uninstall
+      // uninstall: refused, with the owner's reason in the status line
+      main.library().set_game_status_message("");
       main.library().state().raise_uninstall_game();
       ASSERT_TRUE(h::flush_posts());
       EXPECT_FALSE(removing()) << "uninstall";
-      // move
+      EXPECT_EQ(message(), close) << "uninstall";
+      // move: the notice and the status line say why
       main.set_notice_title("");
+      main.library().set_game_status_message("");
       main.library().state().raise_open_move_install_dialog(QString::fromUtf8(kNebula));
       EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo") << "move";
       EXPECT_EQ(str(main.state().notice_message()), close) << "move";
+      EXPECT_EQ(message(), close) << "move";
       EXPECT_FALSE(main.library().state().move_install_dialog_visible()) << "move";
       // launch: the other game, then this one again. While this one is launched or runs neither
       // starts; its end work lets the other one start, which then holds this one off.
@@ -270,6 +274,9 @@ TEST_F(PlayLeases, NoJobTouchesAGameBeingLaunchedRunOrEnded) {
       } else {
         EXPECT_FALSE(phase(kPixel).has_value()) << "launch";
         EXPECT_TRUE(processes(kPixel).empty()) << "launch";
+        // The refused launch says why where JOGAR was pressed.
+        EXPECT_EQ(message(), core::library::kOtherGameText) << "launch";
+        EXPECT_EQ(label(), "JOGAR") << "launch";
       }
       select(kNebula);
       main.library().invoke_play_game();

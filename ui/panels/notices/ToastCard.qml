@@ -5,8 +5,8 @@ import Halvo
 // The notice card of the popup: a dark rounded card with a round badge (letter or glyph), the
 // title, a close button, the message, an optional grey detail line, an optional row of two
 // buttons, and a countdown bar along the bottom edge. The kind is a NoticeKind value: Invite gives
-// the blue accent, every other kind (or a number that names none) the green one. Texts are plain
-// text.
+// the blue accent, Error (a failure) the red one, every other kind (or a number that names none)
+// the green one. Texts are plain text.
 Rectangle {
     id: card
     property int kind: NoticeKind.Invite
@@ -23,9 +23,10 @@ Rectangle {
     signal close()
 
     readonly property bool invite: kind === NoticeKind.Invite
-    readonly property color accent: invite ? Theme.blue : Theme.green
-    readonly property color badge_color: invite ? Theme.blueDark : Theme.greenDark
-    readonly property color title_color: invite ? Theme.blueLight : Theme.green
+    readonly property bool failure: kind === NoticeKind.Error
+    readonly property color accent: invite ? Theme.blue : failure ? Theme.red : Theme.green
+    readonly property color badge_color: invite ? Theme.blueDark : failure ? Theme.redDark : Theme.greenDark
+    readonly property color title_color: invite ? Theme.blueLight : failure ? Theme.redLight : Theme.green
     // The width of the card's column, which the detail and the buttons fill.
     readonly property real content_width: content.width
 

@@ -4,11 +4,16 @@ import QtQml.Models
 import Halvo
 
 // The dropdowns of the store, library, community and profile tabs: each is open while the
-// pointer rests on its tab or on its panel. The layer itself takes no input.
+// pointer rests on its tab or on its panel, and no dialog of the window shows (a dialog that an
+// entry opened closes the dropdown, which would stand over the dialog's dimmed layer). The layer
+// itself takes no input.
 Item {
     id: nav
     required property var win
     readonly property MainWindowState state: win.state
+    readonly property bool dialog_shown: state.store.redeem_dialog_visible || state.store.checkout_visible
+                                         || state.account.account_dialog_visible
+                                         || state.library.move_install_dialog_visible
 
     // One tab group: a hotspot as wide as the tab and as tall as the tab row, and under it the
     // panel, 39 px below the group's top so that it overlaps the hotspot by one pixel and the
@@ -29,6 +34,9 @@ Item {
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
         readonly property bool open: (tab_item !== null && tab_item.hovered)
                                      || aboveHover.hovered || belowHover.hovered || panelHover.hovered
+        // Closed whatever the pointer does (a dialog of the window shows).
+        property bool held_off: false
+        readonly property bool shown: open && !held_off
         // The tab and every item above it, whose moves move the tab in the window.
         property var ancestors: []
         function place() {
@@ -85,7 +93,7 @@ Item {
             width: dd.panel_width
             height: dd.panel_height
             Repeater {
-                model: dd.open ? 1 : 0
+                model: dd.shown ? 1 : 0
                 delegate: dd.panel
             }
         }
@@ -93,13 +101,14 @@ Item {
         Item {
             x: shell.x; y: shell.y
             width: shell.width; height: shell.height
-            visible: dd.open
+            visible: dd.shown
             HoverHandler { id: panelHover }
         }
     }
 
     Dropdown {
         objectName: "store_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 210
         panel_height: 110
         tab: 0
@@ -117,6 +126,7 @@ Item {
     }
     Dropdown {
         objectName: "library_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 220
         panel_height: 110
         tab: 1
@@ -131,6 +141,7 @@ Item {
     }
     Dropdown {
         objectName: "community_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 210
         panel_height: 104
         tab: 2
@@ -144,6 +155,7 @@ Item {
     }
     Dropdown {
         objectName: "profile_dropdown"
+        held_off: nav.dialog_shown
         panel_width: 230
         panel_height: 140
         tab: 3
