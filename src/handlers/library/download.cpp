@@ -132,8 +132,11 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   if (r.plan)
     for (const auto& planned : *r.plan) total += downloader::bytes_to_transfer(planned);
   if (auto w = library_area(*lib)) show_start(*w, r.game_id, t.name, total, panel);
-  // The task fetches with the account's token: the account's work.
-  lib->work.start([lib, t = std::move(t)]() mutable { run_download_task(lib, std::move(t)); });
+  // Held by the game's download lease, not by the account: the queue's end (end_download) and
+  // the outcome must come whatever account is signed in by then, or the queue would keep a
+  // download that never runs.
+  lib->work.start_for_process(
+      [lib, t = std::move(t)]() mutable { run_download_task(lib, std::move(t)); });
 }
 
 void toggle_pause(const SharedLibrary& lib) {
