@@ -1,6 +1,7 @@
 #include "handlers/store/service.h"
 
 #include <utility>
+#include <variant>
 
 #include "context/backend.h"
 #include "handlers/store/catalog.h"
@@ -81,6 +82,12 @@ void begin_catalog(const HandlerContext& ctx, const AccountBeginning& start) {
 void set_account_parts(AccountScope& scope) {
   scope.set_applying(AccountPart::wishlist, apply_wishlist_user);
   scope.set_beginning(AccountPart::wishlist, begin_catalog);
+}
+
+void take_presence_event(const PresenceEvent& event) {
+  if (const auto* m = std::get_if<core::presence::incoming::Notification>(&event.notification);
+      m && m->notification.kind == "purchase")
+    event.ctx.services->store->spawn_account_refresh();
 }
 
 void load_signed_out_catalog(const HandlerContext& ctx, const std::string& api_url) {
