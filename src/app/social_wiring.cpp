@@ -17,10 +17,10 @@ namespace {
 // The presence channel (started on the runtime with these settings) with the notifications'
 // fan-out, the friends list and the inbox. The services hold this object: it holds them, and the
 // window slots, weakly.
-class SocialServices final : public SocialService {
+class SocialWork final : public SocialService {
  public:
-  SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
-                 std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
+  SocialWork(const HandlerContext& ctx, core::runtime::Runtime& runtime,
+             std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
       : runtime_(&runtime),
         settings_(std::move(settings)),
         handler_(make_presence_handler(ctx, std::move(as_received))),
@@ -71,7 +71,7 @@ void register_social_services(Services& services, const HandlerContext& ctx,
                               std::vector<PresenceSubscriber> as_received,
                               core::presence::Settings settings) {
   services.social =
-      std::make_shared<SocialServices>(ctx, runtime, std::move(as_received), std::move(settings));
+      std::make_shared<SocialWork>(ctx, runtime, std::move(as_received), std::move(settings));
 }
 
 void set_friends_beginning(AccountScope& scope) {

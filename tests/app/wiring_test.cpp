@@ -712,7 +712,7 @@ class StoreAtStart : public Wired {
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
-    services->store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
+    services->store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
     // The account's beginnings, set with the services as start-up sets them.
     hl::main::set_account_beginnings(*ctx.account_scope);
     hl::main::spawn_startup_tasks(ctx, cfg);

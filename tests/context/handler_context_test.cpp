@@ -184,10 +184,10 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
                                            "store", "inventory", "account", "social", "bridge",
                                            "joins", "games"}));
   const hl::HandlerContext ctx;
-  services.library = std::make_shared<hl::handlers::library::LibraryServices>(ctx, nullptr);
-  services.achievements = std::make_shared<hl::handlers::achievements::AchievementsReload>(ctx);
-  services.library_folders = std::make_shared<hl::handlers::settings::LibraryFolderRows>(ctx);
-  services.inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(
+  services.library = std::make_shared<hl::handlers::library::LibraryWork>(ctx, nullptr);
+  services.achievements = std::make_shared<hl::handlers::achievements::AchievementsWork>(ctx);
+  services.library_folders = std::make_shared<hl::handlers::settings::LibraryFoldersWork>(ctx);
+  services.inventory = std::make_shared<hl::handlers::inventory::InventoryWork>(
       std::make_shared<hl::handlers::inventory::InventoryState>());
   services.pictures = std::make_shared<halvotest::NoPictures>();
   services.store = std::make_shared<halvotest::NoStore>();

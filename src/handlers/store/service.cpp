@@ -21,7 +21,7 @@ HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services>
 
 namespace handlers::store {
 
-StoreLoads::StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Services>& services)
+StoreWork::StoreWork(const HandlerContext& ctx, const std::shared_ptr<const Services>& services)
     : state_(ctx.app_state),
       runtime_(ctx.runtime),
       backend_(ctx.backend),
@@ -29,8 +29,8 @@ StoreLoads::StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Se
       services_(services),
       ctx_(with_services(ctx, services)) {}
 
-void StoreLoads::load_store_catalog(const core::auth::AuthClient& client,
-                                    std::vector<std::string> owned, ui::Weak<ui::MainWindow> main) {
+void StoreWork::load_store_catalog(const core::auth::AuthClient& client,
+                                   std::vector<std::string> owned, ui::Weak<ui::MainWindow> main) {
   HandlerContext ctx;
   ctx.app_state = state_;
   ctx.runtime = runtime_;
@@ -41,7 +41,7 @@ void StoreLoads::load_store_catalog(const core::auth::AuthClient& client,
   load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
-void StoreLoads::spawn_account_refresh() {
+void StoreWork::spawn_account_refresh() {
   // Nothing once the services are gone with the launcher.
   auto live = ctx_.get();
   if (!live || live->runtime == nullptr || live->runtime->is_shut_down()) return;

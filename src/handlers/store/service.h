@@ -18,9 +18,9 @@ namespace halvolauncher::handlers::store {
 // backend and areas' state (the store filter and decorations) of `ctx`, and the services while
 // they live. The account refresh runs on the context while the services live. The object holds
 // the services weakly.
-class StoreLoads final : public StoreService {
+class StoreWork final : public StoreService {
  public:
-  StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Services>& services);
+  StoreWork(const HandlerContext& ctx, const std::shared_ptr<const Services>& services);
   void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
                           ui::Weak<ui::MainWindow> main) override;
   void spawn_account_refresh() override;
