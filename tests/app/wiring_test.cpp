@@ -616,7 +616,7 @@ class Presence : public Wired {
     Wired::SetUp();
     core::presence::Settings settings;
     settings.reconnect_delay = 200ms;
-    services->social = std::make_shared<halvotest::PresenceOnly>(runtime, settings);
+    services->presence = std::make_shared<halvotest::PresenceOnly>(runtime, settings);
   }
   core::config::LauncherConfig stored_session(bool offline) {
     auto cfg = core::config::default_config();

@@ -476,7 +476,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     return 0;
   });
   auto services = std::make_shared<hl::Services>();
-  services->social = std::make_shared<halvotest::PresenceOnly>(*runtime);
+  services->presence = std::make_shared<halvotest::PresenceOnly>(*runtime);
   context.handlers.services = services;
   hl::handlers::library::register_services(*services, context.handlers);
   auth::register_callbacks(main.account(), context);

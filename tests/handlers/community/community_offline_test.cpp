@@ -107,7 +107,7 @@ class CommunityOffline : public ::testing::Test {
     });
     if (signed_in)
       ctx.start_for_process(
-          [c = ctx, url = cfg.api_url] { c.services->social->friends_sync(url, c.main_window); });
+          [c = ctx, url = cfg.api_url] { c.services->friends->friends_sync(url, c.main_window); });
   }
   void close() {
     if (runtime) runtime->shutdown(20s);
