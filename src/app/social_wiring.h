@@ -1,7 +1,7 @@
 #pragma once
 
-// Friends, chat, inbox and the presence fan-out as start-up plugs them in: the social service and
-// the main window callbacks they serve.
+// Friends, chat, inbox and the presence fan-out as start-up plugs them in: the presence, friends
+// and inbox services and the main window callbacks they serve.
 
 #include <vector>
 
