@@ -76,7 +76,7 @@ class AchievementsBackend {
   }
 
   // The image loaders, installed on the runtime.
-  halvolauncher::handlers::images::Pictures& pictures() { return *pictures_; }
+  halvolauncher::handlers::images::PicturesWork& pictures() { return *pictures_; }
 
   // The big game's achievements as alice sees them; on a failure or a short list the reason is
   // printed and the answer is empty.
@@ -104,8 +104,8 @@ class AchievementsBackend {
   halvotest::TempDir data_;
   halvotest::TempDir cache_;
   halvotest::DevServer server_;
-  std::shared_ptr<halvolauncher::handlers::images::Pictures> pictures_ =
-      std::make_shared<halvolauncher::handlers::images::Pictures>();
+  std::shared_ptr<halvolauncher::handlers::images::PicturesWork> pictures_ =
+      std::make_shared<halvolauncher::handlers::images::PicturesWork>();
 };
 
 }  // namespace halvobench

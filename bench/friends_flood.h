@@ -94,7 +94,8 @@ class FriendsFlood {
     services_ = std::make_shared<hl::Services>();
     ctx.services = services_;
     hl::main::register_social_services(*services_, ctx, runtime, {});
-    ctx.presence_slot->set(services_->social->presence_start(server.base_url(), token_, "online"));
+    ctx.presence_slot->set(
+        services_->presence->presence_start(server.base_url(), token_, "online"));
     run_until([&] {
       return server.call("GET", "/__devserver/presence").body.find(user_id_) != std::string::npos;
     });

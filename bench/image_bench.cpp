@@ -78,7 +78,7 @@ ApplyFigures apply_run(int n, halvobench::BareWindow* bare = nullptr) {
   main.library().set_library_games(library);
   main.library().set_selected_game_id("game-0");
 
-  images::Pictures pictures;
+  images::PicturesWork pictures;
   const QImage picture(64, 32, QImage::Format_RGBA8888);
   const store::StorePicture kinds[] = {
       store::StorePicture::banner,       store::StorePicture::thumbnail,
@@ -227,7 +227,7 @@ MemoryFigures memory_run(int games, std::span<const store::StorePicture> kinds, 
       halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
   halvolauncher::core::runtime::Runtime runtime;
   halvotest::TempDir cache;
-  images::Pictures pictures;
+  images::PicturesWork pictures;
   auto settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
@@ -318,7 +318,7 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
       halvotest::DevServerOptions{.data_dir = data, .tls = true, .extra_args = {}});
   halvolauncher::core::runtime::Runtime runtime;
   halvotest::TempDir cache;
-  images::Pictures pictures;
+  images::PicturesWork pictures;
   auto settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();

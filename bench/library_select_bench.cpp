@@ -77,7 +77,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       fs::temp_directory_path() / ("halvo-library-bench-" + std::to_string(std::random_device{}()));
   hl::AppStateData d = make_library(root, count);
   double best = std::numeric_limits<double>::max();
-  hl::handlers::images::Pictures pictures;
+  hl::handlers::images::PicturesWork pictures;
   for (int round = 0; round < kRounds; ++round) {
     hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
     // Every owned game's store row with its pictures, as the store leaves them.

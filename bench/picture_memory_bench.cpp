@@ -41,14 +41,14 @@ namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
 struct HomePictures final : halvotest::NoPictures {
-  explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+  explicit HomePictures(std::shared_ptr<hl::handlers::images::PicturesWork> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::Weak<hl::ui::MainWindow>& main,
                              const std::vector<hl::ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override {
     loaders->load_store_home_media(main, items, carousel_ids);
   }
-  std::shared_ptr<hl::handlers::images::Pictures> loaders;
+  std::shared_ptr<hl::handlers::images::PicturesWork> loaders;
 };
 
 constexpr int kGames = 300;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
   settings.trailer_still_url = server.base_url();
-  auto pictures = std::make_shared<images::Pictures>();
+  auto pictures = std::make_shared<images::PicturesWork>();
   pictures->install(runtime, settings);
 
   auto catalog = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(

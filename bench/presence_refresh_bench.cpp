@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   ctx.services = services;
   auto store = halvotest::put_launcher_store(ctx, services);
   hl::main::register_social_services(*services, ctx, runtime, {});
-  ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, "online"));
+  ctx.presence_slot->set(services->presence->presence_start(server.base_url(), token, "online"));
   hl::handlers::friends::sync(ctx, token, std::nullopt);
   // Connected once the backend lists the socket.
   run_until([&] {

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   const auto shown = sgp::delegates(main.window());
   std::string open_id = sgp::kLargeId;
 
-  images::Pictures loaders;
+  images::PicturesWork loaders;
   const QImage pictures[2] = {picture("#1e3a8a"), picture("#7c2d12")};
   Changes large_changes;
   Changes minimal_changes;

@@ -221,7 +221,7 @@ void sync_system_integration(const config::LauncherConfig& cfg,
 }
 
 // The picture loaders on the runtime, with the configuration's trailer stills and API base.
-void install_pictures(handlers::images::Pictures& pictures, core::runtime::Runtime& runtime,
+void install_pictures(handlers::images::PicturesWork& pictures, core::runtime::Runtime& runtime,
                       const config::LauncherConfig& cfg) {
   auto image_settings = handlers::images::default_settings();
   image_settings.trailer_still_url = config::trailer_still_url(cfg);

@@ -42,24 +42,24 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   built.bridge = std::make_shared<net_bridge::Bridge>();
   built.login = std::make_shared<handlers::auth::LoginContext>();
 
-  built.pictures = std::make_shared<handlers::images::Pictures>();
+  built.pictures = std::make_shared<handlers::images::PicturesWork>();
   services->pictures = built.pictures;
   register_sdk_services(*services, runtime, wired.lifecycle, wired.notices, wired.backend,
                         built.sdk_server, built.bridge, [presence_ctx = WindowContext(wired)] {
                           if (auto c = presence_ctx.get())
                             handlers::friends::sync_effective_presence(*c);
                         });
-  services->account = std::make_shared<handlers::auth::AccountWindows>(
+  services->account = std::make_shared<handlers::auth::AccountWork>(
       built.login, [wizard_ctx = WindowContext(wired)] {
         if (auto c = wizard_ctx.get()) handlers::settings::show_setup_wizard(*c, true);
       });
-  services->store = std::make_shared<handlers::store::StoreLoads>(wired, services);
-  services->inventory = std::make_shared<handlers::inventory::InventoryLoads>(built.inventory);
+  services->store = std::make_shared<handlers::store::StoreWork>(wired, services);
+  services->inventory = std::make_shared<handlers::inventory::InventoryWork>(built.inventory);
   register_social_services(*services, wired, runtime,
                            sdk_presence_subscribers(built.sdk_server, built.bridge));
-  services->library = std::make_shared<handlers::library::LibraryServices>(wired, built.pictures);
-  services->achievements = std::make_shared<handlers::achievements::AchievementsReload>(wired);
-  services->library_folders = std::make_shared<handlers::settings::LibraryFolderRows>(wired);
+  services->library = std::make_shared<handlers::library::LibraryWork>(wired, built.pictures);
+  services->achievements = std::make_shared<handlers::achievements::AchievementsWork>(wired);
+  services->library_folders = std::make_shared<handlers::settings::LibraryFoldersWork>(wired);
   built.session_host = make_session_host(wired, {}, SessionSdk{built.sdk_server, built.bridge});
   register_sdk_session(*services, wired, built.session_host, built.bridge);
   services->games = make_game_service(wired, built.session_host, built.sdk_server, built.bridge);

@@ -24,7 +24,7 @@ namespace halvolauncher::main {
 struct LauncherServices {
   std::shared_ptr<Services> services;
   // The pictures (also services->pictures), installed on the runtime by start-up.
-  std::shared_ptr<handlers::images::Pictures> pictures;
+  std::shared_ptr<handlers::images::PicturesWork> pictures;
   // The inventory: one shared list for the loads, the claim and the selection.
   handlers::inventory::SharedInventory inventory;
   // The login window's context (its handlers are the complete context).

@@ -7,13 +7,13 @@
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/inbox.h"
+#include "handlers/store/service.h"
 
 namespace halvolauncher::main {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
-namespace incoming = core::presence::incoming;
 using core::presence::WsServerNotification;
 
 class PresenceFanout {
@@ -53,14 +53,6 @@ class PresenceFanout {
   core::logging::RepeatLimiter ignored_early_{kLogger, core::logging::Level::debug};
 };
 
-// A purchase finished in the web shop: the wallet and the owned games change (one refresh at a
-// time; a burst asks once more after the running one).
-void store_subscriber(const PresenceEvent& event) {
-  if (const auto* m = std::get_if<incoming::Notification>(&event.notification);
-      m && m->notification.kind == "purchase")
-    event.ctx.services->store->spawn_account_refresh();
-}
-
 }  // namespace
 
 core::presence::Handler make_presence_fanout(const HandlerContext& ctx,
@@ -71,9 +63,10 @@ core::presence::Handler make_presence_fanout(const HandlerContext& ctx,
 
 core::presence::Handler make_presence_handler(const HandlerContext& ctx,
                                               std::vector<PresenceSubscriber> as_received) {
-  return make_presence_fanout(ctx, {std::move(as_received),
-                                    {handlers::friends::presence_subscriber(ctx), store_subscriber,
-                                     handlers::inbox::take_presence_event}});
+  return make_presence_fanout(
+      ctx, {std::move(as_received),
+            {handlers::friends::presence_subscriber(ctx), handlers::store::take_presence_event,
+             handlers::inbox::take_presence_event}});
 }
 
 }  // namespace halvolauncher::main

@@ -106,12 +106,12 @@ namespace {
 // The SDK server and the bridge: their start, the hosting and the joins. The server lands in the
 // slot; the server's host and the bridge's closures hold the runtime, the
 // lifecycle, the notice board and the bridge.
-class SdkBridge final : public BridgeService {
+class BridgeWork final : public BridgeService {
  public:
-  SdkBridge(core::runtime::Runtime& runtime, std::shared_ptr<lifecycle::Lifecycle> life,
-            notices::SharedNoticeBoard notices, std::shared_ptr<core::auth::SharedClient> backend,
-            SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
-            std::function<void()> sync_presence)
+  BridgeWork(core::runtime::Runtime& runtime, std::shared_ptr<lifecycle::Lifecycle> life,
+             notices::SharedNoticeBoard notices, std::shared_ptr<core::auth::SharedClient> backend,
+             SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
+             std::function<void()> sync_presence)
       : runtime_(runtime),
         life_(std::move(life)),
         notices_(std::move(notices)),
@@ -169,9 +169,9 @@ class SdkBridge final : public BridgeService {
 
 // The joins of accepted invitations and of a friend's world, each starting a session through
 // the session host.
-class SessionJoins final : public JoinService {
+class JoinWork final : public JoinService {
  public:
-  SessionJoins(const HandlerContext& ctx, game_session::Host host, net_bridge::SharedBridge bridge)
+  JoinWork(const HandlerContext& ctx, game_session::Host host, net_bridge::SharedBridge bridge)
       : runtime_(ctx.runtime),
         state_(ctx.app_state),
         notices_(ctx.notices),
@@ -219,14 +219,14 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<core::auth::SharedClient> backend,
                            SdkServerSlot server_slot, net_bridge::SharedBridge bridge,
                            std::function<void()> sync_presence) {
-  services.bridge = std::make_shared<SdkBridge>(runtime, std::move(life), std::move(notices),
-                                                std::move(backend), std::move(server_slot),
-                                                std::move(bridge), std::move(sync_presence));
+  services.bridge = std::make_shared<BridgeWork>(runtime, std::move(life), std::move(notices),
+                                                 std::move(backend), std::move(server_slot),
+                                                 std::move(bridge), std::move(sync_presence));
 }
 
 void register_sdk_session(Services& services, const HandlerContext& ctx,
                           const game_session::Host& host, net_bridge::SharedBridge bridge) {
-  services.joins = std::make_shared<SessionJoins>(ctx, host, std::move(bridge));
+  services.joins = std::make_shared<JoinWork>(ctx, host, std::move(bridge));
 }
 
 }  // namespace halvolauncher::main

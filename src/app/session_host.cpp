@@ -148,10 +148,10 @@ class LauncherSessionHost final : public gs::SessionHost {
   std::optional<SessionSdk> sdk_;
 };
 
-class LauncherGames final : public GameService, public std::enable_shared_from_this<LauncherGames> {
+class GameWork final : public GameService, public std::enable_shared_from_this<GameWork> {
  public:
-  LauncherGames(const HandlerContext& ctx, gs::Host host, SdkServerSlot server,
-                net_bridge::SharedBridge bridge)
+  GameWork(const HandlerContext& ctx, gs::Host host, SdkServerSlot server,
+           net_bridge::SharedBridge bridge)
       : main_(ctx.main_window),
         board_(ctx.notices),
         host_(std::move(host)),
@@ -331,8 +331,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
 std::shared_ptr<GameService> make_game_service(const HandlerContext& ctx, gs::Host host,
                                                SdkServerSlot sdk_server,
                                                net_bridge::SharedBridge bridge) {
-  auto games = std::make_shared<LauncherGames>(ctx, std::move(host), std::move(sdk_server),
-                                               std::move(bridge));
+  auto games =
+      std::make_shared<GameWork>(ctx, std::move(host), std::move(sdk_server), std::move(bridge));
   games->start();
   return games;
 }

@@ -4,8 +4,8 @@
 #include "app/presence_link.h"
 #include "context/backend.h"
 #include "handlers/friends/actions.h"
+#include "handlers/friends/service.h"
 #include "handlers/friends/state.h"
-#include "handlers/friends/sync.h"
 #include "handlers/inbox/cache.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
@@ -15,12 +15,11 @@ namespace halvolauncher::main {
 namespace {
 
 // The presence channel (started on the runtime with these settings) with the notifications'
-// fan-out, the friends list and the inbox. The services hold this object: it holds them, and the
-// window slots, weakly.
-class SocialServices final : public SocialService {
+// fan-out. The services hold this object: it holds them, and the window slots, weakly.
+class PresenceWork final : public PresenceService {
  public:
-  SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
-                 std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
+  PresenceWork(const HandlerContext& ctx, core::runtime::Runtime& runtime,
+               std::vector<PresenceSubscriber> as_received, core::presence::Settings settings)
       : runtime_(&runtime),
         settings_(std::move(settings)),
         handler_(make_presence_handler(ctx, std::move(as_received))),
@@ -43,19 +42,6 @@ class SocialServices final : public SocialService {
     return start_presence(*runtime_, api_url, token, persona_status, std::move(settings),
                           ctx->account_scope->bind(handler_));
   }
-  void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
-    auto ctx = ctx_.get();
-    if (!ctx) return;
-    auto token = ctx->app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(*ctx, *token, ctx->areas->social->friends->open_window());
-  }
-  void inbox_refresh(const std::string& api_url, const std::string& token,
-                     ui::Weak<ui::MainWindow>) override {
-    if (auto ctx = ctx_.get()) handlers::inbox::load_for_session(*ctx, api_url, token);
-  }
-  void hide_friends_windows() override {
-    if (auto ctx = ctx_.get()) handlers::friends::hide_friends_windows(*ctx);
-  }
 
  private:
   core::runtime::Runtime* runtime_;
@@ -70,8 +56,10 @@ void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime,
                               std::vector<PresenceSubscriber> as_received,
                               core::presence::Settings settings) {
-  services.social =
-      std::make_shared<SocialServices>(ctx, runtime, std::move(as_received), std::move(settings));
+  services.presence =
+      std::make_shared<PresenceWork>(ctx, runtime, std::move(as_received), std::move(settings));
+  services.friends = std::make_shared<handlers::friends::FriendsWork>(ctx);
+  services.inbox = std::make_shared<handlers::inbox::InboxWork>(ctx);
 }
 
 void set_friends_beginning(AccountScope& scope) {
@@ -79,7 +67,7 @@ void set_friends_beginning(AccountScope& scope) {
       AccountPart::friends_rows, [](const HandlerContext& ctx, const AccountBeginning& start) {
         if (!start.lists()) return;
         ctx.start([services = ctx.services, api_url = start.config.api_url,
-                   weak = ctx.main_window] { services->social->friends_sync(api_url, weak); });
+                   weak = ctx.main_window] { services->friends->friends_sync(api_url, weak); });
       });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Friends, chat, inbox and the presence fan-out as start-up plugs them in: the social service and
-// the main window callbacks they serve.
+// Friends, chat, inbox and the presence fan-out as start-up plugs them in: the presence, friends
+// and inbox services and the main window callbacks they serve.
 
 #include <vector>
 
@@ -13,16 +13,17 @@
 
 namespace halvolauncher::main {
 
-// Sets services.social: presence_start (with the presence fan-out: `as_received`, the games' and
-// the bridge's subscribers, then the areas'), friends_sync, inbox_refresh and
-// hide_friends_windows. ctx must already hold its services, which these read.
+// Sets the services of the social owners: services.presence (the presence connection with the
+// presence fan-out: `as_received`, the games' and the bridge's subscribers, then the areas'),
+// services.friends and services.inbox (their folders' classes). ctx must already hold its
+// services, which these read.
 void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime,
                               std::vector<PresenceSubscriber> as_received,
                               core::presence::Settings settings = {});
 
 // The friends' beginning: a session whose lists begin syncs the friends list (friends_sync of
-// the context's social service, as a request of the account).
+// the context's friends service, as a request of the account).
 void set_friends_beginning(AccountScope& scope);
 
 // UI thread: the main window's friend, chat and inbox callbacks.

@@ -64,7 +64,7 @@ AccountScope::AccountScope() {
     if (!start.opens() || !ctx.services || !ctx.presence_slot) return;
     const auto& config = start.config;
     auto handle =
-        ctx.services->social->presence_start(config.api_url, start.token, config.persona_status);
+        ctx.services->presence->presence_start(config.api_url, start.token, config.persona_status);
     if (handle && config.offline_mode) handle->send_disconnect(true);
     if (handle)
       ctx.presence_slot->set(std::move(handle));

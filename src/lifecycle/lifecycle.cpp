@@ -72,7 +72,7 @@ void Lifecycle::request_shutdown(Reason reason) {
   // Windows are touched on the UI thread only.
   auto hide_windows = [ctx = *ctx] {
     if (auto main = ctx.main_window.upgrade()) main->hide();
-    ctx.services->social->hide_friends_windows();
+    ctx.services->friends->hide_friends_windows();
     ctx.services->account->hide_login_window();
   };
   if (ui::on_ui_thread())

@@ -139,7 +139,7 @@ class OverlaySessions : public ::testing::Test {
     // handler; bruno, a friend, is online on his own channel and changes his game each round.
     hl::main::register_social_callbacks(*main, ctx);
     ctx.presence_slot->set(
-        ctx.services->social->presence_start(server.base_url(), token, "online"));
+        ctx.services->presence->presence_start(server.base_url(), token, "online"));
     bruno.emplace(core::presence::start(runtime, server.base_url(),
                                         server.login("bruno", "bruno123"), "online",
                                         [](core::presence::WsServerNotification) {}));

@@ -616,7 +616,7 @@ class Presence : public Wired {
     Wired::SetUp();
     core::presence::Settings settings;
     settings.reconnect_delay = 200ms;
-    services->social = std::make_shared<halvotest::PresenceOnly>(runtime, settings);
+    services->presence = std::make_shared<halvotest::PresenceOnly>(runtime, settings);
   }
   core::config::LauncherConfig stored_session(bool offline) {
     auto cfg = core::config::default_config();
@@ -712,7 +712,7 @@ class StoreAtStart : public Wired {
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
-    services->store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
+    services->store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
     // The account's beginnings, set with the services as start-up sets them.
     hl::main::set_account_beginnings(*ctx.account_scope);
     hl::main::spawn_startup_tasks(ctx, cfg);

@@ -149,7 +149,7 @@ TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
   services.library_folders->refresh_main_library_folders();
   services.library_folders->refresh_main_library_folders();
   EXPECT_FALSE(services.account->open_login_window());
-  EXPECT_EQ(services.social->presence_start("https://api.invalid", "t", "online"), nullptr);
+  EXPECT_EQ(services.presence->presence_start("https://api.invalid", "t", "online"), nullptr);
   EXPECT_FALSE(services.bridge->net_bridge_current_hosting().has_value());
   const auto joined = services.bridge->net_bridge_join_friend("u2", hl::core::GameId("g"));
   ASSERT_FALSE(joined.has_value());
@@ -160,7 +160,7 @@ TEST(Services, AStandInLogsOnceWhichMemberRanUnwiredAndDoesNothing) {
   } cases[] = {{"StoreService::spawn_account_refresh", 1},
                {"LibraryFoldersService::refresh_main_library_folders", 1},
                {"AccountService::open_login_window", 1},
-               {"SocialService::presence_start", 1},
+               {"PresenceService::presence_start", 1},
                {"BridgeService::net_bridge_current_hosting", 1},
                {"BridgeService::net_bridge_join_friend", 1},
                {"InventoryService::load_inventory", 0}};
@@ -181,18 +181,20 @@ TEST(Services, UnwiredNamesTheServicesStillAtTheirStandIn) {
   hl::Services services;
   EXPECT_EQ(hl::unwired(services),
             (std::vector<std::string_view>{"library", "achievements", "library_folders", "pictures",
-                                           "store", "inventory", "account", "social", "bridge",
-                                           "joins", "games"}));
+                                           "store", "inventory", "account", "presence", "friends",
+                                           "inbox", "bridge", "joins", "games"}));
   const hl::HandlerContext ctx;
-  services.library = std::make_shared<hl::handlers::library::LibraryServices>(ctx, nullptr);
-  services.achievements = std::make_shared<hl::handlers::achievements::AchievementsReload>(ctx);
-  services.library_folders = std::make_shared<hl::handlers::settings::LibraryFolderRows>(ctx);
-  services.inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(
+  services.library = std::make_shared<hl::handlers::library::LibraryWork>(ctx, nullptr);
+  services.achievements = std::make_shared<hl::handlers::achievements::AchievementsWork>(ctx);
+  services.library_folders = std::make_shared<hl::handlers::settings::LibraryFoldersWork>(ctx);
+  services.inventory = std::make_shared<hl::handlers::inventory::InventoryWork>(
       std::make_shared<hl::handlers::inventory::InventoryState>());
   services.pictures = std::make_shared<halvotest::NoPictures>();
   services.store = std::make_shared<halvotest::NoStore>();
   services.account = std::make_shared<halvotest::NoAccount>();
-  services.social = std::make_shared<halvotest::NoSocial>();
+  services.presence = std::make_shared<halvotest::NoPresence>();
+  services.friends = std::make_shared<halvotest::NoFriends>();
+  services.inbox = std::make_shared<halvotest::NoInbox>();
   services.bridge = std::make_shared<halvotest::NoBridge>();
   services.games = std::make_shared<halvotest::NoGames>();
   EXPECT_EQ(hl::unwired(services), (std::vector<std::string_view>{"joins"}));

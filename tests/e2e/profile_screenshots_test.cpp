@@ -255,7 +255,7 @@ class LiveProfileScreens : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+    services->inventory = std::make_shared<hl::handlers::inventory::InventoryWork>(inventory);
     services->pictures = pictures;
     ctx.services = services;
     auto settings = hl::handlers::images::default_settings();
@@ -308,8 +308,8 @@ class LiveProfileScreens : public ::testing::Test {
   halvotest::DevServer server;
   halvotest::TempDir cache;
   hl::core::runtime::Runtime runtime;
-  std::shared_ptr<hl::handlers::images::Pictures> pictures =
-      std::make_shared<hl::handlers::images::Pictures>();
+  std::shared_ptr<hl::handlers::images::PicturesWork> pictures =
+      std::make_shared<hl::handlers::images::PicturesWork>();
   std::optional<ui::MainWindow> win;
   hl::HandlerContext ctx;
   hl::handlers::inventory::SharedInventory inventory =

@@ -103,7 +103,7 @@ hl::core::content::GameCatalog demo_catalog() {
 
 // The store rows' pictures and the avatars through the image loaders; no other picture loads.
 struct StorePictures final : halvotest::NoPictures {
-  explicit StorePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+  explicit StorePictures(std::shared_ptr<hl::handlers::images::PicturesWork> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_media(const ui::Weak<ui::MainWindow>& m,
                         const std::vector<ui::StoreGameItem>& items) override {
@@ -120,7 +120,7 @@ struct StorePictures final : halvotest::NoPictures {
                     std::function<void(const QImage&)> done) override {
     return loaders->load_picture(url, width, std::move(done));
   }
-  std::shared_ptr<hl::handlers::images::Pictures> loaders;
+  std::shared_ptr<hl::handlers::images::PicturesWork> loaders;
 };
 
 class StoreFlows : public ::testing::Test {
@@ -169,7 +169,7 @@ class StoreFlows : public ::testing::Test {
       if (auto m = c.main_window.upgrade())
         store::sync_decorations_user(*c.areas->store->decorations.get(), m->store(), view.user.id);
     });
-    services->store = std::make_shared<store::StoreLoads>(ctx, services);
+    services->store = std::make_shared<store::StoreWork>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
@@ -288,8 +288,8 @@ class StoreFlows : public ::testing::Test {
   halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
   halvotest::DevServer server;
   hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 2}};
-  std::shared_ptr<hl::handlers::images::Pictures> pictures =
-      std::make_shared<hl::handlers::images::Pictures>();
+  std::shared_ptr<hl::handlers::images::PicturesWork> pictures =
+      std::make_shared<hl::handlers::images::PicturesWork>();
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
   hl::HandlerContext ctx;
   std::optional<ui::MainWindow> main;

@@ -945,7 +945,7 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   auto settings = hl::handlers::images::default_settings();
   settings.cache_dir = cache.path();
   settings.trailer_still_url = server.base_url();
-  auto pictures = std::make_shared<hl::handlers::images::Pictures>();
+  auto pictures = std::make_shared<hl::handlers::images::PicturesWork>();
   pictures->install(runtime, settings);
   pictures->set_api_base(server.base_url());
 

@@ -50,14 +50,14 @@ namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
 struct HomePictures final : halvotest::NoPictures {
-  explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+  explicit HomePictures(std::shared_ptr<hl::handlers::images::PicturesWork> loaders)
       : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::Weak<hl::ui::MainWindow>& main,
                              const std::vector<hl::ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override {
     loaders->load_store_home_media(main, items, carousel_ids);
   }
-  std::shared_ptr<hl::handlers::images::Pictures> loaders;
+  std::shared_ptr<hl::handlers::images::PicturesWork> loaders;
 };
 
 ui::StoreGameItem game(std::string id, std::string title, std::vector<std::string> genres,
@@ -781,7 +781,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   halvotest::TempDir cache;
   auto settings = hl::handlers::images::default_settings();
   settings.cache_dir = cache.path();
-  auto pictures = std::make_shared<hl::handlers::images::Pictures>();
+  auto pictures = std::make_shared<hl::handlers::images::PicturesWork>();
   pictures->install(runtime, settings);
   // The views' picture loader must not outlive this test's runtime: later tests would load with
   // it.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The social service of a test that needs the presence connection only: the launcher's own
+// The presence service of a test that needs the presence connection only: the launcher's own
 // presence channel (main::start_presence on the runtime, with these settings; its notifications
-// dropped); the friends and inbox members do nothing.
+// dropped).
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace halvotest {
 
-class PresenceOnly final : public NoSocial {
+class PresenceOnly final : public halvolauncher::PresenceService {
  public:
   explicit PresenceOnly(halvolauncher::core::runtime::Runtime& runtime,
                         halvolauncher::core::presence::Settings settings = {})

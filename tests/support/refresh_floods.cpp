@@ -7,15 +7,15 @@ namespace halvotest {
 namespace hl = halvolauncher;
 using nlohmann::json;
 
-std::shared_ptr<hl::handlers::store::StoreLoads> put_launcher_store(
+std::shared_ptr<hl::handlers::store::StoreWork> put_launcher_store(
     const hl::HandlerContext& ctx, const std::shared_ptr<hl::Services>& services) {
-  auto store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
+  auto store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
   services->store = store;
   return store;
 }
 
 std::vector<RefreshFlood> refresh_floods(
-    const hl::HandlerContext& ctx, const std::shared_ptr<hl::handlers::store::StoreLoads>& store) {
+    const hl::HandlerContext& ctx, const std::shared_ptr<hl::handlers::store::StoreWork>& store) {
   return {
       {"purchase notifications",
        json{{"type", "notification"},

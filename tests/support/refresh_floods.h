@@ -26,7 +26,7 @@ struct RefreshFlood {
 };
 
 // The launcher's store service as start-up makes it, put on `services` (those of `ctx`).
-std::shared_ptr<halvolauncher::handlers::store::StoreLoads> put_launcher_store(
+std::shared_ptr<halvolauncher::handlers::store::StoreWork> put_launcher_store(
     const halvolauncher::HandlerContext& ctx,
     const std::shared_ptr<halvolauncher::Services>& services);
 
@@ -34,6 +34,6 @@ std::shared_ptr<halvolauncher::handlers::store::StoreLoads> put_launcher_store(
 // friends state of `ctx`'s services. `ctx` outlives the floods.
 std::vector<RefreshFlood> refresh_floods(
     const halvolauncher::HandlerContext& ctx,
-    const std::shared_ptr<halvolauncher::handlers::store::StoreLoads>& store);
+    const std::shared_ptr<halvolauncher::handlers::store::StoreWork>& store);
 
 }  // namespace halvotest

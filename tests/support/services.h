@@ -61,18 +61,26 @@ class NoAccount : public halvolauncher::AccountService {
   void show_setup_wizard() override {}
 };
 
-class NoSocial : public halvolauncher::SocialService {
+class NoPresence : public halvolauncher::PresenceService {
  public:
   std::shared_ptr<halvolauncher::PresenceChannel> presence_start(const std::string&,
                                                                  const std::string&,
                                                                  const std::string&) override {
     return nullptr;
   }
+};
+
+class NoFriends : public halvolauncher::FriendsService {
+ public:
   void friends_sync(const std::string&,
                     halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
+  void hide_friends_windows() override {}
+};
+
+class NoInbox : public halvolauncher::InboxService {
+ public:
   void inbox_refresh(const std::string&, const std::string&,
                      halvolauncher::ui::Weak<halvolauncher::ui::MainWindow>) override {}
-  void hide_friends_windows() override {}
 };
 
 class NoBridge : public halvolauncher::BridgeService {

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "context/app_state.h"
-#include "context/services/social.h"
+#include "context/services/presence.h"
 #include "core/ids.h"
 #include "ui/post.h"
 

@@ -14,7 +14,9 @@ std::vector<std::string_view> unwired(const Services& services) {
   check(services.store, "store");
   check(services.inventory, "inventory");
   check(services.account, "account");
-  check(services.social, "social");
+  check(services.presence, "presence");
+  check(services.friends, "friends");
+  check(services.inbox, "inbox");
   check(services.bridge, "bridge");
   check(services.joins, "joins");
   check(services.games, "games");

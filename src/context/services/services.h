@@ -17,13 +17,15 @@
 #include "context/services/account.h"
 #include "context/services/achievements.h"
 #include "context/services/bridge.h"
+#include "context/services/friends.h"
 #include "context/services/games.h"
+#include "context/services/inbox.h"
 #include "context/services/inventory.h"
 #include "context/services/joins.h"
 #include "context/services/library.h"
 #include "context/services/library_folders.h"
 #include "context/services/pictures.h"
-#include "context/services/social.h"
+#include "context/services/presence.h"
 #include "context/services/store.h"
 
 namespace halvolauncher {
@@ -38,7 +40,9 @@ struct Services {
   std::shared_ptr<StoreService> store = unwired_store();
   std::shared_ptr<InventoryService> inventory = unwired_inventory();
   std::shared_ptr<AccountService> account = unwired_account();
-  std::shared_ptr<SocialService> social = unwired_social();
+  std::shared_ptr<PresenceService> presence = unwired_presence();
+  std::shared_ptr<FriendsService> friends = unwired_friends();
+  std::shared_ptr<InboxService> inbox = unwired_inbox();
   std::shared_ptr<BridgeService> bridge = unwired_bridge();
   std::shared_ptr<JoinService> joins = unwired_joins();
   std::shared_ptr<GameService> games = unwired_games();

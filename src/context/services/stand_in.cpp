@@ -109,20 +109,28 @@ class UnwiredAccount final : public AccountService {
   void show_setup_wizard() override { HALVO_NOT_WIRED("AccountService::show_setup_wizard"); }
 };
 
-class UnwiredSocial final : public SocialService {
+class UnwiredPresence final : public PresenceService {
  public:
   std::shared_ptr<PresenceChannel> presence_start(const std::string&, const std::string&,
                                                   const std::string&) override {
-    HALVO_NOT_WIRED("SocialService::presence_start");
+    HALVO_NOT_WIRED("PresenceService::presence_start");
     return nullptr;
   }
+};
+
+class UnwiredFriends final : public FriendsService {
+ public:
   void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::friends_sync");
+    HALVO_NOT_WIRED("FriendsService::friends_sync");
   }
+  void hide_friends_windows() override { HALVO_NOT_WIRED("FriendsService::hide_friends_windows"); }
+};
+
+class UnwiredInbox final : public InboxService {
+ public:
   void inbox_refresh(const std::string&, const std::string&, ui::Weak<ui::MainWindow>) override {
-    HALVO_NOT_WIRED("SocialService::inbox_refresh");
+    HALVO_NOT_WIRED("InboxService::inbox_refresh");
   }
-  void hide_friends_windows() override { HALVO_NOT_WIRED("SocialService::hide_friends_windows"); }
 };
 
 class UnwiredBridge final : public BridgeService {
@@ -180,7 +188,9 @@ HALVO_STAND_IN(PicturesService, UnwiredPictures, unwired_pictures);
 HALVO_STAND_IN(StoreService, UnwiredStore, unwired_store);
 HALVO_STAND_IN(InventoryService, UnwiredInventory, unwired_inventory);
 HALVO_STAND_IN(AccountService, UnwiredAccount, unwired_account);
-HALVO_STAND_IN(SocialService, UnwiredSocial, unwired_social);
+HALVO_STAND_IN(PresenceService, UnwiredPresence, unwired_presence);
+HALVO_STAND_IN(FriendsService, UnwiredFriends, unwired_friends);
+HALVO_STAND_IN(InboxService, UnwiredInbox, unwired_inbox);
 HALVO_STAND_IN(BridgeService, UnwiredBridge, unwired_bridge);
 HALVO_STAND_IN(JoinService, UnwiredJoins, unwired_joins);
 HALVO_STAND_IN(GameService, UnwiredGames, unwired_games);

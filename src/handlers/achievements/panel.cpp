@@ -145,11 +145,11 @@ void end_achievements(const HandlerContext& ctx) {
   if (auto library = ui::LibraryArea::of(ctx.main_window)) clear_window(*library);
 }
 
-AchievementsReload::AchievementsReload(const HandlerContext& ctx) : ctx_(ctx) {
+AchievementsWork::AchievementsWork(const HandlerContext& ctx) : ctx_(ctx) {
   ctx.account_scope->set_ending(AccountPart::achievements, end_achievements);
 }
 
-void AchievementsReload::reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) {
+void AchievementsWork::reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) {
   if (auto ctx = ctx_.get()) reload_for_selected_game(*ctx);
 }
 

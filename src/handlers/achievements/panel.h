@@ -64,9 +64,9 @@ void end_achievements(const HandlerContext& ctx);
 
 // The achievements' service: reload_for_selected_game on the context while its services live.
 // Made once a run, it sets the panel's ending of the account. It holds the services weakly.
-class AchievementsReload final : public AchievementsService {
+class AchievementsWork final : public AchievementsService {
  public:
-  explicit AchievementsReload(const HandlerContext& ctx);
+  explicit AchievementsWork(const HandlerContext& ctx);
   void reload_achievements(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
 
  private:

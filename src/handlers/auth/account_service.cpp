@@ -2,20 +2,20 @@
 
 namespace halvolauncher::handlers::auth {
 
-bool AccountWindows::open_login_window() {
+bool AccountWork::open_login_window() {
   auth::open_login_window(login_);
   return true;
 }
 
-void AccountWindows::prepare_login_window() { auth::prepare_login_window(login_); }
+void AccountWork::prepare_login_window() { auth::prepare_login_window(login_); }
 
-void AccountWindows::hide_login_window() { auth::hide_login_window(login_); }
+void AccountWork::hide_login_window() { auth::hide_login_window(login_); }
 
-bool AccountWindows::open_login_after_expired_session(const std::string& username) {
+bool AccountWork::open_login_after_expired_session(const std::string& username) {
   return auth::open_login_after_expired_session(login_, username);
 }
 
-void AccountWindows::show_setup_wizard() {
+void AccountWork::show_setup_wizard() {
   if (show_setup_wizard_) show_setup_wizard_();
 }
 

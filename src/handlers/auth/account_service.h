@@ -13,9 +13,9 @@
 
 namespace halvolauncher::handlers::auth {
 
-class AccountWindows final : public AccountService {
+class AccountWork final : public AccountService {
  public:
-  AccountWindows(std::weak_ptr<LoginContext> login, std::function<void()> show_setup_wizard)
+  AccountWork(std::weak_ptr<LoginContext> login, std::function<void()> show_setup_wizard)
       : login_(std::move(login)), show_setup_wizard_(std::move(show_setup_wizard)) {}
   bool open_login_window() override;
   void prepare_login_window() override;

@@ -56,7 +56,7 @@ void retry_load(const ui::CommunityArea& area, const HandlerContext& ctx) {
   const auto services = ctx.services;
   if (friends)
     ctx.start([services, main = ctx.main_window, api_url = session.api_url, end] {
-      services->social->friends_sync(api_url, main);
+      services->friends->friends_sync(api_url, main);
     });
   if (games)
     ctx.start([ctx, owned = session.owned, api_url = session.api_url, end]() mutable {

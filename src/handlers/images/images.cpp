@@ -76,7 +76,7 @@ bool is_backend_avatar_url(std::string_view base, std::string_view url) {
 
 double device_pixel_ratio() { return ui::device_pixel_ratio(); }
 
-Pictures::Pictures() : state_(std::make_shared<PicturesState>()) {
+PicturesWork::PicturesWork() : state_(std::make_shared<PicturesState>()) {
   auto* s = state_.get();
   // A finished store picture goes into the store rows and records, then the library's follow.
   s->store = std::make_shared<store::StorePictures>(
@@ -90,9 +90,9 @@ Pictures::Pictures() : state_(std::make_shared<PicturesState>()) {
       s->loader, *s->store, [s] { return s->local_backend_pictures(); });
 }
 
-Pictures::~Pictures() = default;
+PicturesWork::~PicturesWork() = default;
 
-void Pictures::install(core::runtime::Runtime& runtime, Settings settings) {
+void PicturesWork::install(core::runtime::Runtime& runtime, Settings settings) {
   auto* s = state_.get();
   s->loader.cache().set_eviction_listener(
       [s](const std::string& key, const QImage& image) { s->store->release_evicted(key, image); });
@@ -111,39 +111,39 @@ void Pictures::install(core::runtime::Runtime& runtime, Settings settings) {
   });
 }
 
-void Pictures::uninstall() {
+void PicturesWork::uninstall() {
   ui::set_picture_loader(nullptr);
   state_->loader.uninstall();
   state_->store->clear();
 }
 
-void Pictures::set_api_base(std::string_view base) {
+void PicturesWork::set_api_base(std::string_view base) {
   std::lock_guard lock(state_->api_base_mu);
   if (!state_->api_base) state_->api_base = std::string(without_trailing_slashes(base));
 }
 
-std::optional<std::string> Pictures::api_base() const { return state_->api_base_of(); }
+std::optional<std::string> PicturesWork::api_base() const { return state_->api_base_of(); }
 
-bool Pictures::load(const std::string& url, std::uint32_t width, Waiter waiter,
-                    bool allow_loopback_http) {
+bool PicturesWork::load(const std::string& url, std::uint32_t width, Waiter waiter,
+                        bool allow_loopback_http) {
   return state_->loader.load(url, PictureSize{width, 0}, std::move(waiter), allow_loopback_http);
 }
 
-bool Pictures::load(const std::string& url, PictureSize size, Waiter waiter,
-                    bool allow_loopback_http) {
+bool PicturesWork::load(const std::string& url, PictureSize size, Waiter waiter,
+                        bool allow_loopback_http) {
   return state_->loader.load(url, size, std::move(waiter), allow_loopback_http);
 }
 
-bool Pictures::load_picture(const std::string& url, std::uint32_t width,
-                            std::function<void(const QImage&)> done) {
+bool PicturesWork::load_picture(const std::string& url, std::uint32_t width,
+                                std::function<void(const QImage&)> done) {
   return load(url, width, std::move(done));
 }
 
-void Pictures::finish_image_load(const std::string& key, std::optional<QImage> image) {
+void PicturesWork::finish_image_load(const std::string& key, std::optional<QImage> image) {
   state_->loader.complete(key, std::move(image));
 }
 
-void Pictures::load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) {
+void PicturesWork::load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) {
   auto loopback = state_->avatar_address(url);
   if (!loopback) return;
   load(
@@ -151,8 +151,8 @@ void Pictures::load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow
       *loopback);
 }
 
-void Pictures::load_profile_avatar(const std::string& url, const std::string& user_id,
-                                   ui::Weak<ui::MainWindow> main) {
+void PicturesWork::load_profile_avatar(const std::string& url, const std::string& user_id,
+                                       ui::Weak<ui::MainWindow> main) {
   auto loopback = state_->avatar_address(url);
   if (!loopback) return;
   load(
@@ -165,14 +165,14 @@ void Pictures::load_profile_avatar(const std::string& url, const std::string& us
       *loopback);
 }
 
-void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
-                                const std::vector<ui::StoreGameItem>& items) {
+void PicturesWork::load_store_media(const ui::Weak<ui::MainWindow>& main,
+                                    const std::vector<ui::StoreGameItem>& items) {
   load_store_media(main, items, store::kAllStorePictures);
 }
 
-void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
-                                const std::vector<ui::StoreGameItem>& items,
-                                std::span<const store::StorePicture> only) {
+void PicturesWork::load_store_media(const ui::Weak<ui::MainWindow>& main,
+                                    const std::vector<ui::StoreGameItem>& items,
+                                    std::span<const store::StorePicture> only) {
   if (main.expired()) return;
   for (const auto& item : items) {
     for (store::StorePicture which : store::kAllStorePictures) {
@@ -183,14 +183,14 @@ void Pictures::load_store_media(const ui::Weak<ui::MainWindow>& main,
   }
 }
 
-std::string Pictures::store_picture_url(const ui::StoreGameItem& item,
-                                        store::StorePicture which) const {
+std::string PicturesWork::store_picture_url(const ui::StoreGameItem& item,
+                                            store::StorePicture which) const {
   return store::picture_url(item, which, state_->settings.trailer_still_url);
 }
 
-void Pictures::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
-                                     const std::vector<ui::StoreGameItem>& items,
-                                     const std::vector<std::string>& carousel_ids) {
+void PicturesWork::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
+                                         const std::vector<ui::StoreGameItem>& items,
+                                         const std::vector<std::string>& carousel_ids) {
   if (main.expired()) return;
   const double ratio = device_pixel_ratio();
   for (const auto& item : items) {
@@ -203,8 +203,9 @@ void Pictures::load_store_home_media(const ui::Weak<ui::MainWindow>& main,
   }
 }
 
-void Pictures::apply_store_picture(const ui::Weak<ui::MainWindow>& main, const std::string& game_id,
-                                   store::StorePicture which, const QImage& image) {
+void PicturesWork::apply_store_picture(const ui::Weak<ui::MainWindow>& main,
+                                       const std::string& game_id, store::StorePicture which,
+                                       const QImage& image) {
   auto store = ui::StoreArea::of(main);
   auto library = ui::LibraryArea::of(main);
   if (!store || !library) return;
@@ -212,18 +213,18 @@ void Pictures::apply_store_picture(const ui::Weak<ui::MainWindow>& main, const s
   state_->library->refresh_game(*store, *library, game_id);
 }
 
-void Pictures::load_model_images(const ui::Weak<ui::MainWindow>& main) {
+void PicturesWork::load_model_images(const ui::Weak<ui::MainWindow>& main) {
   auto store = ui::StoreArea::of(main);
   auto library = ui::LibraryArea::of(main);
   if (store && library) state_->library->load_model_images(*store, *library);
 }
 
-void Pictures::load_selected_game_images(const ui::Weak<ui::MainWindow>& main) {
+void PicturesWork::load_selected_game_images(const ui::Weak<ui::MainWindow>& main) {
   auto store = ui::StoreArea::of(main);
   auto library = ui::LibraryArea::of(main);
   if (store && library) state_->library->refresh_selected_game(*store, *library);
 }
 
-ImageMemoryCache& Pictures::memory_cache() { return state_->loader.cache(); }
+ImageMemoryCache& PicturesWork::memory_cache() { return state_->loader.cache(); }
 
 }  // namespace halvolauncher::handlers::images

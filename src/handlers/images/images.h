@@ -9,8 +9,8 @@
 // Late pictures are dropped by the waiters' own checks (profile avatar: the profile shown; library
 // art: the selected game).
 //
-// The loaders and their state belong to one Pictures object, which start-up creates and hands to
-// the handlers' context. Nothing loads until its install() has given it a runtime.
+// The loaders and their state belong to one PicturesWork object, which start-up creates and hands
+// to the handlers' context. Nothing loads until its install() has given it a runtime.
 
 #include <QImage>
 #include <cstddef>
@@ -79,12 +79,12 @@ struct PicturesState;
 
 // The pictures service: the loaders, their memory cache and the API base, one object that
 // start-up creates. UI thread, except api_base().
-class Pictures final : public PicturesService {
+class PicturesWork final : public PicturesService {
  public:
-  Pictures();
-  ~Pictures() override;
-  Pictures(const Pictures&) = delete;
-  Pictures& operator=(const Pictures&) = delete;
+  PicturesWork();
+  ~PicturesWork() override;
+  PicturesWork(const PicturesWork&) = delete;
+  PicturesWork& operator=(const PicturesWork&) = delete;
 
   // UI thread. Gives the loaders (and the views' RemotePicture) their runtime and settings (a
   // second call replaces the settings and keeps the cached pictures). The runtime must outlive

@@ -227,8 +227,13 @@ void set_account_beginning(AccountScope& scope) {
                                              const AccountBeginning& start) {
     if (!start.lists() || start.config.offline_mode) return;
     ctx.start([services = ctx.services, api_url = start.config.api_url, token = start.token,
-               weak = ctx.main_window] { services->social->inbox_refresh(api_url, token, weak); });
+               weak = ctx.main_window] { services->inbox->inbox_refresh(api_url, token, weak); });
   });
+}
+
+void InboxWork::inbox_refresh(const std::string& api_url, const std::string& token,
+                              ui::Weak<ui::MainWindow>) {
+  if (auto ctx = ctx_.get()) load_for_session(*ctx, api_url, token);
 }
 
 void register_callbacks(const ui::InboxArea& inbox, const HandlerContext& ctx) {

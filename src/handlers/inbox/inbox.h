@@ -35,8 +35,20 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api);
 void load_for_session(const HandlerContext& ctx, const std::string& api_url,
                       const std::string& token);
 // The inbox's beginning: a session whose lists begin, online, loads its inbox (inbox_refresh of
-// the context's social service, as a request of the account).
+// the context's inbox service, as a request of the account).
 void set_account_beginning(AccountScope& scope);
+// The inbox's service: load_for_session on the context while the services live (it holds them
+// weakly).
+class InboxWork final : public InboxService {
+ public:
+  explicit InboxWork(const HandlerContext& ctx) : ctx_(ctx) {}
+  void inbox_refresh(const std::string& api_url, const std::string& token,
+                     ui::Weak<ui::MainWindow> main) override;
+
+ private:
+  WindowContext ctx_;
+};
+
 // The signed-in user's load on the runtime; nothing when signed out or offline. Any thread.
 void spawn_refresh(const HandlerContext& ctx);
 

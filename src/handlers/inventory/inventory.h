@@ -48,9 +48,9 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
                       const SharedInventory& inventory, ui::Weak<ui::MainWindow> main);
 
 // The inventory's service: load_into_window with the client into the shared list.
-class InventoryLoads final : public InventoryService {
+class InventoryWork final : public InventoryService {
  public:
-  explicit InventoryLoads(SharedInventory inventory) : inventory_(std::move(inventory)) {}
+  explicit InventoryWork(SharedInventory inventory) : inventory_(std::move(inventory)) {}
   void load_inventory(const core::auth::AuthClient& client, const std::string& token,
                       ui::Weak<ui::MainWindow> main) override {
     load_into_window(client, token, inventory_, std::move(main));

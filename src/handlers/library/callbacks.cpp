@@ -71,24 +71,23 @@ void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs
 
 }  // namespace
 
-LibraryServices::LibraryServices(const HandlerContext& ctx,
-                                 std::shared_ptr<PicturesService> pictures,
-                                 core::http::ClientOptions http)
+LibraryWork::LibraryWork(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
+                         core::http::ClientOptions http)
     : lib_(make_library(ctx, std::move(http))), pictures_(std::move(pictures)) {}
 
-void LibraryServices::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
-                                           const LibraryView& view) {
+void LibraryWork::refresh_library_view(const ui::Weak<ui::MainWindow>& main,
+                                       const LibraryView& view) {
   auto library = ui::LibraryArea::of(main);
   if (!library) return;
   library::refresh_library_view(*library, main, view, &lib_->work);
   pictures_->load_model_images(main);
 }
 
-void LibraryServices::reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) {
+void LibraryWork::reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) {
   library::reload_catalog(lib_);
 }
 
-void LibraryServices::refresh_selected_game(const core::http::ClientOptions& http) {
+void LibraryWork::refresh_selected_game(const core::http::ClientOptions& http) {
   auto lib = std::make_shared<Library>(*lib_);
   lib->http = http;
   library::refresh_selected_game(lib, false);
@@ -96,7 +95,7 @@ void LibraryServices::refresh_selected_game(const core::http::ClientOptions& htt
 
 void register_services(Services& services, const HandlerContext& ctx,
                        core::http::ClientOptions http) {
-  services.library = std::make_shared<LibraryServices>(ctx, services.pictures, std::move(http));
+  services.library = std::make_shared<LibraryWork>(ctx, services.pictures, std::move(http));
 }
 
 void select_game(const SharedLibrary& lib, const core::GameId& game_id) {

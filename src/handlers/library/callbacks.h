@@ -15,10 +15,10 @@ namespace halvolauncher::handlers::library {
 // The library's service: the view (then the library pictures through `pictures`), the catalog
 // reload and the selected game's status check with other HTTP settings. It holds the library's
 // shared state, which holds the services weakly.
-class LibraryServices final : public LibraryService {
+class LibraryWork final : public LibraryService {
  public:
-  LibraryServices(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
-                  core::http::ClientOptions http = {});
+  LibraryWork(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
+              core::http::ClientOptions http = {});
   void refresh_library_view(const ui::Weak<ui::MainWindow>& main, const LibraryView& view) override;
   void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
   void refresh_selected_game(const core::http::ClientOptions& http) override;
@@ -28,7 +28,7 @@ class LibraryServices final : public LibraryService {
   std::shared_ptr<PicturesService> pictures_;
 };
 
-// Sets services.library to a LibraryServices with services.pictures. `ctx.services` must point
+// Sets services.library to a LibraryWork with services.pictures. `ctx.services` must point
 // at `services`.
 void register_services(Services& services, const HandlerContext& ctx,
                        core::http::ClientOptions http = {});

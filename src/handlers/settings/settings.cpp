@@ -288,7 +288,7 @@ void refresh_storage_view(const HandlerContext& ctx) {
       });
 }
 
-void LibraryFolderRows::refresh_main_library_folders() {
+void LibraryFoldersWork::refresh_main_library_folders() {
   if (auto ctx = ctx_.get()) refresh_storage_view(*ctx);
 }
 

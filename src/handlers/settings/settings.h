@@ -97,9 +97,9 @@ void refresh_storage_view(const HandlerContext& ctx);
 
 // The folder rows' service: refresh_storage_view on the context while its services live. It holds
 // the services weakly.
-class LibraryFolderRows final : public LibraryFoldersService {
+class LibraryFoldersWork final : public LibraryFoldersService {
  public:
-  explicit LibraryFolderRows(const HandlerContext& ctx) : ctx_(ctx) {}
+  explicit LibraryFoldersWork(const HandlerContext& ctx) : ctx_(ctx) {}
   void refresh_main_library_folders() override;
 
  private:

@@ -1,6 +1,7 @@
 #include "handlers/store/service.h"
 
 #include <utility>
+#include <variant>
 
 #include "context/backend.h"
 #include "handlers/store/catalog.h"
@@ -20,7 +21,7 @@ HandlerContext with_services(HandlerContext ctx, std::shared_ptr<const Services>
 
 namespace handlers::store {
 
-StoreLoads::StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Services>& services)
+StoreWork::StoreWork(const HandlerContext& ctx, const std::shared_ptr<const Services>& services)
     : state_(ctx.app_state),
       runtime_(ctx.runtime),
       backend_(ctx.backend),
@@ -28,8 +29,8 @@ StoreLoads::StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Se
       services_(services),
       ctx_(with_services(ctx, services)) {}
 
-void StoreLoads::load_store_catalog(const core::auth::AuthClient& client,
-                                    std::vector<std::string> owned, ui::Weak<ui::MainWindow> main) {
+void StoreWork::load_store_catalog(const core::auth::AuthClient& client,
+                                   std::vector<std::string> owned, ui::Weak<ui::MainWindow> main) {
   HandlerContext ctx;
   ctx.app_state = state_;
   ctx.runtime = runtime_;
@@ -40,7 +41,7 @@ void StoreLoads::load_store_catalog(const core::auth::AuthClient& client,
   load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
-void StoreLoads::spawn_account_refresh() {
+void StoreWork::spawn_account_refresh() {
   // Nothing once the services are gone with the launcher.
   auto live = ctx_.get();
   if (!live || live->runtime == nullptr || live->runtime->is_shut_down()) return;
@@ -81,6 +82,12 @@ void begin_catalog(const HandlerContext& ctx, const AccountBeginning& start) {
 void set_account_parts(AccountScope& scope) {
   scope.set_applying(AccountPart::wishlist, apply_wishlist_user);
   scope.set_beginning(AccountPart::wishlist, begin_catalog);
+}
+
+void take_presence_event(const PresenceEvent& event) {
+  if (const auto* m = std::get_if<core::presence::incoming::Notification>(&event.notification);
+      m && m->notification.kind == "purchase")
+    event.ctx.services->store->spawn_account_refresh();
 }
 
 void load_signed_out_catalog(const HandlerContext& ctx, const std::string& api_url) {

@@ -9,6 +9,7 @@
 
 #include "base/single_flight.h"
 #include "context/handler_context.h"
+#include "context/presence_event.h"
 #include "core/runtime.h"
 
 namespace halvolauncher::handlers::store {
@@ -17,9 +18,9 @@ namespace halvolauncher::handlers::store {
 // backend and areas' state (the store filter and decorations) of `ctx`, and the services while
 // they live. The account refresh runs on the context while the services live. The object holds
 // the services weakly.
-class StoreLoads final : public StoreService {
+class StoreWork final : public StoreService {
  public:
-  StoreLoads(const HandlerContext& ctx, const std::shared_ptr<const Services>& services);
+  StoreWork(const HandlerContext& ctx, const std::shared_ptr<const Services>& services);
   void load_store_catalog(const core::auth::AuthClient& client, std::vector<std::string> owned_ids,
                           ui::Weak<ui::MainWindow> main) override;
   void spawn_account_refresh() override;
@@ -40,6 +41,11 @@ class StoreLoads final : public StoreService {
 // account's view of them; their ending is the openers'), and a confirmed user's beginning loads
 // the catalog with the games it owns (through the context's store service, with the backend).
 void set_account_parts(AccountScope& scope);
+
+// The presence fan-out's subscriber of the store: a purchase finished in the web shop changes the
+// wallet and the owned games (the store service's account refresh: one at a time, a burst asks
+// once more after the running one).
+void take_presence_event(const PresenceEvent& event);
 
 // The catalog of a start without a stored session, from `api_url`: the owned games as the state
 // holds them when it runs.

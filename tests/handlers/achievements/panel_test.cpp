@@ -147,13 +147,13 @@ class AchievementPanelLoad : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    pictures = std::make_shared<hl::handlers::images::Pictures>();
+    pictures = std::make_shared<hl::handlers::images::PicturesWork>();
     pictures->install(*runtime);
     auto services = std::make_shared<hl::Services>(*context.handlers.services);
     services->pictures = pictures;
     context.handlers.services = services;
   }
-  std::shared_ptr<hl::handlers::images::Pictures> pictures;
+  std::shared_ptr<hl::handlers::images::PicturesWork> pictures;
   void select(const std::string& game) {
     context.handlers.app_state->with(
         [&](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(game); });

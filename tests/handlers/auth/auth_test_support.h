@@ -43,7 +43,7 @@ class AuthBench {
     context.handlers.runtime = runtime.get();
     context.handlers.backend = hl::make_shared_backend(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->social = std::make_shared<halvotest::PresenceOnly>(*runtime);
+    services->presence = std::make_shared<halvotest::PresenceOnly>(*runtime);
     context.handlers.services = services;
     context.window->set(login);
     // The top bar's and the wallet's views of the account, as start-up sets them.

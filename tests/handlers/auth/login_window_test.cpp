@@ -115,8 +115,8 @@ TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   context.handlers.services = services;
   hl::main::register_social_services(*services, context.handlers, *runtime, {});
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
-  services->store = std::make_shared<hl::handlers::store::StoreLoads>(context.handlers, services);
-  services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+  services->store = std::make_shared<hl::handlers::store::StoreWork>(context.handlers, services);
+  services->inventory = std::make_shared<hl::handlers::inventory::InventoryWork>(inventory);
   hl::main::set_account_beginnings(*context.handlers.account_scope);
   const struct {
     bool offline;
@@ -476,7 +476,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     return 0;
   });
   auto services = std::make_shared<hl::Services>();
-  services->social = std::make_shared<halvotest::PresenceOnly>(*runtime);
+  services->presence = std::make_shared<halvotest::PresenceOnly>(*runtime);
   context.handlers.services = services;
   hl::handlers::library::register_services(*services, context.handlers);
   auth::register_callbacks(main.account(), context);

@@ -60,7 +60,7 @@ class Avatar : public ::testing::Test {
   static void SetUpTestSuite() {
     server_ = new halvotest::DevServer();
     runtime_ = new hl::core::runtime::Runtime();
-    pictures_ = std::make_shared<images::Pictures>();
+    pictures_ = std::make_shared<images::PicturesWork>();
     cache_ = new halvotest::TempDir();
     auto settings = images::default_settings();
     settings.cache_dir = cache_->path();
@@ -132,7 +132,7 @@ class Avatar : public ::testing::Test {
 
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
-  static inline std::shared_ptr<images::Pictures> pictures_;
+  static inline std::shared_ptr<images::PicturesWork> pictures_;
   static inline halvotest::TempDir* cache_ = nullptr;
   halvotest::TempDir dir;
   ui::MainWindow main = ui::MainWindow::create_without_ui();

@@ -99,7 +99,7 @@ class CommunityOffline : public ::testing::Test {
         std::make_shared<const core::auth::AuthClient>(url, core::http::Client(options)));
     ctx.services = services;
     hl::main::register_social_services(*services, ctx, *runtime, {});
-    services->store = std::make_shared<hl::handlers::store::StoreLoads>(ctx, services);
+    services->store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
 
     ctx.start_for_process([c = ctx] {
@@ -107,7 +107,7 @@ class CommunityOffline : public ::testing::Test {
     });
     if (signed_in)
       ctx.start_for_process(
-          [c = ctx, url = cfg.api_url] { c.services->social->friends_sync(url, c.main_window); });
+          [c = ctx, url = cfg.api_url] { c.services->friends->friends_sync(url, c.main_window); });
   }
   void close() {
     if (runtime) runtime->shutdown(20s);

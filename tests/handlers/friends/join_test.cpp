@@ -174,7 +174,7 @@ class Join : public Social {
     }));
     // Start-up's friends sync: until it has loaded, presence from others (the bridge's signals
     // too) is ignored.
-    services->social->friends_sync(server.base_url(), main->as_weak());
+    services->friends->friends_sync(server.base_url(), main->as_weak());
     ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
   }
 

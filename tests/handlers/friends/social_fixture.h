@@ -180,7 +180,7 @@ class Social : public ::testing::Test {
   // The launcher's own presence connection, routed by the launcher's handler.
   void start_presence(const std::string& status = "online") {
     hl::main::register_social_services(*services, ctx, runtime, as_received, fast());
-    ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, status));
+    ctx.presence_slot->set(services->presence->presence_start(server.base_url(), token, status));
   }
   static core::presence::Settings fast() {
     core::presence::Settings s;

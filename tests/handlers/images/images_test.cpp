@@ -84,7 +84,7 @@ class Images : public ::testing::Test {
     server_ = new halvotest::DevServer(
         halvotest::DevServerOptions{.data_dir = data_->path(), .tls = true, .extra_args = {}});
     runtime_ = new hl::core::runtime::Runtime();
-    pictures_ = new images::Pictures();
+    pictures_ = new images::PicturesWork();
     cache_ = new halvotest::TempDir();
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
@@ -123,7 +123,7 @@ class Images : public ::testing::Test {
   static inline halvotest::TempDir* cache_ = nullptr;
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
-  static inline images::Pictures* pictures_ = nullptr;
+  static inline images::PicturesWork* pictures_ = nullptr;
 };
 
 TEST_F(Images, ApiBaseIsSetOnceWithoutTrailingSlashes) {

@@ -100,7 +100,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   server.add_fault(
       {{"path", "/api/notifications"}, {"method", "GET"}, {"latency_ms", 1500}, {"times", 1}});
   auto refresh = std::async(std::launch::async, [&] {
-    services->social->inbox_refresh(server.base_url(), token, main->as_weak());
+    services->inbox->inbox_refresh(server.base_url(), token, main->as_weak());
   });
   ASSERT_TRUE(settle_until([&] {
     return notification_rows() == 0 && notice_rows() == 0 &&

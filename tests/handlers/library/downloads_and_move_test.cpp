@@ -105,8 +105,8 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config = hl::ConfigFiles(&runtime, core::config::store_from_environment());
     ctx.services = services;
-    services->library = std::make_shared<library::LibraryServices>(ctx, services->pictures);
-    services->library_folders = std::make_shared<settings::LibraryFolderRows>(ctx);
+    services->library = std::make_shared<library::LibraryWork>(ctx, services->pictures);
+    services->library_folders = std::make_shared<settings::LibraryFoldersWork>(ctx);
     library::register_callbacks(main->library(), ctx, hl::main::make_session_host(ctx));
     settings::refresh_storage_view(ctx);
     services->library->reload_catalog(ctx.app_state, ctx.main_window);

@@ -27,7 +27,7 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     auto services = std::make_shared<hl::Services>(*context.handlers.services);
-    services->inventory = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+    services->inventory = std::make_shared<hl::handlers::inventory::InventoryWork>(inventory);
     context.handlers.services = services;
     timers = hl::main::register_main_window_callbacks(main, context.handlers, nullptr);
     context.handlers.account_scope->set_applying(hl::AccountPart::profile_page,

@@ -573,7 +573,7 @@ TEST_F(StoreInstall, APictureChangesOnlyItsGamesRowsInPlace) {
   QSignalSpy filtered_resets(filtered, &QAbstractItemModel::modelReset);
   QImage picture(32, 18, QImage::Format_RGB32);
   picture.fill(Qt::green);
-  hl::handlers::images::Pictures pictures;
+  hl::handlers::images::PicturesWork pictures;
   pictures.apply_store_picture(main.as_weak(), "b", store::StorePicture::thumbnail, picture);
   ASSERT_EQ(changes.count(), 1);
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);

@@ -48,7 +48,7 @@ class StorePictures : public ::testing::Test {
     server_ = new halvotest::DevServer(halvotest::DevServerOptions{
         .tls = true, .extra_args = {"--store-games", std::to_string(kGames)}});
     runtime_ = new hl::core::runtime::Runtime();
-    pictures_ = std::make_shared<images::Pictures>();
+    pictures_ = std::make_shared<images::PicturesWork>();
     cache_ = new halvotest::TempDir();
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
@@ -133,7 +133,7 @@ class StorePictures : public ::testing::Test {
   static inline halvotest::TempDir* cache_ = nullptr;
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
-  static inline std::shared_ptr<images::Pictures> pictures_;
+  static inline std::shared_ptr<images::PicturesWork> pictures_;
 };
 
 TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) {

@@ -265,7 +265,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
 TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   sign_in("carla", "carla123");
   auto services = std::make_shared<hl::Services>(*ctx.services);
-  services->store = std::make_shared<store::StoreLoads>(ctx, services);
+  services->store = std::make_shared<store::StoreWork>(ctx, services);
   ctx.services = services;
   store::register_callbacks(main.store(), ctx);
   store::load_catalog(ctx, *ctx.backend->current(), {}, main.as_weak(), store::next_load_number());

@@ -1,6 +1,6 @@
 #pragma once
 
-// Presence, friends and inbox, and the command channel of a running presence connection.
+// The presence connection of a session and the command channel of a running one.
 
 #include <memory>
 #include <optional>
@@ -33,26 +33,19 @@ class PresenceChannel {
 };
 using PresenceSlot = SharedSlot<std::shared_ptr<PresenceChannel>>;
 
-class SocialService {
+class PresenceService {
  public:
-  virtual ~SocialService() = default;
+  virtual ~PresenceService() = default;
   // Runtime worker or blocking thread: the presence connection of this session; none: no
   // presence.
   virtual std::shared_ptr<PresenceChannel> presence_start(const std::string& api_url,
                                                           const std::string& token,
                                                           const std::string& persona_status) = 0;
-  // Blocking pool, after a valid session: friends list and inbox.
-  virtual void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow> main) = 0;
-  virtual void inbox_refresh(const std::string& api_url, const std::string& token,
-                             ui::Weak<ui::MainWindow> main) = 0;
-  // UI thread.
-  virtual void hide_friends_windows() = 0;
 };
 
-// The stand-in a context holds until start-up wires the social service in (each member logs once
-// that it ran unwired and does nothing; no presence), and whether `service` is that stand-in
-// itself.
-std::shared_ptr<SocialService> unwired_social();
-bool is_unwired(const SocialService& service);
+// The stand-in a context holds until start-up wires the presence in (its member logs once that
+// it ran unwired and starts nothing), and whether `service` is that stand-in itself.
+std::shared_ptr<PresenceService> unwired_presence();
+bool is_unwired(const PresenceService& service);
 
 }  // namespace halvolauncher
