@@ -48,12 +48,12 @@ class StringCut {
   enum class State : std::uint8_t { outside, string, dropping };
   std::uint64_t max_;
   State state_ = State::outside;
-  std::uint64_t length_ = 0;     // escaped bytes kept of the current string
-  int escape_ = 0;               // 0 none; -1 after a backslash; n: hex digits still to come
-  unsigned code_ = 0;            // the \u escape being read
+  std::uint64_t length_ = 0;      // escaped bytes kept of the current string
+  int escape_ = 0;                // 0 none; -1 after a backslash; n: hex digits still to come
+  unsigned code_ = 0;             // the \u escape being read
   std::size_t escape_start_ = 0;  // where the latest escape starts in `out`
-  bool high_surrogate_ = false;  // the latest kept text is a \u escape of a high surrogate
-  bool drop_escape_ = false;     // dropping: the next byte is escaped
+  bool high_surrogate_ = false;   // the latest kept text is a \u escape of a high surrogate
+  bool drop_escape_ = false;      // dropping: the next byte is escaped
 };
 
 // Sends `request` with its 2xx body kept through a StringCut within `bounds`: the response's body
