@@ -264,11 +264,12 @@ int main() {
 
   // The caps of the start-up calls, for the over-cap target.
   const double startup_caps =
-      static_cast<double>(
-          core::auth::kAccountAnswerMaxBytes + core::inventory::kInventoryMaxBytes +
-          core::store::kCatalogMaxBytes + core::store::kWishlistMaxBytes +
-          2 * core::inbox::kPageMaxBytes + core::social::friends::kFriendsListMaxBytes +
-          core::social::friends::kBlockedListMaxBytes + core::social::chat::kUnreadMaxBytes) /
+      static_cast<double>(core::auth::kAccountAnswerMaxBytes + core::inventory::kInventoryMaxBytes +
+                          core::store::kCatalogMaxBytes + core::store::kWishlistMaxBytes +
+                          2 * core::inbox::kPageBounds.max_kept_bytes +
+                          core::social::friends::kFriendsListBounds.max_kept_bytes +
+                          core::social::friends::kBlockedListBounds.max_kept_bytes +
+                          core::social::chat::kUnreadMaxBytes) /
       kMiB;
   const double cap_mib = static_cast<double>(catalog_cap) / kMiB;
   const double ratios[] = {catalog_announced / (2 * cap_mib), catalog_chunked / (2 * cap_mib),

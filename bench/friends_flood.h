@@ -133,10 +133,16 @@ class FriendsFlood {
     return static_cast<double>(worst) / 1e6;
   }
 
-  void push(const nlohmann::json& frame, int count) const {
+  void push(const nlohmann::json& frame, int count) const { push_to(user_id_, frame, count); }
+  // The same to the presence connection of `user_id`.
+  void push_to(const std::string& user_id, const nlohmann::json& frame, int count) const {
     server.call("POST", "/__devserver/presence/flood",
-                nlohmann::json{{"user_id", user_id_}, {"frame", frame}, {"count", count}}.dump(),
+                nlohmann::json{{"user_id", user_id}, {"frame", frame}, {"count", count}}.dump(),
                 {"Content-Type: application/json"});
+  }
+  // Connects the presence of the account of `token` in place of the one connected.
+  void start_presence(const std::string& token) {
+    ctx.presence_slot->set(services_->social->presence_start(server.base_url(), token, "online"));
   }
   // GET /api/friends requests since the log was last cleared.
   int list_fetches() const {

@@ -50,6 +50,7 @@ benches=(
   friend_requests_bench
   friends_mixed_flood_bench
   achievement_texts_bench
+  friends_switch_flood_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

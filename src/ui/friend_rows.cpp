@@ -117,6 +117,12 @@ std::shared_ptr<RowFilterModel<FriendItem>> make_search_filter(RowModel<FriendIt
   });
   QObject::connect(&window.state(), &FriendsWindowState::search_text_changed, filter.get(),
                    [f = filter.get()] { f->refilter(); });
+  // The heading counts the rows the search shows.
+  QObject::connect(filter.get(), &FilterModelBase::count_changed, filter.get(),
+                   [weak, f = filter.get()] {
+                     if (auto w = weak.upgrade()) w->set_shown_friend_count(f->count());
+                   });
+  window.set_shown_friend_count(filter->count());
   return filter;
 }
 

@@ -1,4 +1,5 @@
-// Every backend call that reads an answer has a cap sized to its records. Over a scripted
+// Every backend call that reads an answer has a cap sized to its records (the lists read within
+// their records' bounds are in bounded_lists_test). Over a scripted
 // loopback server: an answer announcing one byte over the cap is refused from its headers alone
 // (the server sends no body at all, so reading it would hang), one without a length is cut as
 // soon as it passes the cap (the server stalls after that), each with the call's sentence over a
@@ -65,19 +66,10 @@ std::vector<CappedCall> capped_calls() {
       {"auth::fetch_me", "/api/users/me", auth::kAccountAnswerMaxBytes,
        auth::texts::fetch_me.invalid_answer,
        [=](auto& base) { return error_of(auth::fetch_me(auth_client(base), kToken)); }},
-      {"auth::fetch_profile", "/api/users/profile/u1", auth::kProfileMaxBytes,
-       auth::texts::fetch_profile.invalid_answer,
-       [=](auto& base) { return error_of(auth::fetch_profile(auth_client(base), kToken, "u1")); }},
       {"auth::post_profile_comment", "/api/users/u1/comments", auth::kAccountAnswerMaxBytes,
        auth::texts::post_comment.invalid_answer,
        [=](auto& base) {
          return error_of(auth::post_profile_comment(auth_client(base), kToken, "u1", "oi"));
-       }},
-      {"auth::save_profile", "/api/users/profile", auth::kProfileMaxBytes,
-       auth::texts::save_profile.invalid_answer,
-       [=](auto& base) {
-         return error_of(auth::save_profile(auth_client(base), kToken, "Ana", std::nullopt,
-                                            std::nullopt, std::nullopt));
        }},
       {"auth::request_sso_code", "/api/auth/sso/code", auth::kRecordMaxBytes, "",
        [=](auto& base) {
@@ -109,20 +101,10 @@ std::vector<CappedCall> capped_calls() {
        [=](auto& base) {
          return error_of(inventory::claim_founder_pack(auth_client(base), kToken));
        }},
-      {"achievements::fetch_game_achievements", "/api/apps/g1/achievements",
-       achievements::kAchievementsMaxBytes, achievements::texts::kInvalidAchievements,
-       [=](auto& base) {
-         return error_of(achievements::fetch_game_achievements(auth_client(base), kToken, "g1"));
-       }},
       {"achievements::fetch_player_stats", "/api/stats/g1", achievements::kStatsMaxBytes,
        achievements::texts::kInvalidStats,
        [=](auto& base) {
          return error_of(achievements::fetch_player_stats(auth_client(base), kToken, "g1"));
-       }},
-      {"friends::fetch_friends", "/api/friends", social::friends::kFriendsListMaxBytes,
-       social::friends::kListTooLargeText,
-       [=](auto& base) {
-         return error_of(social::friends::fetch_friends(auth_client(base), kToken));
        }},
       {"chat::load_history", "/api/chat/u1", social::chat::kHistoryMaxBytes,
        social::chat::kDecodeText,
@@ -139,12 +121,6 @@ std::vector<CappedCall> capped_calls() {
        [=](auto& base) {
          return error_of(social::chat::load_unread_counts(auth_client(base), kToken));
        }},
-      {"inbox::fetch_notifications", "/api/notifications", inbox::kPageMaxBytes,
-       inbox::kFetchNotificationsInvalid,
-       [=](auto& base) { return error_of(inbox::fetch_notifications(auth_client(base), kToken)); }},
-      {"inbox::fetch_announcements", "/api/announcements", inbox::kPageMaxBytes,
-       inbox::kFetchAnnouncementsInvalid,
-       [=](auto& base) { return error_of(inbox::fetch_announcements(auth_client(base), kToken)); }},
       {"inbox::send_notifications_read", "/api/notifications/read", inbox::kAckMaxBytes,
        inbox::kDecodeText,
        [=](auto& base) {

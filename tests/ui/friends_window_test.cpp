@@ -16,6 +16,7 @@
 
 #include "support/ui/harness.h"
 #include "ui/friend_item.h"
+#include "ui/friend_rows.h"
 #include "ui/row_model.h"
 #include "ui/theme_colors.h"
 
@@ -84,6 +85,12 @@ class Friends : public ::testing::Test {
     return h::find_items(win->window()->contentItem(), name);
   }
   std::string text(const char* name) { return h::text_of(item(name)).toStdString(); }
+  // The rows the list shows.
+  int shown_rows() { return item("friend_rows")->property("count").toInt(); }
+  // Types `keys` into the focused field, one key at a time.
+  void type(const char* keys) {
+    for (const char* k = keys; *k != 0; ++k) QTest::keyClick(win->window(), *k);
+  }
 
   std::shared_ptr<ui::RowModel<ui::FriendItem>> model;
   std::optional<ui::FriendsWindow> win;
@@ -579,14 +586,87 @@ TEST_F(Friends, LongNamesAndStatusLinesElideBeforeTheButtons) {
       EXPECT_LE(r.right(), buttons);
     }
     for (auto* text : {names[1], lines[1]}) EXPECT_FALSE(text->property("truncated").toBool());
-    // The heading's hint gives way to the count.
+    // The heading and its hint, each whole, apart.
     const QRectF heading = h::scene_rect(item("list_heading"));
-    auto* hint = item("list_hint");
-    const QRectF hint_box = h::scene_rect(hint);
-    EXPECT_GE(hint_box.right() - hint->property("contentWidth").toDouble(),
-              heading.x() + item("list_heading")->implicitWidth());
+    const QRectF hint_box = h::scene_rect(item("list_hint"));
+    EXPECT_FALSE(heading.intersects(hint_box));
+    EXPECT_FALSE(item("list_hint")->property("truncated").toBool());
   }
   h::grab(win->window(), "friends_window_long_names");
+}
+
+// The list heading and its hint "Duplo clique para abrir chat" are drawn whole whatever the count's
+// digits, at the default and the minimum size: side by side where both fit, else the hint under
+// the heading; neither overlaps the other nor passes the list's edge.
+TEST_F(Friends, TheHeadingAndItsHintFitAtEverySize) {
+  for (const int count : {0, 7, 100, 10000, 1000000}) {
+    win->set_friend_count(count);
+    for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+      SCOPED_TRACE(std::to_string(count) + " at " + std::to_string(size.width()));
+      win->window()->resize(size);
+      h::wait_for_size(win->window(), size);
+      h::polish();
+      auto* heading = item("list_heading");
+      auto* hint = item("list_hint");
+      ASSERT_NE(heading, nullptr);
+      ASSERT_NE(hint, nullptr);
+      EXPECT_EQ(h::text_of(heading).toStdString(),
+                "TODOS OS AMIGOS (" + std::to_string(count) + ")");
+      EXPECT_EQ(h::text_of(hint), QStringLiteral("Duplo clique para abrir chat"));
+      for (auto* text : {heading, hint}) {
+        SCOPED_TRACE(text->objectName().toStdString());
+        EXPECT_FALSE(text->property("truncated").toBool());
+        const QRectF r = h::scene_rect(text);
+        EXPECT_GE(r.x(), 10);
+        EXPECT_LE(r.x() + text->property("contentWidth").toDouble(), size.width() - 10);
+      }
+      EXPECT_FALSE(h::scene_rect(heading).intersects(h::scene_rect(hint)));
+      // The heading's line holds both: what follows it stands below them.
+      EXPECT_LE(h::scene_rect(hint).bottom(),
+                h::scene_rect(item("list_heading_row")).bottom() + 0.5);
+    }
+  }
+}
+
+// The search typed in the field shows the rows whose name holds it, the heading counting them; a
+// search that matches nobody says so under the heading; emptying the field shows every row again.
+TEST_F(Friends, ASearchCountsWhatItShowsAndSaysWhenNothingMatches) {
+  auto filter = ui::make_search_filter(model.get(), *win);
+  win->set_friends(filter);
+  rows({friend_row("a1", "Ana", "online"), friend_row("b1", "Bruno", "offline"),
+        friend_row("b2", "Beatriz", "online")});
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::wait_for_size(win->window(), size);
+    auto* field = item("search_field");
+    ASSERT_NE(field, nullptr);
+    h::click(field);
+    type("b");
+    h::polish();
+    EXPECT_EQ(text("list_heading"), "RESULTADOS DA BUSCA (2)");
+    EXPECT_EQ(shown_rows(), 2);
+    EXPECT_EQ(item("no_results"), nullptr);
+    type("zz");
+    h::polish();
+    EXPECT_EQ(win->get_search_text(), "bzz");
+    EXPECT_EQ(text("list_heading"), "RESULTADOS DA BUSCA (0)");
+    EXPECT_EQ(shown_rows(), 0);
+    auto* none = item("no_results");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(h::text_of(none), QStringLiteral("Nenhum amigo encontrado na busca."));
+    EXPECT_FALSE(none->property("truncated").toBool());
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_FALSE(h::scene_rect(none).intersects(h::scene_rect(item("list_hint"))));
+    EXPECT_EQ(item("empty_state"), nullptr);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(win->window(), Qt::Key_Backspace);
+    h::polish();
+    EXPECT_EQ(win->get_search_text(), "");
+    EXPECT_EQ(text("list_heading"), "TODOS OS AMIGOS (3)");
+    EXPECT_EQ(shown_rows(), 3);
+    EXPECT_EQ(item("no_results"), nullptr);
+  }
+  h::grab(win->window(), "friends_window_search");
 }
 
 TEST_F(Friends, SearchFieldWritesTheSearchText) {

@@ -307,29 +307,58 @@ Window {
                                 }
                             }
                         }
+                        // The heading and its hint on one line where both fit whole, else the
+                        // hint on a line of its own under the heading. While a search is typed,
+                        // the heading counts the rows it shows.
                         Item {
+                            id: heading_row
+                            objectName: "list_heading_row"
+                            readonly property bool searching: list_column.friends_window.state.search_text.trim() !== ""
+                            readonly property bool one_line: heading.implicitWidth + 8 + hint.implicitWidth <= width - 8
                             width: parent.width
-                            height: Math.max(heading.implicitHeight, hint.implicitHeight)
+                            height: one_line ? Math.max(heading.implicitHeight, hint.implicitHeight)
+                                             : heading.implicitHeight + 2 + hint.implicitHeight
                             PlainText {
                                 id: heading
                                 objectName: "list_heading"
                                 x: 4
-                                text: "TODOS OS AMIGOS (" + list_column.friends_window.state.friend_count + ")"
+                                width: Math.min(implicitWidth, parent.width - 8)
+                                elide: Text.ElideRight
+                                text: heading_row.searching
+                                      ? "RESULTADOS DA BUSCA (" + list_column.friends_window.state.shown_friend_count + ")"
+                                      : "TODOS OS AMIGOS (" + list_column.friends_window.state.friend_count + ")"
                                 font.pixelSize: 11
                                 font.weight: 800
                                 font.letterSpacing: 0.5
                                 color: Theme.muted
                             }
-                            // Ends in "…" where the window is too narrow for both texts.
                             PlainText {
                                 id: hint
                                 objectName: "list_hint"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 4
-                                width: Math.max(0, Math.min(implicitWidth, parent.width - 4 - heading.implicitWidth - 8 - 4))
+                                x: heading_row.one_line ? parent.width - 4 - width : 4
+                                y: heading_row.one_line ? 0 : heading.implicitHeight + 2
+                                width: Math.min(implicitWidth, parent.width - 8)
                                 elide: Text.ElideRight
                                 text: "Duplo clique para abrir chat"
                                 font.pixelSize: 10
+                                color: Theme.muted
+                            }
+                        }
+                        // A search that matches no friend says so.
+                        Loader {
+                            objectName: "no_results_loader"
+                            width: parent.width
+                            active: heading_row.searching && list_column.friends_window.state.shown_friend_count === 0
+                                    && list_column.friends_window.state.friend_count > 0
+                            visible: active
+                            sourceComponent: PlainText {
+                                objectName: "no_results"
+                                height: 28
+                                verticalAlignment: Text.AlignVCenter
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideRight
+                                text: "Nenhum amigo encontrado na busca."
+                                font.pixelSize: 11
                                 color: Theme.muted
                             }
                         }

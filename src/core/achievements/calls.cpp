@@ -40,6 +40,7 @@ base::Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& c
   if (!path) return std::unexpected(path.error());
   auth::Call call{"GET",        *path,        std::string(token),
                   std::nullopt, std::nullopt, kAchievementsMaxBytes};
+  call.list_bounds = kAchievementsBounds;
   return answer_of<GameAchievements>(client.send(call, texts::kNoConnection), texts::achievements);
 }
 

@@ -21,6 +21,9 @@ namespace halvolauncher::core::achievements {
 // Answer caps: a game's achievement definitions (about 400 bytes each: 4 MiB holds some 10,000),
 // and a player's stats and unlocks.
 inline constexpr std::uint64_t kAchievementsMaxBytes = 4ull << 20;
+// The definitions are read within their records' bounds (core/bounded_answer.h): at most 10,000
+// of at most 6 KiB with their texts at their bounds (core/achievements/bounds.h).
+inline constexpr http::ListBounds kAchievementsBounds = http::list_bounds(10000, 6ull << 10);
 inline constexpr std::uint64_t kStatsMaxBytes = 1ull << 20;
 
 namespace texts {

@@ -97,6 +97,7 @@ base::Result<community::FullProfileData> fetch_profile(const AuthClient& client,
             std::nullopt,
             std::nullopt,
             kProfileMaxBytes};
+  call.list_bounds = kProfileBounds;
   auto sent = client.send(call, texts::fetch_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   auto answer = read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
@@ -142,6 +143,7 @@ base::Result<community::FullProfileData> save_profile(const AuthClient& client,
             {"avatar_url", text_or_null(avatar_url)}};
   Call call{"PUT",           "/api/users/profile", std::string(token),
             std::move(body), std::nullopt,         kProfileMaxBytes};
+  call.list_bounds = kProfileBounds;
   auto sent = client.send(call, texts::save_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   auto answer = read_answer<community::FullProfileData>(*sent, texts::save_profile);

@@ -21,6 +21,9 @@ namespace halvolauncher::core::auth {
 // carries the user's friends, comments and games.
 inline constexpr std::uint64_t kAccountAnswerMaxBytes = kRecordMaxBytes;
 inline constexpr std::uint64_t kProfileMaxBytes = 4ull << 20;
+// A profile page is read within its records' bounds (core/bounded_answer.h): at most 10,000
+// friends, comments and games of at most 4 KiB with their texts at their bounds.
+inline constexpr http::ListBounds kProfileBounds = http::list_bounds(10000, 4ull << 10);
 
 // The sentences of each call: connection, invalid answer, fallback prefix and suffix.
 namespace texts {

@@ -67,7 +67,8 @@ base::Result<http::Response> AuthClient::send(const Call& call, std::string_view
     request.body = *call.raw_body;
     request.headers.set("content-type", "application/octet-stream");
   }
-  auto response = http.send(std::move(request));
+  auto response = call.list_bounds ? http::send_bounded(http, std::move(request), *call.list_bounds)
+                                   : http.send(std::move(request));
   if (!response) return base::fail(sentence, response.error());
   if (call.token && call.reports_refusal) report_refusal(*response, *call.token);
   return response;

@@ -30,6 +30,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "core/auth/records.h"
+#include "core/bounded_answer.h"
 #include "core/http.h"
 
 namespace halvolauncher::core::auth {
@@ -73,6 +74,9 @@ struct Call {
   // Whether a 401 answer to its token is reported (ClientSettings::on_refused_token); a check
   // that handles the refusal itself does not.
   bool reports_refusal = true;
+  // A list answer: read within its records' bounds (core/bounded_answer.h) instead of
+  // max_body_bytes.
+  std::optional<http::ListBounds> list_bounds = std::nullopt;
 };
 
 class AuthClient {

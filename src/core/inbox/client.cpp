@@ -7,12 +7,13 @@ namespace halvolauncher::core::inbox {
 namespace {
 
 auth::Call call(std::string method, std::string path, std::string_view token, Timeout timeout,
-                std::uint64_t max_body_bytes = kAckMaxBytes) {
+                std::optional<http::ListBounds> list_bounds = std::nullopt) {
   auth::Call c;
   c.method = std::move(method);
   c.path = std::move(path);
   c.token = std::string(token);
-  c.max_body_bytes = max_body_bytes;
+  c.max_body_bytes = kAckMaxBytes;
+  c.list_bounds = list_bounds;
   c.timeout = timeout;
   return c;
 }
@@ -41,7 +42,7 @@ base::Status empty_answer(const auth::AuthClient& client, const auth::Call& c,
 base::Result<Page<NotificationItem>> fetch_notifications(const auth::AuthClient& client,
                                                          std::string_view token, Timeout timeout) {
   return answer<Page<NotificationItem>>(
-      client, call("GET", "/api/notifications", token, timeout, kPageMaxBytes),
+      client, call("GET", "/api/notifications", token, timeout, kPageBounds),
       texts::fetch_notifications);
 }
 
@@ -61,7 +62,7 @@ base::Status clear_notifications(const auth::AuthClient& client, std::string_vie
 base::Result<Page<AnnouncementItem>> fetch_announcements(const auth::AuthClient& client,
                                                          std::string_view token, Timeout timeout) {
   return answer<Page<AnnouncementItem>>(
-      client, call("GET", "/api/announcements", token, timeout, kPageMaxBytes),
+      client, call("GET", "/api/announcements", token, timeout, kPageBounds),
       texts::fetch_announcements);
 }
 

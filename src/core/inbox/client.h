@@ -19,9 +19,11 @@
 
 namespace halvolauncher::core::inbox {
 
-// Answer caps: one page of notifications or announcements (entries of a few hundred bytes), and
-// the small answer of a read or clear.
-inline constexpr std::uint64_t kPageMaxBytes = 4ull << 20;
+// A page of notifications or announcements is read within its records' bounds
+// (core/bounded_answer.h): at most 10,000 entries of at most 2 KiB with their texts at their
+// bounds (core/inbox/bounds.h; a few hundred bytes as sent). The small answer of a read or clear
+// has a cap.
+inline constexpr http::ListBounds kPageBounds = http::list_bounds(10000, 2ull << 10);
 inline constexpr std::uint64_t kAckMaxBytes = 64ull << 10;
 
 inline constexpr std::string_view kFetchNotificationsConnect =

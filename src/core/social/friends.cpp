@@ -67,8 +67,9 @@ base::Result<std::string> read_action_response(const http::Response& response,
 base::Result<std::vector<FriendEntry>> fetch_friends(
     const auth::AuthClient& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout) {
-  auto response = client.http.send(
-      make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes, timeout));
+  auto response = http::send_bounded(
+      client.http, make_request("GET", "/api/friends", token, std::nullopt, 0, timeout),
+      kFriendsListBounds);
   if (!response) return base::fail(std::string(kListConnectText), response.error());
   client.report_refusal(*response, token);
   if (!response->success()) {
@@ -141,8 +142,9 @@ base::Result<std::string> set_blocked(const auth::AuthClient& client, std::strin
 
 std::vector<BlockedUser> fetch_blocked_users(const auth::AuthClient& client, std::string_view token,
                                              std::optional<std::chrono::milliseconds> timeout) {
-  auto response = client.http.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
-                                                kBlockedListMaxBytes, timeout));
+  auto response = http::send_bounded(
+      client.http, make_request("GET", "/api/friends/blocked", token, std::nullopt, 0, timeout),
+      kBlockedListBounds);
   if (!response) return {};
   client.report_refusal(*response, token);
   if (!response->success() || !response->body) return {};

@@ -20,15 +20,20 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "core/auth/client.h"
+#include "core/bounded_answer.h"
 #include "core/community/profile.h"
 #include "core/http.h"
 
 namespace halvolauncher::core::social::friends {
 
-// Answer caps: a friend entry is about 400 bytes (4 MiB: some 10,000 friends), a blocked entry
-// about 200; an action answers one message.
-inline constexpr std::uint64_t kFriendsListMaxBytes = 4ull << 20;
-inline constexpr std::uint64_t kBlockedListMaxBytes = 1ull << 20;
+// The lists are read within their records' bounds (core/bounded_answer.h): at most 10,000
+// friends of at most 5 KiB each with their texts at their bounds (core/social/bounds.h; some
+// 400 bytes as sent), at most 10,000 blocked users of 1 KiB; an action answers one message.
+inline constexpr std::uint64_t kFriendsListMaxEntries = 10000;
+inline constexpr std::uint64_t kFriendEntryMaxBytes = 5ull << 10;
+inline constexpr http::ListBounds kFriendsListBounds =
+    http::list_bounds(kFriendsListMaxEntries, kFriendEntryMaxBytes);
+inline constexpr http::ListBounds kBlockedListBounds = http::list_bounds(10000, 1ull << 10);
 inline constexpr std::uint64_t kActionAnswerMaxBytes = 64ull << 10;
 
 // One entry of the friend list: the user with presence (the profile's friend record, its fields
@@ -82,10 +87,10 @@ struct ApiMessageResponse {
 inline constexpr std::string_view kListConnectText =
     "Não foi possível conectar ao servidor de amigos";
 inline constexpr std::string_view kListInvalidText = "Resposta inválida da lista de amigos";
-// A list answer past kFriendsListMaxBytes, with that cap.
+// A list answer past kFriendsListBounds, with its length.
 inline constexpr std::string_view kListTooLargeText =
-    "Lista de amigos grande demais (limite de 4 MiB)";
-static_assert(kFriendsListMaxBytes == 4ull << 20, "kListTooLargeText names the cap");
+    "Lista de amigos grande demais (limite de 10.000 amigos)";
+static_assert(kFriendsListMaxEntries == 10000, "kListTooLargeText names the bound");
 inline constexpr std::string_view kListFailedPrefix = "Erro ao obter lista de amigos";
 inline constexpr std::string_view kRequestConnectText = "Não foi possível enviar pedido de amizade";
 inline constexpr std::string_view kRequestSentText = "Pedido de amizade enviado com sucesso!";

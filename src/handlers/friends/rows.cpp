@@ -1,5 +1,7 @@
 #include "handlers/friends/rows.h"
 
+#include <algorithm>
+
 #include "handlers/friends/chat.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
@@ -17,11 +19,17 @@ bool is_online(const ui::FriendItem& row) {
          row.status != "invisible";
 }
 
-FriendRowIndex index_of(const std::vector<ui::FriendItem>& rows) {
-  FriendRowIndex index;
+// The index of `rows` about to replace the rows of `model`: the one kept while each row keeps its
+// user id (a sync of the same list), else built anew.
+void reindex(FriendRowIndex& index, const Model& model, const std::vector<ui::FriendItem>& rows) {
+  if (model.size() == rows.size() &&
+      std::equal(
+          rows.begin(), rows.end(), model.rows().begin(),
+          [](const ui::FriendItem& a, const ui::FriendItem& b) { return a.user_id == b.user_id; }))
+    return;
+  index.clear();
   index.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) index[rows[i].user_id].push_back(i);
-  return index;
 }
 
 // Changes each row of `id` through `change`; the change in friends online it made.
@@ -93,7 +101,7 @@ void apply_snapshot(const HandlerContext& ctx,
       if (row.unread_count != 0 && conversation_open(ctx, row.user_id)) row.unread_count = 0;
   if (auto panel = ui::SidePanelArea::of(ctx.main_window)) {
     ensure_main_models(ctx, *panel);
-    s.main_index = index_of(rows);
+    reindex(s.main_index, *s.main_rows, rows);
     s.main_rows->set_rows(std::move(rows));
     s.accepted_count = accepted;
     s.incoming_count = incoming;
@@ -106,7 +114,7 @@ void apply_snapshot(const HandlerContext& ctx,
   if (auto w = window->upgrade()) {
     ensure_window_models(ctx, *w);
     s.online_count = ui::online_count(accepted_rows);
-    s.window_index = index_of(accepted_rows);
+    reindex(s.window_index, *s.window_rows, accepted_rows);
     s.window_rows->set_rows(std::move(accepted_rows));
     show_window_counts(*w, s);
     w->set_loading(false);

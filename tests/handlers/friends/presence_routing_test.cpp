@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/text_bounds.h"
 #include "context/notices.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/social_fixture.h"
@@ -356,6 +357,38 @@ TEST_F(PresenceRouting, AnAccountsEndAbandonsItsRefreshStillWaitingOnTheBackend)
       [&] { return !ctx.areas->social->friends->refresh_flight.running(); }, 60000));
   EXPECT_EQ(syncs_with(alice_token), 1);
   EXPECT_TRUE(ctx.areas->social->friends->find(kAlice).has_value());
+}
+
+// A friend whose display name is 16 MiB long: the sync shows every friend of the list, his name
+// cut to a name's bound, and the friends stay friends (the snapshot holds them all).
+TEST_F(PresenceRouting, AFriendWithA16MiBNameLeavesEveryOtherFriendShown) {
+  connect_alice();
+  std::string name = "Nome ";
+  while (name.size() < (16u << 20)) name += "comprido ";
+  json list = json::array();
+  for (int i = 0; i < 3; ++i)
+    list.push_back({{"friendship_id", "fr-" + std::to_string(i)},
+                    {"user_id", "0e0e0e0e-0000-4000-8000-00000000000" + std::to_string(i)},
+                    {"account_id", 70000 + i},
+                    {"username", "amigo" + std::to_string(i)},
+                    {"display_name", i == 1 ? name : "Amigo " + std::to_string(i)},
+                    {"avatar_url", ""},
+                    {"status", "online"},
+                    {"current_game_id", nullptr},
+                    {"rich_presence", nullptr},
+                    {"friendship_status", "accepted"},
+                    {"since", "2026-01-01T10:00:00Z"}});
+  server.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"body", list.dump()}});
+  friends::refresh(ctx);
+  auto& s = *ctx.areas->social->friends;
+  ASSERT_TRUE(
+      halvotest::ui::wait_until([&] { return s.main_rows && s.main_rows->size() == 3; }, 60000));
+  EXPECT_EQ(s.main_rows->at(0).display_name, "Amigo 0");
+  EXPECT_EQ(s.main_rows->at(2).display_name, "Amigo 2");
+  EXPECT_TRUE(name.starts_with(s.main_rows->at(1).display_name));
+  EXPECT_LE(s.main_rows->at(1).display_name.size(), hl::base::text_bounds::kName);
+  EXPECT_EQ(main->side_panel().state().friends_count(), 3);
+  EXPECT_TRUE(s.is_friend("0e0e0e0e-0000-4000-8000-000000000001"));
 }
 
 // A friend's flood of typing notices reaches the UI thread in batches, the latest per friend, not

@@ -1,13 +1,21 @@
 // The friends snapshot, the presence filter and the social toasts, with their rule tables.
+#include "handlers/friends/rows.h"
+
 #include <gtest/gtest.h>
 
+#include "context/app_state.h"
+#include "context/handler_context.h"
 #include "context/notices.h"
+#include "core/config/file.h"
 #include "core/social/friends.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/toasts.h"
 #include "support/ui/harness.h"
+#include "ui/friend_rows.h"
+#include "ui/windows/friends_window.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/side_panel_area.h"
 #include "ui/windows/store_area.h"
 
 namespace hl = halvolauncher;
@@ -50,6 +58,86 @@ TEST(FriendsSnapshot, PresenceMatchesIdsOnly) {
   EXPECT_EQ(s.find("id/1?")->status, "online");
   EXPECT_FALSE(s.apply_presence("", "away", std::nullopt, std::nullopt));
   EXPECT_FALSE(s.apply_presence("Twin", "away", std::nullopt, std::nullopt));
+}
+
+// The rows of the side panel and of the friends window, found by user id whatever changed them
+// last: a sync's snapshot, pushed relations (a row replaced, rows added), presence and unread
+// counts on rows added by a push, and the account's end; the counters follow each change.
+TEST(FriendRows, EveryChangeFindsItsRowsAndTheCountersFollow) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto created = ui::FriendsWindow::create();
+  ASSERT_TRUE(created.has_value()) << created.error().chain();
+  hl::HandlerContext ctx;
+  ctx.main_window = main.as_weak();
+  ctx.app_state = hl::make_app_state(hl::core::config::default_config(), {}, hl::core::GameId());
+  auto& s = *ctx.areas->social->friends;
+  s.friends_window.emplace(std::move(*created));
+  const ui::FriendsWindow& window = *s.friends_window;
+  friends::remember_created_window(s, window);
+  s.set_open_window(window.as_weak());
+  const auto panel = ui::SidePanelArea::of(ctx.main_window);
+  ASSERT_TRUE(panel);
+  const auto row = [](const ui::RowModel<ui::FriendItem>& model, const std::string& id) {
+    for (const auto& r : model.rows())
+      if (r.user_id == id) return std::optional<ui::FriendItem>(r);
+    return std::optional<ui::FriendItem>();
+  };
+  const auto counts = [&] {
+    return std::vector<int>{panel->state().friends_count(), panel->state().pending_requests_count(),
+                            window.state().friend_count(), window.state().online_friend_count()};
+  };
+  const std::vector<FriendEntry> list = {entry("a", "Ana", "ana", "online"),
+                                         entry("b", "Bia", "bia", "offline"),
+                                         entry("c", "Caio", "caio", "offline", "pending_incoming")};
+  auto rows = ui::collect_friend_items(list, {});
+  friends::apply_snapshot(ctx, window.as_weak(), rows, ui::collect_accepted_items(rows), 2, 1);
+  EXPECT_EQ(counts(), (std::vector<int>{2, 1, 2, 1}));
+
+  // Caio's request accepted (his row replaced) and Davi's acceptance (a row added to both).
+  friends::apply_relations(ctx, {{"c", entry("c", "Caio", "caio", "offline")},
+                                 {"d", entry("d", "Davi", "davi", "online")}});
+  EXPECT_EQ(counts(), (std::vector<int>{4, 0, 4, 2}));
+  ASSERT_EQ(s.main_rows->size(), 4u);
+  ASSERT_EQ(s.window_rows->size(), 4u);
+
+  // Presence and unread counts on the rows a push added, and on the replaced one.
+  friends::apply_presence_rows(ctx, {{"d", {"offline", std::nullopt, std::nullopt}},
+                                     {"c", {"in_game", "stonewake", "Explorando"}},
+                                     {"zz", {"online", std::nullopt, std::nullopt}}});
+  for (const auto* model : {s.main_rows.get(), s.window_rows.get()}) {
+    EXPECT_EQ(row(*model, "d")->status, "offline");
+    EXPECT_EQ(row(*model, "c")->status, "in_game");
+    EXPECT_EQ(row(*model, "c")->rich_presence, "Explorando");
+    EXPECT_EQ(row(*model, "a")->status, "online");
+  }
+  EXPECT_EQ(counts(), (std::vector<int>{4, 0, 4, 2}));
+  friends::add_unread_rows(ctx, "d", 2);
+  EXPECT_EQ(row(*s.main_rows, "d")->unread_count, 2);
+  EXPECT_EQ(row(*s.window_rows, "d")->unread_count, 2);
+  // A relation that comes again keeps the row's unread count.
+  friends::apply_relations(ctx, {{"d", entry("d", "Davi Souza", "davi", "offline")}});
+  EXPECT_EQ(row(*s.window_rows, "d")->unread_count, 2);
+  EXPECT_EQ(row(*s.window_rows, "d")->display_name, "Davi Souza");
+  friends::clear_unread_rows(ctx, "d");
+  EXPECT_EQ(row(*s.main_rows, "d")->unread_count, 0);
+  EXPECT_EQ(row(*s.window_rows, "d")->unread_count, 0);
+
+  // A new snapshot with fewer rows: the index follows it.
+  rows = ui::collect_friend_items({entry("b", "Bia", "bia", "online")}, {});
+  friends::apply_snapshot(ctx, window.as_weak(), rows, ui::collect_accepted_items(rows), 1, 0);
+  EXPECT_EQ(counts(), (std::vector<int>{1, 0, 1, 1}));
+  friends::apply_presence_rows(ctx, {{"a", {"away", std::nullopt, std::nullopt}},
+                                     {"b", {"offline", std::nullopt, std::nullopt}}});
+  EXPECT_EQ(s.main_rows->size(), 1u);
+  EXPECT_EQ(row(*s.main_rows, "b")->status, "offline");
+  EXPECT_EQ(counts(), (std::vector<int>{1, 0, 1, 0}));
+
+  // The account's end: no row, every counter zero; a late presence finds nothing.
+  friends::end_account_rows(ctx);
+  EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0}));
+  friends::apply_presence_rows(ctx, {{"b", {"online", std::nullopt, std::nullopt}}});
+  EXPECT_EQ(s.main_rows->size(), 0u);
+  EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(PresenceFilter, KindsAndSenders) {
