@@ -221,9 +221,12 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   bool owed_before = false;
   if (cloud) {
     owed_before = core::cloud_sync::is_pending(account->user_id, request.game_id);
-    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed)
+    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed) {
       kLog.warn("Cloud save upload not recorded as owed: " + owed.error().chain(),
                 {{"game_id", request.game_id.str()}});
+      post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,
+                        std::string(kNotProtectedDetail));
+    }
   }
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",

@@ -681,7 +681,8 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
       {"session gone, made at the next sign-in", Failure::session_gone, Retry::next_sign_in}};
   const std::string failed = "SAVES NA NUVEM|" + std::string(gs::kUploadFailedMessage) + "|" +
                              std::string(gs::kUploadFailedDetail);
-  const std::string sent = "SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|";
+  const std::string sent = "SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|" +
+                           std::string(gs::kPendingSentKeptDetail);
   const std::string base = game;
   int n = 0;
   for (const auto& c : cases) {
@@ -742,6 +743,9 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
       const auto running = std::find(ev.begin(), ev.end(), "panel Jogo em execução");
       EXPECT_LT(made, running) << testing::PrintToString(ev);
     } else {
+      // Meanwhile the shared folder holds another save (another account played): what goes
+      // up is the one kept at the game's end.
+      halvotest::write_file(install / "saves/slot.sav", "another account's save");
       sign_in();
       gs::upload_pending_saves(host, gs::SessionAccount{server_->base_url(), token, alice});
     }
