@@ -1,12 +1,14 @@
 #include "game_session/session.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/encoding.h"
 #include "core/auth/client.h"
 #include "core/auth/game_calls.h"
 #include "core/cloud_sync/pending.h"
 #include "core/content_crypto/digest.h"
+#include "core/launch/owed_playtime.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
@@ -242,6 +244,15 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
+namespace {
+// One report's keeping, request and removal at a time, so that a sign-in's owed reports never
+// send one that a game's end is sending.
+std::mutex& owed_playtime_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+}  // namespace
+
 std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   std::string text;
   std::optional<core::config::LauncherConfig> copy;
@@ -260,8 +271,27 @@ void submit_playtime(const Host& host, const std::optional<SessionAccount>& acco
   if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) return;
   host->runtime->spawn_blocking([account = *account, game_id, seconds, backend = host->backend,
                                  hold = std::move(hold), play = std::move(play)] {
-    (void)report_playtime(*backend->on(account.api_url), account.token, game_id, seconds);
+    std::lock_guard lock(owed_playtime_mutex());
+    // Written down before its request: owed until the backend took it.
+    auto kept = core::launch::owed_playtime::keep(account.user_id, game_id, seconds);
+    if (!kept)
+      kLog.warn("Playtime report not kept for a later try: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
+    if (report_playtime(*backend->on(account.api_url), account.token, game_id, seconds) && kept)
+      core::launch::owed_playtime::forget(*kept);
   });
+}
+
+void report_owed_playtime(const Host& host, const SessionAccount& account) {
+  if (!host->backend) return;
+  std::lock_guard lock(owed_playtime_mutex());
+  for (const auto& owed : core::launch::owed_playtime::load(account.user_id)) {
+    if (!report_playtime(*host->backend->on(account.api_url), account.token, owed.game_id,
+                         owed.seconds))
+      return;  // the backend does not take it now: the rest waits for the next sign-in too
+    core::launch::owed_playtime::forget(owed.file);
+    kLog.info("Owed playtime reported", {{"game_id", owed.game_id.str()}});
+  }
 }
 
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,
