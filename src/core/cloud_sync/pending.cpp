@@ -1,17 +1,14 @@
 #include "core/cloud_sync/pending.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <stdio.h>
 
 #include "base/json.h"
 #include "core/cloud_sync/local.h"
 #include "core/config/library.h"
 #include "core/logging/logging.h"
 #include "platform/atomic_file.h"
+#include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -46,9 +43,9 @@ bool keep_aside(const fs::path& file) {
   for (int n = 1; n <= kMaxAsideNames; ++n) {
     const fs::path aside = file.parent_path() / (file.filename().string() + ".refused" +
                                                  (n == 1 ? "" : "-" + std::to_string(n)));
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-      return true;
-    if (errno != EEXIST) return false;
+    auto moved = platform::no_follow::rename_no_replace(file, aside);
+    if (!moved) return false;
+    if (*moved) return true;
   }
   return false;
 }
