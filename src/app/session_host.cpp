@@ -203,6 +203,7 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
     host_->runtime->spawn_blocking(
         [host = host_, account = gs::SessionAccount{api_url, token, user_id}] {
           gs::upload_pending_saves(host, account);
+          gs::report_owed_playtime(host, account);
         });
     // The backend answers again: the revokes still waiting from an earlier run.
     spawn_revokes();

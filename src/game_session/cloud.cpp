@@ -36,7 +36,10 @@ void upload_now(const Host& host, const SessionAccount& account, const core::Gam
       kLog.warn("Cloud save upload not recorded as owed: " + kept.error().chain(),
                 {{"game_id", game_id.str()}});
   cs::CloudClient client(account.api_url, account.token, host->http_options);
-  auto result = cs::upload_saves(client, account.user_id, game_id, install_dir);
+  // The files kept at the game's end, when there are: exactly those are owed.
+  const auto kept = cs::owed_files(account.user_id, game_id);
+  auto result = kept ? cs::upload_kept_saves(client, account.user_id, game_id, *kept)
+                     : cs::upload_saves(client, account.user_id, game_id, install_dir);
   if (!result) {
     kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id.str()}});
     post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
@@ -44,9 +47,11 @@ void upload_now(const Host& host, const SessionAccount& account, const core::Gam
     return;
   }
   cs::clear_pending(account.user_id, game_id);
+  cs::clear_owed_files(account.user_id, game_id);
   if (was_pending) {
     kLog.info("Pending cloud save upload made", {{"game_id", game_id.str()}});
-    post_cloud_notice(*host, kCloudNoticeTitle, kPendingSentMessage, "");
+    post_cloud_notice(*host, kCloudNoticeTitle, kPendingSentMessage,
+                      kept ? kPendingSentKeptDetail : "");
   }
   if (!*result) return;
   for (const auto& key : (*result)->unsent)
@@ -94,7 +99,17 @@ void download_cloud_saves(const Host& host, const SessionAccount& account,
 void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         const core::GameId& game_id, const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place, bool owed_before) {
+  namespace cs = core::cloud_sync;
   place.wait();
+  // What the game wrote, kept before anything else may change the shared folder.
+  if (auto rules = cs::kept_rules(account.user_id, game_id)) {
+    if (auto kept = cs::keep_owed_files(account.user_id, game_id, *rules, install_dir); !kept) {
+      kLog.warn("Saves of the ended game not kept for their upload: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
+      post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,
+                        with_reason(kept.error(), kNotProtectedDetail));
+    }
+  }
   upload_now(host, account, game_id, install_dir, owed_before);
 }
 

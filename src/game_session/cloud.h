@@ -30,6 +30,12 @@ inline constexpr std::string_view kUploadFailedDetail =
     "Eles continuam neste computador e serão enviados na próxima sessão.";
 inline constexpr std::string_view kPendingSentMessage =
     "Os saves que estavam pendentes foram enviados para a nuvem.";
+inline constexpr std::string_view kPendingSentKeptDetail =
+    "Foram enviados os saves guardados no fim da última partida desta conta.";
+inline constexpr std::string_view kNotProtectedMessage =
+    "Não foi possível proteger os saves deste jogo.";
+inline constexpr std::string_view kNotProtectedDetail =
+    "Se o envio para a nuvem não acontecer agora, os saves desta partida podem se perder.";
 
 // Posts a cloud notice (kind "system", icon "☁") through the host.
 void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
@@ -40,9 +46,11 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
 void download_cloud_saves(const Host& host, const SessionAccount& account,
                           const core::GameId& game_id, const std::filesystem::path& install_dir);
 
-// Runs in `place` (reserved when the game ended): waits for its turn, then uploads (the game's
-// start recorded it as owed). A failure keeps it owed and shows kUploadFailedMessage; a success
-// clears it, with kPendingSentMessage when it was owed before this session (`owed_before`).
+// Runs in `place` (reserved when the game ended): waits for its turn, keeps the files the game's
+// cloud rules name as they are now for the owed upload (kNotProtectedMessage when it cannot),
+// then uploads them (the game's start recorded it as owed). A failure keeps it owed and shows
+// kUploadFailedMessage; a success clears it, with kPendingSentMessage when it was owed before this
+// session (`owed_before`).
 void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         const core::GameId& game_id, const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place, bool owed_before = false);

@@ -1,12 +1,14 @@
 #include "game_session/session.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/encoding.h"
 #include "core/auth/client.h"
 #include "core/auth/game_calls.h"
 #include "core/cloud_sync/pending.h"
 #include "core/content_crypto/digest.h"
+#include "core/launch/owed_playtime.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
@@ -221,9 +223,12 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   bool owed_before = false;
   if (cloud) {
     owed_before = core::cloud_sync::is_pending(account->user_id, request.game_id);
-    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed)
+    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed) {
       kLog.warn("Cloud save upload not recorded as owed: " + owed.error().chain(),
                 {{"game_id", request.game_id.str()}});
+      post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,
+                        std::string(kNotProtectedDetail));
+    }
   }
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",
@@ -238,6 +243,15 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   watch->owed_before = owed_before;
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
+
+namespace {
+// One report's keeping, request and removal at a time, so that a sign-in's owed reports never
+// send one that a game's end is sending.
+std::mutex& owed_playtime_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+}  // namespace
 
 std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   std::string text;
@@ -257,8 +271,27 @@ void submit_playtime(const Host& host, const std::optional<SessionAccount>& acco
   if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) return;
   host->runtime->spawn_blocking([account = *account, game_id, seconds, backend = host->backend,
                                  hold = std::move(hold), play = std::move(play)] {
-    (void)report_playtime(*backend->on(account.api_url), account.token, game_id, seconds);
+    std::lock_guard lock(owed_playtime_mutex());
+    // Written down before its request: owed until the backend took it.
+    auto kept = core::launch::owed_playtime::keep(account.user_id, game_id, seconds);
+    if (!kept)
+      kLog.warn("Playtime report not kept for a later try: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
+    if (report_playtime(*backend->on(account.api_url), account.token, game_id, seconds) && kept)
+      core::launch::owed_playtime::forget(*kept);
   });
+}
+
+void report_owed_playtime(const Host& host, const SessionAccount& account) {
+  if (!host->backend) return;
+  std::lock_guard lock(owed_playtime_mutex());
+  for (const auto& owed : core::launch::owed_playtime::load(account.user_id)) {
+    if (!report_playtime(*host->backend->on(account.api_url), account.token, owed.game_id,
+                         owed.seconds))
+      return;  // the backend does not take it now: the rest waits for the next sign-in too
+    core::launch::owed_playtime::forget(owed.file);
+    kLog.info("Owed playtime reported", {{"game_id", owed.game_id.str()}});
+  }
 }
 
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,

@@ -127,10 +127,15 @@ void on_game_exited(GameExitWatch watch);
 std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
 // Reports a session of at least the host's min_playtime_report to the backend in the background
 // under the launching account (nothing without one: an offline or signed-out launch); `hold`
-// is kept until the report is done.
+// is kept until the report is done. The report is owed (core/launch/owed_playtime.h) from
+// before its request until the backend took it; a failed one is made at the account's next
+// sign-in (report_owed_playtime).
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
                      const core::GameId& game_id, std::uint64_t seconds,
                      SessionHolds::Hold hold = {}, SharedPlayHold play = nullptr);
+// After the account signed in (blocking): the playtime reports it still owes, each removed once
+// the backend took it.
+void report_owed_playtime(const Host& host, const SessionAccount& account);
 // core::auth::report_game_playtime (core/auth/game_calls.h); blocking. Logs a warning on failure
 // and returns the error.
 base::Status report_playtime(const core::auth::AuthClient& client, const std::string& token,

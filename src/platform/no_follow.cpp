@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -520,6 +521,12 @@ base::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std:
   if (::ftruncate(::fileno(stream), static_cast<off_t>(length)) != 0)
     return std::unexpected(platform::os_error("Erro ao ajustar o tamanho de " + shown, errno));
   return {};
+}
+
+base::Result<bool> rename_no_replace(const path& from, const path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  return base::fail("cannot rename " + from.string() + " to " + to.string(), std::strerror(errno));
 }
 
 }  // namespace halvolauncher::platform::no_follow

@@ -40,6 +40,10 @@ bool is_executable(const path& file);
 // Whether anything (a file, folder or link) exists at the path, without following a final link.
 bool exists_no_follow(const path& file);
 
+// Renames `from` (a final link is renamed itself) to `to` unless something stands at `to`:
+// then false, and nothing changes. Other failures are errors.
+base::Result<bool> rename_no_replace(const path& from, const path& to);
+
 // ---- Files beneath a folder the launcher owns (a game folder, a staging folder) ----
 // Here `root` itself must not be a symbolic link either (the folders above it may be), and no
 // component of `rel` is ever followed: a link there, dangling or not, is refused with an error

@@ -233,6 +233,35 @@ TEST_F(AccountSwitchFlow, APendingUploadIsToldAndMadeAtTheNextSignIn) {
   EXPECT_TRUE(halvotest::wait_until([&] { return !fs::exists(pending); }, kLong));
 }
 
+// "Sair de todos os dispositivos" answered 503 once: the user is told that the sessions could not
+// be ended, the launcher makes the sign-out again by itself, the other device's session ends,
+// and the user is told when it was made.
+TEST_F(AccountSwitchFlow, ASignOutEverywhereTheBackendRefusedOnceIsMadeLater) {
+  ASSERT_NO_FATAL_FAILURE(start_alice(""));
+  const std::string other_device = server.login("alice", "alice123");
+  const std::vector<std::string> other = {"Authorization: Bearer " + other_device};
+  server.add_fault({{"path", "/api/auth/logout-all"}, {"status", 503}, {"times", 1}});
+  ASSERT_NO_FATAL_FAILURE(menu("profile_button", "user_sign_out_all"));
+  // Told in the popup: the main window has given way to the login window.
+  EXPECT_TRUE(wait_text("toast_message", "Não foi possível encerrar as sessões no servidor"))
+      << driver.text("toast_message").value_or("(no notice)") << log_text();
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", other).status, 200);
+  ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] { return server.call("GET", "/api/users/me", "", other).status == 401; }, 60s))
+      << log_text();
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", bearer()).status, 401);
+  EXPECT_TRUE(
+      wait_text("toast_message", "As sessões da conta foram encerradas em todos os dispositivos."))
+      << driver.text("toast_message").value_or("(no notice)") << log_text();
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        return !fs::exists(tmp / "home/.local/share/halvolauncher/halvolauncher/data" /
+                           "pending-revokes.json");
+      },
+      30s));
+}
+
 // A checkout open on alice's store page when "Trocar Conta" is clicked: once bruno has signed in
 // through the login window, no checkout is shown.
 TEST_F(AccountSwitchFlow, NoCheckoutSurvivesASwitch) {

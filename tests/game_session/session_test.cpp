@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 
 #include "core/cloud_sync/pending.h"
+#include "core/launch/owed_playtime.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
 #include "support/child.h"
@@ -433,6 +434,34 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
             1);
 }
 
+// A playtime report is owed from before its request: refused (the session ended during the
+// game) or unanswered, it stays kept and is made at the account's next sign-in, once.
+TEST_F(GameSession, ARefusedPlaytimeReportIsMadeAtTheNextSignIn) {
+  namespace owed = halvolauncher::core::launch::owed_playtime;
+  sign_in();
+  const std::string alice = user_id();
+  auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
+  const auto before = reports().size();
+  server_->call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+  gs::submit_playtime(host, gs::SessionAccount{server_->base_url(), token, alice},
+                      core::GameId(game), 71);
+  ASSERT_TRUE(log->wait_for("Playtime not reported"));
+  host->runtime->spawn_blocking([] {}).wait();
+  ASSERT_TRUE(halvotest::wait_until([&] { return owed::load(alice).size() == 1; },
+                                    std::chrono::seconds(10)));
+  EXPECT_EQ(owed::load(alice)[0].seconds, 71u);
+  EXPECT_EQ(reports().size(), before);
+
+  sign_in();
+  gs::report_owed_playtime(host, gs::SessionAccount{server_->base_url(), token, alice});
+  auto all = reports();
+  ASSERT_EQ(all.size(), before + 1);
+  EXPECT_EQ(all[before]["seconds"], 71);
+  EXPECT_TRUE(owed::load(alice).empty());
+  gs::report_owed_playtime(host, gs::SessionAccount{server_->base_url(), token, alice});
+  EXPECT_EQ(reports().size(), before + 1);
+}
+
 TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
   ScopedEnv sleep("TEST_GAME_SLEEP_MS", "300");
   gs::launch_game(request(), host);
@@ -681,7 +710,8 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
       {"session gone, made at the next sign-in", Failure::session_gone, Retry::next_sign_in}};
   const std::string failed = "SAVES NA NUVEM|" + std::string(gs::kUploadFailedMessage) + "|" +
                              std::string(gs::kUploadFailedDetail);
-  const std::string sent = "SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|";
+  const std::string sent = "SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|" +
+                           std::string(gs::kPendingSentKeptDetail);
   const std::string base = game;
   int n = 0;
   for (const auto& c : cases) {
@@ -742,6 +772,9 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
       const auto running = std::find(ev.begin(), ev.end(), "panel Jogo em execução");
       EXPECT_LT(made, running) << testing::PrintToString(ev);
     } else {
+      // Meanwhile the shared folder holds another save (another account played): what goes
+      // up is the one kept at the game's end.
+      halvotest::write_file(install / "saves/slot.sav", "another account's save");
       sign_in();
       gs::upload_pending_saves(host, gs::SessionAccount{server_->base_url(), token, alice});
     }

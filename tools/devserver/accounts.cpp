@@ -3,8 +3,9 @@
 //   POST /api/auth/register     {username, email, password, invite_code?} -> 201 {token, user};
 //                               an invite code must be one of the seeded ones (invite_codes.json)
 //   GET  /api/users/me          bearer -> {user}
-//   POST /api/auth/logout       bearer -> 200; the token stops working
-//   POST /api/auth/logout-all   bearer -> 200; every token of the account stops working
+//   POST /api/auth/logout       bearer -> 200; the token stops working, its presence socket closes
+//   POST /api/auth/logout-all   bearer -> 200; every token of the account stops working, their
+//                               presence sockets close
 //   POST /api/auth/sso/code     bearer, {target_origin} -> {code, expires_in}
 
 #include <algorithm>

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/json.h"
 #include "core/cloud_sync/local.h"
 #include "core/config/library.h"
 #include "core/logging/logging.h"
 #include "platform/atomic_file.h"
+#include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -33,14 +35,19 @@ base::Result<std::optional<GameId>> read_record(const fs::path& file) {
   return std::optional<GameId>(GameId(std::move(*text)));
 }
 
-// A file at a record's name that is not one goes aside (renamed, never followed or deleted),
-// logged, so that it is neither read again nor lost.
-void keep_aside(const fs::path& file, const base::Error& why) {
-  const fs::path aside = file.parent_path() / (file.filename().string() + ".refused");
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  kLog.warn("A pending cloud save upload record is not one; kept aside: " + why.chain(),
-            {{"file", file}, {"aside", ec ? std::string() : aside.string()}});
+// A file at a record's name that is not one goes aside (renamed, never followed or deleted) so
+// that it is neither read again nor lost: to "<name>.refused", or "<name>.refused-2", ... when
+// that is taken (never replacing what stands there). False when no name was free.
+constexpr int kMaxAsideNames = 100;
+bool keep_aside(const fs::path& file) {
+  for (int n = 1; n <= kMaxAsideNames; ++n) {
+    const fs::path aside = file.parent_path() / (file.filename().string() + ".refused" +
+                                                 (n == 1 ? "" : "-" + std::to_string(n)));
+    auto moved = platform::no_follow::rename_no_replace(file, aside);
+    if (!moved) return false;
+    if (*moved) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -94,14 +101,168 @@ std::vector<GameId> pending_games(std::string_view user_id) {
     if (it->path().extension() == kPendingExtension) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
+  // One log line for every record refused in this read, naming the first.
+  std::size_t refused = 0;
+  std::size_t stuck = 0;
+  std::optional<std::pair<fs::path, base::Error>> first;
   for (const auto& file : files) {
     auto game = read_record(file);
-    if (!game)
-      keep_aside(file, game.error());
-    else if (*game)
+    if (!game) {
+      ++refused;
+      if (!keep_aside(file)) ++stuck;
+      if (!first) first.emplace(file, std::move(game.error()));
+    } else if (*game) {
       games.push_back(std::move(**game));
+    }
   }
+  if (first)
+    kLog.warn("A pending cloud save upload record is not one; kept aside: " + first->second.chain(),
+              {{"file", first->first}, {"refused", refused}, {"not_moved", stuck}});
   return games;
+}
+
+namespace {
+
+constexpr std::string_view kRulesExtension = ".rules.json";
+constexpr std::string_view kOwedExtension = ".owed";
+constexpr std::string_view kManifest = "manifest.json";
+constexpr std::uint64_t kMaxRulesBytes = 1 << 20;
+
+std::optional<fs::path> beside_state(std::string_view user_id, const GameId& game_id,
+                                     std::string_view extension) {
+  auto state = state_path(user_id, game_id.str());
+  if (!state) return std::nullopt;
+  return state->parent_path() / (safe_name(game_id.str()) + std::string(extension));
+}
+
+struct OwedEntry {
+  std::string key;
+  std::string file;
+  std::string sha256;
+  std::uint64_t size = 0;
+  static constexpr auto json_record() {
+    using S = OwedEntry;
+    namespace j = base::json;
+    return j::record<S>("OwedFile", j::field("key", &S::key), j::field("file", &S::file),
+                        j::field("sha256", &S::sha256), j::field("size", &S::size));
+  }
+};
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+base::Status keep_rules(std::string_view user_id, const GameId& game_id,
+                        const std::vector<CloudRule>& rules) {
+  auto file = beside_state(user_id, game_id, kRulesExtension);
+  if (!file) return base::fail("cloud rules not kept: no data folder");
+  if (auto folder = user_folder(user_id, true); !folder)
+    return base::fail("cloud rules not kept", folder.error());
+  auto text = base::json::write_compact(rules);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return platform::atomic_file::write_atomic(
+      *file, *text, 0600, {.temp_name = file->filename().string() + ".tmp", .before_rename = {}});
+}
+
+std::optional<std::vector<CloudRule>> kept_rules(std::string_view user_id, const GameId& game_id) {
+  auto file = beside_state(user_id, game_id, kRulesExtension);
+  if (!file || !user_folder(user_id, false)) return std::nullopt;
+  auto text = platform::whole_file::read(*file, kMaxRulesBytes);
+  if (!text) return std::nullopt;
+  auto rules = base::json::read<std::vector<CloudRule>>(*text);
+  if (!rules) return std::nullopt;
+  return std::move(*rules);
+}
+
+base::Status keep_owed_files(std::string_view user_id, const GameId& game_id,
+                             const std::vector<CloudRule>& rules, const fs::path& install_dir) {
+  auto folder = user_folder(user_id, true);
+  if (!folder) return base::fail("saves not kept", folder.error());
+  auto owed = beside_state(user_id, game_id, kOwedExtension);
+  if (!owed) return base::fail("saves not kept: no data folder");
+  const LocalIndex scan = scan_local_files(rules, install_dir);
+  if (scan.files.size() > kMaxOwedFiles) return base::fail("saves not kept: too many files");
+  const fs::path fresh = owed->string() + ".tmp";
+  const fs::path old = owed->string() + ".old";
+  std::error_code ec;
+  fs::remove_all(fresh, ec);
+  if (!fs::create_directory(fresh, ec) || ec)
+    return base::fail("saves not kept: cannot create " + fresh.string(), ec.message());
+  std::vector<OwedEntry> entries;
+  std::uint64_t total = 0;
+  std::size_t n = 0;
+  for (const auto& [key, file] : scan.files) {
+    total += file.size;
+    if (total > kMaxOwedBytes) return base::fail("saves not kept: too large");
+    auto bytes = platform::whole_file::read_text(file.path, kMaxOwedBytes);
+    if (!bytes)
+      return base::fail("saves not kept: cannot read " + file.path.string(), bytes.error());
+    const std::string name = std::to_string(n++);
+    if (auto w = platform::atomic_file::write_atomic(fresh / name, *bytes, 0600); !w)
+      return base::fail("saves not kept", w.error());
+    entries.push_back({key, name, sha256_hex(*bytes), bytes->size()});
+  }
+  auto manifest = base::json::write_compact(entries);
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  if (auto w = platform::atomic_file::write_atomic(fresh / std::string(kManifest), *manifest, 0600);
+      !w)
+    return base::fail("saves not kept", w.error());
+  // The new copy takes the old one's place; a crash in between leaves one of the two whole.
+  fs::remove_all(old, ec);
+  if (fs::symlink_status(*owed, ec).type() != fs::file_type::not_found) {
+    fs::rename(*owed, old, ec);
+    if (ec) return base::fail("saves not kept: cannot replace " + owed->string(), ec.message());
+  }
+  fs::rename(fresh, *owed, ec);
+  if (ec) return base::fail("saves not kept: cannot rename " + fresh.string(), ec.message());
+  fs::remove_all(old, ec);
+  return {};
+}
+
+std::optional<LocalIndex> owed_files(std::string_view user_id, const GameId& game_id) {
+  auto owed = beside_state(user_id, game_id, kOwedExtension);
+  if (!owed || !user_folder(user_id, false)) return std::nullopt;
+  std::error_code ec;
+  if (fs::symlink_status(*owed, ec).type() != fs::file_type::directory) return std::nullopt;
+  auto text = platform::whole_file::read(*owed / std::string(kManifest), kStateMaxBytes);
+  if (!text) {
+    if (text.error().kind != platform::whole_file::Failure::missing)
+      kLog.warn("Kept saves of an owed upload not read: " + text.error().error.chain(),
+                {{"game_id", game_id.str()}});
+    return std::nullopt;
+  }
+  auto entries = base::json::read<std::vector<OwedEntry>>(*text);
+  if (!entries || entries->size() > kMaxOwedFiles) {
+    kLog.warn("Kept saves of an owed upload not read: the manifest does not read",
+              {{"game_id", game_id.str()}});
+    return std::nullopt;
+  }
+  LocalIndex index;
+  for (const auto& e : *entries) {
+    if (!all_digits(e.file) || e.key.empty()) {
+      kLog.warn("Kept saves of an owed upload not read: the manifest names an unknown file",
+                {{"game_id", game_id.str()}});
+      return std::nullopt;
+    }
+    const fs::path file = *owed / e.file;
+    if (fs::symlink_status(file, ec).type() != fs::file_type::regular) {
+      kLog.warn("Kept saves of an owed upload not read: a kept file is missing",
+                {{"game_id", game_id.str()}});
+      return std::nullopt;
+    }
+    index.files[e.key] = LocalFile{file, e.sha256, e.size, UtcTime::now()};
+  }
+  return index;
+}
+
+void clear_owed_files(std::string_view user_id, const GameId& game_id) {
+  if (!user_folder(user_id, false)) return;
+  if (auto owed = beside_state(user_id, game_id, kOwedExtension)) {
+    std::error_code ec;
+    fs::remove_all(*owed, ec);
+  }
 }
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -3,8 +3,11 @@
 // Uploads that could not be made (the backend was down, the session was gone): kept per user and
 // game as "<local data>/halvolauncher/halvolauncher/data/cloud/<user>/<game>.pending", beside the
 // game's sync state, so that a restart keeps them. The file holds the game id; its name the
-// game id's safe name. The upload itself always starts over from the status call, so the
-// record names only what is owed, never what to send.
+// game id's safe name. What is owed is kept beside it: at a game's end the files its cloud rules
+// name (the rules the last download read, kept as "<game>.rules.json") are copied, as they are
+// then, into "<game>.owed/" with their hashes ("manifest.json", written last; the folder is put
+// in place by a rename), so that the owed upload sends exactly those, whatever the game's shared
+// folder holds by then and whoever plays it meanwhile.
 //
 // The user's folder is never passed through a link (user_folder). A file at a record's name that
 // is not one is logged and kept aside. Blocking file work; any thread.
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "core/cloud_sync/local.h"
+#include "core/cloud_sync/records.h"
 #include "core/ids.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -37,5 +42,27 @@ bool is_pending(std::string_view user_id, const GameId& game_id);
 // component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
 // logged and renamed aside ("<name>.refused"). A link at the user's folder reads none (logged).
 std::vector<GameId> pending_games(std::string_view user_id);
+
+// The game's cloud rules, as the account's last status call gave them (replaced atomically).
+base::Status keep_rules(std::string_view user_id, const GameId& game_id,
+                        const std::vector<CloudRule>& rules);
+// None when none were kept or the file does not read.
+std::optional<std::vector<CloudRule>> kept_rules(std::string_view user_id, const GameId& game_id);
+
+// The most files, and bytes in all, kept for one owed upload.
+inline constexpr std::size_t kMaxOwedFiles = 4096;
+inline constexpr std::uint64_t kMaxOwedBytes = 1ull << 30;
+
+// Copies the files that `rules` name under `install_dir`, as they are now, into the account's
+// owed folder of the game, replacing what it held; an error (the data folder read-only or full,
+// past the bounds) leaves the earlier copy as it was.
+base::Status keep_owed_files(std::string_view user_id, const GameId& game_id,
+                             const std::vector<CloudRule>& rules,
+                             const std::filesystem::path& install_dir);
+// The kept files as a scan of them (paths inside the owed folder); none when none are kept. A
+// manifest that does not read, or names a file that is not there, is logged and reads none.
+std::optional<LocalIndex> owed_files(std::string_view user_id, const GameId& game_id);
+// Removes the owed folder; errors are ignored.
+void clear_owed_files(std::string_view user_id, const GameId& game_id);
 
 }  // namespace halvolauncher::core::cloud_sync

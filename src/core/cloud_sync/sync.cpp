@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/text.h"
+#include "core/cloud_sync/pending.h"
 #include "platform/atomic_file.h"
 #include "platform/no_follow.h"
 #include "platform/whole_file.h"
@@ -143,6 +144,7 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
   if (!status) return std::unexpected(std::move(status.error()));
   if (!*status) return std::optional<DownloadOutcome>();
   const CloudStatus& cloud = **status;
+  (void)keep_rules(user_id, game, cloud.rules);
   const KnownFolders folders = known_folders();
   LocalIndex scan = scan_local_files(cloud.rules, install_dir, folders);
   CloudState state = load_state(user_id, game_id);
@@ -260,20 +262,27 @@ base::Result<std::optional<DownloadOutcome>> download_saves(
   return std::optional<DownloadOutcome>(std::move(out));
 }
 
-base::Result<std::optional<UploadSummary>> upload_saves(
-    const CloudClient& client, const std::string& user_id, const GameId& game,
-    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
+namespace {
+
+base::Result<std::optional<UploadSummary>> upload(const CloudClient& client,
+                                                  const std::string& user_id, const GameId& game,
+                                                  const fs::path& install_dir,
+                                                  const LocalIndex* kept,
+                                                  const job::ProgressFn& progress,
+                                                  const job::JobControl& control) {
   const std::string& game_id = game.str();
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
   if (!*status) return std::optional<UploadSummary>();
   const CloudStatus& cloud = **status;
-  LocalIndex scan = scan_local_files(cloud.rules, install_dir);
+  (void)keep_rules(user_id, game, cloud.rules);
+  LocalIndex scan = kept ? *kept : scan_local_files(cloud.rules, install_dir);
   CloudState state = load_state(user_id, game_id);
   UploadPlan plan = plan_upload(cloud.files, scan, state);
-  // A deletion needs the file to be really gone, not just outside this scan.
+  // A deletion needs the file to be really gone, not just outside this scan; kept files delete
+  // nothing.
   std::erase_if(plan.deleted, [&](const std::string& key) {
-    return !locally_absent(scan, cloud.rules, key, install_dir);
+    return kept || !locally_absent(scan, cloud.rules, key, install_dir);
   });
   UploadSummary summary;
   if (plan.changed.empty() && plan.deleted.empty()) return std::optional<UploadSummary>(summary);
@@ -336,6 +345,21 @@ base::Result<std::optional<UploadSummary>> upload_saves(
   summary.uploaded = sent.size();
   summary.deleted = plan.deleted.size();
   return std::optional<UploadSummary>(std::move(summary));
+}
+
+}  // namespace
+
+base::Result<std::optional<UploadSummary>> upload_saves(
+    const CloudClient& client, const std::string& user_id, const GameId& game,
+    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
+  return upload(client, user_id, game, install_dir, nullptr, progress, control);
+}
+
+base::Result<std::optional<UploadSummary>> upload_kept_saves(const CloudClient& client,
+                                                             const std::string& user_id,
+                                                             const GameId& game_id,
+                                                             const LocalIndex& kept) {
+  return upload(client, user_id, game_id, {}, &kept, {}, {});
 }
 
 }  // namespace halvolauncher::core::cloud_sync

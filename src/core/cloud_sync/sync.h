@@ -62,5 +62,11 @@ base::Result<std::optional<UploadSummary>> upload_saves(const CloudClient& clien
                                                         const std::filesystem::path& install_dir,
                                                         const job::ProgressFn& progress = {},
                                                         const job::JobControl& control = {});
+// The same upload of the files kept for an owed upload (core/cloud_sync/pending.h) instead of
+// the game's folder: exactly those go up; nothing is deleted in the cloud by it.
+base::Result<std::optional<UploadSummary>> upload_kept_saves(const CloudClient& client,
+                                                             const std::string& user_id,
+                                                             const GameId& game_id,
+                                                             const LocalIndex& kept);
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -104,6 +104,41 @@ TEST(CloudPending, FilesThatAreNotRecordsAreLoggedAndKeptAside) {
   EXPECT_FALSE(cs::mark_pending(kUser, GameId(std::string(cs::kMaxPendingBytes + 1, 'g'))));
 }
 
+// Keeping aside never replaces what stands at the aside name (an earlier ".refused" file, a
+// folder there): the next free name is taken, and the record is read no more. Many refused
+// records in one read give one log line.
+TEST(CloudPending, KeptAsideNamesNeverReplaceAFileAndManyRecordsLogOnce) {
+  halvotest::TempHome home;
+  ASSERT_TRUE(cs::mark_pending(kUser, GameId("real")));
+  const fs::path dir = cs::pending_path(kUser, "real")->parent_path();
+  halvotest::write_file(dir / "x.pending", "another");
+  halvotest::write_file(dir / "x.pending.refused", "earlier");
+  halvotest::write_file(dir / "y.pending", "another");
+  fs::create_directories(dir / "y.pending.refused");
+  {
+    halvotest::LogCapture log;
+    EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("real")}));
+    EXPECT_EQ(log.count("A pending cloud save upload record is not one; kept aside"), 1);
+  }
+  EXPECT_EQ(halvotest::read_file(dir / "x.pending.refused"), "earlier");
+  EXPECT_EQ(halvotest::read_file(dir / "x.pending.refused-2"), "another");
+  EXPECT_EQ(halvotest::read_file(dir / "y.pending.refused-2"), "another");
+  EXPECT_TRUE(fs::is_directory(dir / "y.pending.refused"));
+  EXPECT_FALSE(exists_here(dir / "x.pending"));
+  EXPECT_FALSE(exists_here(dir / "y.pending"));
+  {
+    halvotest::LogCapture again;
+    EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("real")}));
+    EXPECT_EQ(again.count("kept aside"), 0);
+  }
+  for (int i = 0; i < 10000; ++i)
+    halvotest::write_file(dir / ("h" + std::to_string(i) + ".pending"), "another");
+  halvotest::LogCapture many;
+  EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("real")}));
+  EXPECT_EQ(many.count("A pending cloud save upload record is not one; kept aside"), 1);
+  EXPECT_FALSE(exists_here(dir / "h9999.pending"));
+}
+
 // A link at the user's cloud folder (or at "cloud") is refused as every folder of ours is:
 // nothing is written or read through it, and what is refused says so.
 TEST(CloudPending, ALinkAtTheUsersCloudFolderIsNeverFollowed) {

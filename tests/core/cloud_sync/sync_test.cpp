@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cloud_sync/gate.h"
+#include "core/cloud_sync/pending.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -588,4 +589,39 @@ TEST_F(CloudSync, AnotherAccountsSaveInTheSharedFolderNeverGoesUpAsThisOnes) {
     EXPECT_EQ(cloud_files()["0/slot.sav"]["content_hex"], hex(mine));
     fs::remove(save("slot.sav"));
   }
+}
+
+// An owed upload sends the files kept at the game's end, whatever the shared folder holds by
+// then: another account's save written there meanwhile never goes up as this account's, and a
+// file gone from the folder is no deletion.
+TEST_F(CloudSync, AnOwedUploadSendsTheFilesKeptAtTheGamesEnd) {
+  write_file(save("slot.sav"), "A1");
+  write_file(save("extra.sav"), "E1");
+  ASSERT_TRUE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
+  const auto rules = cs::kept_rules(user_id, game_id);
+  ASSERT_TRUE(rules.has_value());
+  // The game ends with A2: kept; then the folder changes under another account.
+  write_file(save("slot.sav"), "A2");
+  ASSERT_TRUE(cs::keep_owed_files(user_id, game_id, *rules, game_dir));
+  write_file(save("slot.sav"), "B1");
+  fs::remove(save("extra.sav"));
+  const auto kept = cs::owed_files(user_id, game_id);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->files.size(), 2u);
+  auto up = cs::upload_kept_saves(client(), user_id, game_id, *kept);
+  ASSERT_TRUE(up.has_value()) << up.error().chain();
+  EXPECT_EQ((*up)->uploaded, 1u);
+  EXPECT_EQ((*up)->deleted, 0u);
+  EXPECT_EQ(cloud_files()["0/slot.sav"]["content_hex"], hex("A2"));
+  EXPECT_EQ(cloud_files()["0/extra.sav"]["content_hex"], hex("E1"));
+  EXPECT_EQ(read_file(save("slot.sav")), "B1");
+  cs::clear_owed_files(user_id, game_id);
+  EXPECT_FALSE(cs::owed_files(user_id, game_id).has_value());
+  // A kept file changed or gone makes the manifest unusable, never a wrong upload.
+  ASSERT_TRUE(cs::keep_owed_files(user_id, game_id, *rules, game_dir));
+  const auto owed_dir =
+      cs::state_path(user_id, game)->parent_path() / (cs::safe_name(game) + ".owed");
+  ASSERT_TRUE(fs::is_directory(owed_dir));
+  fs::remove(owed_dir / "0");
+  EXPECT_FALSE(cs::owed_files(user_id, game_id).has_value());
 }
