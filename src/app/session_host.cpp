@@ -162,7 +162,7 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
   // The revokes an earlier run left (a game it did not see end, a backend that did not answer).
   void start() { spawn_revokes(); }
 
-  ~LauncherGames() override {
+  ~GameWork() override {
     std::lock_guard lock(retry_mutex_);
     retry_.cancel();
   }
