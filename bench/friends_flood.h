@@ -142,7 +142,7 @@ class FriendsFlood {
   }
   // Connects the presence of the account of `token` in place of the one connected.
   void start_presence(const std::string& token) {
-    ctx.presence_slot->set(services_->social->presence_start(server.base_url(), token, "online"));
+    ctx.presence_slot->set(services_->presence->presence_start(server.base_url(), token, "online"));
   }
   // GET /api/friends requests since the log was last cleared.
   int list_fetches() const {
