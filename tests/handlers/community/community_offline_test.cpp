@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/launcher_services.h"
 #include "app/social_wiring.h"
 #include "context/app_state.h"
 #include "context/backend.h"
@@ -101,6 +102,8 @@ class CommunityOffline : public ::testing::Test {
     hl::main::register_social_services(*services, ctx, *runtime, {});
     services->store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
+    // A sign-in's loads are the account's beginnings, as start-up sets them.
+    hl::main::set_account_beginnings(*ctx.account_scope);
 
     ctx.start_for_process([c = ctx] {
       c.services->store->load_store_catalog(*hl::backend_client(c), {}, c.main_window);
