@@ -285,6 +285,26 @@ std::vector<std::string> handler_headers_reached(const fs::path& src) {
 
 }  // namespace
 
+// Every raw start on the runtime's pool in the handler folders below `src` ("file:line").
+// Handlers start blocking work through the handler context's two verbs only: the account's
+// (start) or the process's (start_process_work), so that no account work escapes its scope.
+std::vector<std::string> raw_pool_starts(const fs::path& src) {
+  static const std::regex kRawStart(R"(\bspawn_blocking\s*\()");
+  std::vector<std::string> out;
+  if (!fs::exists(src / "handlers")) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(src / "handlers")) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+      if (std::regex_search(line, kRawStart))
+        out.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 TEST(Boundaries, EveryFileKeepsToItsLayer) {
   const fs::path src = fs::path(HALVO_SOURCE_DIR) / "src";
   for (const auto& v : violations(src)) ADD_FAILURE() << v;
@@ -364,6 +384,29 @@ TEST(Boundaries, QmlIncludesNoOsHeaders) {
     const auto ext = entry.path().extension();
     EXPECT_FALSE(ext == ".h" || ext == ".cpp") << entry.path();
   }
+}
+
+TEST(Boundaries, HandlersStartPoolWorkOnlyThroughTheContext) {
+  for (const auto& site : raw_pool_starts(fs::path(HALVO_SOURCE_DIR) / "src"))
+    ADD_FAILURE() << site << ": starts work on the runtime's pool directly";
+}
+
+TEST(Boundaries, PlantedRawPoolStartsAreCaught) {
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("halvo-pool-starts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  auto write = [&](const std::string& rel, const std::string& text) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << text;
+  };
+  write("handlers/x/a.cpp", "void f() {\n  (void)ctx.runtime->spawn_blocking([] {});\n}\n");
+  write("handlers/x/b.h", "auto g = rt.spawn_blocking (task);\n");
+  write("handlers/x/ok.cpp", "ctx.start([] {});\nctx.start_process_work([] {});\n");
+  write("context/handler_context.h", "runtime->spawn_blocking(fn);\n");  // the verbs' own start
+  const auto found = raw_pool_starts(root);
+  fs::remove_all(root);
+  EXPECT_EQ(found, (std::vector<std::string>{"handlers/x/a.cpp:2", "handlers/x/b.h:1"}));
 }
 
 // The checker itself: a planted wrong include in a copy of a small tree is caught.
