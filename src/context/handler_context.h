@@ -37,12 +37,14 @@ namespace halvolauncher {
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
-  // Process-wide work: runs fn on the runtime's blocking pool, whatever account is signed in
-  // (none, or one that ends meanwhile); nothing without a runtime or after its shutdown. Started
-  // from an account request, fn stays that request's (AccountScope::carry). Work that carries
-  // the account's token is the account's: start().
+  // The process's work, or the request's when started from one: runs fn on the runtime's
+  // blocking pool whatever account is signed in (none, or one that ends meanwhile); nothing
+  // without a runtime or after its shutdown. Started from an account request, fn stays that
+  // request's (AccountScope::carry): its posts land only while that account lasts. Work that
+  // carries the account's token is the account's: start(). These two verbs are the handlers'
+  // only ways onto the pool.
   template <class F>
-  void start_for_process(F fn) const {
+  void start_process_work(F fn) const {
     if (runtime != nullptr && !runtime->is_shut_down())
       (void)runtime->spawn_blocking(AccountScope::carry(std::move(fn)));
   }
@@ -54,7 +56,7 @@ struct HandlerContext {
   void start(F fn) const {
     const auto* running = AccountScope::running_ticket();
     const AccountTicket ticket = running != nullptr ? *running : account_scope->ticket();
-    start_for_process([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
+    start_process_work([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
       run_for_account(scope, ticket, fn);
     });
   }

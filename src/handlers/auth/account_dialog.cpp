@@ -116,7 +116,7 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.start_for_process([context, api_url, trimmed, password] {
+  context.handlers.start_process_work([context, api_url, trimmed, password] {
     post_dialog_result(context,
                        calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -133,7 +133,7 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
+  context.handlers.start_process_work([context, api_url, user, mail, password, invite] {
     post_dialog_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                         user, mail, password, invite));
   });

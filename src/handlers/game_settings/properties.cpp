@@ -417,17 +417,16 @@ void fill(WindowEntry& e) {
   if (!s.dir) return apply_folder_facts(e.registry, e.game_id, serial, FolderFacts{});
   if (ctx_of(e).runtime == nullptr)
     return apply_folder_facts(e.registry, e.game_id, serial, folder_facts(*s.dir));
-  ctx_of(e).start_for_process(
-      [dir = *s.dir, registry = e.registry, id = e.game_id, serial] {
-        ui::post([registry, id, serial, facts = folder_facts(dir)] {
-          apply_folder_facts(registry, id, serial, facts);
-        });
-        std::string size = base::text::format_disk_size(core::library::measure_install_size(dir));
-        ui::post([registry, id, serial, size = std::move(size)] {
-          WindowEntry* e = entry_of(registry, id);
-          if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
-        });
-      });
+  ctx_of(e).start_process_work([dir = *s.dir, registry = e.registry, id = e.game_id, serial] {
+    ui::post([registry, id, serial, facts = folder_facts(dir)] {
+      apply_folder_facts(registry, id, serial, facts);
+    });
+    std::string size = base::text::format_disk_size(core::library::measure_install_size(dir));
+    ui::post([registry, id, serial, size = std::move(size)] {
+      WindowEntry* e = entry_of(registry, id);
+      if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
+    });
+  });
 }
 
 }  // namespace

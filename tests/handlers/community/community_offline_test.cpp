@@ -102,11 +102,11 @@ class CommunityOffline : public ::testing::Test {
     services->store = std::make_shared<hl::handlers::store::StoreWork>(ctx, services);
     hl::handlers::community::register_callbacks(main->community(), ctx);
 
-    ctx.start_for_process([c = ctx] {
+    ctx.start_process_work([c = ctx] {
       c.services->store->load_store_catalog(*hl::backend_client(c), {}, c.main_window);
     });
     if (signed_in)
-      ctx.start_for_process(
+      ctx.start_process_work(
           [c = ctx, url = cfg.api_url] { c.services->friends->friends_sync(url, c.main_window); });
   }
   void close() {
