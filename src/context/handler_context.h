@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "context/account_scope.h"
 #include "context/app_state.h"
@@ -144,5 +146,15 @@ void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig co
 // Queues the copy and waits for its write; the write's result. Blocks: never under the AppState
 // lock nor on the UI thread.
 base::Status save_config_and_wait(const HandlerContext& ctx, core::config::LauncherConfig config);
+// The notice of an account write whose configuration could not be saved.
+inline constexpr std::string_view kSaveFailedTitle = "HalvoLauncher";
+inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salvar a configuração.";
+
+// The display-name rule of every account write: a present display name is kept, even when it
+// is empty; an absent one falls back to the user name.
+inline std::string display_name_of(const std::optional<std::string>& display_name,
+                                   const std::string& username) {
+  return display_name ? *display_name : username;
+}
 
 }  // namespace halvolauncher

@@ -38,13 +38,9 @@ const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {};
 // offer none: they follow the games' jobs owner by themselves, and the library reaches them only
 // through the main window's library area.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {
-    {"handlers/auth/", {"account_dialog.h", "account_state.h", "login_window.h"}},
-    {"handlers/frame/", {"web_page.h"}},
-    {"handlers/friends/", {"presence_status.h"}},
-    {"handlers/images/", {"images.h"}},
-    {"handlers/library/", {"pictures.h"}},
-    {"handlers/profile/", {"profile.h"}},
-    {"handlers/store/", {"pictures.h"}},
+    {"handlers/frame/", {"web_page.h"}},  {"handlers/friends/", {"presence_status.h"}},
+    {"handlers/images/", {"images.h"}},   {"handlers/library/", {"pictures.h"}},
+    {"handlers/profile/", {"profile.h"}}, {"handlers/store/", {"pictures.h"}},
 };
 
 // The handler files that still include the whole main window's facade; the list only shrinks. The
@@ -443,16 +439,16 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   write("stray/z.cpp", "\n");
   write("core/ok.cpp", "#include \"core/error.h\"\n#include \"platform/dirs.h\"\n");
   // Two folders that include each other's shared headers keep to the layering but form a cycle.
-  write("handlers/images/cache.cpp", "#include \"handlers/auth/account_state.h\"\n");
-  write("handlers/auth/avatar.cpp", "#include \"handlers/images/images.h\"\n");
+  write("handlers/images/cache.cpp", "#include \"handlers/friends/presence_status.h\"\n");
+  write("handlers/friends/avatar.cpp", "#include \"handlers/images/images.h\"\n");
   auto found = violations(root);
   const auto cycles = handler_cycles(root);
   const auto two_way = two_way_folders(root);
   const auto reached = handler_headers_reached(root);
   fs::remove_all(root);
   EXPECT_EQ(cycles,
-            std::vector<std::string>{"handlers/auth/ -> handlers/images/ -> handlers/auth/"});
-  EXPECT_EQ(two_way, (std::vector<std::string>{"handlers/auth/ <-> handlers/images/",
+            std::vector<std::string>{"handlers/friends/ -> handlers/images/ -> handlers/friends/"});
+  EXPECT_EQ(two_way, (std::vector<std::string>{"handlers/friends/ <-> handlers/images/",
                                                "lifecycle/ <-> self_update/"}));
   EXPECT_EQ(reached, (std::vector<std::string>{
                          "context/state.h -> handlers/friends/state.h",

@@ -29,7 +29,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     d.config.auth_user = answer.user;
     return d.config;
   });
-  auto saved = save_config_now(ctx, config);
+  auto saved = save_config_and_wait(ctx, config);
   const auto weak = ctx.main_window;
   ctx.account_scope->begin(ctx, AccountStart::signed_in, config);
 
@@ -93,10 +93,6 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 }
 
 }  // namespace
-
-base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  return save_config_and_wait(ctx, config);
-}
 
 void open_account_dialog(const ui::AccountArea& account, const LoginContext& context) {
   const bool signed_in = context.handlers.app_state->with(

@@ -403,7 +403,7 @@ void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason) {
   // The outcome is a notice on the main window; nothing is sent while signed out.
-  profile::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
+  profile::send_report(ctx, std::nullopt, "chat_message", message_id, reason);
 }
 
 std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(
