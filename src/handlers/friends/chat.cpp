@@ -43,10 +43,10 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   auto entry = ctx.areas->social->friends->find(friend_id);
   if (!entry) return f;
   namespace bounds = ui::text_bounds;
-  f.name = bounds::cut(!entry->display_name.empty() ? entry->display_name : entry->username,
-                       bounds::kName);
+  // The entry's texts as the friend list's reader cut them; the game's title is not the entry's.
+  f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
   f.letter = base::text::initial(f.name, "U");
-  f.status = bounds::cut(entry->status, bounds::kKey);
+  f.status = entry->status;
   f.game =
       bounds::cut(ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or("")),
                   bounds::kGameName);
