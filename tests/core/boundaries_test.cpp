@@ -301,6 +301,21 @@ std::vector<std::string> raw_pool_starts(const fs::path& src) {
   return out;
 }
 
+// A small tree of planted files in a temporary folder of its own, removed at the end.
+struct PlantedTree {
+  explicit PlantedTree(const std::string& name)
+      : root(fs::temp_directory_path() /
+             (name + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+    fs::remove_all(root);
+  }
+  ~PlantedTree() { fs::remove_all(root); }
+  void write(const std::string& rel, const std::string& text) const {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << text;
+  }
+  fs::path root;
+};
+
 TEST(Boundaries, EveryFileKeepsToItsLayer) {
   const fs::path src = fs::path(HALVO_SOURCE_DIR) / "src";
   for (const auto& v : violations(src)) ADD_FAILURE() << v;
@@ -388,33 +403,25 @@ TEST(Boundaries, HandlersStartPoolWorkOnlyThroughTheContext) {
 }
 
 TEST(Boundaries, PlantedRawPoolStartsAreCaught) {
-  const fs::path root =
-      fs::temp_directory_path() /
-      ("halvo-pool-starts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(root);
-  auto write = [&](const std::string& rel, const std::string& text) {
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel) << text;
+  const PlantedTree tree("halvo-pool-starts-");
+  const auto write = [&](const std::string& rel, const std::string& text) {
+    tree.write(rel, text);
   };
   write("handlers/x/a.cpp", "void f() {\n  (void)ctx.runtime->spawn_blocking([] {});\n}\n");
   write("handlers/x/b.h", "auto g = rt.spawn_blocking (task);\n");
   write("handlers/x/ok.cpp", "ctx.start([] {});\nctx.start_process_work([] {});\n");
   write("context/handler_context.h", "runtime->spawn_blocking(fn);\n");  // the verbs' own start
-  const auto found = raw_pool_starts(root);
-  fs::remove_all(root);
+  const auto found = raw_pool_starts(tree.root);
   EXPECT_EQ(found, (std::vector<std::string>{"handlers/x/a.cpp:2", "handlers/x/b.h:1"}));
 }
 
 // The checker itself: a planted wrong include in a copy of a small tree is caught.
 TEST(Boundaries, PlantedWrongIncludesAreCaught) {
-  const fs::path root =
-      fs::temp_directory_path() /
-      ("halvo-boundaries-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(root);
-  auto write = [&](const std::string& rel, const std::string& text) {
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel) << text;
+  const PlantedTree tree("halvo-boundaries-");
+  const auto write = [&](const std::string& rel, const std::string& text) {
+    tree.write(rel, text);
   };
+  const fs::path& root = tree.root;
   write("base/text.h", "#include \"core/logging.h\"\n");              // base reaching into core
   write("platform/vault.cpp", "#include \"core/config/store.h\"\n");  // platform reaching into core
   write("core/config/store.cpp",
