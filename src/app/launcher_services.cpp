@@ -7,6 +7,7 @@
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_service.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/friends/actions.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
@@ -22,7 +23,7 @@ void set_account_beginnings(AccountScope& scope) {
   handlers::store::set_account_parts(scope);
   handlers::inventory::set_account_beginning(scope);
   handlers::inbox::set_account_beginning(scope);
-  set_friends_beginning(scope);
+  handlers::friends::set_account_beginning(scope);
 }
 
 LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {

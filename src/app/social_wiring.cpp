@@ -62,15 +62,6 @@ void register_social_services(Services& services, const HandlerContext& ctx,
   services.inbox = std::make_shared<handlers::inbox::InboxWork>(ctx);
 }
 
-void set_friends_beginning(AccountScope& scope) {
-  scope.set_beginning(
-      AccountPart::friends_rows, [](const HandlerContext& ctx, const AccountBeginning& start) {
-        if (!start.lists()) return;
-        ctx.start([services = ctx.services, api_url = start.config.api_url,
-                   weak = ctx.main_window] { services->friends->friends_sync(api_url, weak); });
-      });
-}
-
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   handlers::friends::register_callbacks(main.side_panel(), ctx);
   handlers::inbox::register_callbacks(main.inbox(), ctx);

@@ -22,10 +22,6 @@ void register_social_services(Services& services, const HandlerContext& ctx,
                               std::vector<PresenceSubscriber> as_received,
                               core::presence::Settings settings = {});
 
-// The friends' beginning: a session whose lists begin syncs the friends list (friends_sync of
-// the context's friends service, as a request of the account).
-void set_friends_beginning(AccountScope& scope);
-
 // UI thread: the main window's friend, chat and inbox callbacks.
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "context/account_scope.h"
 #include "context/app_state.h"
@@ -37,12 +39,14 @@ namespace halvolauncher {
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
-  // Process-wide work: runs fn on the runtime's blocking pool, whatever account is signed in
-  // (none, or one that ends meanwhile); nothing without a runtime or after its shutdown. Started
-  // from an account request, fn stays that request's (AccountScope::carry). Work that carries
-  // the account's token is the account's: start().
+  // The process's work, or the request's when started from one: runs fn on the runtime's
+  // blocking pool whatever account is signed in (none, or one that ends meanwhile); nothing
+  // without a runtime or after its shutdown. Started from an account request, fn stays that
+  // request's (AccountScope::carry): its posts land only while that account lasts. Work that
+  // carries the account's token is the account's: start(). These two verbs are the handlers'
+  // only ways onto the pool.
   template <class F>
-  void start_for_process(F fn) const {
+  void start_process_work(F fn) const {
     if (runtime != nullptr && !runtime->is_shut_down())
       (void)runtime->spawn_blocking(AccountScope::carry(std::move(fn)));
   }
@@ -54,7 +58,7 @@ struct HandlerContext {
   void start(F fn) const {
     const auto* running = AccountScope::running_ticket();
     const AccountTicket ticket = running != nullptr ? *running : account_scope->ticket();
-    start_for_process([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
+    start_process_work([scope = account_scope, ticket, fn = std::move(fn)]() mutable {
       run_for_account(scope, ticket, fn);
     });
   }
@@ -142,5 +146,15 @@ void save_config_then(const HandlerContext& ctx, core::config::LauncherConfig co
 // Queues the copy and waits for its write; the write's result. Blocks: never under the AppState
 // lock nor on the UI thread.
 base::Status save_config_and_wait(const HandlerContext& ctx, core::config::LauncherConfig config);
+// The notice of an account write whose configuration could not be saved.
+inline constexpr std::string_view kSaveFailedTitle = "HalvoLauncher";
+inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salvar a configuração.";
+
+// The display-name rule of every account write: a present display name is kept, even when it
+// is empty; an absent one falls back to the user name.
+inline std::string display_name_of(const std::optional<std::string>& display_name,
+                                   const std::string& username) {
+  return display_name ? *display_name : username;
+}
 
 }  // namespace halvolauncher

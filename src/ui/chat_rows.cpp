@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "ui/text_bounds.h"
 
 namespace halvolauncher::ui {
 namespace {
@@ -41,13 +40,10 @@ std::vector<ChatMessageItem> history_rows(
     const std::vector<core::social::chat::ChatMessageDto>& dtos) {
   std::vector<ChatMessageItem> rows;
   rows.reserve(dtos.size());
-  namespace bounds = text_bounds;
+  // The messages as the history's reader cut them.
   for (const auto& m : dtos)
-    rows.push_back({bounds::cut(m.content, bounds::kChatMessage), bounds::cut(m.id, bounds::kKey),
-                    bounds::cut(m.sender_id, bounds::kKey),
-                    bounds::cut(m.sender_avatar_letter, bounds::kLetter),
-                    bounds::cut(m.sender_display_name, bounds::kName), message_time(m.created_at),
-                    m.is_me});
+    rows.push_back({m.content, m.id, m.sender_id, m.sender_avatar_letter, m.sender_display_name,
+                    message_time(m.created_at), m.is_me});
   return rows;
 }
 

@@ -26,24 +26,27 @@ bool is_hosting_text(const std::optional<std::string>& rich_presence) {
   return lower.contains(QStringLiteral("hospedando")) || lower.contains(QStringLiteral("hosting"));
 }
 
+// The entry's texts are already within their bounds: its reader cut them (the friend list's,
+// the presence link's or the game's link). Only the game's title, which comes from the titles
+// given, is cut here.
 FriendItem to_friend_item(const core::social::friends::FriendEntry& e, const GameTitles& titles) {
   FriendItem row;
-  namespace bounds = text_bounds;
   row.avatar_letter =
       base::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
-  row.avatar_url = bounds::cut(e.avatar_url, bounds::kUrl);
-  row.current_game_id = bounds::cut(e.current_game_id.value_or(""), bounds::kKey);
-  row.display_name = bounds::cut(e.display_name, bounds::kName);
-  row.friendship_id = bounds::cut(e.friendship_id, bounds::kKey);
-  row.friendship_status = bounds::cut(e.friendship_status, bounds::kKey);
-  row.rich_presence = bounds::cut(e.rich_presence.value_or(""), bounds::kRichPresence);
-  row.status = bounds::cut(e.status, bounds::kKey);
-  row.user_id = bounds::cut(e.user_id, bounds::kKey);
-  row.username = bounds::cut(e.username, bounds::kName);
+  row.avatar_url = e.avatar_url;
+  row.current_game_id = e.current_game_id.value_or("");
+  row.display_name = e.display_name;
+  row.friendship_id = e.friendship_id;
+  row.friendship_status = e.friendship_status;
+  row.rich_presence = e.rich_presence.value_or("");
+  row.status = e.status;
+  row.user_id = e.user_id;
+  row.username = e.username;
   row.account_id = e.account_id.value_or(0);
   row.unread_count = 0;
   row.is_hosting = is_hosting_text(e.rich_presence);
-  row.current_game_title = bounds::cut(game_title(titles, row.current_game_id), bounds::kGameName);
+  row.current_game_title =
+      text_bounds::cut(game_title(titles, row.current_game_id), text_bounds::kGameName);
   return row;
 }
 
@@ -76,11 +79,10 @@ std::vector<BlockedUserItem> collect_blocked_rows(
   std::vector<BlockedUserItem> out;
   out.reserve(blocked.size());
   for (const auto& b : blocked) {
-    const auto name = text_bounds::cut(b.username, text_bounds::kName);
-    std::string label =
-        (!b.display_name || *b.display_name == b.username)
-            ? "@" + name
-            : text_bounds::cut(*b.display_name, text_bounds::kName) + " (@" + name + ")";
+    // The names as the block list's reader cut them.
+    std::string label = (!b.display_name || *b.display_name == b.username)
+                            ? "@" + b.username
+                            : *b.display_name + " (@" + b.username + ")";
     out.push_back({std::move(label), b.user_id});
   }
   return out;
@@ -96,9 +98,10 @@ void apply_presence_to_row(FriendItem& row, const std::string& status,
                            const std::optional<std::string>& game_id,
                            const std::optional<std::string>& rich_presence,
                            const GameTitles& titles) {
-  row.status = text_bounds::cut(status, text_bounds::kKey);
-  row.current_game_id = text_bounds::cut(game_id.value_or(""), text_bounds::kKey);
-  row.rich_presence = text_bounds::cut(rich_presence.value_or(""), text_bounds::kRichPresence);
+  // The presence as the presence link's reader cut it.
+  row.status = status;
+  row.current_game_id = game_id.value_or("");
+  row.rich_presence = rich_presence.value_or("");
   row.is_hosting = is_hosting_text(rich_presence);
   row.current_game_title =
       text_bounds::cut(game_title(titles, row.current_game_id), text_bounds::kGameName);

@@ -824,7 +824,7 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   std::atomic<int> posted{0};
   bool task_landed = false, continuation_landed = false;
   ctx.start([&] {
-    ctx.start_for_process([&] {
+    ctx.start_process_work([&] {
       ended.wait();
       hl::ui::post([&] { task_landed = true; });
       ++posted;
@@ -847,7 +847,7 @@ TEST_F(AccountScope, WhatARequestHandsToAnotherThreadLandsOnlyWhileItsAccountLas
   bool next_landed = false;
   ctx.start([&] {
     (void)runtime->spawn_blocking(hl::AccountScope::carry(
-        [&] { ctx.start_for_process([&] { hl::ui::post([&] { next_landed = true; }); }); }));
+        [&] { ctx.start_process_work([&] { hl::ui::post([&] { next_landed = true; }); }); }));
   });
   EXPECT_TRUE(wait([&] { return next_landed; }));
 }

@@ -38,13 +38,9 @@ const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {};
 // offer none: they follow the games' jobs owner by themselves, and the library reaches them only
 // through the main window's library area.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {
-    {"handlers/auth/", {"account_dialog.h", "account_state.h", "login_window.h"}},
-    {"handlers/frame/", {"web_page.h"}},
-    {"handlers/friends/", {"presence_status.h"}},
-    {"handlers/images/", {"images.h"}},
-    {"handlers/library/", {"pictures.h"}},
-    {"handlers/profile/", {"profile.h"}},
-    {"handlers/store/", {"pictures.h"}},
+    {"handlers/frame/", {"web_page.h"}},  {"handlers/friends/", {"presence_status.h"}},
+    {"handlers/images/", {"images.h"}},   {"handlers/library/", {"pictures.h"}},
+    {"handlers/profile/", {"profile.h"}}, {"handlers/store/", {"pictures.h"}},
 };
 
 // The handler files that still include the whole main window's facade; the list only shrinks. The
@@ -285,6 +281,41 @@ std::vector<std::string> handler_headers_reached(const fs::path& src) {
 
 }  // namespace
 
+// Every raw start on the runtime's pool in the handler folders below `src` ("file:line").
+// Handlers start blocking work through the handler context's two verbs only: the account's
+// (start) or the process's (start_process_work), so that no account work escapes its scope.
+std::vector<std::string> raw_pool_starts(const fs::path& src) {
+  static const std::regex kRawStart(R"(\bspawn_blocking\s*\()");
+  std::vector<std::string> out;
+  if (!fs::exists(src / "handlers")) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(src / "handlers")) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+      if (std::regex_search(line, kRawStart))
+        out.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A small tree of planted files in a temporary folder of its own, removed at the end.
+struct PlantedTree {
+  explicit PlantedTree(const std::string& name)
+      : root(fs::temp_directory_path() /
+             (name + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+    fs::remove_all(root);
+  }
+  ~PlantedTree() { fs::remove_all(root); }
+  void write(const std::string& rel, const std::string& text) const {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << text;
+  }
+  fs::path root;
+};
+
 TEST(Boundaries, EveryFileKeepsToItsLayer) {
   const fs::path src = fs::path(HALVO_SOURCE_DIR) / "src";
   for (const auto& v : violations(src)) ADD_FAILURE() << v;
@@ -366,16 +397,31 @@ TEST(Boundaries, QmlIncludesNoOsHeaders) {
   }
 }
 
+TEST(Boundaries, HandlersStartPoolWorkOnlyThroughTheContext) {
+  for (const auto& site : raw_pool_starts(fs::path(HALVO_SOURCE_DIR) / "src"))
+    ADD_FAILURE() << site << ": starts work on the runtime's pool directly";
+}
+
+TEST(Boundaries, PlantedRawPoolStartsAreCaught) {
+  const PlantedTree tree("halvo-pool-starts-");
+  const auto write = [&](const std::string& rel, const std::string& text) {
+    tree.write(rel, text);
+  };
+  write("handlers/x/a.cpp", "void f() {\n  (void)ctx.runtime->spawn_blocking([] {});\n}\n");
+  write("handlers/x/b.h", "auto g = rt.spawn_blocking (task);\n");
+  write("handlers/x/ok.cpp", "ctx.start([] {});\nctx.start_process_work([] {});\n");
+  write("context/handler_context.h", "runtime->spawn_blocking(fn);\n");  // the verbs' own start
+  const auto found = raw_pool_starts(tree.root);
+  EXPECT_EQ(found, (std::vector<std::string>{"handlers/x/a.cpp:2", "handlers/x/b.h:1"}));
+}
+
 // The checker itself: a planted wrong include in a copy of a small tree is caught.
 TEST(Boundaries, PlantedWrongIncludesAreCaught) {
-  const fs::path root =
-      fs::temp_directory_path() /
-      ("halvo-boundaries-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(root);
-  auto write = [&](const std::string& rel, const std::string& text) {
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel) << text;
+  const PlantedTree tree("halvo-boundaries-");
+  const auto write = [&](const std::string& rel, const std::string& text) {
+    tree.write(rel, text);
   };
+  const fs::path& root = tree.root;
   write("base/text.h", "#include \"core/logging.h\"\n");              // base reaching into core
   write("platform/vault.cpp", "#include \"core/config/store.h\"\n");  // platform reaching into core
   write("core/config/store.cpp",
@@ -400,16 +446,16 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   write("stray/z.cpp", "\n");
   write("core/ok.cpp", "#include \"core/error.h\"\n#include \"platform/dirs.h\"\n");
   // Two folders that include each other's shared headers keep to the layering but form a cycle.
-  write("handlers/images/cache.cpp", "#include \"handlers/auth/account_state.h\"\n");
-  write("handlers/auth/avatar.cpp", "#include \"handlers/images/images.h\"\n");
+  write("handlers/images/cache.cpp", "#include \"handlers/friends/presence_status.h\"\n");
+  write("handlers/friends/avatar.cpp", "#include \"handlers/images/images.h\"\n");
   auto found = violations(root);
   const auto cycles = handler_cycles(root);
   const auto two_way = two_way_folders(root);
   const auto reached = handler_headers_reached(root);
   fs::remove_all(root);
   EXPECT_EQ(cycles,
-            std::vector<std::string>{"handlers/auth/ -> handlers/images/ -> handlers/auth/"});
-  EXPECT_EQ(two_way, (std::vector<std::string>{"handlers/auth/ <-> handlers/images/",
+            std::vector<std::string>{"handlers/friends/ -> handlers/images/ -> handlers/friends/"});
+  EXPECT_EQ(two_way, (std::vector<std::string>{"handlers/friends/ <-> handlers/images/",
                                                "lifecycle/ <-> self_update/"}));
   EXPECT_EQ(reached, (std::vector<std::string>{
                          "context/state.h -> handlers/friends/state.h",

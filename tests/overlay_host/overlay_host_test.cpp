@@ -758,7 +758,7 @@ TEST_F(OverlayHostTest, LauncherWindowActionsShowTheUseTheLauncherStatusLine) {
 
 // The overlay's friends window never shows "Convidar" (the overlay knows no hosting state), so
 // the host here is the launcher with that button's callback raised once the list shows a friend
-// (tests/helpers/overlay_invite_host.cpp): the host asks the launcher to invite Bruno, who gets
+// (tests/programs/overlay_invite_host.cpp): the host asks the launcher to invite Bruno, who gets
 // the game invitation through Alice's presence connection, and the status line says so.
 class OverlayInviteTest : public OverlayHostTest {
  protected:

@@ -1,5 +1,5 @@
 // What ctest makes of a test program's outcome, and the home it runs it in: the programs of
-// tests/helpers/test_outcomes.cpp registered exactly as halvo_tests registers every test (the
+// tests/programs/test_outcomes.cpp registered exactly as halvo_tests registers every test (the
 // same CMake module, runner and properties), in a ctest project of their own.
 //  - A test is skipped only when its program exits 0 after the test recorded a skip: a fixture
 //    whose set-up throws, or a program that fails at its exit after a skip, fails the run (ctest

@@ -4,10 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/social/bounds.h"
 #include "ui/chat_rows.h"
 #include "ui/text_bounds.h"
 
@@ -95,23 +97,30 @@ TEST(FriendRows, BlockedLabels) {
   EXPECT_EQ(rows[2], (ui::BlockedUserItem{"Caio Prado (@caio)", "3"}));
 }
 
-// Friend and chat rows built from backend records with texts far beyond what a row shows keep
-// each text within its place's bound, cut on a character boundary.
+// Friend and chat rows built from backend records with texts far beyond what a row shows, as
+// their readers cut them, keep each text within its place's bound, cut on a character boundary;
+// the game's title, which is not the record's, is cut by the row itself.
 TEST(FriendRows, LongTextsAreCutToTheirBounds) {
   namespace bounds = ui::text_bounds;
+  namespace presence = hl::core::presence;
   std::string huge;
   while (huge.size() < (1u << 20)) huge += "õ";
   const auto cut = [&](std::size_t chars) { return huge.substr(0, 2 * chars); };
   auto e = entry("u1", huge, huge, "in_game");
   e.rich_presence = huge;
   e.current_game_id = "stonewake";
+  hl::core::social::friends::bound_texts(e);
   const auto row = ui::to_friend_item(e, {{"stonewake", huge}});
   EXPECT_EQ(row.display_name, cut(bounds::kName));
   EXPECT_EQ(row.username, cut(bounds::kName));
   EXPECT_EQ(row.rich_presence, cut(bounds::kRichPresence));
   EXPECT_EQ(row.current_game_title, cut(bounds::kGameName));
+  presence::WsServerNotification pushed =
+      presence::incoming::PresenceUpdate{"u1", "ana", "in_game", huge, huge};
+  presence::bound_texts(pushed);
+  const auto& update = std::get<presence::incoming::PresenceUpdate>(pushed);
   auto moved = row;
-  ui::apply_presence_to_row(moved, "in_game", huge, huge, {});
+  ui::apply_presence_to_row(moved, update.status, update.current_game_id, update.rich_presence, {});
   EXPECT_EQ(moved.rich_presence, cut(bounds::kRichPresence));
   EXPECT_EQ(moved.current_game_id, cut(bounds::kKey));
   EXPECT_EQ(moved.current_game_title, cut(bounds::kGameName));
@@ -119,6 +128,7 @@ TEST(FriendRows, LongTextsAreCutToTheirBounds) {
   blocked.user_id = "u2";
   blocked.username = huge;
   blocked.display_name = "Outro";
+  hl::core::social::friends::bound_texts(blocked);
   EXPECT_EQ(ui::collect_blocked_rows({blocked}).at(0).label, "Outro (@" + cut(bounds::kName) + ")");
 
   hl::core::social::chat::ChatMessageDto message;
@@ -126,6 +136,7 @@ TEST(FriendRows, LongTextsAreCutToTheirBounds) {
   message.content = huge;
   message.sender_display_name = huge;
   message.sender_avatar_letter = huge;
+  hl::core::social::chat::bound_texts(message);
   const auto chat = ui::history_rows({message}).at(0);
   EXPECT_EQ(chat.content, cut(bounds::kChatMessage));
   EXPECT_EQ(chat.sender_name, cut(bounds::kName));

@@ -29,7 +29,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     d.config.auth_user = answer.user;
     return d.config;
   });
-  auto saved = save_config_now(ctx, config);
+  auto saved = save_config_and_wait(ctx, config);
   const auto weak = ctx.main_window;
   ctx.account_scope->begin(ctx, AccountStart::signed_in, config);
 
@@ -94,10 +94,6 @@ std::string begin_dialog_request(const ui::AccountArea& account, const LoginCont
 
 }  // namespace
 
-base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
-  return save_config_and_wait(ctx, config);
-}
-
 void open_account_dialog(const ui::AccountArea& account, const LoginContext& context) {
   const bool signed_in = context.handlers.app_state->with(
       [](AppStateData& d) { return d.config.auth_user.has_value(); });
@@ -116,7 +112,7 @@ void dialog_login(const ui::AccountArea& account, const LoginContext& context,
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.start_for_process([context, api_url, trimmed, password] {
+  context.handlers.start_process_work([context, api_url, trimmed, password] {
     post_dialog_result(context,
                        calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -133,7 +129,7 @@ void dialog_register(const ui::AccountArea& account, const LoginContext& context
     return;
   }
   const std::string api_url = begin_dialog_request(account, context);
-  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
+  context.handlers.start_process_work([context, api_url, user, mail, password, invite] {
     post_dialog_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                         user, mail, password, invite));
   });

@@ -16,8 +16,6 @@
 namespace halvolauncher::handlers::auth {
 
 // The notice of a configuration save that failed after an account change.
-inline constexpr std::string_view kSaveFailedTitle = "HalvoLauncher";
-inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salvar a configuração.";
 
 // The sign-out family, and the end of a session the backend refused (401): the saved account is
 // kept with its token, nothing is revoked, and the login form shows kSessionExpired.
@@ -52,9 +50,5 @@ std::function<void(const std::string& token)> refused_session_reporter(
 // a message. register_callbacks sets it on the scope, with the top bar's and the wallet's parts
 // (account_state.h).
 void end_account_dialog(const HandlerContext& ctx);
-
-// Writes the configuration through the save queue (after the saves queued before it) and returns
-// the outcome of its write. Blocking; not under the AppState lock, not on the UI thread.
-base::Status save_config_now(const HandlerContext& ctx, const core::config::LauncherConfig& config);
 
 }  // namespace halvolauncher::handlers::auth

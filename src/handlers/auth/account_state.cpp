@@ -7,11 +7,6 @@
 
 namespace halvolauncher::handlers::auth {
 
-std::string display_name_of(const std::optional<std::string>& display_name,
-                            const std::string& username) {
-  return display_name ? *display_name : username;
-}
-
 std::string chosen_presence(const AccountView& view) {
   if (!view.online) return "offline";
   const auto& status = view.config.persona_status;

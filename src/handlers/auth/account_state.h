@@ -11,11 +11,6 @@
 
 namespace halvolauncher::handlers::auth {
 
-// The display-name rule of every account write: a present display name is kept, even when it
-// is empty; an absent one falls back to the user name.
-std::string display_name_of(const std::optional<std::string>& display_name,
-                            const std::string& username);
-
 // The presence the status menu gets for the account: "offline" when the view is offline,
 // otherwise the stored persona status ("online" for none or "offline").
 std::string chosen_presence(const AccountView& view);

@@ -161,7 +161,7 @@ void login(const LoginContext& context, const std::string& login_text,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  context.handlers.start_for_process([context, api_url, trimmed, password] {
+  context.handlers.start_process_work([context, api_url, trimmed, password] {
     post_sign_in_result(
         context, calls::login(*backend_client(context.handlers, api_url), trimmed, password));
   });
@@ -181,7 +181,7 @@ void register_account(const LoginContext& context, const std::string& username,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  context.handlers.start_for_process([context, api_url, user, mail, password, invite] {
+  context.handlers.start_process_work([context, api_url, user, mail, password, invite] {
     post_sign_in_result(context, calls::register_account(*backend_client(context.handlers, api_url),
                                                          user, mail, password, invite));
   });
@@ -321,7 +321,7 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token) {
   if (token.empty()) return;
-  ctx.start_for_process([ctx, api_url, token] {
+  ctx.start_process_work([ctx, api_url, token] {
     if (auto done = calls::logout_remote(*backend_client(ctx, api_url), token); !done)
       kLogger.warn("Server-side logout failed: " + done.error().chain());
   });
@@ -363,7 +363,7 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
   // account's next sign-in).
   if (every) {
     ctx.services->games->account_ended_everywhere(token);
-    ctx.start_for_process([keep, request] { request(keep()); });
+    ctx.start_process_work([keep, request] { request(keep()); });
     return false;
   }
   // Whichever of the keeping and the held revoke runs first, the other sees it under this lock.
@@ -374,7 +374,7 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
   };
   auto kept = std::make_shared<Kept>();
   auto held_revoke = [ctx, kept, keep, request] {
-    ctx.start_for_process([kept, keep, request] {
+    ctx.start_process_work([kept, keep, request] {
       std::lock_guard lock(kept->mutex);
       if (!kept->kept) {
         kept->id = keep();
@@ -384,10 +384,10 @@ bool revoke_session(const HandlerContext& ctx, const std::string& api_url, const
     });
   };
   if (!ctx.services->games->account_ended(token, held_revoke)) {
-    ctx.start_for_process([keep, request] { request(keep()); });
+    ctx.start_process_work([keep, request] { request(keep()); });
     return false;
   }
-  ctx.start_for_process([kept, keep] {
+  ctx.start_process_work([kept, keep] {
     std::lock_guard lock(kept->mutex);
     if (kept->kept) return;
     kept->id = keep();

@@ -441,6 +441,15 @@ void set_account_endings(AccountScope& scope) {
   scope.set_ending(AccountPart::friends_rows, end_friends_rows);
 }
 
+void set_account_beginning(AccountScope& scope) {
+  scope.set_beginning(
+      AccountPart::friends_rows, [](const HandlerContext& ctx, const AccountBeginning& start) {
+        if (!start.lists()) return;
+        ctx.start([services = ctx.services, api_url = start.config.api_url,
+                   weak = ctx.main_window] { services->friends->friends_sync(api_url, weak); });
+      });
+}
+
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx) {
   ensure_main_models(ctx, panel);
   set_account_endings(*ctx.account_scope);

@@ -74,6 +74,11 @@ void end_friends_rows(const HandlerContext& ctx);
 // (register_callbacks does).
 void set_account_endings(AccountScope& scope);
 
+// The friends rows' beginning on the account scope: a beginning that lists syncs the friends
+// (and their rows and counters) as a request of the account. Start-up sets it with the other
+// areas' beginnings, before the first account begins.
+void set_account_beginning(AccountScope& scope);
+
 // Start-up: the side panel's friend and chat callbacks, and the endings of the account's parts
 // above.
 void register_callbacks(const ui::SidePanelArea& panel, const HandlerContext& ctx);

@@ -43,10 +43,10 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   auto entry = ctx.areas->social->friends->find(friend_id);
   if (!entry) return f;
   namespace bounds = ui::text_bounds;
-  f.name = bounds::cut(!entry->display_name.empty() ? entry->display_name : entry->username,
-                       bounds::kName);
+  // The entry's texts as the friend list's reader cut them; the game's title is not the entry's.
+  f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
   f.letter = base::text::initial(f.name, "U");
-  f.status = bounds::cut(entry->status, bounds::kKey);
+  f.status = entry->status;
   f.game =
       bounds::cut(ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or("")),
                   bounds::kGameName);
@@ -403,7 +403,7 @@ void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason) {
   // The outcome is a notice on the main window; nothing is sent while signed out.
-  profile::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
+  profile::send_report(ctx, std::nullopt, "chat_message", message_id, reason);
 }
 
 std::optional<core::presence::incoming::DirectMessage> deliver_direct_messages(

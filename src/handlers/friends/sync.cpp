@@ -127,7 +127,7 @@ void start_refresh_run(const HandlerContext& ctx, Flight flight);
 // its account lasts. The account's end abandons its flight: a run of it still waiting on the
 // backend then ends unheard, and the next account's refreshes start a flight of their own.
 void run_refresh(const HandlerContext& ctx, Flight flight) {
-  ctx.start_for_process([ctx, flight] {
+  ctx.start_process_work([ctx, flight] {
     auto& pacer = ctx.areas->social->friends->refresh_flight;
     if (!pacer.started(flight, std::chrono::steady_clock::now())) return;
     const auto ticket = ctx.account_scope->ticket();

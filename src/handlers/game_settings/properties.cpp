@@ -240,9 +240,9 @@ void load_betas(WindowEntry& e) {
   const std::uint64_t request = ++e.requests.next;
   e.requests.load = request;
   w.set_betas_busy(true);
-  (void)ctx_of(e).runtime->spawn_blocking([client = content_client(e, *token), id = e.game_id,
-                                           registry = e.registry, saved_branch, request,
-                                           weak = w.as_weak()] {
+  // The list is asked with the account's token: the account's work, answered only while it lasts.
+  ctx_of(e).start([client = content_client(e, *token), id = e.game_id, registry = e.registry,
+                   saved_branch, request, weak = w.as_weak()] {
     auto listed = content_api::list_branches(client, id);
     ui::post_to(weak, [listed = std::move(listed), saved_branch, request, registry,
                        id](const ui::GameSettingsWindow&) {
@@ -282,9 +282,8 @@ void check_beta_code(WindowEntry& e, const std::string& typed) {
   const std::uint64_t request = ++e.requests.next;
   e.requests.check = request;
   e.window.set_betas_busy(true);
-  (void)ctx_of(e).runtime->spawn_blocking([client = content_client(e, std::move(token)),
-                                           id = e.game_id, registry = e.registry, code, request,
-                                           weak = e.window.as_weak()] {
+  ctx_of(e).start([client = content_client(e, std::move(token)), id = e.game_id,
+                   registry = e.registry, code, request, weak = e.window.as_weak()] {
     auto checked = content_api::check_branch_code(client, id, code);
     ui::post_to(weak, [checked = std::move(checked), code, request, registry,
                        id](const ui::GameSettingsWindow&) {
@@ -418,17 +417,16 @@ void fill(WindowEntry& e) {
   if (!s.dir) return apply_folder_facts(e.registry, e.game_id, serial, FolderFacts{});
   if (ctx_of(e).runtime == nullptr)
     return apply_folder_facts(e.registry, e.game_id, serial, folder_facts(*s.dir));
-  (void)ctx_of(e).runtime->spawn_blocking(
-      [dir = *s.dir, registry = e.registry, id = e.game_id, serial] {
-        ui::post([registry, id, serial, facts = folder_facts(dir)] {
-          apply_folder_facts(registry, id, serial, facts);
-        });
-        std::string size = base::text::format_disk_size(core::library::measure_install_size(dir));
-        ui::post([registry, id, serial, size = std::move(size)] {
-          WindowEntry* e = entry_of(registry, id);
-          if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
-        });
-      });
+  ctx_of(e).start_process_work([dir = *s.dir, registry = e.registry, id = e.game_id, serial] {
+    ui::post([registry, id, serial, facts = folder_facts(dir)] {
+      apply_folder_facts(registry, id, serial, facts);
+    });
+    std::string size = base::text::format_disk_size(core::library::measure_install_size(dir));
+    ui::post([registry, id, serial, size = std::move(size)] {
+      WindowEntry* e = entry_of(registry, id);
+      if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
+    });
+  });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "handlers/inbox/inbox.h"
 
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "core/inbox/client.h"
@@ -70,14 +69,10 @@ void clear_all(const HandlerContext& ctx, const ui::InboxArea& inbox) {
 
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto load = ctx.areas->social->inbox->begin_load();
-  auto client = api.client;
-  auto fetch = [client, token = api.token] {
-    return core::inbox::fetch_notifications(*client, token, kSignedInTimeout);
-  };
-  auto notifications_future = ctx.runtime != nullptr ? ctx.runtime->spawn_blocking(fetch)
-                                                     : std::async(std::launch::async, fetch);
-  auto announcements = core::inbox::fetch_announcements(*client, api.token, kSignedInTimeout);
-  auto notifications = notifications_future.get();
+  // Both lists are asked on this request's thread, one after the other: the load is the
+  // account's work and holds no second thread of the pool while it waits.
+  auto notifications = core::inbox::fetch_notifications(*api.client, api.token, kSignedInTimeout);
+  auto announcements = core::inbox::fetch_announcements(*api.client, api.token, kSignedInTimeout);
   if (!notifications)
     kLogger.warn(std::string(kNotificationsNotLoaded) + notifications.error().chain());
   if (!announcements)

@@ -51,7 +51,7 @@ void set_status(const ui::SystemInfoWindow& w, std::string_view text, bool error
 
 void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   set_status(window, "", false);
-  ctx.start_for_process([text = window.get_report_text(), weak = window.as_weak(), ctx] {
+  ctx.start_process_work([text = window.get_report_text(), weak = window.as_weak(), ctx] {
     const fs::path logs = core::logging::logs_dir();
     auto saved = save_system_report(text, logs);
     ui::post_to(weak, [saved = std::move(saved), logs, ctx](const ui::SystemInfoWindow& w) {
@@ -182,8 +182,8 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
     inputs.library_folders = ctx.app_state->with(
         [](AppStateData& d) { return core::config::library_folders(d.config); });
   if (auto exe = platform::executable::running()) inputs.executable = *exe;
-  ctx.start_for_process([inputs = std::move(inputs), weak = window.as_weak(),
-                         held = std::weak_ptr(ctx.areas->windows->info.get()), sequence] {
+  ctx.start_process_work([inputs = std::move(inputs), weak = window.as_weak(),
+                          held = std::weak_ptr(ctx.areas->windows->info.get()), sequence] {
     auto report = si::build_report(inputs, platform::system_info::collect());
     auto text = si::render_report(report);
     auto rows = report_rows(report);

@@ -193,7 +193,7 @@ void uninstall_game(const SharedLibrary& lib) {
   if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove(), *removing);
   // The deletion runs on the blocking pool, held by the uninstall lease whatever account is
   // signed in; its result is shown back on the UI thread.
-  lib->work.start_for_process([lib, id, dir = *dir, remove, removing] {
+  lib->work.start_process_work([lib, id, dir = *dir, remove, removing] {
     std::error_code ec = remove();
     ui::post([lib, id, dir, ec, removing] { finish_uninstall(lib, id, dir, ec, *removing); });
   });

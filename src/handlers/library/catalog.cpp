@@ -285,7 +285,7 @@ void reload_catalog(const SharedLibrary& lib) {
   };
   // A page that says the library could not be loaded says that it loads again.
   refresh_view();
-  lib->work.start_for_process([lib, url, own_save_path, refresh_view] {
+  lib->work.start_process_work([lib, url, own_save_path, refresh_view] {
     std::optional<content::GameCatalog> catalog = core::library::fetch_catalog(url, lib->http);
     if (!catalog) kLogger.warn("Failed to load the game catalog", {{"url", url}});
     std::optional<content::GameCatalog> to_keep = catalog;
@@ -324,7 +324,7 @@ void show_installed_version(const SharedLibrary& lib, const core::GameId& game_i
                             const core::config::LauncherConfig& config) {
   auto dir = core::config::game_dir(config, game_id.str());
   if (!dir || lib->runtime == nullptr) return;
-  lib->work.start_for_process([lib, game_id, dir = std::move(*dir)] {
+  lib->work.start_process_work([lib, game_id, dir = std::move(*dir)] {
     auto version = content::read_installed_version(dir);
     if (!version) return;
     post_to_area(*lib, [lib, game_id, version = std::move(*version)](const ui::LibraryArea& w) {

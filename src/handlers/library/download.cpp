@@ -36,8 +36,9 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
     DownloadTask& t;
     ~Leftovers() {
       if (planned || t.request.plan || t.request.manifest)
-        lib->work.start_for_process([planned = std::move(planned), plan = std::move(t.request.plan),
-                                     manifest = std::move(t.request.manifest)]() mutable {
+        lib->work.start_process_work([planned = std::move(planned),
+                                      plan = std::move(t.request.plan),
+                                      manifest = std::move(t.request.manifest)]() mutable {
           if (planned)
             core::library::release_plan(std::move(planned->manifest), std::move(planned->plan));
           core::library::release_plan(std::move(manifest), std::move(plan));
@@ -135,7 +136,7 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
   // Held by the game's download lease, not by the account: the queue's end (end_download) and
   // the outcome must come whatever account is signed in by then, or the queue would keep a
   // download that never runs.
-  lib->work.start_for_process(
+  lib->work.start_process_work(
       [lib, t = std::move(t)]() mutable { run_download_task(lib, std::move(t)); });
 }
 
@@ -187,8 +188,8 @@ void cancel_download(const SharedLibrary& lib) {
   if (cancel.discard) {
     // The staging folder is resolved from the copy, on the blocking pool, held by the discard
     // lease whatever account is signed in.
-    lib->work.start_for_process([lib, target = cancel.game, config = std::move(config),
-                                 discard = std::move(*cancel.discard)]() mutable {
+    lib->work.start_process_work([lib, target = cancel.game, config = std::move(config),
+                                  discard = std::move(*cancel.discard)]() mutable {
       if (auto staging = core::config::staging_dir(config, target.str()))
         discard.remove_and_release(*staging);
       discard.release();

@@ -93,7 +93,7 @@ bool start_held(const Library& lib, const AppStateData& d, const core::GameId& i
 
 void free_off_ui(const SharedLibrary& lib, std::optional<core::library::ActiveDownload> dropped) {
   if (!dropped || lib->runtime == nullptr) return;
-  lib->work.start_for_process([dropped = std::move(dropped)]() mutable {
+  lib->work.start_process_work([dropped = std::move(dropped)]() mutable {
     core::library::release_plan(std::move(dropped->manifest), std::move(dropped->plan));
   });
 }

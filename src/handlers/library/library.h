@@ -30,7 +30,7 @@ struct Library {
   ui::Weak<ui::MainWindow> main;
   core::runtime::Runtime* runtime = nullptr;
   // The context's two verbs for work on the blocking pool, less its services: start() for the
-  // account's work (what carries its token), start_for_process() for the rest.
+  // account's work (what carries its token), start_process_work() for the rest.
   HandlerContext work;
   std::weak_ptr<const Services> services;
   core::config::Store config_store;

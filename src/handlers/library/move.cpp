@@ -126,8 +126,8 @@ void open_move_install_dialog(const SharedLibrary& lib, const HandlerContext& ct
   // The game's folder is looked up on disk: on the blocking pool, then the dialog opens on the
   // UI thread unless it was closed or opened again meanwhile.
   const std::uint64_t sequence = ++*lib->move_dialog;
-  ctx.start_for_process([app_state = ctx.app_state, held = std::weak_ptr(lib->move_dialog),
-                         weak = ctx.main_window, game_id, sequence] {
+  ctx.start_process_work([app_state = ctx.app_state, held = std::weak_ptr(lib->move_dialog),
+                          weak = ctx.main_window, game_id, sequence] {
     auto [name, cfg] = app_state->with([&](AppStateData& d) {
       std::string found = game_id.str();
       for (const auto& g : d.catalog.games)
@@ -164,7 +164,7 @@ void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
     library->set_move_busy(true);
     library->set_move_message(std::string(kMovingInstallText));
   }
-  ctx.start_for_process([ctx, game_id, destination] {
+  ctx.start_process_work([ctx, game_id, destination] {
     std::optional<base::Error> error;
     try {
       auto moved = move_game_install(ctx, game_id.str(), destination);

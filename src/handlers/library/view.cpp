@@ -311,7 +311,7 @@ void refresh_library_view(const ui::LibraryArea& library, const ui::Weak<ui::Mai
   if (entry != data.catalog.games.end()) show_panel(library, main, config, *entry);
   if (work == nullptr || work->runtime == nullptr)
     return apply_installs(library, check_installs(query));
-  work->start_for_process([query = std::move(query), weak = library.as_weak()] {
+  work->start_process_work([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak,
                 [facts = std::move(facts)](const ui::LibraryArea& w) { apply_installs(w, facts); });
@@ -379,7 +379,7 @@ bool show_selection(const ui::LibraryArea& library, const ui::Weak<ui::MainWindo
     apply_selection_install(library, check_installs(query));
     return true;
   }
-  work->start_for_process([query = std::move(query), weak = library.as_weak()] {
+  work->start_process_work([query = std::move(query), weak = library.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak, [facts = std::move(facts)](const ui::LibraryArea& w) {
       apply_selection_install(w, facts);

@@ -7,9 +7,6 @@
 #include "context/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
-#include "handlers/auth/account_dialog.h"
-#include "handlers/auth/account_state.h"
-#include "handlers/auth/login_window.h"
 #include "ui/frame.h"
 #include "ui/navigation.h"
 #include "ui/post.h"
@@ -21,7 +18,6 @@ namespace {
 constexpr std::string_view kDefaultCountry = "Brasil";
 
 namespace calls = core::auth;
-namespace auth = handlers::auth;
 using core::community::FullProfileData;
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
 
@@ -107,19 +103,19 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
       }
       return d.config;
     });
-    auto written = auth::save_config_now(ctx, config);
+    auto written = save_config_and_wait(ctx, config);
     std::optional<std::string> save_error;
     if (!written) save_error = written.error().chain();
     ui::post_to_area<ui::ProfileArea>(ctx.main_window, [ctx, fill, profile = std::move(*saved),
                                                         save_error](const ui::ProfileArea& page) {
       ui::set_user_display_name(ctx.main_window,
-                                auth::display_name_of(profile.display_name, profile.username));
+                                display_name_of(profile.display_name, profile.username));
       if (fill) fill(page, profile);
       if (save_error) {
         kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
-        notices::show_notification(*ctx.notices, ctx.main_window, auth::kSaveFailedTitle,
-                                   auth::kSaveFailedMessage, *save_error,
-                                   notices::NoticeKind::Error, notices::kLauncherIcon);
+        notices::show_notification(*ctx.notices, ctx.main_window, kSaveFailedTitle,
+                                   kSaveFailedMessage, *save_error, notices::NoticeKind::Error,
+                                   notices::kLauncherIcon);
       }
     });
   });
@@ -153,10 +149,9 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   });
 }
 
-void spawn_signed_in_request(const HandlerContext& ctx,
-                             std::optional<ui::Weak<ui::MainWindow>> window,
-                             const std::string& target_type, const std::string& target_id,
-                             const std::string& reason) {
+void send_report(const HandlerContext& ctx, std::optional<ui::Weak<ui::MainWindow>> window,
+                 const std::string& target_type, const std::string& target_id,
+                 const std::string& reason) {
   const auto session = backend_session(ctx);
   if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
@@ -178,7 +173,7 @@ void apply_own_profile(const HandlerContext& ctx, const AccountView& view) {
   auto page = ui::ProfileArea::of(ctx.main_window);
   if (!page) return;
   const auto& user = view.user;
-  const std::string display = auth::display_name_of(user.display_name, user.username);
+  const std::string display = display_name_of(user.display_name, user.username);
   page->set_profile_is_own(true);
   page->set_profile_user_id(user.id);
   page->set_profile_user_name(user.username);
@@ -238,7 +233,7 @@ void register_callbacks(const ui::ProfileArea& page, const HandlerContext& ctx, 
       [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
   page.on_report_profile(
       [ctx](const std::string& kind, const std::string& target_id, const std::string& reason) {
-        spawn_signed_in_request(ctx, ctx.main_window, kind, target_id, reason);
+        send_report(ctx, ctx.main_window, kind, target_id, reason);
       });
 }
 

@@ -43,10 +43,9 @@ inline constexpr std::string_view kReportFailedTitle = "DENÚNCIA";
 
 // Sends a report for the signed-in user: nothing without a session token. The outcome is shown
 // as a notice on the given window, else on the start-up's main window.
-void spawn_signed_in_request(const HandlerContext& ctx,
-                             std::optional<ui::Weak<ui::MainWindow>> window,
-                             const std::string& target_type, const std::string& target_id,
-                             const std::string& reason);
+void send_report(const HandlerContext& ctx, std::optional<ui::Weak<ui::MainWindow>> window,
+                 const std::string& target_type, const std::string& target_id,
+                 const std::string& reason);
 
 // The signed-in account's own fields of the profile page (UI thread; register_callbacks sets it
 // on the account scope beside the ending below).

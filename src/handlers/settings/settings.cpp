@@ -54,28 +54,28 @@ void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*cou
                   std::function<void(const std::string&)> apply_label = nullptr) {
   const std::uint64_t sequence = ++(ctx.areas->windows->settings.get().get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
-  ctx.start_for_process([app_state = ctx.app_state,
-                         held = std::weak_ptr(ctx.areas->windows->settings.get()), counter,
-                         sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
-    auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
-      return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
-    });
-    if (apply_label)
-      ui::post([app_state, held, counter, sequence, apply_label, game = selected,
-                label = selected_game_library_label(cfg, selected)] {
-        auto windows = held.lock();
-        if (!windows || windows.get()->*counter != sequence) return;
-        if (app_state->with([](AppStateData& d) { return d.selected_game_id.str(); }) != game)
-          return;
-        apply_label(label);
+  ctx.start_process_work(
+      [app_state = ctx.app_state, held = std::weak_ptr(ctx.areas->windows->settings.get()), counter,
+       sequence, apply = std::move(apply), apply_label = std::move(apply_label)] {
+        auto [cfg, catalog, selected] = app_state->with([](AppStateData& d) {
+          return std::tuple{d.config, d.catalog, d.selected_game_id.str()};
+        });
+        if (apply_label)
+          ui::post([app_state, held, counter, sequence, apply_label, game = selected,
+                    label = selected_game_library_label(cfg, selected)] {
+            auto windows = held.lock();
+            if (!windows || windows.get()->*counter != sequence) return;
+            if (app_state->with([](AppStateData& d) { return d.selected_game_id.str(); }) != game)
+              return;
+            apply_label(label);
+          });
+        auto rows = library_folder_rows(cfg, catalog);
+        ui::post([rows = std::move(rows), held, counter, sequence, apply]() mutable {
+          auto windows = held.lock();
+          if (!windows || windows.get()->*counter != sequence) return;
+          apply(rows_model(std::move(rows)));
+        });
       });
-    auto rows = library_folder_rows(cfg, catalog);
-    ui::post([rows = std::move(rows), held, counter, sequence, apply]() mutable {
-      auto windows = held.lock();
-      if (!windows || windows.get()->*counter != sequence) return;
-      apply(rows_model(std::move(rows)));
-    });
-  });
 }
 
 bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
@@ -98,7 +98,7 @@ void refresh_views(const HandlerContext& ctx) {
 void run_folder_action(const HandlerContext& ctx,
                        std::function<base::Status(config::LauncherConfig&)> action,
                        std::function<void(const HandlerContext&, const base::Status&)> show) {
-  ctx.start_for_process([ctx, action = std::move(action), show = std::move(show)] {
+  ctx.start_process_work([ctx, action = std::move(action), show = std::move(show)] {
     base::Status outcome;
     auto after = config::edit_shared_library_folders(
         shared_config(ctx), [&](config::LauncherConfig& cfg) { outcome = action(cfg); });
@@ -303,7 +303,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
   const fs::path root(std::string(text::trim(request.root_folder)));
   if (auto valid = config::check_folder_path(root); !valid) return refuse(valid.error().message());
 
-  ctx.start_for_process([ctx, url = std::move(*url), args = std::move(*args), root, request] {
+  ctx.start_process_work([ctx, url = std::move(*url), args = std::move(*args), root, request] {
     std::vector<std::string> failures;
     // The root folder's checks and file work run on a copy, off the lock.
     if (!root.empty())
@@ -405,7 +405,7 @@ void set_default_library_folder(const HandlerContext& ctx, const std::string& pa
 }
 
 void open_folder(const HandlerContext& ctx, const std::string& path) {
-  ctx.start_for_process([path, ctx] {
+  ctx.start_process_work([path, ctx] {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) {

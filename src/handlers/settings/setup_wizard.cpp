@@ -37,7 +37,8 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
 // folder and the default, the options are stored, and setup is completed once that is saved.
 void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop, bool menu,
                        bool start, bool auto_update, ui::Weak<ui::SetupWizardWindow> weak) {
-  ctx.start_for_process([ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
+  ctx.start_process_work([ctx, folder = std::move(folder), desktop, menu, start, auto_update,
+                          weak] {
     auto progress = [weak](std::string_view status, float fraction) {
       ui::post_to(weak, [status = std::string(status), fraction](const ui::SetupWizardWindow& w) {
         w.set_install_progress(fraction);
@@ -191,7 +192,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     d.config.setup_completed = true;
     return std::pair{d.config, has_stored_session(d.config)};
   });
-  ctx.start_for_process([ctx, saved = std::move(saved)] {
+  ctx.start_process_work([ctx, saved = std::move(saved)] {
     auto written = save_config_and_wait(ctx, saved);
     if (!written)
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());

@@ -48,7 +48,7 @@ void StoreWork::spawn_account_refresh() {
   // One refresh at a time: purchases while it runs ask for one more after it.
   if (!refresh_->begin()) return;
   const HandlerContext& full = *live;
-  full.start_for_process([full, flight = refresh_] {
+  full.start_process_work([full, flight = refresh_] {
     do {
       // The ticket before the session: an account that ends in between drops this round.
       const auto ticket = full.account_scope->ticket();

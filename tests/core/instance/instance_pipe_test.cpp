@@ -1,5 +1,5 @@
 // The instance pipe: command-line reading, the wire lines, and real second starts handing their
-// request to a running launcher (two processes of tests/helpers/instance_helper).
+// request to a running launcher (two processes of tests/programs/instance_helper).
 #include "core/instance/instance_pipe.h"
 
 #include <algorithm>

@@ -105,11 +105,11 @@ class CommunityOffline : public ::testing::Test {
     // A sign-in's loads are the account's beginnings, as start-up sets them.
     hl::main::set_account_beginnings(*ctx.account_scope);
 
-    ctx.start_for_process([c = ctx] {
+    ctx.start_process_work([c = ctx] {
       c.services->store->load_store_catalog(*hl::backend_client(c), {}, c.main_window);
     });
     if (signed_in)
-      ctx.start_for_process(
+      ctx.start_process_work(
           [c = ctx, url = cfg.api_url] { c.services->friends->friends_sync(url, c.main_window); });
   }
   void close() {
@@ -350,7 +350,9 @@ TEST_F(CommunityOffline, ASignOutForgetsTheFriendsListOfTheAccount) {
     hl::handlers::auth::LoginContext login;
     login.handlers = ctx;
     hl::handlers::auth::register_callbacks(main->account(), login);
-    // The friends' parts of the account end with it, as the side panel's wiring sets them.
+    // The friends' parts of the account begin and end with it, as start-up and the side panel's
+    // wiring set them.
+    hl::handlers::friends::set_account_beginning(*ctx.account_scope);
     hl::handlers::friends::set_account_endings(*ctx.account_scope);
     if (late) {
       ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));

@@ -638,6 +638,31 @@ TEST_F(BetasTab, AnOlderListAnswerIsDropped) {
   EXPECT_FALSE(w.state().betas_busy());
 }
 
+// The list is asked with the account's token: an answer that arrives after that account has
+// ended shows nothing in the window, which stays open.
+TEST_F(BetasTab, AnEndedAccountsListAnswerIsDropped) {
+  wire(halvotest::VaultKind::unavailable, true);
+  auto w = open();
+  const auto before = rows(w);
+  server().add_fault(
+      {{"path", "/api/content/beta-game/branches"}, {"times", 1}, {"latency_ms", 1500}});
+  w.invoke_load_betas();
+  // The request has reached the backend, which answers it late.
+  ASSERT_TRUE(halvotest::ui::wait_until(
+      [&] {
+        for (const auto& r : server().requests())
+          if (r.value("path", "") == "/api/content/beta-game/branches") return true;
+        return false;
+      },
+      10000));
+  ctx.account_scope->end(ctx, hl::AccountEnd::sign_out);
+  // Every answer has arrived once the runtime has finished its tasks.
+  runtime->shutdown(20s);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
+  EXPECT_EQ(rows(w), before);
+  EXPECT_TRUE(rows(w).empty());
+}
+
 class BetaCodes : public BetasTab, public ::testing::WithParamInterface<halvotest::VaultKind> {};
 
 TEST_P(BetaCodes, AnAcceptedCodeUnlocksItsBranchAndTheChoiceKeepsTheCodeSecret) {

@@ -138,15 +138,14 @@ TEST_F(ProfileHandlers, AFailedConfigurationSaveAfterSavingFromThePageIsReported
   ui::polish();
   ui::click(item("profile_edit_save"));
 
-  namespace auth = hl::handlers::auth;
   ASSERT_TRUE(
       wait([&] { return main.get_notice_visible() && !main.state().notice_detail().isEmpty(); }));
-  EXPECT_EQ(main.state().notice_title().toStdString(), auth::kSaveFailedTitle);
-  EXPECT_EQ(main.state().notice_message().toStdString(), auth::kSaveFailedMessage);
+  EXPECT_EQ(main.state().notice_title().toStdString(), hl::kSaveFailedTitle);
+  EXPECT_EQ(main.state().notice_message().toStdString(), hl::kSaveFailedMessage);
   EXPECT_TRUE(main.notice_kind_is(halvolauncher::notices::NoticeKind::Error));
   EXPECT_EQ(main.state().notice_icon().toStdString(), "H");
   ASSERT_TRUE(wait([&] { return item("notice_message") != nullptr; }));
-  EXPECT_EQ(ui::text_of(item("notice_message")).toStdString(), auth::kSaveFailedMessage);
+  EXPECT_EQ(ui::text_of(item("notice_message")).toStdString(), hl::kSaveFailedMessage);
   // The backend took the profile: the window and the state in memory show it, the file keeps the
   // one before.
   ASSERT_FALSE(filled.empty());
@@ -242,8 +241,7 @@ TEST_F(ProfileHandlers, Reports) {
   });
   server.clear_requests();
   main.set_notice_visible(false);
-  finish_work_of(
-      [&] { hp::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
+  finish_work_of([&] { hp::send_report(context.handlers, std::nullopt, "user", "u", "r"); });
   EXPECT_TRUE(requests_to("/api/reports").empty());
   EXPECT_FALSE(main.get_notice_visible());
 }
