@@ -12,7 +12,6 @@
 #include "core/logging/logging.h"
 #include "handlers/library/download_task.h"
 #include "handlers/library/download_view.h"
-#include "handlers/library/play.h"
 #include "handlers/library/view.h"
 
 namespace halvolauncher::handlers::library {

@@ -8,7 +8,6 @@
 #include "core/logging/logging.h"
 #include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
-#include "handlers/library/play.h"
 #include "handlers/library/view.h"
 
 namespace halvolauncher::handlers::library {
