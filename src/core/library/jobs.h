@@ -47,6 +47,11 @@ inline constexpr std::string_view kOtherGameText =
 // run to the end of its end work (playtime, cloud upload).
 enum class JobKind { download, verify, move, uninstall, discard, play };
 
+// What a game's properties window asks before it offers work on the installed files (a
+// verification, a move, a switch to another version): one rule for the three, a move's (the game
+// runs, or any job holds its folders). The lease each of them then takes is of its own kind.
+inline constexpr JobKind kFileWork = JobKind::move;
+
 // Where a play lease's game is: being launched (from the play action's first step to the
 // process's start), running, or ended with its end work under way.
 enum class PlayPhase { launching, running, ending };
