@@ -146,6 +146,17 @@ struct CancelledDownload {
 
 enum class PauseToggle { nothing, paused, resume };
 
+// A status check's manifest and plan, handed by the check to the start from the download queue
+// that waited for it (shared, never copied).
+struct PlannedStart {
+  GameId game_id;
+  std::shared_ptr<const content::GameManifest> manifest;
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan;
+  bool from_content_api = false;
+};
+// The start that waits for a game's check: it runs with the plan the check hands it.
+using QueuedStart = std::function<void(PlannedStart)>;
+
 class GameJobs {
  public:
   GameJobs();
@@ -210,10 +221,12 @@ class GameJobs {
     GameId game;
   };
   Toggle toggle_pause();
-  // A start from the download queue waits for the game's status check to store its plan.
-  void queue_start(const GameId& game);
-  // Whether a queued start waited for `game`; it no longer waits.
-  bool take_queued_start(const GameId& game);
+  // A start from the download queue waits for the game's status check to store its plan (it
+  // replaces a start that waited for another game's).
+  void queue_start(const GameId& game, QueuedStart start);
+  // The start that waited for `game`'s check, if one did (empty otherwise); it no longer waits.
+  // The check hands it its plan, outside any lock.
+  QueuedStart take_queued_start(const GameId& game);
 
   // The one change hook (replacing the last one; empty: none): called after every lease taken,
   // changed or released and every download record started or dropped, outside the mutex, on the

@@ -404,7 +404,7 @@ TEST(GameJobs, ThePauseToggleAndTheQueuedStart) {
   EXPECT_EQ(toggle.act, library::PauseToggle::resume);
   EXPECT_EQ(toggle.game, kGame);
 
-  jobs.queue_start(kGame);
+  jobs.queue_start(kGame, [](library::PlannedStart) {});
   EXPECT_FALSE(jobs.take_queued_start(kOther));
   EXPECT_TRUE(jobs.take_queued_start(kGame));
   EXPECT_FALSE(jobs.take_queued_start(kGame)) << "taken once";
