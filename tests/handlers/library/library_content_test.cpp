@@ -210,6 +210,11 @@ class LibraryContent : public ::testing::Test {
   hl::ActionState action() const {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.action_state; });
   }
+  // The selected game's action as the button takes it (a running download is the jobs owner's).
+  hl::ActionState shown_action() const {
+    return ctx.app_state->with(
+        [&](hl::AppStateData& d) { return hl::selected_action(d, ctx.app_state->jobs()); });
+  }
   // An uninstall's deletion is under way (a refused one starts none).
   bool removing() const {
     return ctx.app_state->with([&](hl::AppStateData&) {
@@ -612,7 +617,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   main.library().invoke_play_game();
   EXPECT_EQ(label(), "PAUSAR");
-  EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(shown_action(), hl::ActionState::downloading);
   // The state keeps a summary of the panel's check, never its manifest or plan: the download
   // works on those of a check of its own, which its record shares.
   static_assert(std::is_same_v<decltype(hl::AppStateData::game_status),
@@ -751,7 +756,7 @@ TEST_F(LibraryContent, AnEndedTasksLateOutcomeLeavesWhatTheNextActShowed) {
       {"resume", [&] { main.library().state().raise_toggle_download_pause(); },
        [&] {
          EXPECT_EQ(label(), "PAUSAR");
-         EXPECT_EQ(action(), hl::ActionState::downloading);
+         EXPECT_EQ(shown_action(), hl::ActionState::downloading);
          EXPECT_TRUE(main.library().state().download_active());
          EXPECT_FALSE(main.library().state().download_paused());
        }},
@@ -903,7 +908,7 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   // Selecting A again shows its running download at once, not a new check.
   main.library().invoke_select_game(kLocked);
   EXPECT_EQ(label(), "PAUSAR");
-  EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(shown_action(), hl::ActionState::downloading);
   EXPECT_EQ(title(), str(main.library().state().download_status_text()));
   EXPECT_EQ(message(), str(main.library().state().download_status_message()));
   EXPECT_EQ(title().find(" arquivos pendentes para download"), std::string::npos) << title();
@@ -996,7 +1001,7 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     main.library().state().raise_recheck_selected_game();
     ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
     main.library().invoke_play_game();
-    ASSERT_EQ(action(), hl::ActionState::downloading);
+    ASSERT_EQ(shown_action(), hl::ActionState::downloading);
     ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
     ASSERT_TRUE(wait_for([&] {
       return ctx.app_state->with([&](hl::AppStateData&) {
@@ -1007,7 +1012,7 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     EXPECT_EQ(label(), "PAUSAR");
     EXPECT_NE(title(), "Falha na conexão com o servidor");
     EXPECT_NE(title(), "Verificando arquivos locais...");
-    EXPECT_EQ(action(), hl::ActionState::downloading);
+    EXPECT_EQ(shown_action(), hl::ActionState::downloading);
     // "PAUSAR" pauses the download.
     main.library().invoke_play_game();
     EXPECT_EQ(title(), "Download pausado");
