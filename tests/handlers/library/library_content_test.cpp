@@ -42,6 +42,7 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
+#include "handlers/library/wired_library.h"
 #include "self_update/self_update.h"
 #include "support/game_server.h"
 #include "support/library_wiring.h"
@@ -113,7 +114,7 @@ class FileSizeLimit {
   void (*previous_)(int) = SIG_DFL;
 };
 
-class LibraryContent : public ::testing::Test {
+class LibraryContent : public halvotest::WiredLibrary {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer(
@@ -167,14 +168,7 @@ class LibraryContent : public ::testing::Test {
         core::byte_io::write_file_atomic(release / "manifest.json.sig", cc::as_bytes(sig_line)));
   }
 
-  halvotest::TempHome home;
-  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
   halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
-  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
-  ui::MainWindow main = ui::MainWindow::create_without_ui();
-  hl::HandlerContext ctx;
-  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
-  fs::path library_dir = home.root() / "library";
 
   void SetUp() override {
     server().clear_faults();
@@ -199,8 +193,7 @@ class LibraryContent : public ::testing::Test {
 
   // The state and handlers as start-up wires them; the catalog comes from the backend.
   void wire(core::config::LauncherConfig cfg, const std::string& selected = kLocked) {
-    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(selected));
-    services->library->reload_catalog(ctx.app_state, ctx.main_window);
+    wire_config(std::move(cfg), selected);
   }
 
   std::string title() const { return str(main.library().state().game_status_title()); }
