@@ -73,16 +73,13 @@ ActionState selected_action(const AppStateData& data, const core::library::GameJ
     }
     if (jobs.downloading(data.selected_game_id)) return ActionState::downloading;
   }
-  if (data.action_state == ActionState::launching || data.action_state == ActionState::running)
-    return ActionState::ready;
   return data.action_state;
 }
 
 bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs) {
   return data.running_game.has_value() || jobs.downloading() ||
          jobs.holds_any(core::library::JobKind::play) ||
-         data.action_state == ActionState::resolving ||
-         data.action_state == ActionState::downloading;
+         data.action_state == ActionState::resolving;
 }
 
 }  // namespace halvolauncher

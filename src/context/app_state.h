@@ -38,14 +38,15 @@
 
 namespace halvolauncher {
 
-// The selected game's action state as its status check, download or failure left it (the
-// record). What the selected game's button offers is computed from it and the jobs owner
-// (selected_action): a game being launched or running shows that, whatever the record says.
+// The selected game's action state as its last status check found it (the record; a download's
+// end records what a check would find then). What the selected game's button offers is computed
+// from it and the jobs owner (selected_action): a game downloading, being launched or running
+// shows that, whatever the record says.
 enum class ActionState {
   idle,
   resolving,
   can_install,
-  downloading,
+  downloading,  // never stored: selected_action's, while the game's download task runs
   paused,
   ready,
   launching,  // never stored: selected_action's, while the game's play lease is launching
@@ -188,7 +189,7 @@ bool has_stored_session(const core::config::LauncherConfig& config);
 ActionState selected_action(const AppStateData& data, const core::library::GameJobs& jobs);
 
 // Busy for launcher updates: a game is launched, runs or ends, a download runs, or the selected
-// game is being resolved or downloaded.
+// game is being resolved.
 bool is_busy(const AppStateData& data, const core::library::GameJobs& jobs);
 
 }  // namespace halvolauncher

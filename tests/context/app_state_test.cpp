@@ -45,9 +45,8 @@ TEST(AppState, TheSelectedActionComesFromThePlayLeaseNeverFromTheRecord) {
       {"nothing runs", [](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; },
        hl::ActionState::ready, "", ""},
       // The record alone holds nothing and stands for no launch.
-      {"a record that says running",
+      {"a record of another running game",
        [](hl::AppStateData& d) {
-         d.action_state = hl::ActionState::running;
          d.running_game = hl::RunningGame{core::GameId("b"), "token"};
        },
        hl::ActionState::ready, "", ""},

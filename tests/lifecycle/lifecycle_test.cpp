@@ -540,15 +540,17 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   EXPECT_FALSE(ctx.self_update->window_open());
 
   main->hide();
-  ctx.app_state->with([](hl::AppStateData& d) {
-    d.config.auto_update = true;
-    d.action_state = hl::ActionState::downloading;
-  });
+  ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = true; });
+  // A download task runs (its lease held).
+  auto download =
+      ctx.app_state->jobs().take(hl::core::GameId("jogo"), hl::core::library::JobKind::download);
+  ASSERT_TRUE(download.has_value());
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_FALSE(ctx.self_update->window_open());
 
   main->hide();
+  download->release();
   ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());

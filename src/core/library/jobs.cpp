@@ -34,6 +34,7 @@ struct JobsState {
   std::uint64_t shown_serial = 0;
   std::uint64_t acts = 0;  // the downloads started and cancelled
   GameId queued_start;
+  QueuedStart queued;  // what runs with the plan of queued_start's check
   std::shared_ptr<const std::function<void()>> hook;
 
   bool holds_game(const GameId& game, auto&& pred) const {
@@ -416,16 +417,19 @@ GameJobs::Toggle GameJobs::toggle_pause() {
   return toggle;
 }
 
-void GameJobs::queue_start(const GameId& game) {
+void GameJobs::queue_start(const GameId& game, QueuedStart start) {
+  // The start it replaces goes after the mutex (its captures are the caller's).
+  QueuedStart replaced;
   std::lock_guard lock(state_->mutex);
   state_->queued_start = game;
+  replaced = std::exchange(state_->queued, std::move(start));
 }
 
-bool GameJobs::take_queued_start(const GameId& game) {
+QueuedStart GameJobs::take_queued_start(const GameId& game) {
   std::lock_guard lock(state_->mutex);
-  if (state_->queued_start != game) return false;
+  if (state_->queued_start != game) return {};
   state_->queued_start = GameId();
-  return true;
+  return std::exchange(state_->queued, {});
 }
 
 void GameJobs::on_change(std::function<void()> hook) {

@@ -47,6 +47,11 @@ inline constexpr std::string_view kOtherGameText =
 // run to the end of its end work (playtime, cloud upload).
 enum class JobKind { download, verify, move, uninstall, discard, play };
 
+// What a game's properties window asks before it offers work on the installed files (a
+// verification, a move, a switch to another version): one rule for the three, a move's (the game
+// runs, or any job holds its folders). The lease each of them then takes is of its own kind.
+inline constexpr JobKind kFileWork = JobKind::move;
+
 // Where a play lease's game is: being launched (from the play action's first step to the
 // process's start), running, or ended with its end work under way.
 enum class PlayPhase { launching, running, ending };
@@ -141,6 +146,17 @@ struct CancelledDownload {
 
 enum class PauseToggle { nothing, paused, resume };
 
+// A status check's manifest and plan, handed by the check to the start from the download queue
+// that waited for it (shared, never copied).
+struct PlannedStart {
+  GameId game_id;
+  std::shared_ptr<const content::GameManifest> manifest;
+  std::shared_ptr<const std::vector<downloader::PlannedFile>> plan;
+  bool from_content_api = false;
+};
+// The start that waits for a game's check: it runs with the plan the check hands it.
+using QueuedStart = std::function<void(PlannedStart)>;
+
 class GameJobs {
  public:
   GameJobs();
@@ -205,10 +221,12 @@ class GameJobs {
     GameId game;
   };
   Toggle toggle_pause();
-  // A start from the download queue waits for the game's status check to store its plan.
-  void queue_start(const GameId& game);
-  // Whether a queued start waited for `game`; it no longer waits.
-  bool take_queued_start(const GameId& game);
+  // A start from the download queue waits for the game's status check to store its plan (it
+  // replaces a start that waited for another game's).
+  void queue_start(const GameId& game, QueuedStart start);
+  // The start that waited for `game`'s check, if one did (empty otherwise); it no longer waits.
+  // The check hands it its plan, outside any lock.
+  QueuedStart take_queued_start(const GameId& game);
 
   // The one change hook (replacing the last one; empty: none): called after every lease taken,
   // changed or released and every download record started or dropped, outside the mutex, on the

@@ -169,7 +169,7 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
 // Why the game's files may not be verified, moved or switched to another version now (the rule
 // of a move: the game runs, or any job holds its folders); empty when nothing blocks.
 std::string block_reason(core::library::GameJobs& jobs, const std::string& game_id) {
-  auto refused = jobs.refusal(core::GameId(game_id), core::library::JobKind::move);
+  auto refused = jobs.refusal(core::GameId(game_id), core::library::kFileWork);
   return refused ? std::string(refused->reason) : std::string();
 }
 

@@ -255,9 +255,14 @@ void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   kDownloadsLogger.info("Start game download from queue: " + game_id.str());
   w->set_selected_game_id(game_id.str());
   ui::show_page(lib->main, ui::Page::Library);
+  // The start waits in the jobs owner for the check's plan; it holds the library weakly (the
+  // owner lives with the state, which the library holds).
+  auto start = [weak = std::weak_ptr(lib)](core::library::PlannedStart planned) {
+    if (auto live = weak.lock()) start_download(live, planned.game_id, std::move(planned));
+  };
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;
-    lib->state->jobs().queue_start(game_id);
+    lib->state->jobs().queue_start(game_id, std::move(start));
   });
   refresh_selected_game(lib, false);
 }

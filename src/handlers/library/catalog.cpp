@@ -20,7 +20,6 @@
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
-#include "handlers/library/download.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
 
@@ -133,7 +132,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   // the state: the check goes on only to its end, where it stores nothing.
   const bool still_selected = lib->state->with([&](AppStateData& d) {
     if (!shows_check(*lib, d, in.game_id)) return false;
-    d.action_state = ActionState::resolving;
+    record_status(d, ActionState::resolving);
     return true;
   });
   if (still_selected)
@@ -193,7 +192,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string size = base::text::format_size(status.size);
   const PendingAction action = pending_action_of(status.action);
   const bool paused = action == PendingAction::resume;
-  bool start_queued = false;
+  core::library::QueuedStart start_queued;
   // The state keeps the summary alone; the summary it replaces is freed after the lock.
   std::optional<core::library::StatusSummary> replaced;
   const bool stored = lib->state->with([&](AppStateData& d) {
@@ -203,25 +202,27 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     // due, made once its play lease has ended).
     if (!shows_check(*lib, d, in.game_id)) {
       if (d.selected_game_id == in.game_id && lib->state->jobs().play_phase(in.game_id))
-        d.action_state = ActionState::resolving;
+        record_status(d, ActionState::resolving);
       return false;
     }
     replaced = std::exchange(d.game_status, core::installer::summary_of(status));
-    const bool queued = lib->state->jobs().take_queued_start(in.game_id);
+    auto queued = lib->state->jobs().take_queued_start(in.game_id);
     if (pending) {
-      d.action_state = paused ? ActionState::paused : ActionState::can_install;
+      record_status(d, paused ? ActionState::paused : ActionState::can_install);
       // A start from the download queue or the action button waited for this plan.
-      start_queued = queued;
+      start_queued = std::move(queued);
     } else {
-      d.action_state = ActionState::ready;
+      record_status(d, ActionState::ready);
     }
     return true;
   });
   if (stored && pending) {
     // The start that waited takes the plan and the manifest: they go with its download.
-    std::optional<PlannedStart> queued;
+    std::optional<core::library::PlannedStart> queued;
     if (start_queued)
-      queued = PlannedStart{in.game_id, status.manifest, status.plan, status.source};
+      queued =
+          core::library::PlannedStart{in.game_id, status.manifest, status.plan,
+                                      status.source == core::library::ManifestSource::content_api};
     // What nothing else keeps goes back to the system before the result shows, so that the UI
     // thread is not busy showing it while the release holds the allocator's arenas.
     core::library::release_check(std::move(status));
@@ -230,8 +231,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
           show_files_pending(w, count, size, label, paused);
         });
     if (queued)
-      ui::post([lib, planned = std::move(*queued)]() mutable {
-        start_download(lib, planned.game_id, std::move(planned));
+      ui::post([start = std::move(start_queued), planned = std::move(*queued)]() mutable {
+        start(std::move(planned));
       });
     return;
   }
@@ -247,6 +248,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
 }
 
 }  // namespace
+
+void record_status(AppStateData& d, ActionState found) { d.action_state = found; }
 
 void keep_manifest(const Library& lib, const fs::path& folder, const core::GameId& game_id,
                    const content::GameManifest& manifest) {
@@ -355,17 +358,14 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     // A game being launched, run or ended shows that; the record says a check is due, which
     // the play lease's end makes.
     if ((phase = lib->state->jobs().play_phase(in.game_id))) {
-      d.action_state = ActionState::resolving;
+      record_status(d, ActionState::resolving);
       config = d.config;
       return Next::playing;
     }
-    // A running download of this game stays what the panel shows.
-    if (lib->state->jobs().downloading(in.game_id)) {
-      d.action_state = ActionState::downloading;
-      return Next::download_running;
-    }
+    // A running download of this game stays what the panel shows (the owner says so).
+    if (lib->state->jobs().downloading(in.game_id)) return Next::download_running;
     if (!content::has_platform_entry(*entry)) {
-      d.action_state = ActionState::unavailable;
+      record_status(d, ActionState::unavailable);
       return Next::unavailable;
     }
     // A deep check holds the game's folders (another job that took them meanwhile refuses it).
@@ -423,7 +423,7 @@ void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,
                           const std::string& message) {
   const bool selected = lib->state->with([&](AppStateData& d) {
     if (!shows_check(*lib, d, game_id)) return false;
-    d.action_state = ActionState::failed;
+    record_status(d, ActionState::failed);
     return true;
   });
   if (!selected) return;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "context/app_state.h"
 #include "core/content/records.h"
 #include "core/ids.h"
 #include "handlers/library/library.h"
@@ -38,6 +39,14 @@ void reload_catalog(const SharedLibrary& lib);
 // manifest on disk; when no manifest can be fetched, the kept one is checked against instead,
 // and only a folder it finds up to date counts ("JOGAR" while the backend cannot be reached).
 void refresh_selected_game(const SharedLibrary& lib, bool deep);
+
+// The selected game's record of what its files call for, as its last status check found it: the
+// one writer of AppStateData::action_state. A download's end and a cancel record what a check
+// would find then (a finished download "JOGAR", a cancelled one to install, a stopped one to
+// resume), so that the panel shows it without a new check. What a job of the game is doing
+// (downloading, being launched, running) is the jobs owner's, never recorded here. Under the
+// AppState lock.
+void record_status(AppStateData& d, ActionState found);
 
 // A failed check: CheckFailed and "Falha na conexão com o servidor" with the message.
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,

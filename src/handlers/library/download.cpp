@@ -10,9 +10,9 @@
 #include "core/library/jobs.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/download_task.h"
 #include "handlers/library/download_view.h"
-#include "handlers/library/play.h"
 #include "handlers/library/view.h"
 
 namespace halvolauncher::handlers::library {
@@ -25,14 +25,14 @@ constexpr core::logging::Logger kLogger{kLog};
 }  // namespace
 
 void start_download(const SharedLibrary& lib, const core::GameId& game,
-                    std::optional<PlannedStart> planned) {
+                    std::optional<core::library::PlannedStart> planned) {
   if (lib->runtime == nullptr) return;
   DownloadTask t;
   // A check's plan and manifest that no task takes (this may hold the last of them) are freed
   // off the UI thread.
   struct Leftovers {
     const SharedLibrary& lib;
-    std::optional<PlannedStart>& planned;
+    std::optional<core::library::PlannedStart>& planned;
     DownloadTask& t;
     ~Leftovers() {
       if (planned || t.request.plan || t.request.manifest)
@@ -61,7 +61,7 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
     if (planned && planned->game_id == id) {
       r.manifest = std::move(planned->manifest);
       r.plan = std::move(planned->plan);
-      r.from_content_api = planned->source == core::library::ManifestSource::content_api;
+      r.from_content_api = planned->from_content_api;
       planned.reset();
     } else if (auto active = lib->state->jobs().active(id)) {
       r.manifest = std::move(active->manifest);
@@ -124,7 +124,6 @@ void start_download(const SharedLibrary& lib, const core::GameId& game,
     t.serial = s->serial;
     t.lease = std::move(s->lease);
     replaced = std::move(s->replaced);
-    if (panel) d.action_state = ActionState::downloading;
     return true;
   });
   free_off_ui(lib, std::move(replaced));
@@ -149,7 +148,6 @@ void toggle_pause(const SharedLibrary& lib) {
     if (toggle.act == core::library::PauseToggle::paused) {
       kLogger.info("Pausing active download");
       panel = d.selected_game_id == toggle.game;
-      if (panel) d.action_state = ActionState::paused;
       return Act::paused;
     }
     if (toggle.act == core::library::PauseToggle::resume) {
@@ -157,7 +155,8 @@ void toggle_pause(const SharedLibrary& lib) {
       resume_id = toggle.game;
       return Act::resume;
     }
-    if (d.action_state == ActionState::can_install || d.action_state == ActionState::paused) {
+    if (const ActionState now = selected_action(d, lib->state->jobs());
+        now == ActionState::can_install || now == ActionState::paused) {
       kLogger.info("Resuming paused download");
       return Act::resume;
     }
@@ -181,7 +180,7 @@ void cancel_download(const SharedLibrary& lib) {
     if (cancel.game.empty()) return;
     config = d.config;
     panel = d.selected_game_id == cancel.game;
-    if (panel) d.action_state = ActionState::can_install;
+    if (panel) record_status(d, ActionState::can_install);
   });
   free_off_ui(lib, std::move(cancel.dropped));
   if (cancel.game.empty()) return;

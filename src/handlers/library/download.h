@@ -9,33 +9,22 @@
 // while its game is selected, and the download figures (bottom bar, downloads page) while it is
 // still the launcher's download. UI-thread entry points.
 
-#include <memory>
 #include <optional>
-#include <vector>
 
-#include "core/content/records.h"
-#include "core/downloader/plan.h"
 #include "core/ids.h"
-#include "core/library/library.h"
+#include "core/library/jobs.h"
 #include "handlers/library/download_view.h"
 #include "handlers/library/library.h"
 
 namespace halvolauncher::handlers::library {
 
-// A status check's manifest and plan, handed by the check to the start that waited for it.
-struct PlannedStart {
-  core::GameId game_id;
-  std::shared_ptr<const core::content::GameManifest> manifest;
-  std::shared_ptr<const std::vector<core::downloader::PlannedFile>> plan;
-  core::library::ManifestSource source = core::library::ManifestSource::public_manifest;
-};
-
 // Starts (or resumes) the launcher's paused download of `game` (empty: the selected game), else
-// the download of the selected game: from `planned` when the check it waited for hands it over,
-// else with a check of the task's own. A running download of
-// another game is paused first; a start while an earlier task of the same game runs is refused.
+// the download of the selected game: from `planned` when the check it waited for (a start from
+// the download queue) hands it over through the jobs owner, else with a check of the task's own. A
+// running download of another game is paused first; a start while an earlier task of the same game
+// runs is refused.
 void start_download(const SharedLibrary& lib, const core::GameId& game = {},
-                    std::optional<PlannedStart> planned = std::nullopt);
+                    std::optional<core::library::PlannedStart> planned = std::nullopt);
 // Pauses the running download, else resumes the paused one (or starts the selected game's).
 void toggle_pause(const SharedLibrary& lib);
 // Stops the launcher's download (else acts on the selected game) and deletes its staging folder

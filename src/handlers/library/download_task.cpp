@@ -8,7 +8,6 @@
 #include "core/logging/logging.h"
 #include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
-#include "handlers/library/play.h"
 #include "handlers/library/view.h"
 
 namespace halvolauncher::handlers::library {
@@ -64,7 +63,7 @@ std::pair<Outcome, std::string> run_job(const SharedLibrary& lib, DownloadTask& 
   return {Outcome::interrupted, result.error ? failure_text(*result.error) : std::string()};
 }
 
-// The selected game's action state after an outcome.
+// What a status check would find of the selected game's files after an outcome.
 ActionState action_after(Outcome outcome) {
   switch (outcome) {
     case Outcome::finished:
@@ -126,7 +125,7 @@ void run_download_task(const SharedLibrary& lib, DownloadTask t) {
       error.clear();
     }
     const bool selected = d.selected_game_id == id;
-    if (selected) d.action_state = action_after(outcome);
+    if (selected) record_status(d, action_after(outcome));
     if (selected && outcome == Outcome::finished && d.game_status && d.game_status->game_id == id) {
       d.game_status->action = core::library::StatusAction::play;
       d.game_status->files = 0;

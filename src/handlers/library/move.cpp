@@ -11,7 +11,6 @@
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/library/download.h"
-#include "handlers/library/play.h"
 #include "ui/post.h"
 #include "ui/windows/library_area.h"
 

@@ -404,10 +404,20 @@ TEST(GameJobs, ThePauseToggleAndTheQueuedStart) {
   EXPECT_EQ(toggle.act, library::PauseToggle::resume);
   EXPECT_EQ(toggle.game, kGame);
 
-  jobs.queue_start(kGame);
+  jobs.queue_start(kGame, [](library::PlannedStart) {});
   EXPECT_FALSE(jobs.take_queued_start(kOther));
   EXPECT_TRUE(jobs.take_queued_start(kGame));
   EXPECT_FALSE(jobs.take_queued_start(kGame)) << "taken once";
+  // The start that waits is the one the check runs with its plan; a start queued for another
+  // game replaces it.
+  std::vector<std::string> ran;
+  jobs.queue_start(kGame, [&](library::PlannedStart p) { ran.push_back("a:" + p.game_id.str()); });
+  jobs.queue_start(kOther, [&](library::PlannedStart p) { ran.push_back("b:" + p.game_id.str()); });
+  EXPECT_FALSE(jobs.take_queued_start(kGame));
+  auto start = jobs.take_queued_start(kOther);
+  ASSERT_TRUE(start);
+  start(library::PlannedStart{kOther, nullptr, nullptr, false});
+  EXPECT_EQ(ran, std::vector<std::string>{"b:" + kOther.str()});
 }
 
 // Leases taken and ended on many threads: never two holders of a game's folders at once.

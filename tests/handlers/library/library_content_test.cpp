@@ -42,6 +42,7 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
+#include "handlers/library/wired_library.h"
 #include "self_update/self_update.h"
 #include "support/game_server.h"
 #include "support/library_wiring.h"
@@ -113,7 +114,7 @@ class FileSizeLimit {
   void (*previous_)(int) = SIG_DFL;
 };
 
-class LibraryContent : public ::testing::Test {
+class LibraryContent : public halvotest::WiredLibrary {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer(
@@ -167,14 +168,7 @@ class LibraryContent : public ::testing::Test {
         core::byte_io::write_file_atomic(release / "manifest.json.sig", cc::as_bytes(sig_line)));
   }
 
-  halvotest::TempHome home;
-  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
   halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
-  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
-  ui::MainWindow main = ui::MainWindow::create_without_ui();
-  hl::HandlerContext ctx;
-  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
-  fs::path library_dir = home.root() / "library";
 
   void SetUp() override {
     server().clear_faults();
@@ -199,8 +193,7 @@ class LibraryContent : public ::testing::Test {
 
   // The state and handlers as start-up wires them; the catalog comes from the backend.
   void wire(core::config::LauncherConfig cfg, const std::string& selected = kLocked) {
-    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(selected));
-    services->library->reload_catalog(ctx.app_state, ctx.main_window);
+    wire_config(std::move(cfg), selected);
   }
 
   std::string title() const { return str(main.library().state().game_status_title()); }
@@ -209,6 +202,11 @@ class LibraryContent : public ::testing::Test {
   bool label_starts(const std::string& prefix) const { return label().rfind(prefix, 0) == 0; }
   hl::ActionState action() const {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.action_state; });
+  }
+  // The selected game's action as the button takes it (a running download is the jobs owner's).
+  hl::ActionState shown_action() const {
+    return ctx.app_state->with(
+        [&](hl::AppStateData& d) { return hl::selected_action(d, ctx.app_state->jobs()); });
   }
   // An uninstall's deletion is under way (a refused one starts none).
   bool removing() const {
@@ -612,7 +610,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   main.library().invoke_play_game();
   EXPECT_EQ(label(), "PAUSAR");
-  EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(shown_action(), hl::ActionState::downloading);
   // The state keeps a summary of the panel's check, never its manifest or plan: the download
   // works on those of a check of its own, which its record shares.
   static_assert(std::is_same_v<decltype(hl::AppStateData::game_status),
@@ -751,7 +749,7 @@ TEST_F(LibraryContent, AnEndedTasksLateOutcomeLeavesWhatTheNextActShowed) {
       {"resume", [&] { main.library().state().raise_toggle_download_pause(); },
        [&] {
          EXPECT_EQ(label(), "PAUSAR");
-         EXPECT_EQ(action(), hl::ActionState::downloading);
+         EXPECT_EQ(shown_action(), hl::ActionState::downloading);
          EXPECT_TRUE(main.library().state().download_active());
          EXPECT_FALSE(main.library().state().download_paused());
        }},
@@ -903,7 +901,7 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   // Selecting A again shows its running download at once, not a new check.
   main.library().invoke_select_game(kLocked);
   EXPECT_EQ(label(), "PAUSAR");
-  EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(shown_action(), hl::ActionState::downloading);
   EXPECT_EQ(title(), str(main.library().state().download_status_text()));
   EXPECT_EQ(message(), str(main.library().state().download_status_message()));
   EXPECT_EQ(title().find(" arquivos pendentes para download"), std::string::npos) << title();
@@ -996,7 +994,7 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     main.library().state().raise_recheck_selected_game();
     ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
     main.library().invoke_play_game();
-    ASSERT_EQ(action(), hl::ActionState::downloading);
+    ASSERT_EQ(shown_action(), hl::ActionState::downloading);
     ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
     ASSERT_TRUE(wait_for([&] {
       return ctx.app_state->with([&](hl::AppStateData&) {
@@ -1007,7 +1005,7 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     EXPECT_EQ(label(), "PAUSAR");
     EXPECT_NE(title(), "Falha na conexão com o servidor");
     EXPECT_NE(title(), "Verificando arquivos locais...");
-    EXPECT_EQ(action(), hl::ActionState::downloading);
+    EXPECT_EQ(shown_action(), hl::ActionState::downloading);
     // "PAUSAR" pauses the download.
     main.library().invoke_play_game();
     EXPECT_EQ(title(), "Download pausado");

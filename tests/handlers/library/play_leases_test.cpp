@@ -23,6 +23,7 @@
 #include "handlers/library/callbacks.h"
 #include "handlers/library/download.h"
 #include "handlers/library/library.h"
+#include "handlers/library/wired_library.h"
 #include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_home.h"
@@ -68,7 +69,7 @@ const char* name_of(Phase p) {
   return "end work";
 }
 
-class PlayLeases : public ::testing::Test {
+class PlayLeases : public halvotest::WiredLibrary {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer({{kNebula, "Nebula Drift", true, std::nullopt, {}},
@@ -89,21 +90,12 @@ class PlayLeases : public ::testing::Test {
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 
-  halvotest::TempHome home;
-  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
   halvotest::ScopedEnv keeps_running{"TEST_GAME_SLEEP_MS", "600000"};
-  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
-  ui::MainWindow main = ui::MainWindow::create_without_ui();
-  hl::HandlerContext ctx;
-  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
-  fs::path library_dir = home.root() / "library";
 
   void SetUp() override {
     server().clear_faults();
     server().clear_requests();
-    auto cfg = halvotest::library_config(server(), {kNebula, kPixel}, library_dir);
-    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(kNebula));
-    services->library->reload_catalog(ctx.app_state, ctx.main_window);
+    wire_signed_in(server(), {kNebula, kPixel}, kNebula);
   }
   void TearDown() override {
     server().clear_faults();

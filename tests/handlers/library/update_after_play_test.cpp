@@ -17,6 +17,7 @@
 #include "core/library/jobs.h"
 #include "core/runtime.h"
 #include "handlers/library/library.h"
+#include "handlers/library/wired_library.h"
 #include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_home.h"
@@ -44,7 +45,7 @@ std::string noise_text(std::size_t n, unsigned seed) {
   return s;
 }
 
-class UpdateAfterPlay : public ::testing::Test {
+class UpdateAfterPlay : public halvotest::WiredLibrary {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer({{kNebula, "Nebula Drift", true, std::nullopt, {}}});
@@ -63,20 +64,11 @@ class UpdateAfterPlay : public ::testing::Test {
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 
-  halvotest::TempHome home;
-  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
   halvotest::ScopedEnv keeps_running{"TEST_GAME_SLEEP_MS", "600000"};
-  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
-  ui::MainWindow main = ui::MainWindow::create_without_ui();
-  hl::HandlerContext ctx;
-  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
-  fs::path library_dir = home.root() / "library";
 
   void SetUp() override {
     server().clear_faults();
-    auto cfg = halvotest::library_config(server(), {kNebula}, library_dir);
-    halvotest::wire_library(ctx, main, runtime, services, std::move(cfg), core::GameId(kNebula));
-    services->library->reload_catalog(ctx.app_state, ctx.main_window);
+    wire_signed_in(server(), {kNebula}, kNebula);
   }
   void TearDown() override {
     kill_game();
