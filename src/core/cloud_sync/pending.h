@@ -54,8 +54,8 @@ void clear_pending(std::string_view user_id, const GameId& game_id);
 bool is_pending(std::string_view user_id, const GameId& game_id);
 
 // The games the user owes an upload of, in file-name order. A file that is not a regular file
-// (a link, a folder, a FIFO), is longer than kMaxPendingRecordBytes, holds no usable game id (one path
-// component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
+// (a link, a folder, a FIFO), is longer than kMaxPendingRecordBytes, holds no usable game id (one
+// path component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
 // logged and renamed aside ("<name>.refused"). A link at the user's folder reads none (logged).
 std::vector<GameId> pending_games(std::string_view user_id);
 
