@@ -958,6 +958,14 @@ TEST_F(GameSession, AGameLeftRunningByAKilledLauncherIsHeldUntilItEnds) {
                             .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
                             .output = nullptr});
     ASSERT_TRUE(child.has_value());
+    // A case that fails leaves no game behind.
+    struct Ends {
+      pp::Child& child;
+      ~Ends() {
+        child.kill();
+        (void)child.wait_for(std::chrono::seconds(10));
+      }
+    } ends{*child};
     ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(install / "saves/slot.sav"); },
                                       std::chrono::seconds(10)));
     auto start = pp::start_token(child->pid());
