@@ -639,10 +639,11 @@ TEST_F(GameSession, AGameStaysWithTheAccountThatLaunchedItAfterASwitch) {
   EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
 }
 
-// The game's upload is owed from its start: the record is on disk while the game runs (a quit
-// or a crash then still owes it: a launcher started anew makes it, and says so) and while the
-// upload's first request is under way, and it goes with the commit.
-TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt) {
+// The game's upload is owed from its start: the record is on disk while the game runs, naming its
+// process (a quit or a crash then still owes it; a launcher started anew leaves it to the game's
+// end while that process runs) and while the upload's first request is under way, and it goes
+// with the commit.
+TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndWaitsForTheRunningGame) {
   // The game in the default library folder, where a sign-in finds it.
   install = tmp_root / "library" / game;
   fs::create_directories(install);
@@ -662,8 +663,8 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
   EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
 
   // A launcher started anew while that one's game runs (the first one quit, or crashed, after
-  // the game wrote its save): it sees no game of its own and makes the owed upload at its
-  // sign-in, telling the user.
+  // the game wrote its save): the record names the game's process, which still runs, so its
+  // sign-in leaves the upload to the game's end.
   halvotest::write_file(install / "saves/slot.sav", "owed save");
   auto fresh = std::make_shared<TestApp>();
   {
@@ -673,13 +674,12 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
   auto fresh_host = std::make_shared<TestHost>(*fresh);
   fresh_host->runtime = &runtime;
   gs::upload_pending_saves(fresh_host, gs::SessionAccount{server_->base_url(), token, alice});
-  EXPECT_EQ(cloud_save_hex(), hex);
-  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_EQ(cloud_save_hex(), "");
+  EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_TRUE(core::cloud_sync::owed_process(alice, core::GameId(game)).has_value());
   {
     std::lock_guard lock(fresh->mu);
-    EXPECT_EQ(
-        fresh->notices,
-        (std::vector<std::string>{"SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|"}));
+    EXPECT_TRUE(fresh->notices.empty()) << testing::PrintToString(fresh->notices);
   }
 
   // This game's own end: owed again before its upload's first request, which is held here.
@@ -691,9 +691,11 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
       [&] { return request_index(server_->requests(), "GET", "/api/cloud/" + game) >= 0; },
       std::chrono::seconds(10)));
   EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_FALSE(core::cloud_sync::owed_process(alice, core::GameId(game)).has_value());
   server_->clear_faults();
   host->sync_gate->reserve(core::GameId(game)).wait();
   EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_EQ(cloud_save_hex(), hex);
 }
 
 // Alice signs out while her game runs and the revoke of her session is handed to the session's
