@@ -163,8 +163,8 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
   // The revokes an earlier run left (a game it did not see end, a backend that did not answer),
   // and the games it left running (held before any launch can start a second copy).
   void start() {
-    spawn_revokes();
     if (host_->runtime) left_running_ = gs::LeftRunning::start(host_);
+    spawn_revokes();
   }
 
   ~GameWork() override {
