@@ -76,13 +76,12 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
     }
   }
   if (!self->watched_.empty())
-    self->timer_ = core::runtime::every(*host->runtime, poll,
-                                        [weak = std::weak_ptr<LeftRunning>(self)] {
-                                          auto live = weak.lock();
-                                          if (!live || live->host_->runtime->is_shut_down()) return;
-                                          live->host_->runtime->spawn_blocking(
-                                              [live] { live->check(); });
-                                        });
+    self->timer_ =
+        core::runtime::every(*host->runtime, poll, [weak = std::weak_ptr<LeftRunning>(self)] {
+          auto live = weak.lock();
+          if (!live || live->host_->runtime->is_shut_down()) return;
+          live->host_->runtime->spawn_blocking([live] { live->check(); });
+        });
   return self;
 }
 
