@@ -34,19 +34,23 @@ std::optional<SessionAccount> signed_in_owner(const Host& host, const std::strin
   return account;
 }
 
-// The saves of a game whose process has ended, as at its end; without its folder the record
-// only stops naming the process.
+// The saves of a game whose process has ended, as at its end, on the blocking pool in the game's
+// turn (taken now); without its folder the record only stops naming the process. `play` is
+// released once that is done.
 void end_saves(const Host& host, const std::string& user_id, const core::GameId& game,
-               const std::optional<SessionAccount>& account) {
+               const std::optional<SessionAccount>& account, SharedPlayHold play = nullptr) {
   auto place = host->sync_gate->reserve(game);
-  if (auto dir = install_dir_of(host, game)) {
-    SessionHolds::Hold hold;
-    if (account) hold = host->holds->hold(account->token);
-    end_left_running(host, user_id, game, *dir, std::move(place), account);
-    return;
-  }
-  place.wait();
-  (void)cs::mark_pending(user_id, game);
+  SessionHolds::Hold hold;
+  if (account) hold = host->holds->hold(account->token);
+  host->runtime->spawn_blocking([host, user_id, game, account, place = std::move(place),
+                                 hold = std::move(hold), play = std::move(play)]() mutable {
+    if (auto dir = install_dir_of(host, game)) {
+      end_left_running(host, user_id, game, *dir, std::move(place), account);
+      return;
+    }
+    place.wait();
+    (void)cs::mark_pending(user_id, game);
+  });
 }
 
 }  // namespace
@@ -131,8 +135,9 @@ void LeftRunning::end(Watched watched) const {
             {{"game_id", watched.game.str()}, {"pid", watched.process.pid}});
   watched.play->lease.set_phase(core::library::PlayPhase::ending);
   watched.play->ended = true;
-  end_saves(host_, watched.user_id, watched.game, signed_in_owner(host_, watched.user_id));
-  // The lease ends here, after the end work: the library checks the game again.
+  // The lease ends after the end work: the library checks the game again.
+  end_saves(host_, watched.user_id, watched.game, signed_in_owner(host_, watched.user_id),
+            std::move(watched.play));
 }
 
 }  // namespace halvolauncher::game_session
