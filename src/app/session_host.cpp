@@ -10,6 +10,7 @@
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
+#include "game_session/left_running.h"
 #include "game_session/session.h"
 #include "handlers/friends/presence_status.h"
 #include "handlers/library/catalog.h"
@@ -159,8 +160,12 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
         bridge_(std::move(bridge)),
         pending_(std::make_shared<revokes::PendingRevokes>(ctx.config.store().secrets)) {}
 
-  // The revokes an earlier run left (a game it did not see end, a backend that did not answer).
-  void start() { spawn_revokes(); }
+  // The revokes an earlier run left (a game it did not see end, a backend that did not answer),
+  // and the games it left running (held before any launch can start a second copy).
+  void start() {
+    if (host_->runtime) left_running_ = gs::LeftRunning::start(host_);
+    spawn_revokes();
+  }
 
   ~GameWork() override {
     std::lock_guard lock(retry_mutex_);
@@ -320,6 +325,7 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
   std::mutex retry_mutex_;
   core::runtime::Timer retry_;
   std::chrono::steady_clock::duration retry_delay_ = kRetryDelayFirst;
+  std::shared_ptr<gs::LeftRunning> left_running_;
 };
 
 }  // namespace

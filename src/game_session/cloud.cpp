@@ -5,6 +5,7 @@
 #include "core/config/library.h"
 #include "core/logging/logging.h"
 #include "core/write_failure.h"
+#include "platform/process.h"
 
 namespace halvolauncher::game_session {
 
@@ -23,7 +24,30 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
   host.post_notice(std::string(title), std::string(message), std::string(detail));
 }
 
+bool owed_process_runs(const core::cloud_sync::OwedProcess& process) {
+  const auto now = platform::process::start_token(process.pid);
+  return now && *now == process.start;
+}
+
 namespace {
+
+// The game has ended: the files its cloud rules name are kept as they are now for its owed
+// upload (kNotProtectedMessage when they cannot be), and its record names its process no more.
+void keep_at_end(const Host& host, const SessionAccount& account, const core::GameId& game_id,
+                 const std::filesystem::path& install_dir) {
+  namespace cs = core::cloud_sync;
+  if (auto rules = cs::kept_rules(account.user_id, game_id)) {
+    if (auto kept = cs::keep_owed_files(account.user_id, game_id, *rules, install_dir); !kept) {
+      kLog.warn("Saves of the ended game not kept for their upload: " + kept.error().chain(),
+                {{"game_id", game_id.str()}});
+      post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,
+                        with_reason(kept.error(), kNotProtectedDetail));
+    }
+  }
+  if (auto owed = cs::mark_pending(account.user_id, game_id); !owed)
+    kLog.warn("Cloud save upload not recorded as owed: " + owed.error().chain(),
+              {{"game_id", game_id.str()}});
+}
 
 // The upload itself, once its turn has come.
 // `was_pending`: owed from an earlier session, whose success is told. The record is written
@@ -31,6 +55,16 @@ namespace {
 void upload_now(const Host& host, const SessionAccount& account, const core::GameId& game_id,
                 const std::filesystem::path& install_dir, bool was_pending) {
   namespace cs = core::cloud_sync;
+  // A game that an earlier launcher left running still writes its saves: its end uploads them.
+  // One whose process has ended since had its end seen by no launcher: it is now.
+  if (auto process = cs::owed_process(account.user_id, game_id)) {
+    if (owed_process_runs(*process)) {
+      kLog.info("Owed cloud save upload waits for the game left running",
+                {{"game_id", game_id.str()}, {"pid", process->pid}});
+      return;
+    }
+    keep_at_end(host, account, game_id, install_dir);
+  }
   if (!cs::is_pending(account.user_id, game_id))
     if (auto kept = cs::mark_pending(account.user_id, game_id); !kept)
       kLog.warn("Cloud save upload not recorded as owed: " + kept.error().chain(),
@@ -99,18 +133,19 @@ void download_cloud_saves(const Host& host, const SessionAccount& account,
 void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         const core::GameId& game_id, const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place, bool owed_before) {
-  namespace cs = core::cloud_sync;
   place.wait();
   // What the game wrote, kept before anything else may change the shared folder.
-  if (auto rules = cs::kept_rules(account.user_id, game_id)) {
-    if (auto kept = cs::keep_owed_files(account.user_id, game_id, *rules, install_dir); !kept) {
-      kLog.warn("Saves of the ended game not kept for their upload: " + kept.error().chain(),
-                {{"game_id", game_id.str()}});
-      post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,
-                        with_reason(kept.error(), kNotProtectedDetail));
-    }
-  }
+  keep_at_end(host, account, game_id, install_dir);
   upload_now(host, account, game_id, install_dir, owed_before);
+}
+
+void end_left_running(const Host& host, const std::string& user_id, const core::GameId& game_id,
+                      const std::filesystem::path& install_dir,
+                      core::cloud_sync::SyncGate::Place place,
+                      const std::optional<SessionAccount>& account) {
+  place.wait();
+  keep_at_end(host, account ? *account : SessionAccount{"", "", user_id}, game_id, install_dir);
+  if (account) upload_now(host, *account, game_id, install_dir, true);
 }
 
 void upload_pending_saves(const Host& host, const SessionAccount& account) {

@@ -8,9 +8,11 @@
 // rules as any upload, and the user is told. Blocking.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/cloud_sync/gate.h"
+#include "core/cloud_sync/pending.h"
 #include "game_session/types.h"
 
 namespace halvolauncher::game_session {
@@ -56,7 +58,22 @@ void upload_cloud_saves(const Host& host, const SessionAccount& account,
                         core::cloud_sync::SyncGate::Place place, bool owed_before = false);
 
 // After the account signed in: each game it owes an upload of, one after the other, in its
-// game's turn; a game that runs now is left to its own upload after play.
+// game's turn; a game that runs now (this launcher's, or one an earlier launcher left running:
+// its record names its process, which still runs) is left to its own upload after play. A
+// record whose process has ended without a launcher seeing it has its saves kept first, as at
+// a game's end.
 void upload_pending_saves(const Host& host, const SessionAccount& account);
+
+// Whether the process an owed record names still runs (the same pid with the same start token).
+bool owed_process_runs(const core::cloud_sync::OwedProcess& process);
+
+// The end of a game that an earlier launcher left running, once its process has ended: in
+// `place`, its saves kept as they are now and its record left naming no process, as at any
+// game's end; then uploaded under `account` when given (the owing account is the one signed in
+// now), else at that account's next sign-in.
+void end_left_running(const Host& host, const std::string& user_id, const core::GameId& game_id,
+                      const std::filesystem::path& install_dir,
+                      core::cloud_sync::SyncGate::Place place,
+                      const std::optional<SessionAccount>& account);
 
 }  // namespace halvolauncher::game_session

@@ -223,7 +223,13 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   bool owed_before = false;
   if (cloud) {
     owed_before = core::cloud_sync::is_pending(account->user_id, request.game_id);
-    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id); !owed) {
+    // The record names the process, so that a launcher started while it still runs knows it.
+    std::optional<core::cloud_sync::OwedProcess> process;
+    const int pid = spawned->child.pid();
+    if (auto start = platform::process::start_token(pid))
+      process = core::cloud_sync::OwedProcess{pid, std::move(*start)};
+    if (auto owed = core::cloud_sync::mark_pending(account->user_id, request.game_id, process);
+        !owed) {
       kLog.warn("Cloud save upload not recorded as owed: " + owed.error().chain(),
                 {{"game_id", request.game_id.str()}});
       post_cloud_notice(*host, kCloudNoticeTitle, kNotProtectedMessage,

@@ -21,7 +21,8 @@
 // check the game again (an update found meanwhile is offered then). While it is held nothing
 // changes the game's files (the owner refuses downloads, verifications, moves and uninstalls). The
 // cloud upload is owed from the game's start: its record is written when the process has started
-// (so that a crash or a quit while the game runs, or during its end work, still owes it) and
+// (so that a crash or a quit while the game runs, or during its end work, still owes it), naming
+// the process while it runs (a launcher started meanwhile holds the game: left_running.h), and
 // cleared at its commit.
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -268,6 +269,61 @@ std::optional<std::string> getenv(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
+}
+
+namespace {
+
+// A small file of the kernel's (its size reads 0, so it is read to its end), at most `max` bytes.
+std::optional<std::string> read_small(const char* file, std::size_t max) {
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    const ssize_t r = ::read(fd, out.data() + got, max - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> start_token(int pid) {
+  if (pid <= 0) return std::nullopt;
+  const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+  auto stat = read_small(file.c_str(), 4096);
+  if (!stat) return std::nullopt;
+  // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so the fields are
+  // counted from the last ')'; the state is field 3 and the start time field 22.
+  const auto close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::vector<std::string_view> fields;
+  std::string_view rest = std::string_view(*stat).substr(close + 1);
+  while (!rest.empty()) {
+    const auto begin = rest.find_first_not_of(" \n");
+    if (begin == std::string_view::npos) break;
+    rest.remove_prefix(begin);
+    const auto end = rest.find_first_of(" \n");
+    fields.push_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  }
+  // fields[0] is field 3.
+  if (fields.size() < 20) return std::nullopt;
+  if (fields[0] == "Z" || fields[0] == "X" || fields[0] == "x") return std::nullopt;
+  const std::string_view start = fields[19];
+  if (start.empty() || start.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  // The boot's id ties the start time to this boot: after a restart the same pid and start time
+  // may be another process.
+  std::string boot;
+  for (char c : read_small("/proc/sys/kernel/random/boot_id", 64).value_or(""))
+    if (((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-') && boot.size() < 40)
+      boot.push_back(c);
+  return boot + ":" + std::string(start.substr(0, 20));
 }
 
 }  // namespace halvolauncher::platform::process

@@ -89,4 +89,10 @@ base::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
 // An environment variable of the launcher: none when unset.
 std::optional<std::string> getenv(const char* name);
 
+// A token of the running process `pid`'s start (the boot's id and the start time, in clock ticks
+// since the boot: /proc/<pid>/stat's field 22), so that a process named by a pid is known again
+// only when both match: the same pid with another token is another process. None when no such
+// process runs, or it has ended (a zombie). Letters, digits, "-" and one ":"; at most 80 bytes.
+std::optional<std::string> start_token(int pid);
+
 }  // namespace halvolauncher::platform::process

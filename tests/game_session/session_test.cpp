@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include "core/cloud_sync/local.h"
 #include "core/cloud_sync/pending.h"
+#include "core/cloud_sync/sync.h"
 #include "core/launch/owed_playtime.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
+#include "game_session/left_running.h"
+#include "platform/process.h"
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
@@ -191,10 +195,52 @@ class GameSession : public ::testing::Test {
         std::make_unique<ScopedEnv>("TEST_GAME_SAVE_FILE", (install / "saves/slot.sav").c_str());
     save_text_ = std::make_unique<ScopedEnv>("TEST_GAME_SAVE_TEXT", text.c_str());
   }
-  // What the backend holds of alice's save of the game, in hex.
-  std::string cloud_save_hex() const {
-    auto files = json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
+  // What the backend holds of the account's save of the game, in hex.
+  std::string cloud_save_hex(const std::string& login = "alice") const {
+    auto files =
+        json::parse(server_->call("GET", "/__devserver/cloud/files/" + login + "/" + game).body);
     return files.contains("0/slot.sav") ? files["0/slot.sav"].value("content_hex", "") : "";
+  }
+  static std::string hex_of(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char ch : text) {
+      hex += kDigits[ch >> 4];
+      hex += kDigits[ch & 15];
+    }
+    return hex;
+  }
+  // The game in the default library folder, where a sign-in and a start find it.
+  void install_in_library() {
+    install = tmp_root / "library" / game;
+    fs::create_directories(install);
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "game.bin",
+                  fs::copy_options::overwrite_existing);
+    std::lock_guard lock(app->mu);
+    app->config.install_dir = tmp_root / "library";
+    app->config.library_folders = {{tmp_root / "library", "Biblioteca", true}};
+  }
+  // The account's cloud copy of the save, with its time.
+  void put_cloud_save(const std::string& login, const std::string& content,
+                      const std::string& updated_at) {
+    auto r = server_->call("POST", "/__devserver/cloud/files",
+                           json{{"user", login},
+                                {"game_id", game},
+                                {"path", "0/slot.sav"},
+                                {"content", content},
+                                {"updated_at", updated_at}}
+                               .dump());
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+  // The contents of the files in the account's backup folder of the game.
+  std::vector<std::string> backups_of(const std::string& user) const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const auto dir = core::cloud_sync::backup_dir(user, game);
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+      if (e.is_regular_file()) out.push_back(read_file(e.path()));
+    return out;
   }
   // With it, a game runs until end_game().
   ScopedEnv run_until_ended() const {
@@ -593,10 +639,11 @@ TEST_F(GameSession, AGameStaysWithTheAccountThatLaunchedItAfterASwitch) {
   EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
 }
 
-// The game's upload is owed from its start: the record is on disk while the game runs (a quit
-// or a crash then still owes it: a launcher started anew makes it, and says so) and while the
-// upload's first request is under way, and it goes with the commit.
-TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt) {
+// The game's upload is owed from its start: the record is on disk while the game runs, naming its
+// process (a quit or a crash then still owes it; a launcher started anew leaves it to the game's
+// end while that process runs) and while the upload's first request is under way, and it goes
+// with the commit.
+TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndWaitsForTheRunningGame) {
   // The game in the default library folder, where a sign-in finds it.
   install = tmp_root / "library" / game;
   fs::create_directories(install);
@@ -616,8 +663,8 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
   EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
 
   // A launcher started anew while that one's game runs (the first one quit, or crashed, after
-  // the game wrote its save): it sees no game of its own and makes the owed upload at its
-  // sign-in, telling the user.
+  // the game wrote its save): the record names the game's process, which still runs, so its
+  // sign-in leaves the upload to the game's end.
   halvotest::write_file(install / "saves/slot.sav", "owed save");
   auto fresh = std::make_shared<TestApp>();
   {
@@ -627,13 +674,12 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
   auto fresh_host = std::make_shared<TestHost>(*fresh);
   fresh_host->runtime = &runtime;
   gs::upload_pending_saves(fresh_host, gs::SessionAccount{server_->base_url(), token, alice});
-  EXPECT_EQ(cloud_save_hex(), hex);
-  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_EQ(cloud_save_hex(), "");
+  EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_TRUE(core::cloud_sync::owed_process(alice, core::GameId(game)).has_value());
   {
     std::lock_guard lock(fresh->mu);
-    EXPECT_EQ(
-        fresh->notices,
-        (std::vector<std::string>{"SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|"}));
+    EXPECT_TRUE(fresh->notices.empty()) << testing::PrintToString(fresh->notices);
   }
 
   // This game's own end: owed again before its upload's first request, which is held here.
@@ -645,9 +691,11 @@ TEST_F(GameSession, TheUploadIsOwedBeforeItStartsAndALauncherStartedAnewMakesIt)
       [&] { return request_index(server_->requests(), "GET", "/api/cloud/" + game) >= 0; },
       std::chrono::seconds(10)));
   EXPECT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_FALSE(core::cloud_sync::owed_process(alice, core::GameId(game)).has_value());
   server_->clear_faults();
   host->sync_gate->reserve(core::GameId(game)).wait();
   EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_EQ(cloud_save_hex(), hex);
 }
 
 // Alice signs out while her game runs and the revoke of her session is handed to the session's
@@ -778,12 +826,7 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
       sign_in();
       gs::upload_pending_saves(host, gs::SessionAccount{server_->base_url(), token, alice});
     }
-    std::string hex;
-    for (unsigned char ch : text) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      hex += kDigits[ch >> 4];
-      hex += kDigits[ch & 15];
-    }
+    const std::string hex = hex_of(text);
     EXPECT_TRUE(
         halvotest::wait_until([&] { return cloud_save_hex() == hex; }, std::chrono::seconds(10)));
     host->sync_gate->reserve(core::GameId(game)).wait();
@@ -795,6 +838,200 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
   }
 }
 
+// Two accounts on one computer, distinguishable saves. alice plays and writes A2; every session
+// of hers ends while it runs ("Sair de todos os dispositivos"), so its end upload is refused and
+// owed. bruno signs in here and plays: his newer cloud copy B1 comes down into the shared folder.
+// alice signs in again: her cloud holds A2, the save her game left, and bruno's holds his own.
+TEST_F(GameSession, AnOwedUploadAfterAnotherAccountPlayedSendsTheOwingAccountsLastSave) {
+  install_in_library();
+  app->selected = game;
+  sign_in();
+  const std::string alice = user_id();
+  use_cloud_saves("A2");
+  auto until = run_until_ended();
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+  ASSERT_EQ(
+      server_->call("POST", "/api/auth/logout-all", "", {"Authorization: Bearer " + token}).status,
+      200);
+  {
+    std::lock_guard lock(app->mu);
+    app->config.auth_token.reset();
+    app->config.auth_user.reset();
+  }
+  end_game();
+  const std::string failed = "SAVES NA NUVEM|" + std::string(gs::kUploadFailedMessage) + "|" +
+                             std::string(gs::kUploadFailedDetail);
+  ASSERT_TRUE(app->wait([&] { return has_notice(failed); }))
+      << testing::PrintToString(app->notices);
+  host->sync_gate->reserve(core::GameId(game)).wait();
+  ASSERT_TRUE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_EQ(cloud_save_hex(), "");
+
+  // bruno's copy is newer than alice's last play: it comes down over A2.
+  put_cloud_save("bruno", "B1", "2099-01-01T00:00:00Z");
+  sign_in("bruno", "bruno123");
+  save_file_.reset();  // bruno's play only reads
+  play_and_wait();
+  host->sync_gate->reserve(core::GameId(game)).wait();
+  EXPECT_EQ(read_file(install / "saves/slot.sav"), "B1");
+
+  sign_in();
+  gs::upload_pending_saves(host, gs::SessionAccount{server_->base_url(), token, alice});
+  EXPECT_EQ(cloud_save_hex("alice"), hex_of("A2"));
+  EXPECT_EQ(cloud_save_hex("bruno"), hex_of("B1"));
+  EXPECT_FALSE(core::cloud_sync::is_pending(alice, core::GameId(game)));
+  EXPECT_TRUE(has_notice("SAVES NA NUVEM|" + std::string(gs::kPendingSentMessage) + "|" +
+                         std::string(gs::kPendingSentKeptDetail)))
+      << testing::PrintToString(app->notices);
+}
+
+// The plain switch: alice's game ends normally (A2 goes up as hers), "Trocar Conta" to bruno,
+// whose older cloud copy is B1, and he plays: his cloud copy comes down over alice's save, which
+// is kept in her backup folder; his cloud keeps B1.
+TEST_F(GameSession, AfterASwitchTheOtherAccountsSaveNeverGoesUpAsThisOnes) {
+  install_in_library();
+  app->selected = game;
+  sign_in();
+  const std::string alice = user_id();
+  use_cloud_saves("A2");
+  play_and_wait();
+  ASSERT_TRUE(halvotest::wait_until([&] { return cloud_save_hex("alice") == hex_of("A2"); },
+                                    std::chrono::seconds(10)));
+  host->sync_gate->reserve(core::GameId(game)).wait();
+
+  put_cloud_save("bruno", "B1", "2000-01-01T00:00:00Z");
+  sign_in("bruno", "bruno123");
+  save_file_.reset();  // bruno's play only reads
+  play_and_wait();
+  host->sync_gate->reserve(core::GameId(game)).wait();
+  EXPECT_EQ(cloud_save_hex("bruno"), hex_of("B1"));
+  EXPECT_EQ(cloud_save_hex("alice"), hex_of("A2"));
+  EXPECT_EQ(read_file(install / "saves/slot.sav"), "B1");
+  EXPECT_EQ(backups_of(alice), std::vector<std::string>{"A2"});
+  // Told, naming alice's backup folder.
+  const std::string told = "SAVES NA NUVEM|" + std::string(gs::kConflictMessage) + "|" +
+                           std::string(gs::kConflictDetailPrefix) +
+                           core::cloud_sync::backup_dir(alice, game).string() + "/";
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(std::count_if(app->notices.begin(), app->notices.end(),
+                          [&](const std::string& n) { return n.starts_with(told); }),
+            1)
+      << testing::PrintToString(app->notices);
+}
+
+// A game that a killed launcher left running: its owed record names its process. A launcher
+// started anew counts it as running while that same process (pid and start token) runs: its
+// play lease is held (no second copy, nothing of its files touched), its owed upload waits for
+// its end, and then the saves as the game left them go up. A record whose pid now names another
+// process (another start token) or no process is not held: its upload is made at the sign-in.
+TEST_F(GameSession, AGameLeftRunningByAKilledLauncherIsHeldUntilItEnds) {
+  enum class Named { same_process, other_start, ended_process };
+  const struct {
+    const char* name;
+    Named named;
+  } cases[] = {{"the same process", Named::same_process},
+               {"another start token", Named::other_start},
+               {"an ended process", Named::ended_process}};
+  const std::string base = game;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game = base + "-" + std::to_string(n++);
+    app->selected = game;
+    install_in_library();
+    {
+      std::lock_guard lock(app->mu);
+      app->notices.clear();
+      app->panels.clear();
+    }
+    sign_in();
+    const std::string alice = user_id();
+    const core::GameId id(game);
+    use_cloud_saves("left running save");
+    // The killed launcher had downloaded before play (the rules kept), then started the game.
+    core::cloud_sync::CloudClient client(server_->base_url(), token);
+    ASSERT_TRUE(core::cloud_sync::download_saves(client, alice, id, install).has_value());
+    fs::remove(end_file());
+    namespace pp = halvolauncher::platform::process;
+    auto child = pp::spawn({.program = (install / "game.bin").string(),
+                            .args = {},
+                            .working_dir = install,
+                            .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
+                            .output = nullptr});
+    ASSERT_TRUE(child.has_value());
+    // A case that fails leaves no game behind.
+    struct Ends {
+      pp::Child& child;
+      ~Ends() {
+        child.kill();
+        (void)child.wait_for(std::chrono::seconds(10));
+      }
+    } ends{*child};
+    ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(install / "saves/slot.sav"); },
+                                      std::chrono::seconds(10)));
+    auto start = pp::start_token(child->pid());
+    ASSERT_TRUE(start.has_value());
+    core::cloud_sync::OwedProcess named{child->pid(), *start};
+    std::optional<pp::Child> ended;
+    if (c.named == Named::other_start) {
+      named.start += "1";
+    } else if (c.named == Named::ended_process) {
+      auto gone = pp::spawn({.program = (install / "game.bin").string(),
+                             .args = {},
+                             .working_dir = install,
+                             .env = {{"TEST_GAME_SAVE_FILE", ""}},
+                             .output = nullptr});
+      ASSERT_TRUE(gone.has_value());
+      named = {gone->pid(), pp::start_token(gone->pid()).value_or("0:0")};
+      ASSERT_TRUE(gone->wait_for(std::chrono::seconds(10)).has_value());
+      ended = std::move(*gone);
+    }
+    ASSERT_TRUE(core::cloud_sync::mark_pending(alice, id, named));
+    ASSERT_EQ(core::cloud_sync::owed_process(alice, id), named);
+
+    host = make_host();
+    auto left = gs::LeftRunning::start(host, std::chrono::milliseconds(50));
+    const gs::SessionAccount account{server_->base_url(), token, alice};
+    if (c.named == Named::same_process) {
+      EXPECT_EQ(left->held(), std::vector<core::GameId>{id});
+      EXPECT_EQ(host->jobs.play_phase(id), core::library::PlayPhase::running);
+      auto verify = host->jobs.refusal(id, core::library::JobKind::verify);
+      ASSERT_TRUE(verify.has_value());
+      EXPECT_EQ(verify->reason, core::library::kCloseGameText);
+      gs::launch_game(request(), host);
+      EXPECT_TRUE(
+          log->wait_for("Launch ignored: a game is already running", 1, std::chrono::seconds(5)));
+      // The sign-in's owed uploads leave it to its end.
+      gs::upload_pending_saves(host, account);
+      EXPECT_EQ(cloud_save_hex(), "");
+      EXPECT_TRUE(core::cloud_sync::is_pending(alice, id));
+      // The game writes on; its end is what goes up.
+      halvotest::write_file(install / "saves/slot.sav", "written at the end");
+      end_game();
+      ASSERT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
+      EXPECT_TRUE(
+          halvotest::wait_until([&] { return cloud_save_hex() == hex_of("written at the end"); },
+                                std::chrono::seconds(10)));
+      EXPECT_TRUE(halvotest::wait_until([&] { return !host->jobs.play_phase(id); },
+                                        std::chrono::seconds(10)));
+      EXPECT_TRUE(left->held().empty());
+      EXPECT_TRUE(app->wait([&] { return app->releases > 0; }));
+      host->sync_gate->reserve(id).wait();
+      EXPECT_FALSE(core::cloud_sync::is_pending(alice, id));
+    } else {
+      EXPECT_TRUE(left->held().empty());
+      EXPECT_FALSE(host->jobs.play_phase(id).has_value());
+      EXPECT_FALSE(host->jobs.refusal(id, core::library::JobKind::verify).has_value());
+      gs::upload_pending_saves(host, account);
+      EXPECT_EQ(cloud_save_hex(), hex_of("left running save"));
+      EXPECT_FALSE(core::cloud_sync::is_pending(alice, id));
+      end_game();
+      EXPECT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
+    }
+    left.reset();
+  }
+}
 }  // namespace
 
 namespace {

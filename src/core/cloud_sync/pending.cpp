@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "core/cloud_sync/local.h"
 #include "core/config/library.h"
 #include "core/logging/logging.h"
 #include "platform/atomic_file.h"
+#include "platform/dirs.h"
 #include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
@@ -21,18 +23,48 @@ constexpr std::string_view kPendingExtension = ".pending";
 
 constexpr logging::Logger kLog{"halvolauncher::core::cloud_sync"};
 
-// The game id a record holds, or why the file at `file` is not one (missing: none).
-base::Result<std::optional<GameId>> read_record(const fs::path& file) {
-  auto text = platform::whole_file::read(file, kMaxPendingBytes);
+struct Record {
+  GameId game;
+  std::optional<OwedProcess> process;
+};
+
+// "<pid> <start token>"; none when it does not read.
+std::optional<OwedProcess> read_process(std::string_view line) {
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos || space == 0 || space > 9) return std::nullopt;
+  const std::string_view pid = line.substr(0, space);
+  const std::string_view start = line.substr(space + 1);
+  if (!std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (start.empty() || start.size() > 80 || !std::ranges::all_of(start, [](char c) {
+        return base::text::is_ascii_alnum(c) || c == '-' || c == ':';
+      }))
+    return std::nullopt;
+  const int value = std::stoi(std::string(pid));
+  if (value <= 0) return std::nullopt;
+  return OwedProcess{value, std::string(start)};
+}
+
+// The record at `file`, or why the file there is not one (missing: none). A process line that
+// does not read names no process.
+base::Result<std::optional<Record>> read_record(const fs::path& file) {
+  auto text = platform::whole_file::read(file, kMaxPendingRecordBytes);
   if (!text) {
     if (text.error().kind == platform::whole_file::Failure::missing) return std::nullopt;
     return std::unexpected(std::move(text.error().error));
   }
-  if (text->empty() || !config::is_safe_game_id(*text))
+  std::string id = *text;
+  std::optional<OwedProcess> process;
+  if (const auto eol = text->find('\n'); eol != std::string::npos) {
+    id = text->substr(0, eol);
+    std::string_view line = std::string_view(*text).substr(eol + 1);
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    process = read_process(line);
+  }
+  if (id.empty() || id.size() > kMaxPendingBytes || !config::is_safe_game_id(id))
     return base::fail("not a pending upload record: no usable game id");
-  if (safe_name(*text) + std::string(kPendingExtension) != file.filename().string())
+  if (safe_name(id) + std::string(kPendingExtension) != file.filename().string())
     return base::fail("not a pending upload record: its game id does not give its name");
-  return std::optional<GameId>(GameId(std::move(*text)));
+  return std::optional<Record>(Record{GameId(std::move(id)), std::move(process)});
 }
 
 // A file at a record's name that is not one goes aside (renamed, never followed or deleted) so
@@ -58,16 +90,27 @@ std::optional<fs::path> pending_path(std::string_view user_id, std::string_view 
   return state->parent_path() / (safe_name(game_id) + std::string(kPendingExtension));
 }
 
-base::Status mark_pending(std::string_view user_id, const GameId& game_id) {
+base::Status mark_pending(std::string_view user_id, const GameId& game_id,
+                          const std::optional<OwedProcess>& process) {
   if (game_id.str().size() > kMaxPendingBytes || !config::is_safe_game_id(game_id.str()))
     return base::fail("pending upload not recorded: unusable game id");
   auto file = pending_path(user_id, game_id.str());
   if (!file) return base::fail("pending upload not recorded: no data folder");
   if (auto folder = user_folder(user_id, true); !folder)
     return base::fail("pending upload not recorded", folder.error());
+  std::string text = game_id.str();
+  if (process && read_process(std::to_string(process->pid) + " " + process->start))
+    text += "\n" + std::to_string(process->pid) + " " + process->start + "\n";
   return platform::atomic_file::write_atomic(
-      *file, game_id.str(), 0600,
-      {.temp_name = file->filename().string() + ".tmp", .before_rename = {}});
+      *file, text, 0600, {.temp_name = file->filename().string() + ".tmp", .before_rename = {}});
+}
+
+std::optional<OwedProcess> owed_process(std::string_view user_id, const GameId& game_id) {
+  auto file = pending_path(user_id, game_id.str());
+  if (!file || !user_folder(user_id, false)) return std::nullopt;
+  auto held = read_record(*file);
+  if (!held || !*held || (*held)->game != game_id) return std::nullopt;
+  return (*held)->process;
 }
 
 void clear_pending(std::string_view user_id, const GameId& game_id) {
@@ -82,7 +125,7 @@ bool is_pending(std::string_view user_id, const GameId& game_id) {
   auto file = pending_path(user_id, game_id.str());
   if (!file || !user_folder(user_id, false)) return false;
   auto held = read_record(*file);
-  return held && *held && **held == game_id;
+  return held && *held && (*held)->game == game_id;
 }
 
 std::vector<GameId> pending_games(std::string_view user_id) {
@@ -112,13 +155,34 @@ std::vector<GameId> pending_games(std::string_view user_id) {
       if (!keep_aside(file)) ++stuck;
       if (!first) first.emplace(file, std::move(game.error()));
     } else if (*game) {
-      games.push_back(std::move(**game));
+      games.push_back(std::move((*game)->game));
     }
   }
   if (first)
     kLog.warn("A pending cloud save upload record is not one; kept aside: " + first->second.chain(),
               {{"file", first->first}, {"refused", refused}, {"not_moved", stuck}});
   return games;
+}
+
+std::vector<std::string> users_with_records(std::size_t limit) {
+  std::vector<std::string> users;
+  auto dirs = platform::dirs::program();
+  if (!dirs) return users;
+  // The "cloud" folder itself is never followed through a link.
+  if (!platform::no_follow::no_link_at(dirs->data_dir, "cloud")) return users;
+  std::error_code ec;
+  fs::directory_iterator it(dirs->data_dir / "cloud", ec);
+  if (ec) return users;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name != safe_name(name)) continue;
+    if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
+    users.push_back(name);
+  }
+  std::sort(users.begin(), users.end());
+  if (users.size() > limit) users.resize(limit);
+  return users;
 }
 
 namespace {

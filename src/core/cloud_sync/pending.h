@@ -2,8 +2,10 @@
 
 // Uploads that could not be made (the backend was down, the session was gone): kept per user and
 // game as "<local data>/halvolauncher/halvolauncher/data/cloud/<user>/<game>.pending", beside the
-// game's sync state, so that a restart keeps them. The file holds the game id; its name the
-// game id's safe name. What is owed is kept beside it: at a game's end the files its cloud rules
+// game's sync state, so that a restart keeps them. The file holds the game id (its name is the
+// game id's safe name), and while the game runs a second line naming its process: "<pid>
+// <start token>" (platform::process::start_token), so that a launcher started while that game
+// still runs knows it. What is owed is kept beside it: at a game's end the files its cloud rules
 // name (the rules the last download read, kept as "<game>.rules.json") are copied, as they are
 // then, into "<game>.owed/" with their hashes ("manifest.json", written last; the folder is put
 // in place by a rename), so that the owed upload sends exactly those, whatever the game's shared
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,24 +27,41 @@
 
 namespace halvolauncher::core::cloud_sync {
 
-// The longest game id a record holds; a longer file is not a record.
+// The longest game id a record holds; a longer game id is not a record's.
 inline constexpr std::size_t kMaxPendingBytes = 256;
+// The longest record (its game id and its process); a longer file is not a record.
+inline constexpr std::size_t kMaxPendingRecordBytes = kMaxPendingBytes + 128;
+
+// The process of a game whose upload is owed while it runs: its pid and its start token.
+struct OwedProcess {
+  int pid = 0;
+  std::string start;
+  bool operator==(const OwedProcess&) const = default;
+};
 
 // None without the program's folders.
 std::optional<std::filesystem::path> pending_path(std::string_view user_id,
                                                   std::string_view game_id);
 
-// Writes the record (through a temporary file renamed over it); an unusable game id is refused.
-base::Status mark_pending(std::string_view user_id, const GameId& game_id);
+// Writes the record (through a temporary file renamed over it), naming `process` when given (a
+// game that runs); an unusable game id is refused, an unusable process is not written.
+base::Status mark_pending(std::string_view user_id, const GameId& game_id,
+                          const std::optional<OwedProcess>& process = std::nullopt);
+// The process the record names; none without a record or a process line that reads.
+std::optional<OwedProcess> owed_process(std::string_view user_id, const GameId& game_id);
 // Removes the record; a missing one is no error. Errors are ignored.
 void clear_pending(std::string_view user_id, const GameId& game_id);
 bool is_pending(std::string_view user_id, const GameId& game_id);
 
 // The games the user owes an upload of, in file-name order. A file that is not a regular file
-// (a link, a folder, a FIFO), is longer than kMaxPendingBytes, holds no usable game id (one path
-// component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
+// (a link, a folder, a FIFO), is longer than kMaxPendingRecordBytes, holds no usable game id (one
+// path component of letters, digits, ".", "_" and "-") or whose game id does not give its name is
 // logged and renamed aside ("<name>.refused"). A link at the user's folder reads none (logged).
 std::vector<GameId> pending_games(std::string_view user_id);
+
+// The users whose cloud folders hold records (folder names that are safe names, never a link),
+// at most `limit`, in name order.
+std::vector<std::string> users_with_records(std::size_t limit);
 
 // The game's cloud rules, as the account's last status call gave them (replaced atomically).
 base::Status keep_rules(std::string_view user_id, const GameId& game_id,

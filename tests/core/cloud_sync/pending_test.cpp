@@ -50,6 +50,44 @@ TEST(CloudPending, ARecordIsKeptPerUserAndGameUntilCleared) {
   EXPECT_EQ(cs::pending_games(kUser), (std::vector<GameId>{GameId("nebula-drift")}));
 }
 
+// A record names the process of a game that runs: written and read back; a record that names
+// none (an earlier launcher's) reads as before; a process line that does not read names no
+// process and never costs the record; the users whose folders hold records are listed, never
+// through a link.
+TEST(CloudPending, ARecordNamesTheProcessOfItsRunningGame) {
+  halvotest::TempHome home;
+  const GameId game("nebula-drift");
+  const cs::OwedProcess process{4242, "0a1b2c3d-0000-4000-8000-000000000000:123456"};
+  ASSERT_TRUE(cs::mark_pending(kUser, game, process));
+  EXPECT_EQ(cs::owed_process(kUser, game), process);
+  EXPECT_TRUE(cs::is_pending(kUser, game));
+  EXPECT_EQ(cs::pending_games(kUser), std::vector<GameId>{game});
+  ASSERT_TRUE(cs::mark_pending(kUser, game));
+  EXPECT_FALSE(cs::owed_process(kUser, game).has_value());
+  EXPECT_EQ(halvotest::read_file(*cs::pending_path(kUser, game.str())), "nebula-drift");
+
+  const fs::path file = *cs::pending_path(kUser, game.str());
+  for (const std::string& line :
+       std::vector<std::string>{"0 1:2", "-4 1:2", "12 ", " 1:2", "4242 a/b", "4242",
+                                "1234567890 1:2", "4242 " + std::string(81, 'a')}) {
+    SCOPED_TRACE(line);
+    halvotest::write_file(file, "nebula-drift\n" + line + "\n");
+    EXPECT_FALSE(cs::owed_process(kUser, game).has_value());
+    EXPECT_TRUE(cs::is_pending(kUser, game));
+  }
+  // An unusable process is not written.
+  ASSERT_TRUE(cs::mark_pending(kUser, game, cs::OwedProcess{77, "a b"}));
+  EXPECT_EQ(halvotest::read_file(file), "nebula-drift");
+
+  ASSERT_TRUE(cs::mark_pending("second-user", game));
+  const fs::path cloud = file.parent_path().parent_path();
+  fs::create_directories(home.root() / "outside");
+  fs::create_directory_symlink(home.root() / "outside", cloud / "linked-user");
+  fs::create_directories(cloud / "not.safe");
+  EXPECT_EQ(cs::users_with_records(64), (std::vector<std::string>{kUser, "second-user"}));
+  EXPECT_EQ(cs::users_with_records(1), (std::vector<std::string>{kUser}));
+}
+
 // A file at a record's name that is not one is never listed: it is logged and kept aside under
 // "<name>.refused" (renamed, never followed nor deleted), and read no more.
 TEST(CloudPending, FilesThatAreNotRecordsAreLoggedAndKeptAside) {

@@ -1,0 +1,143 @@
+#include "game_session/left_running.h"
+
+#include <algorithm>
+
+#include "core/cloud_sync/local.h"
+#include "core/config/library.h"
+#include "core/logging/logging.h"
+#include "game_session/cloud.h"
+
+namespace halvolauncher::game_session {
+
+namespace {
+
+constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
+namespace cs = core::cloud_sync;
+
+// The game's folder, when the configuration knows it.
+std::optional<std::filesystem::path> install_dir_of(const Host& host, const core::GameId& game) {
+  std::optional<core::config::LauncherConfig> config;
+  host->with_state([&](SessionFields& s) { config = s.config; });
+  auto dir = core::config::game_dir(*config, game.str());
+  if (!dir) return std::nullopt;
+  return *dir;
+}
+
+// The signed-in account when it is the one whose folder is `user_id` (and online).
+std::optional<SessionAccount> signed_in_owner(const Host& host, const std::string& user_id) {
+  std::optional<SessionAccount> account;
+  host->with_state([&](SessionFields& s) {
+    const auto& c = s.config;
+    if (c.auth_token && c.auth_user && !c.offline_mode && cs::safe_name(c.auth_user->id) == user_id)
+      account = SessionAccount{c.api_url, *c.auth_token, c.auth_user->id};
+  });
+  return account;
+}
+
+// The saves of a game whose process has ended, as at its end, on the blocking pool in the game's
+// turn (taken now); without its folder the record only stops naming the process. `play` is
+// released once that is done.
+void end_saves(const Host& host, const std::string& user_id, const core::GameId& game,
+               const std::optional<SessionAccount>& account, SharedPlayHold play = nullptr) {
+  auto place = host->sync_gate->reserve(game);
+  SessionHolds::Hold hold;
+  if (account) hold = host->holds->hold(account->token);
+  host->runtime->spawn_blocking([host, user_id, game, account, place = std::move(place),
+                                 hold = std::move(hold), play = std::move(play)]() mutable {
+    if (auto dir = install_dir_of(host, game)) {
+      end_left_running(host, user_id, game, *dir, std::move(place), account);
+      return;
+    }
+    place.wait();
+    (void)cs::mark_pending(user_id, game);
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::milliseconds poll) {
+  std::shared_ptr<LeftRunning> self(new LeftRunning(host));
+  for (const auto& user : cs::users_with_records(kMaxLeftRunningUsers)) {
+    for (const auto& game : cs::pending_games(user)) {
+      auto process = cs::owed_process(user, game);
+      if (!process) continue;
+      if (!owed_process_runs(*process)) {
+        end_saves(host, user, game, std::nullopt);
+        continue;
+      }
+      auto lease = host->jobs.take(game, core::library::JobKind::play);
+      if (!lease) {
+        kLog.warn("A game left running by an earlier launcher is not held: " +
+                      std::string(lease.error().reason),
+                  {{"game_id", game.str()}, {"pid", process->pid}});
+        continue;
+      }
+      lease->set_phase(core::library::PlayPhase::running);
+      kLog.info("A game left running by an earlier launcher still runs; held until it ends",
+                {{"game_id", game.str()}, {"pid", process->pid}});
+      auto play = std::make_shared<PlayHold>(std::move(*lease), host, game);
+      self->watched_.push_back({user, game, std::move(*process), std::move(play)});
+    }
+  }
+  if (!self->watched_.empty())
+    self->timer_ =
+        core::runtime::every(*host->runtime, poll, [weak = std::weak_ptr<LeftRunning>(self)] {
+          auto live = weak.lock();
+          if (!live || live->host_->runtime->is_shut_down()) return;
+          live->host_->runtime->spawn_blocking([live] { live->check(); });
+        });
+  return self;
+}
+
+LeftRunning::~LeftRunning() { timer_.cancel(); }
+
+std::vector<core::GameId> LeftRunning::held() const {
+  std::lock_guard lock(mutex_);
+  std::vector<core::GameId> games;
+  for (const auto& w : watched_) games.push_back(w.game);
+  return games;
+}
+
+void LeftRunning::check() {
+  std::vector<Watched> ended;
+  {
+    std::lock_guard lock(mutex_);
+    if (checking_) return;
+    checking_ = true;
+  }
+  std::vector<cs::OwedProcess> processes;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : watched_) processes.push_back(w.process);
+  }
+  std::vector<cs::OwedProcess> gone;
+  for (const auto& p : processes)
+    if (!owed_process_runs(p)) gone.push_back(p);
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = watched_.begin(); it != watched_.end();) {
+      if (std::ranges::find(gone, it->process) != gone.end()) {
+        ended.push_back(std::move(*it));
+        it = watched_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (watched_.empty()) timer_.cancel();
+  }
+  for (auto& w : ended) end(std::move(w));
+  std::lock_guard lock(mutex_);
+  checking_ = false;
+}
+
+void LeftRunning::end(Watched watched) const {
+  kLog.info("A game left running by an earlier launcher has ended",
+            {{"game_id", watched.game.str()}, {"pid", watched.process.pid}});
+  watched.play->lease.set_phase(core::library::PlayPhase::ending);
+  watched.play->ended = true;
+  // The lease ends after the end work: the library checks the game again.
+  end_saves(host_, watched.user_id, watched.game, signed_in_owner(host_, watched.user_id),
+            std::move(watched.play));
+}
+
+}  // namespace halvolauncher::game_session

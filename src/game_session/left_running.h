@@ -1,0 +1,64 @@
+#pragma once
+
+// Games that an earlier launcher left running (it was killed, or quit while they ran). A game's
+// owed record names its process while it runs (core/cloud_sync/pending.h); at the start every
+// record of every account on this computer is read: a game whose process still runs (the same
+// pid with the same start token) holds its game's play lease as running, so that it shows as
+// running, no second copy starts and nothing changes its files; its process is looked at every
+// poll period on one timer, and its end is a game's end for its saves: they are kept as they are
+// then, and uploaded at once when the owing account is the one signed in, else at that account's
+// next sign-in. A record whose process has ended has its saves kept at the start.
+//
+// Thread safety: every member may be called from any thread. Lifetime: the start-up's; its end
+// stops the looking (a game still held is released).
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/cloud_sync/pending.h"
+#include "core/ids.h"
+#include "core/runtime.h"
+#include "game_session/session.h"
+#include "game_session/types.h"
+
+namespace halvolauncher::game_session {
+
+inline constexpr std::chrono::milliseconds kLeftRunningPoll{2000};
+// The most accounts whose records the start reads.
+inline constexpr std::size_t kMaxLeftRunningUsers = 64;
+
+class LeftRunning : public std::enable_shared_from_this<LeftRunning> {
+ public:
+  // Blocking: reads the records and holds the games that still run (the host's runtime is
+  // required).
+  static std::shared_ptr<LeftRunning> start(Host host,
+                                            std::chrono::milliseconds poll = kLeftRunningPoll);
+  ~LeftRunning();
+
+  // The games held now.
+  std::vector<core::GameId> held() const;
+
+  struct Watched {
+    std::string user_id;
+    core::GameId game;
+    core::cloud_sync::OwedProcess process;
+    SharedPlayHold play;
+  };
+
+ private:
+  explicit LeftRunning(Host host) : host_(std::move(host)) {}
+  // Blocking: the games whose processes have ended get their end.
+  void check();
+  void end(Watched watched) const;
+
+  Host host_;
+  mutable std::mutex mutex_;
+  std::vector<Watched> watched_;
+  bool checking_ = false;
+  core::runtime::Timer timer_;
+};
+
+}  // namespace halvolauncher::game_session
