@@ -350,9 +350,8 @@ TEST_F(CommunityOffline, ASignOutForgetsTheFriendsListOfTheAccount) {
     hl::handlers::auth::LoginContext login;
     login.handlers = ctx;
     hl::handlers::auth::register_callbacks(main->account(), login);
-    // The friends' parts of the account begin and end with it, as start-up and the side panel's
-    // wiring set them.
-    hl::handlers::friends::set_account_beginning(*ctx.account_scope);
+    // The friends' parts of the account end with it, as the side panel's wiring sets them (their
+    // beginning is the fixture's, as start-up sets it).
     hl::handlers::friends::set_account_endings(*ctx.account_scope);
     if (late) {
       ASSERT_TRUE(h::wait_until([&] { return requests_to(backend, "/api/friends") == 1; }));
