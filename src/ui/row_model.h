@@ -256,6 +256,17 @@ class RowModel final : public RowModelBase {
 
   void clear() { set_rows({}); }
 
+  // Removes every row and hands them over (for the caller to free them where it likes).
+  std::vector<T> take_rows() {
+    std::vector<T> taken;
+    if (rows_.empty()) return taken;
+    beginRemoveRows({}, 0, static_cast<int>(rows_.size()) - 1);
+    taken.swap(rows_);
+    endRemoveRows();
+    emit count_changed();
+    return taken;
+  }
+
  private:
   static QVariant field_value(const T& row, int field) {
     QVariant out;

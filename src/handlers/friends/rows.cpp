@@ -88,8 +88,8 @@ int place(Model& model, FriendRowIndex& index, std::unordered_set<std::string>& 
 // zeroes the unread count of a row whose conversation a view shows (the users of `viewed`).
 // Afterwards the model holds the diff's rows (as read), `index` indexes them and `touched` names
 // the rows zeroed.
-template <class Read>
-void land(Model& model, FriendRowIndex& index,
+template <class Read, class Release>
+void land(Release&& release, Model& model, FriendRowIndex& index,
           std::shared_ptr<const std::vector<ui::FriendItem>>& base,
           std::unordered_set<std::string>& touched, RowsDiff diff,
           const std::vector<std::string>& viewed, Read&& read) {
@@ -130,10 +130,35 @@ void land(Model& model, FriendRowIndex& index,
       if (const auto it = diff.index.find(id); it != diff.index.end())
         for (const std::size_t i : it->second) model.set_row(i, take(i));
   }
+  // The rows and index let go are freed off the UI thread: their size is the list's.
+  struct Retired {
+    FriendRowIndex index;
+    std::shared_ptr<const std::vector<ui::FriendItem>> base;
+  };
+  auto retired = std::make_shared<Retired>(std::move(index), std::move(base));
   index = std::move(diff.index);
   base = std::move(diff.rows);
   touched = std::move(zeroed);
+  release(std::move(retired));
 }
+// Frees `retired` on the blocking pool: what a list lets go of costs the list's length.
+void release(const HandlerContext& ctx, std::shared_ptr<void> retired) {
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
+    ctx.start_for_process([retired = std::move(retired)]() mutable { retired.reset(); });
+}
+
+// Empties `model` and `index`, their rows and entries freed off the UI thread.
+void empty_rows(const HandlerContext& ctx, Model* model, FriendRowIndex& index) {
+  struct Retired {
+    std::vector<ui::FriendItem> rows;
+    FriendRowIndex index;
+  };
+  auto retired = std::make_shared<Retired>();
+  if (model) retired->rows = model->take_rows();
+  retired->index.swap(index);
+  release(ctx, std::move(retired));
+}
+
 }  // namespace
 
 RowsDiff diff_rows(std::shared_ptr<const std::vector<ui::FriendItem>> base,
@@ -189,6 +214,9 @@ void apply_synced_rows(const HandlerContext& ctx,
     row.unread_count = 0;
     return true;
   };
+  const auto release = [&](std::shared_ptr<void> retired) {
+    friends::release(ctx, std::move(retired));
+  };
   std::vector<std::string> viewed;
   if (const auto active = s.active_chat())
     if (const auto w = active->upgrade()) viewed.push_back(w->get_friend_id());
@@ -196,7 +224,8 @@ void apply_synced_rows(const HandlerContext& ctx,
   if (panel) viewed.push_back(panel->get_chat_friend_id());
   if (panel) {
     ensure_main_models(ctx, *panel);
-    land(*s.main_rows, s.main_index, s.main_base, s.main_touched, std::move(main), viewed, read);
+    land(release, *s.main_rows, s.main_index, s.main_base, s.main_touched, std::move(main), viewed,
+         read);
     s.accepted_count = accepted_count;
     s.incoming_count = incoming_count;
     show_panel_counts(ctx, s);
@@ -208,8 +237,8 @@ void apply_synced_rows(const HandlerContext& ctx,
   if (auto w = window->upgrade()) {
     ensure_window_models(ctx, *w);
     s.online_count = accepted.online;
-    land(*s.window_rows, s.window_index, s.window_base, s.window_touched, std::move(accepted),
-         viewed, read);
+    land(release, *s.window_rows, s.window_index, s.window_base, s.window_touched,
+         std::move(accepted), viewed, read);
     show_window_counts(*w, s);
     w->set_loading(false);
   }
@@ -293,8 +322,8 @@ void clear_unread_rows(const HandlerContext& ctx, const std::string& user_id) {
 
 void end_window_rows(const HandlerContext& ctx, const ui::FriendsWindow& window) {
   auto& s = *ctx.areas->social->friends.get();
-  if (s.window_rows) s.window_rows->clear();
-  s.window_index.clear();
+  empty_rows(ctx, s.window_rows.get(), s.window_index);
+  release(ctx, std::make_shared<decltype(s.window_base)>(std::move(s.window_base)));
   s.window_base.reset();
   s.window_touched.clear();
   s.online_count = 0;
@@ -303,20 +332,23 @@ void end_window_rows(const HandlerContext& ctx, const ui::FriendsWindow& window)
 
 void end_account_rows(const HandlerContext& ctx) {
   auto& s = *ctx.areas->social->friends.get();
-  if (s.main_rows) s.main_rows->clear();
+  empty_rows(ctx, s.main_rows.get(), s.main_index);
   if (s.blocked_rows) s.blocked_rows->clear();
-  if (s.window_rows) s.window_rows->clear();
-  s.main_index.clear();
-  s.window_index.clear();
+  empty_rows(ctx, s.window_rows.get(), s.window_index);
+  release(ctx, std::make_shared<std::pair<decltype(s.main_base), decltype(s.window_base)>>(
+                   std::move(s.main_base), std::move(s.window_base)));
   s.main_base.reset();
   s.window_base.reset();
   s.main_touched.clear();
   s.window_touched.clear();
-  {
-    const std::lock_guard lock(s.posted_rows.mutex);
-    s.posted_rows.main.reset();
-    s.posted_rows.window.reset();
-  }
+  // The account's rows the syncs posted go too (off the UI thread: a sync may hold them).
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
+    ctx.start_for_process([state = ctx.areas->social->friends.get()] {
+      std::shared_ptr<const std::vector<ui::FriendItem>> main, window;
+      const std::lock_guard lock(state->posted_rows.mutex);
+      main = std::move(state->posted_rows.main);
+      window = std::move(state->posted_rows.window);
+    });
   s.accepted_count = 0;
   s.incoming_count = 0;
   s.online_count = 0;
