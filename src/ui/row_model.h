@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -217,6 +218,34 @@ class RowModel final : public RowModelBase {
     emit count_changed();
   }
 
+  // Whether every field of `a` equals that of `b` (any thread).
+  static bool same_row(const T& a, const T& b) {
+    return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); },
+                      fields);
+  }
+
+  // Inserts `rows` before row `at` (at most the end).
+  void insert_rows(std::size_t at, std::vector<T> rows) {
+    if (rows.empty()) return;
+    at = std::min(at, rows_.size());
+    beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + rows.size()) - 1);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                 std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+    emit count_changed();
+  }
+
+  // Removes the rows [first, last) (cut to the rows).
+  void remove_rows(std::size_t first, std::size_t last) {
+    last = std::min(last, rows_.size());
+    if (first >= last) return;
+    beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last) - 1);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    endRemoveRows();
+    emit count_changed();
+  }
+
   void remove(std::size_t i) {
     if (i >= rows_.size()) return;
     beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
@@ -226,6 +255,17 @@ class RowModel final : public RowModelBase {
   }
 
   void clear() { set_rows({}); }
+
+  // Removes every row and hands them over (for the caller to free them where it likes).
+  std::vector<T> take_rows() {
+    std::vector<T> taken;
+    if (rows_.empty()) return taken;
+    beginRemoveRows({}, 0, static_cast<int>(rows_.size()) - 1);
+    taken.swap(rows_);
+    endRemoveRows();
+    emit count_changed();
+    return taken;
+  }
 
  private:
   static QVariant field_value(const T& row, int field) {

@@ -6,6 +6,7 @@
 // from user id to its rows (FriendsState::row_index), so that a batch of pushes costs what the
 // batch holds, whatever the length of the list. UI thread.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "context/handler_context.h"
 #include "core/social/friends.h"
+#include "handlers/friends/state.h"
 #include "ui/friend_item.h"
 #include "ui/windows/friends_window.h"
 
@@ -24,6 +26,28 @@ struct PresenceRow {
   std::optional<std::string> game_id;
   std::optional<std::string> rich_presence;
 };
+
+// A sync's rows for one model, with what changed against the rows the sync before posted (its
+// base): computed on the sync's thread, so that the UI thread writes only the changes.
+struct RowsDiff {
+  std::shared_ptr<const std::vector<ui::FriendItem>> rows;
+  // None: the rows replace the model's whole.
+  std::shared_ptr<const std::vector<ui::FriendItem>> base;
+  std::vector<std::size_t> removed;   // rows of the base no longer there, ascending
+  std::vector<std::size_t> inserted;  // rows not in the base, ascending
+  std::vector<std::size_t> changed;   // kept rows whose fields changed, ascending
+  FriendRowIndex index;               // of `rows`
+  int online = 0;                     // friends online in `rows`
+};
+// The diff from `base` to `rows` by user id; a whole replacement when there is no base, a user id
+// shows twice, or the kept rows changed order. Any thread.
+RowsDiff diff_rows(std::shared_ptr<const std::vector<ui::FriendItem>> base,
+                   std::shared_ptr<const std::vector<ui::FriendItem>> rows);
+
+// A sync's rows, as diffed on its thread: lands as apply_snapshot does.
+void apply_synced_rows(const HandlerContext& ctx,
+                       const std::optional<ui::Weak<ui::FriendsWindow>>& window, RowsDiff main,
+                       RowsDiff accepted, int accepted_count, int incoming_count);
 
 // A sync's rows: all of them for the side panel, the accepted ones for `window` (when it still
 // stands), with the counters and the panel's loaded state. The unread counts of a conversation a

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/single_flight.h"
@@ -155,6 +156,13 @@ struct FriendsState {
   // and incoming relations of main_rows, friends online in window_rows.
   FriendRowIndex main_index;
   FriendRowIndex window_index;
+  // The sync's rows each model last took (before the unread counts of open conversations were
+  // zeroed), and the users whose rows may differ from them since (a push, a zeroed count): a
+  // sync's rows diffed against the former land as the changes plus a rewrite of the latter.
+  std::shared_ptr<const std::vector<ui::FriendItem>> main_base;
+  std::shared_ptr<const std::vector<ui::FriendItem>> window_base;
+  std::unordered_set<std::string> main_touched;
+  std::unordered_set<std::string> window_touched;
   int accepted_count = 0;
   int incoming_count = 0;
   int online_count = 0;
@@ -175,6 +183,14 @@ struct FriendsState {
   // The refresh's syncs (any thread): one at a time, a burst asks once more after the running
   // one, each at least the pacer's interval after the one before.
   RefreshPacer refresh_flight;
+
+  // The rows the latest sync posted, for each model (any thread, under `mutex`, held while a
+  // sync diffs and posts so that the posts come in the order of their bases).
+  struct PostedRows {
+    std::mutex mutex;
+    std::shared_ptr<const std::vector<ui::FriendItem>> main;
+    std::shared_ptr<const std::vector<ui::FriendItem>> window;
+  } posted_rows;
 
   // ---- Settings ----
   std::chrono::milliseconds typing_timeout{4000};

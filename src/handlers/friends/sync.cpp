@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include "base/text.h"
 #include "context/backend.h"
@@ -96,11 +98,21 @@ void sync(const HandlerContext& ctx, const std::string& token,
     incoming += e.friendship_status == "pending_incoming";
   }
   if (!ctx.areas->social->friends->replace_snapshot_for(session, std::move(*fetched))) return;
-  auto accepted_rows = ui::collect_accepted_items(rows);
-  ui::post([ctx, window, current, rows = std::move(rows), accepted_rows = std::move(accepted_rows),
-            accepted, incoming]() mutable {
+  auto accepted_rows =
+      std::make_shared<const std::vector<ui::FriendItem>>(ui::collect_accepted_items(rows));
+  auto all_rows = std::make_shared<const std::vector<ui::FriendItem>>(std::move(rows));
+  // Diffed here against the rows the sync before posted, so that the UI thread writes only what
+  // changed; posted under the lock, so that the posts land in the order of their bases.
+  auto& posted = ctx.areas->social->friends->posted_rows;
+  const std::lock_guard lock(posted.mutex);
+  auto main = diff_rows(posted.main, all_rows);
+  auto listed = diff_rows(posted.window, accepted_rows);
+  posted.main = std::move(all_rows);
+  posted.window = std::move(accepted_rows);
+  ui::post([ctx, window, current, main = std::move(main), listed = std::move(listed), accepted,
+            incoming]() mutable {
     if (!current()) return;
-    apply_snapshot(ctx, window, std::move(rows), std::move(accepted_rows), accepted, incoming);
+    apply_synced_rows(ctx, window, std::move(main), std::move(listed), accepted, incoming);
   });
 }
 

@@ -1,6 +1,9 @@
 // The friends snapshot, the presence filter and the social toasts, with their rule tables.
 #include "handlers/friends/rows.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "context/app_state.h"
@@ -138,6 +141,123 @@ TEST(FriendRows, EveryChangeFindsItsRowsAndTheCountersFollow) {
   friends::apply_presence_rows(ctx, {{"b", {"online", std::nullopt, std::nullopt}}});
   EXPECT_EQ(s.main_rows->size(), 0u);
   EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A sync's rows diffed against the rows the sync before posted land as the same rows, index and
+// counters as the whole rows would, whatever pushes changed between the two syncs: rows added,
+// removed, moved, renamed, with presence, relations and unread counts pushed meanwhile.
+TEST(FriendRows, DiffedSyncLandsAsTheWholeRows) {
+  using List = std::vector<FriendEntry>;
+  struct Case {
+    const char* name;
+    List before;
+    List after;
+    bool diffed;  // whether the second sync lands as changes
+  };
+  const auto a = entry("a", "Ana", "ana", "online");
+  const auto b = entry("b", "Bia", "bia", "offline");
+  const auto c = entry("c", "Caio", "caio", "offline", "pending_incoming");
+  const auto d = entry("d", "Davi", "davi", "in_game");
+  const auto e = entry("e", "Edu", "edu", "online", "pending_outgoing");
+  auto b2 = b;
+  b2.display_name = "Bia Lima";
+  auto c2 = c;
+  c2.friendship_status = "accepted";
+  const std::vector<Case> cases = {
+      {"same rows", {a, b, c, d}, {a, b, c, d}, true},
+      {"one changed", {a, b, c, d}, {a, b2, c, d}, true},
+      {"request accepted", {a, b, c, d}, {a, b, c2, d}, true},
+      {"added at the front, middle and end", {b, d}, {a, b, c, d, e}, true},
+      {"removed at the front, middle and end", {a, b, c, d, e}, {b, d}, true},
+      {"added and removed", {a, b, c}, {b, d, c, e}, true},
+      {"emptied", {a, b, c}, {}, true},
+      {"from none", {}, {a, c}, true},
+      {"moved", {a, b, c, d}, {d, a, b, c}, false},
+      {"a user twice", {a, b}, {a, b, a}, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    struct Side {
+      ui::MainWindow main = ui::MainWindow::create_without_ui();
+      hl::HandlerContext ctx;
+      std::optional<ui::Weak<ui::FriendsWindow>> window;
+    };
+    const auto make = [](Side& side) {
+      auto created = ui::FriendsWindow::create();
+      if (!created) return false;
+      side.ctx.main_window = side.main.as_weak();
+      side.ctx.app_state =
+          hl::make_app_state(hl::core::config::default_config(), {}, hl::core::GameId());
+      auto& s = *side.ctx.areas->social->friends;
+      s.friends_window.emplace(std::move(*created));
+      friends::remember_created_window(s, *s.friends_window);
+      s.set_open_window(s.friends_window->as_weak());
+      side.window = s.friends_window->as_weak();
+      return true;
+    };
+    Side whole, diffed;
+    ASSERT_TRUE(make(whole));
+    ASSERT_TRUE(make(diffed));
+    const auto shared = [](const List& list) {
+      return std::make_shared<const std::vector<ui::FriendItem>>(
+          ui::collect_friend_items(list, {}));
+    };
+    const auto counts = [](const List& list, const char* status) {
+      return static_cast<int>(std::count_if(list.begin(), list.end(), [&](const FriendEntry& x) {
+        return x.friendship_status == status;
+      }));
+    };
+    // A sync of `list`, diffed against the rows the sync before posted when `diff`.
+    const auto sync = [&](Side& side, const List& list, bool diff) {
+      const auto& s = *side.ctx.areas->social->friends;
+      const auto rows = shared(list);
+      auto main = friends::diff_rows(diff ? s.main_base : nullptr, rows);
+      auto listed = friends::diff_rows(
+          diff ? s.window_base : nullptr,
+          std::make_shared<const std::vector<ui::FriendItem>>(ui::collect_accepted_items(*rows)));
+      if (diff) {
+        EXPECT_EQ(main.base != nullptr, tc.diffed);
+      }
+      friends::apply_synced_rows(side.ctx, side.window, std::move(main), std::move(listed),
+                                 counts(list, "accepted"), counts(list, "pending_incoming"));
+    };
+    const auto push = [](Side& side) {
+      friends::apply_presence_rows(side.ctx, {{"a", {"away", std::nullopt, std::nullopt}},
+                                              {"d", {"online", std::nullopt, std::nullopt}}});
+      friends::apply_relations(side.ctx, {{"f", entry("f", "Fabi", "fabi", "online")},
+                                          {"b", entry("b", "Bia", "bia", "online")}});
+      friends::add_unread_rows(side.ctx, "b", 3);
+      friends::add_unread_rows(side.ctx, "c", 1);
+    };
+    const auto shown = [](const Side& side) {
+      const auto& s = *side.ctx.areas->social->friends;
+      const auto panel = ui::SidePanelArea::of(side.ctx.main_window);
+      std::vector<std::string> out;
+      for (const auto* model : {s.main_rows.get(), s.window_rows.get()}) {
+        out.push_back("|");
+        for (const auto& r : model->rows())
+          out.push_back(r.user_id + ":" + r.display_name + ":" + r.status + ":" +
+                        r.friendship_status + ":" + std::to_string(r.unread_count));
+      }
+      out.push_back(std::to_string(panel->state().friends_count()) + "/" +
+                    std::to_string(panel->state().pending_requests_count()) + "/" +
+                    std::to_string(side.window->upgrade()->state().friend_count()) + "/" +
+                    std::to_string(side.window->upgrade()->state().online_friend_count()));
+      return out;
+    };
+    sync(whole, tc.before, false);
+    sync(diffed, tc.before, false);
+    push(whole);
+    push(diffed);
+    // The whole rows land without a base; the diffed ones against the rows posted before.
+    sync(whole, tc.after, false);
+    sync(diffed, tc.after, true);
+    EXPECT_EQ(shown(diffed), shown(whole));
+    // The index follows: a push after the sync finds every row of its user.
+    push(whole);
+    push(diffed);
+    EXPECT_EQ(shown(diffed), shown(whole));
+  }
 }
 
 TEST(PresenceFilter, KindsAndSenders) {
