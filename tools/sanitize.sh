@@ -140,8 +140,8 @@ declare -A tsan_probe_pairs=(
 # Each unseen-* case plants a race on a buffer of ours that Qt or GLib copies, or a read of ours
 # after Qt freed the bytes it had handed out (unseen-qt-moved), which tests/tsan.supp leaves unseen
 # (that file says why): it runs clean until the blind spot is closed, and then becomes a race-*
-# case. unseen-qt-moved is reported without the file's libQt6Core entry: the entry is what hides
-# it.
+# case. unseen-qt-moved, unseen-qt-copy and unseen-qimage-copy are reported without the file's
+# libQt6Core entry: the entry is what hides them.
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-tbb-combine
   race-glib-idle
   race-verify-passes
@@ -335,16 +335,24 @@ for r in "${runs[@]}"; do
       without_entry=$(mktemp)
       folders_made+=("$without_entry")
       grep -vx 'called_from_lib:libQt6Core.so' tests/tsan.supp >"$without_entry"
-      out=$(TSAN_OPTIONS="suppressions=$without_entry:exitcode=66:${TSAN_OPTIONS:-}" \
-        build/tsan/bin/halvo_test_run build/tsan/bin/tsan_probe unseen-qt-moved 2>&1) &&
-        probe_rc=0 || probe_rc=$?
+      # Without the libQt6Core entry each Qt case is reported: the read after Qt freed the bytes
+      # as a use after free in read_stale, each copy as a race with write_buffer.
+      declare -A qt_unseen=([unseen-qt-moved]="heap-use-after-free read_stale"
+        [unseen-qt-copy]="data race write_buffer" [unseen-qimage-copy]="data race write_buffer")
+      for c in "${!qt_unseen[@]}"; do
+        kind=${qt_unseen[$c]% *}
+        frame=${qt_unseen[$c]##* }
+        out=$(TSAN_OPTIONS="suppressions=$without_entry:exitcode=66:${TSAN_OPTIONS:-}" \
+          build/tsan/bin/halvo_test_run build/tsan/bin/tsan_probe "$c" 2>&1) &&
+          probe_rc=0 || probe_rc=$?
+        if [ "$probe_rc" != 66 ] || ! grep -q "WARNING: ThreadSanitizer: $kind" <<<"$out" ||
+          ! grep -q " $frame " <<<"$out"; then
+          printf 'tsan_probe %s without the libQt6Core entry: exit %s, not reported\n%s\n' \
+            "$c" "$probe_rc" "$out" >&2
+          rc=1
+        fi
+      done
       rm -f "$without_entry"
-      if [ "$probe_rc" != 66 ] || ! grep -q 'heap-use-after-free' <<<"$out" ||
-        ! grep -q 'read_stale' <<<"$out"; then
-        printf 'tsan_probe unseen-qt-moved without the libQt6Core entry: exit %s, not reported\n%s\n' \
-          "$probe_rc" "$out" >&2
-        rc=1
-      fi
     fi
     if [ "$rc" = 0 ]; then
       numbers=$(select_tests tsan)
