@@ -144,7 +144,7 @@ void land(Release&& release, Model& model, FriendRowIndex& index,
 // Frees `retired` on the blocking pool: what a list lets go of costs the list's length.
 void release(const HandlerContext& ctx, std::shared_ptr<void> retired) {
   if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
-    ctx.start_for_process([retired = std::move(retired)]() mutable { retired.reset(); });
+    ctx.start_process_work([retired = std::move(retired)]() mutable { retired.reset(); });
 }
 
 // Empties `model` and `index`, their rows and entries freed off the UI thread.
@@ -343,7 +343,7 @@ void end_account_rows(const HandlerContext& ctx) {
   s.window_touched.clear();
   // The account's rows the syncs posted go too (off the UI thread: a sync may hold them).
   if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
-    ctx.start_for_process([state = ctx.areas->social->friends.get()] {
+    ctx.start_process_work([state = ctx.areas->social->friends.get()] {
       std::shared_ptr<const std::vector<ui::FriendItem>> main, window;
       const std::lock_guard lock(state->posted_rows.mutex);
       main = std::move(state->posted_rows.main);
