@@ -215,9 +215,13 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
   }
 
   void revoke_failed(bool every_session) override {
+    // A failure, drawn as one (the session notices of a game's end are the system's kind).
     if (every_session)
-      host_->post_notice(std::string(kRevokeTitle), std::string(kLogoutAllFailedMessage),
-                         std::string(kLogoutAllFailedDetail));
+      ui::post_to(main_, [board = board_](const ui::MainWindow& w) {
+        notices::show_notification(*board, w, kRevokeTitle, kLogoutAllFailedMessage,
+                                   kLogoutAllFailedDetail, notices::NoticeKind::Error,
+                                   kSessionNoticeIcon);
+      });
     schedule_retry();
   }
 

@@ -10,9 +10,11 @@
 namespace halvolauncher::platform::memory {
 namespace {
 
-// Sorting 10,000 freed blocks (glibc's most per allocation) misses the cache for nearly every
-// one of them: well over this. An allocation under it found the unsorted list (nearly) empty.
-constexpr auto kDrainedAllocation = std::chrono::microseconds(50);
+// Sorting 10,000 freed blocks (glibc's most per allocation) takes well over this even when they
+// lie in order in memory and the walk hits the cache (some 20 to 60 us): an allocation under it
+// found the unsorted list (nearly) empty. A drained allocation that runs slower (a page fault, a
+// preemption) only costs one more round.
+constexpr auto kDrainedAllocation = std::chrono::microseconds(8);
 // A bound on the allocations of one settling: 4,096 x 10,000 blocks.
 constexpr std::size_t kMaxSettleRounds = 4096;
 // Above every small bin and, for every round, below the mmap threshold; each round's size is a
