@@ -36,17 +36,9 @@ class ConversationEnds : public Social {
   // Alice signed in with presence, her friends synced, the conversation with Bruno open and its
   // history loaded.
   void open_bruno() {
-    sign_in("alice", "alice123");
-    start_presence();
-    ASSERT_TRUE(settle_until([&] {
-      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
-    }));
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-    auto w = ui::ChatWindow::create_without_ui();
-    friends::register_chat_window(ctx, w);
-    ctx.areas->social->friends->chat_window = w;
+    connect_alice();
+    if (HasFatalFailure()) return;
+    wire_chat_window();
     friends::open_chat_window(ctx, kBruno);
     ASSERT_TRUE(settle_until([&] { return !window().get_loading_history(); }));
     ASSERT_TRUE(halvotest::ui::wait_for_work(*serial));
@@ -58,13 +50,6 @@ class ConversationEnds : public Social {
     for (const auto& m : ctx.areas->social->friends->chat_messages->rows())
       if (m.content == content) return true;
     return false;
-  }
-  // A frame the server pushes to alice's presence socket.
-  void push(const json& frame) {
-    auto reply = server.call("POST", "/__devserver/presence/flood",
-                             json{{"user_id", kAlice}, {"frame", frame}, {"count", 1}}.dump(),
-                             {"Content-Type: application/json"});
-    ASSERT_EQ(reply.status, 204) << reply.body;
   }
   static json message_frame(const std::string& id, const std::string& content) {
     return json{{"type", "direct_message"},

@@ -43,22 +43,6 @@ struct AccountRefresh final : halvotest::NoStore {
 
 class PresenceRouting : public Social {
  protected:
-  void connect_alice() {
-    sign_in("alice", "alice123");
-    start_presence();
-    ASSERT_TRUE(settle_until([&] {
-      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
-    }));
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-  }
-  void push(const json& frame, int count) {
-    auto reply = server.call("POST", "/__devserver/presence/flood",
-                             json{{"user_id", kAlice}, {"frame", frame}, {"count", count}}.dump(),
-                             {"Content-Type: application/json"});
-    ASSERT_EQ(reply.status, 204) << reply.body;
-  }
   static json error_frame(const std::string& message) {
     return json{{"type", "error"}, {"message", message}};
   }
