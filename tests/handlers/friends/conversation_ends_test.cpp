@@ -51,17 +51,6 @@ class ConversationEnds : public Social {
       if (m.content == content) return true;
     return false;
   }
-  static json message_frame(const std::string& id, const std::string& content) {
-    return json{{"type", "direct_message"},
-                {"id", id},
-                {"sender_id", kBruno},
-                {"sender_username", "bruno"},
-                {"sender_display_name", "Bruno"},
-                {"sender_avatar_letter", "B"},
-                {"recipient_id", kAlice},
-                {"content", content},
-                {"created_at", "2026-01-01T10:00:00Z"}};
-  }
   // The conversation reads of Bruno's conversation sent with that token.
   int reads_with(const std::string& bearer) const {
     int n = 0;
@@ -91,9 +80,9 @@ class ConversationEnds : public Social {
 TEST_F(ConversationEnds, AMessageEndsTheTypingNoticeSentBeforeIt) {
   ASSERT_NO_FATAL_FAILURE(open_bruno());
   ASSERT_FALSE(window().get_friend_typing());
-  push(message_frame("m-typing-1", "vou digitar"));
+  push(message_from_bruno("m-typing-1", "vou digitar"));
   push(json{{"type", "user_typing"}, {"sender_id", kBruno}, {"is_typing", true}});
-  push(message_frame("m-typing-2", "pronto, enviei"));
+  push(message_from_bruno("m-typing-2", "pronto, enviei"));
   // Every frame reaches the presence side before the UI thread takes the first batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(settle_until([&] { return shows("pronto, enviei"); }));
@@ -108,7 +97,7 @@ TEST_F(ConversationEnds, AnEndedAccountsReadIsNeverSent) {
   ASSERT_NO_FATAL_FAILURE(open_bruno());
   const std::string alice = token;
   hold();
-  push(message_frame("m-read-1", "leia isto"));
+  push(message_from_bruno("m-read-1", "leia isto"));
   ASSERT_TRUE(settle_until([&] { return shows("leia isto"); }));
   ASSERT_TRUE(halvotest::ui::flush_posts());
   const int before = reads_with(alice);

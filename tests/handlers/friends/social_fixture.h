@@ -214,6 +214,18 @@ class Social : public ::testing::Test {
                              {"Content-Type: application/json"});
     ASSERT_EQ(reply.status, 204) << reply.body;
   }
+  // A direct message from Bruno to alice, as the presence socket pushes it.
+  static json message_from_bruno(const std::string& id, const std::string& content) {
+    return json{{"type", "direct_message"},
+                {"id", id},
+                {"sender_id", kBruno},
+                {"sender_username", "bruno"},
+                {"sender_display_name", "Bruno"},
+                {"sender_avatar_letter", "B"},
+                {"recipient_id", kAlice},
+                {"content", content},
+                {"created_at", "2026-01-01T10:00:00Z"}};
+  }
   static core::presence::Settings fast() {
     core::presence::Settings s;
     return s;

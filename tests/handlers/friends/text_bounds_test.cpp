@@ -39,17 +39,6 @@ std::size_t characters(const std::string& s) {
 
 class TextBounds : public Social {
  protected:
-  json message_from_bruno(const std::string& id, const std::string& content) const {
-    return json{{"type", "direct_message"},
-                {"id", id},
-                {"sender_id", kBruno},
-                {"sender_username", "bruno"},
-                {"sender_display_name", "Bruno"},
-                {"sender_avatar_letter", "B"},
-                {"recipient_id", kAlice},
-                {"content", content},
-                {"created_at", "2026-01-01T10:00:00Z"}};
-  }
   std::string notice_title() const { return main->state().notice_title().toStdString(); }
   std::string notice_message() const { return main->state().notice_message().toStdString(); }
   std::string notice_detail() const { return main->state().notice_detail().toStdString(); }
