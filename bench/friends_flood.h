@@ -185,4 +185,17 @@ inline nlohmann::json friend_request_frame(int i) {
           {"sent_at", "2026-01-01T10:00:00Z"}};
 }
 
+// A system notification pushed in the floods' batch `i`.
+inline nlohmann::json system_notice_frame(int i) {
+  return {{"type", "notification"},
+          {"notification",
+           {{"id", "n-" + std::to_string(i)},
+            {"kind", "system"},
+            {"title", "Aviso do sistema"},
+            {"body", "Manutenção programada"},
+            {"actor_username", nullptr},
+            {"created_at", "2026-01-01T10:00:00Z"},
+            {"read", false}}}};
+}
+
 }  // namespace halvobench

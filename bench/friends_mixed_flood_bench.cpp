@@ -45,16 +45,7 @@ int main(int argc, char** argv) {
                  47);
       flood.push({{"type", "user_typing"}, {"sender_id", id}, {"is_typing", b % 2 == 0}}, 1);
       flood.push(halvobench::friend_request_frame(b), 1);
-      flood.push({{"type", "notification"},
-                  {"notification",
-                   {{"id", "n-" + std::to_string(b)},
-                    {"kind", "system"},
-                    {"title", "Aviso do sistema"},
-                    {"body", "Manutenção programada"},
-                    {"actor_username", nullptr},
-                    {"created_at", "2026-01-01T10:00:00Z"},
-                    {"read", false}}}},
-                 1);
+      flood.push(halvobench::system_notice_frame(b), 1);
     }
     flood.push({{"type", "error"}, {"message", "Fim da enxurrada"}}, 1);
     sent = true;

@@ -76,17 +76,7 @@ std::optional<Figures> run(int friends) {
                     kPresence);
       flood.push_to(to, {{"type", "user_typing"}, {"sender_id", id}, {"is_typing", b % 2 == 0}}, 5);
       flood.push_to(to, halvobench::friend_request_frame(b), 5);
-      flood.push_to(to,
-                    {{"type", "notification"},
-                     {"notification",
-                      {{"id", "n-" + std::to_string(b)},
-                       {"kind", "system"},
-                       {"title", "Aviso do sistema"},
-                       {"body", "Manutenção programada"},
-                       {"actor_username", nullptr},
-                       {"created_at", "2026-01-01T10:00:00Z"},
-                       {"read", false}}}},
-                    5);
+      flood.push_to(to, halvobench::system_notice_frame(b), 5);
       sent_batches = b + 1;
     }
     flood.push_to(to, {{"type", "error"}, {"message", "Fim da enxurrada"}}, 1);

@@ -531,10 +531,15 @@ std::pair<std::string, std::string> api_login(const halvotest::DevServer& server
   return {body["user"].value("id", ""), body.value("token", "")};
 }
 
+// A bare X server large enough for the main window beside the others; its line (the display's
+// number) is empty when Xvfb did not start.
+halvotest::ReadyProcess start_xvfb() {
+  return halvotest::ReadyProcess("Xvfb", {"-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
+                                          "-screen", "0", "1280x800x24"});
+}
+
 void every_window_draws(bool with_window_manager) {
-  // Large enough for the main window beside the others.
-  halvotest::ReadyProcess xvfb("Xvfb", {"-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
-                                        "-screen", "0", "1280x800x24"});
+  halvotest::ReadyProcess xvfb = start_xvfb();
   if (xvfb.line().empty()) GTEST_SKIP() << "needs Xvfb: the windows are drawn on an X server";
   const std::string display = ":" + xvfb.line();
   Screen screen(display);
@@ -660,8 +665,7 @@ void every_window_draws(bool with_window_manager) {
 // draws and one that shows a stale frame of its own fail it; the same window drawing its own frame
 // passes it.
 TEST(RealDisplayCheck, FailsAPlantedWindowThatNeverDrawsOrShowsAStaleFrame) {
-  halvotest::ReadyProcess xvfb("Xvfb", {"-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
-                                        "-screen", "0", "1280x800x24"});
+  halvotest::ReadyProcess xvfb = start_xvfb();
   if (xvfb.line().empty()) GTEST_SKIP() << "needs Xvfb: the windows are drawn on an X server";
   const std::string display = ":" + xvfb.line();
   Screen screen(display);

@@ -220,6 +220,16 @@ class GameSession : public ::testing::Test {
     app->config.install_dir = tmp_root / "library";
     app->config.library_folders = {{tmp_root / "library", "Biblioteca", true}};
   }
+  // The game installed and selected, alice signed in and the game writing `save` as its cloud
+  // save; alice's user id.
+  std::string alice_with_cloud_saves(const std::string& save) {
+    install_in_library();
+    app->selected = game;
+    sign_in();
+    const std::string alice = user_id();
+    use_cloud_saves(save);
+    return alice;
+  }
   // The account's cloud copy of the save, with its time.
   void put_cloud_save(const std::string& login, const std::string& content,
                       const std::string& updated_at) {
@@ -843,11 +853,7 @@ TEST_F(GameSession, AFailedUploadIsKeptPendingAndMadeBeforeTheNextLaunchOrAtTheN
 // owed. bruno signs in here and plays: his newer cloud copy B1 comes down into the shared folder.
 // alice signs in again: her cloud holds A2, the save her game left, and bruno's holds his own.
 TEST_F(GameSession, AnOwedUploadAfterAnotherAccountPlayedSendsTheOwingAccountsLastSave) {
-  install_in_library();
-  app->selected = game;
-  sign_in();
-  const std::string alice = user_id();
-  use_cloud_saves("A2");
+  const std::string alice = alice_with_cloud_saves("A2");
   auto until = run_until_ended();
   gs::launch_game(request(), host);
   ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
@@ -890,11 +896,7 @@ TEST_F(GameSession, AnOwedUploadAfterAnotherAccountPlayedSendsTheOwingAccountsLa
 // whose older cloud copy is B1, and he plays: his cloud copy comes down over alice's save, which
 // is kept in her backup folder; his cloud keeps B1.
 TEST_F(GameSession, AfterASwitchTheOtherAccountsSaveNeverGoesUpAsThisOnes) {
-  install_in_library();
-  app->selected = game;
-  sign_in();
-  const std::string alice = user_id();
-  use_cloud_saves("A2");
+  const std::string alice = alice_with_cloud_saves("A2");
   play_and_wait();
   ASSERT_TRUE(halvotest::wait_until([&] { return cloud_save_hex("alice") == hex_of("A2"); },
                                     std::chrono::seconds(10)));

@@ -341,11 +341,12 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
   return dirs->data_dir / "cloud" / safe_name(user_id) / (safe_name(game_id) + ".json");
 }
 
-base::Result<path> user_folder(std::string_view user_id, bool create) {
+base::Result<path> user_data_folder(std::string_view area, std::string_view user_id, bool create) {
   auto dirs = platform::dirs::program();
   if (!dirs) return base::fail("no data folder");
-  const path rel = path("cloud") / safe_name(user_id);
-  if (safe_name(user_id).empty()) return base::fail("no usable user id");
+  const std::string name = safe_name(user_id);
+  if (name.empty()) return base::fail("no usable user id");
+  const path rel = path(area) / name;
   if (auto linked = platform::no_follow::no_link_at(dirs->data_dir, rel); !linked)
     return std::unexpected(std::move(linked.error()));
   if (create) {
@@ -356,6 +357,10 @@ base::Result<path> user_folder(std::string_view user_id, bool create) {
       return std::unexpected(std::move(made.error()));
   }
   return dirs->data_dir / rel;
+}
+
+base::Result<path> user_folder(std::string_view user_id, bool create) {
+  return user_data_folder("cloud", user_id, create);
 }
 
 CloudState load_state(std::string_view user_id, std::string_view game_id) {

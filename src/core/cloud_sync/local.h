@@ -135,6 +135,9 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
 // that names the link), made when `create` and missing; an error too without the program's
 // folders.
 base::Result<path> user_folder(std::string_view user_id, bool create);
+// The user's folder <data>/<area>/<user> of the program's data folder (`area` a single name),
+// checked and made as user_folder does; "no usable user id" when nothing of the id is safe.
+base::Result<path> user_data_folder(std::string_view area, std::string_view user_id, bool create);
 // The largest state file read (a key of at most a rule path's length and a hash per file).
 inline constexpr std::uint64_t kStateMaxBytes = 16ull << 20;
 // Empty for a missing, unreadable or malformed file (not a JSON object of strings) and for one

@@ -8,8 +8,6 @@
 #include "core/config/library.h"
 #include "core/random_token.h"
 #include "platform/atomic_file.h"
-#include "platform/dirs.h"
-#include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
 namespace halvolauncher::core::launch::owed_playtime {
@@ -22,21 +20,7 @@ constexpr std::string_view kExtension = ".owed";
 constexpr std::uint64_t kMaxRecordBytes = 512;
 
 base::Result<fs::path> user_folder(std::string_view user_id, bool create) {
-  auto dirs = platform::dirs::program();
-  if (!dirs) return base::fail("no data folder");
-  const std::string name = cloud_sync::safe_name(user_id);
-  if (name.empty()) return base::fail("no usable user id");
-  const fs::path rel = fs::path("playtime") / name;
-  if (auto linked = platform::no_follow::no_link_at(dirs->data_dir, rel); !linked)
-    return std::unexpected(std::move(linked.error()));
-  if (create) {
-    std::error_code ec;
-    fs::create_directories(dirs->data_dir, ec);
-    if (ec) return base::fail("cannot create " + dirs->data_dir.string(), ec.message());
-    if (auto made = platform::no_follow::make_folders_beneath(dirs->data_dir, rel); !made)
-      return std::unexpected(std::move(made.error()));
-  }
-  return dirs->data_dir / rel;
+  return cloud_sync::user_data_folder("playtime", user_id, create);
 }
 
 std::vector<fs::path> record_files(const fs::path& folder) {

@@ -44,12 +44,9 @@ class Chat : public Social {
         return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
       }));
     }
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-    auto w = ui::ChatWindow::create_without_ui();
-    friends::register_chat_window(ctx, w);
-    ctx.areas->social->friends->chat_window = w;
+    sync_friends();
+    if (HasFatalFailure()) return;
+    wire_chat_window();
   }
   ui::ChatWindow window() const { return *ctx.areas->social->friends->chat_window; }
   const std::vector<ui::ChatMessageItem>& window_rows() const {

@@ -36,17 +36,9 @@ class ConversationEnds : public Social {
   // Alice signed in with presence, her friends synced, the conversation with Bruno open and its
   // history loaded.
   void open_bruno() {
-    sign_in("alice", "alice123");
-    start_presence();
-    ASSERT_TRUE(settle_until([&] {
-      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
-    }));
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-    auto w = ui::ChatWindow::create_without_ui();
-    friends::register_chat_window(ctx, w);
-    ctx.areas->social->friends->chat_window = w;
+    connect_alice();
+    if (HasFatalFailure()) return;
+    wire_chat_window();
     friends::open_chat_window(ctx, kBruno);
     ASSERT_TRUE(settle_until([&] { return !window().get_loading_history(); }));
     ASSERT_TRUE(halvotest::ui::wait_for_work(*serial));
@@ -58,24 +50,6 @@ class ConversationEnds : public Social {
     for (const auto& m : ctx.areas->social->friends->chat_messages->rows())
       if (m.content == content) return true;
     return false;
-  }
-  // A frame the server pushes to alice's presence socket.
-  void push(const json& frame) {
-    auto reply = server.call("POST", "/__devserver/presence/flood",
-                             json{{"user_id", kAlice}, {"frame", frame}, {"count", 1}}.dump(),
-                             {"Content-Type: application/json"});
-    ASSERT_EQ(reply.status, 204) << reply.body;
-  }
-  static json message_frame(const std::string& id, const std::string& content) {
-    return json{{"type", "direct_message"},
-                {"id", id},
-                {"sender_id", kBruno},
-                {"sender_username", "bruno"},
-                {"sender_display_name", "Bruno"},
-                {"sender_avatar_letter", "B"},
-                {"recipient_id", kAlice},
-                {"content", content},
-                {"created_at", "2026-01-01T10:00:00Z"}};
   }
   // The conversation reads of Bruno's conversation sent with that token.
   int reads_with(const std::string& bearer) const {
@@ -106,9 +80,9 @@ class ConversationEnds : public Social {
 TEST_F(ConversationEnds, AMessageEndsTheTypingNoticeSentBeforeIt) {
   ASSERT_NO_FATAL_FAILURE(open_bruno());
   ASSERT_FALSE(window().get_friend_typing());
-  push(message_frame("m-typing-1", "vou digitar"));
+  push(message_from_bruno("m-typing-1", "vou digitar"));
   push(json{{"type", "user_typing"}, {"sender_id", kBruno}, {"is_typing", true}});
-  push(message_frame("m-typing-2", "pronto, enviei"));
+  push(message_from_bruno("m-typing-2", "pronto, enviei"));
   // Every frame reaches the presence side before the UI thread takes the first batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(settle_until([&] { return shows("pronto, enviei"); }));
@@ -123,7 +97,7 @@ TEST_F(ConversationEnds, AnEndedAccountsReadIsNeverSent) {
   ASSERT_NO_FATAL_FAILURE(open_bruno());
   const std::string alice = token;
   hold();
-  push(message_frame("m-read-1", "leia isto"));
+  push(message_from_bruno("m-read-1", "leia isto"));
   ASSERT_TRUE(settle_until([&] { return shows("leia isto"); }));
   ASSERT_TRUE(halvotest::ui::flush_posts());
   const int before = reads_with(alice);

@@ -135,6 +135,18 @@ class Join : public Social {
     Social::TearDown();
   }
 
+  // Bruno's side keeps every signal (an offer) it gets instead of answering it.
+  void hold_bruno_signals() {
+    std::lock_guard lock(bruno->mutex);
+    bruno->hold_signals = true;
+  }
+  // A play of `id` in the jobs owner, in its running phase, as when Alice's own game runs.
+  auto running_game(const std::string& id) {
+    auto running = ctx.app_state->jobs().take(core::GameId(id), core::library::JobKind::play);
+    if (running) running->set_phase(core::library::PlayPhase::running);
+    return running;
+  }
+
   // Alice signed in with the two games installed (the test game under each one's executable
   // name), the bridge, the session host, the library and friends handlers and presence wired as
   // start-up does.
@@ -418,14 +430,9 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
 TEST_F(Join, AJoinWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiation) {
   start_launcher();
   bruno_hosts("nebula-drift", "nebula-drift");
-  {
-    std::lock_guard lock(bruno->mutex);
-    bruno->hold_signals = true;  // an offer would wait here
-  }
-  auto running =
-      ctx.app_state->jobs().take(core::GameId("stonewake"), core::library::JobKind::play);
+  hold_bruno_signals();  // an offer would wait here
+  auto running = running_game("stonewake");
   ASSERT_TRUE(running.has_value());
-  running->set_phase(core::library::PlayPhase::running);
   auto* button = join_button("friends_window_join_while_playing");
   ASSERT_NE(button, nullptr);
   h::click(button);
@@ -449,14 +456,9 @@ TEST_F(Join, AnInvitationAcceptedWhileOnesOwnGameRunsIsRefusedBeforeAnyNegotiati
   start_launcher();
   ctx.notices->hold_time = std::chrono::milliseconds(0);
   bruno_hosts("stonewake", "stonewake");
-  {
-    std::lock_guard lock(bruno->mutex);
-    bruno->hold_signals = true;  // an offer would wait here
-  }
-  auto running =
-      ctx.app_state->jobs().take(core::GameId("nebula-drift"), core::library::JobKind::play);
+  hold_bruno_signals();  // an offer would wait here
+  auto running = running_game("nebula-drift");
   ASSERT_TRUE(running.has_value());
-  running->set_phase(core::library::PlayPhase::running);
   core::presence::send_invite(*bruno->presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
   ASSERT_TRUE(settle_until([&] { return ctx.areas->social->pending_invite->has_value(); }));
   ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "CONVITE DE JOGO"; }))
@@ -533,10 +535,7 @@ TEST_F(Join, AJoinThatOutlastsItsNoticeKeepsItShownUntilItEnds) {
   ctx.notices->hold_time = std::chrono::milliseconds(0);
   bruno_hosts("nebula-drift", "nebula-drift");
   ASSERT_TRUE(settle_until([&] { return main->state().notice_title() == "AMIGO JOGANDO"; }));
-  {
-    std::lock_guard lock(bruno->mutex);
-    bruno->hold_signals = true;
-  }
+  hold_bruno_signals();
   std::vector<std::string> shown;
   const auto seen =
       QObject::connect(&main->state(), &ui::MainWindowState::notice_message_changed, [&] {

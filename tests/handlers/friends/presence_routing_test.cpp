@@ -43,21 +43,14 @@ struct AccountRefresh final : halvotest::NoStore {
 
 class PresenceRouting : public Social {
  protected:
-  void connect_alice() {
-    sign_in("alice", "alice123");
-    start_presence();
-    ASSERT_TRUE(settle_until([&] {
-      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
-    }));
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-  }
-  void push(const json& frame, int count) {
-    auto reply = server.call("POST", "/__devserver/presence/flood",
-                             json{{"user_id", kAlice}, {"frame", frame}, {"count", count}}.dump(),
-                             {"Content-Type: application/json"});
-    ASSERT_EQ(reply.status, 204) << reply.body;
+  // The friends syncs (GET /api/friends) the backend got with that token.
+  int syncs_with(const std::string& bearer) const {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r["method"] == "GET" && r["path"] == "/api/friends" &&
+          r["headers"].value("authorization", "") == "Bearer " + bearer)
+        ++n;
+    return n;
   }
   static json error_frame(const std::string& message) {
     return json{{"type", "error"}, {"message", message}};
@@ -307,14 +300,6 @@ TEST_F(PresenceRouting, TheNextAccountsRefreshRunsAfterTheEndedOnesPacedResync) 
   ASSERT_TRUE(ctx.areas->social->friends->refresh_flight.running());
   // The ask came while the wait stood (after it, the ask would start a run of its own).
   ASSERT_LT(std::chrono::steady_clock::now() - asked, kInterval);
-  const auto syncs_with = [&](const std::string& bearer) {
-    int n = 0;
-    for (const auto& r : server.requests())
-      if (r["method"] == "GET" && r["path"] == "/api/friends" &&
-          r["headers"].value("authorization", "") == "Bearer " + bearer)
-        ++n;
-    return n;
-  };
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return syncs_with(token) >= 1; }, 60000))
       << requests_to("GET", "/api/friends");
   EXPECT_EQ(syncs_with(alice_token), 1);
@@ -339,14 +324,6 @@ TEST_F(PresenceRouting, AnAccountsEndAbandonsItsRefreshStillWaitingOnTheBackend)
   ctx.account_scope->end(ctx, hl::AccountEnd::switch_account);
   sign_in("bruno", "bruno123");
   friends::refresh(ctx);
-  const auto syncs_with = [&](const std::string& bearer) {
-    int n = 0;
-    for (const auto& r : server.requests())
-      if (r["method"] == "GET" && r["path"] == "/api/friends" &&
-          r["headers"].value("authorization", "") == "Bearer " + bearer)
-        ++n;
-    return n;
-  };
   // Well short of the held answer, which never comes before the test lets it go.
   EXPECT_TRUE(halvotest::ui::wait_until([&] { return syncs_with(token) == 1; }, 10000))
       << requests_to("GET", "/api/friends");

@@ -23,6 +23,9 @@
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "core/secrets.h"
+#include "handlers/friends/chat.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
@@ -181,6 +184,47 @@ class Social : public ::testing::Test {
   void start_presence(const std::string& status = "online") {
     hl::main::register_social_services(*services, ctx, runtime, as_received, fast());
     ctx.presence_slot->set(services->presence->presence_start(server.base_url(), token, status));
+  }
+  // The main window's friends models and the account's first friends sync, loaded.
+  void sync_friends() {
+    hl::handlers::friends::ensure_main_models(ctx, main->side_panel());
+    hl::handlers::friends::sync(ctx, token, std::nullopt);
+    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
+  }
+  // Alice signed in with presence (once the backend counts her socket) and her friends synced.
+  void connect_alice() {
+    sign_in("alice", "alice123");
+    start_presence();
+    ASSERT_TRUE(settle_until([&] {
+      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
+    }));
+    sync_friends();
+  }
+  // A chat window without its QML, registered as the friends' conversation window.
+  ui::ChatWindow wire_chat_window() {
+    auto w = ui::ChatWindow::create_without_ui();
+    hl::handlers::friends::register_chat_window(ctx, w);
+    ctx.areas->social->friends->chat_window = w;
+    return w;
+  }
+  // A frame the server pushes `count` times to alice's presence socket.
+  void push(const json& frame, int count = 1) {
+    auto reply = server.call("POST", "/__devserver/presence/flood",
+                             json{{"user_id", kAlice}, {"frame", frame}, {"count", count}}.dump(),
+                             {"Content-Type: application/json"});
+    ASSERT_EQ(reply.status, 204) << reply.body;
+  }
+  // A direct message from Bruno to alice, as the presence socket pushes it.
+  static json message_from_bruno(const std::string& id, const std::string& content) {
+    return json{{"type", "direct_message"},
+                {"id", id},
+                {"sender_id", kBruno},
+                {"sender_username", "bruno"},
+                {"sender_display_name", "Bruno"},
+                {"sender_avatar_letter", "B"},
+                {"recipient_id", kAlice},
+                {"content", content},
+                {"created_at", "2026-01-01T10:00:00Z"}};
   }
   static core::presence::Settings fast() {
     core::presence::Settings s;

@@ -39,33 +39,6 @@ std::size_t characters(const std::string& s) {
 
 class TextBounds : public Social {
  protected:
-  void connect_alice() {
-    sign_in("alice", "alice123");
-    start_presence();
-    ASSERT_TRUE(settle_until([&] {
-      return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
-    }));
-    friends::ensure_main_models(ctx, main->side_panel());
-    friends::sync(ctx, token, std::nullopt);
-    ASSERT_TRUE(settle_until([&] { return ctx.areas->social->friends->snapshot_loaded(); }));
-  }
-  void push(const json& frame) {
-    auto reply = server.call("POST", "/__devserver/presence/flood",
-                             json{{"user_id", kAlice}, {"frame", frame}, {"count", 1}}.dump(),
-                             {"Content-Type: application/json"});
-    ASSERT_EQ(reply.status, 204) << reply.body;
-  }
-  json message_from_bruno(const std::string& id, const std::string& content) const {
-    return json{{"type", "direct_message"},
-                {"id", id},
-                {"sender_id", kBruno},
-                {"sender_username", "bruno"},
-                {"sender_display_name", "Bruno"},
-                {"sender_avatar_letter", "B"},
-                {"recipient_id", kAlice},
-                {"content", content},
-                {"created_at", "2026-01-01T10:00:00Z"}};
-  }
   std::string notice_title() const { return main->state().notice_title().toStdString(); }
   std::string notice_message() const { return main->state().notice_message().toStdString(); }
   std::string notice_detail() const { return main->state().notice_detail().toStdString(); }
@@ -145,9 +118,7 @@ TEST_F(TextBounds, LongTextsReachTheNoticeAndTheInboxCut) {
 // message's first kChatMessage characters.
 TEST_F(TextBounds, LongMessagesReachTheOpenConversationCut) {
   connect_alice();
-  auto w = ui::ChatWindow::create_without_ui();
-  friends::register_chat_window(ctx, w);
-  ctx.areas->social->friends->chat_window = w;
+  auto w = wire_chat_window();
   friends::open_chat_window(ctx, kBruno);
   ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
   const auto rows = [&] { return ctx.areas->social->friends->chat_messages->rows(); };

@@ -6,7 +6,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "support/game_server.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "support/ui/harness.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -44,12 +44,7 @@ namespace {
 
 constexpr const char* kGame = "vault-run";
 
-std::string noise_text(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
-  return s;
-}
+using halvotest::noise_text;
 
 std::string str(const QString& s) { return s.toStdString(); }
 

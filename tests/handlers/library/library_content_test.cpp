@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <system_error>
 #include <type_traits>
@@ -49,6 +48,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/library_game_item.h"
@@ -76,12 +76,7 @@ constexpr const char* kOpen = "open-fields";     // public, plain
 constexpr const char* kWindows = "window-only";  // no linux entry
 constexpr const char* kLarge = "long-road";      // protected, one file of many chunks
 
-std::string noise_text(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
-  return s;
-}
+using halvotest::noise_text;
 
 std::string str(const QString& s) { return s.toStdString(); }
 
@@ -1405,16 +1400,7 @@ TEST_F(LibraryContent, UninstallIsRefusedWhileTheGameRuns) {
   install_selected();
   const fs::path exe = game_dir(kOpen) / "bin/game";
   // The game's processes, by their executable (this test started them).
-  auto processes = [&] {
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      const std::string name = e.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code ec;
-      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
-    }
-    return out;
-  };
+  auto processes = [&] { return halvotest::processes_of(exe); };
   // A failed check leaves no game behind.
   struct EndGame {
     std::function<std::vector<pid_t>()> processes;

@@ -28,6 +28,7 @@
 #include "support/game_server.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/windows/library_area.h"
@@ -254,15 +255,7 @@ class LibraryRefusals : public LibraryScreen {
     LibraryScreen::TearDown();
   }
   std::vector<pid_t> processes(const std::string& id) const {
-    const fs::path exe = library_dir / id / "bin/game";
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      const std::string name = e.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code ec;
-      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
-    }
-    return out;
+    return halvotest::processes_of(library_dir / id / "bin/game");
   }
   void kill_games() const {
     for (const char* id : {"alpha", "beta"})

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "support/ui/harness.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -46,12 +46,7 @@ namespace {
 constexpr const char* kNebula = "nebula-drift";
 constexpr const char* kPixel = "pixel-harvest";
 
-std::string noise_text(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
-  return s;
-}
+using halvotest::noise_text;
 
 std::string str(const QString& s) { return s.toStdString(); }
 
@@ -120,15 +115,7 @@ class PlayLeases : public halvotest::WiredLibrary {
   }
   // The test game's processes of a game, by their executable (this test started them).
   std::vector<pid_t> processes(const std::string& id) const {
-    const fs::path exe = game_dir(id) / "bin/game";
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      const std::string name = e.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code ec;
-      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
-    }
-    return out;
+    return halvotest::processes_of(game_dir(id) / "bin/game");
   }
   void kill_games() const {
     for (const char* id : {kNebula, kPixel})

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "support/ui/harness.h"
 #include "ui/windows/library_area.h"
 #include "ui/windows/main_window.h"
@@ -38,12 +38,7 @@ namespace {
 
 constexpr const char* kNebula = "nebula-drift";
 
-std::string noise_text(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
-  return s;
-}
+using halvotest::noise_text;
 
 class UpdateAfterPlay : public halvotest::WiredLibrary {
  protected:
@@ -85,15 +80,7 @@ class UpdateAfterPlay : public halvotest::WiredLibrary {
     return ctx.app_state->jobs().play_phase(core::GameId(kNebula));
   }
   std::vector<pid_t> processes() const {
-    const fs::path exe = library_dir / kNebula / "bin/game";
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      const std::string name = e.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code ec;
-      if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(std::stoi(name));
-    }
-    return out;
+    return halvotest::processes_of(library_dir / kNebula / "bin/game");
   }
   void kill_game() const {
     for (pid_t pid : processes()) ::kill(pid, SIGTERM);
