@@ -83,9 +83,12 @@ std::optional<fs::path> private_runtime_dir() {
   return std::nullopt;
 }
 
-// The 0700 folder "halvolauncher-<uid>" of ours under the temporary folder, made when missing.
+// The 0700 folder "halvolauncher-<uid>" of ours under the temporary folder.
+fs::path temp_dir_path() { return dirs::temp() / ("halvolauncher-" + user_part()); }
+
+// That folder, made when missing.
 base::Result<fs::path> private_temp_dir() {
-  fs::path dir = dirs::temp() / ("halvolauncher-" + user_part());
+  fs::path dir = temp_dir_path();
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return base::fail("cannot create " + dir.string(), errno_text(errno));
   if (auto ok = check_private_dir(dir, true); !ok) return std::unexpected(ok.error());
@@ -116,14 +119,15 @@ base::Result<fs::path> endpoint_path(std::string_view name) {
     fs::path path = *runtime / std::string(name);
     if (fits_address(path)) return path;
   }
-  auto dir = private_temp_dir();
-  if (!dir) return std::unexpected(dir.error());
-  fs::path path = *dir / std::string(name);
+  // A name that fits there neither makes no folder.
+  fs::path path = temp_dir_path() / std::string(name);
   if (!fits_address(path))
     return base::fail("endpoint path too long for a socket address (" +
                       std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) +
                       " bytes at most): " + path.string());
-  return path;
+  auto dir = private_temp_dir();
+  if (!dir) return std::unexpected(dir.error());
+  return *dir / std::string(name);
 }
 
 // ---- Listener ------------------------------------------------------------------------------
