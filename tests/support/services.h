@@ -110,6 +110,7 @@ class NoGames : public halvolauncher::GameService {
  public:
   bool account_ended(const std::string&, std::function<void()>) override { return false; }
   void account_started(const std::string&, const std::string&, const std::string&) override {}
+  void revoke_failed(bool) override {}
 };
 
 // A presence channel that drops every command.

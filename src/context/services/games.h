@@ -32,7 +32,7 @@ class GameService {
   // Any thread, when a sign-out's revoke, kept on disk before its request, was not taken by the
   // backend (no answer, a refusal other than 401): it is tried again, paced, while the launcher
   // runs (and at its next start). A sign-out everywhere (`every_session`) tells the user, once.
-  virtual void revoke_failed(bool every_session) { (void)every_session; }
+  virtual void revoke_failed(bool every_session) = 0;
 };
 
 // The stand-in a context holds until start-up wires the running game's side in (each member logs

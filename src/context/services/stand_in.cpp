@@ -177,6 +177,7 @@ class UnwiredGames final : public GameService {
   void account_started(const std::string&, const std::string&, const std::string&) override {
     HALVO_NOT_WIRED("GameService::account_started");
   }
+  void revoke_failed(bool) override { HALVO_NOT_WIRED("GameService::revoke_failed"); }
 };
 
 }  // namespace
