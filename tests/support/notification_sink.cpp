@@ -5,18 +5,18 @@
 namespace halvotest {
 
 std::function<void(NotificationSink::Notification)> NotificationSink::handler() {
-  return [this](Notification n) {
+  return [records = records_](Notification n) {
     {
-      std::lock_guard lock(mutex_);
-      items_.push_back(std::move(n));
+      std::lock_guard lock(records->mutex);
+      records->items.push_back(std::move(n));
     }
-    changed_.notify_all();
+    records->changed.notify_all();
   };
 }
 
 std::size_t NotificationSink::size() {
-  std::lock_guard lock(mutex_);
-  return items_.size();
+  std::lock_guard lock(records_->mutex);
+  return records_->items.size();
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

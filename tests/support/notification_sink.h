@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -18,7 +19,8 @@ class NotificationSink {
  public:
   using Notification = halvolauncher::core::presence::WsServerNotification;
 
-  // A handler that records into this sink; the sink must outlive the task's last call.
+  // A handler that records into this sink. It shares the sink's records, so a connection that
+  // outlives the sink (held by a context the fixture ends later) records into nothing freed.
   std::function<void(Notification)> handler();
 
   // The first recorded notification of type T that matches, removed from the sink; none after
@@ -26,13 +28,14 @@ class NotificationSink {
   template <class T>
   std::optional<T> wait_for(std::chrono::milliseconds timeout,
                             std::function<bool(const T&)> match = nullptr) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(records_->mutex);
     std::optional<T> found;
-    changed_.wait_for(lock, timeout, [&] {
-      for (auto it = items_.begin(); it != items_.end(); ++it) {
+    records_->changed.wait_for(lock, timeout, [&] {
+      auto& items = records_->items;
+      for (auto it = items.begin(); it != items.end(); ++it) {
         if (auto* t = std::get_if<T>(&*it); t && (!match || match(*t))) {
           found = std::move(*t);
-          items_.erase(it);
+          items.erase(it);
           return true;
         }
       }
@@ -43,17 +46,20 @@ class NotificationSink {
 
   template <class T>
   std::size_t count() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(records_->mutex);
     std::size_t n = 0;
-    for (const auto& i : items_) n += std::holds_alternative<T>(i);
+    for (const auto& i : records_->items) n += std::holds_alternative<T>(i);
     return n;
   }
   std::size_t size();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Notification> items_;
+  struct Records {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Notification> items;
+  };
+  std::shared_ptr<Records> records_ = std::make_shared<Records>();
 };
 
 // wait_until (support/child.h) with the presence tests' default time-out.
