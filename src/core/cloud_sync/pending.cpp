@@ -321,6 +321,30 @@ std::optional<LocalIndex> owed_files(std::string_view user_id, const GameId& gam
   return index;
 }
 
+base::Result<std::map<std::string, std::string>> owed_hashes(std::string_view user_id,
+                                                             const GameId& game_id) {
+  std::map<std::string, std::string> out;
+  auto owed = beside_state(user_id, game_id, kOwedExtension);
+  if (!owed || !user_folder(user_id, false)) return out;
+  std::error_code ec;
+  const auto kind = fs::symlink_status(*owed, ec).type();
+  if (kind == fs::file_type::not_found) return out;
+  if (kind != fs::file_type::directory) return base::fail("kept saves: not a folder");
+  auto text = platform::whole_file::read(*owed / std::string(kManifest), kStateMaxBytes);
+  if (!text) {
+    if (text.error().kind == platform::whole_file::Failure::missing) return out;
+    return base::fail("kept saves: the manifest does not read", text.error().error);
+  }
+  auto entries = base::json::read<std::vector<OwedEntry>>(*text);
+  if (!entries) return base::fail("kept saves: the manifest does not read", entries.error());
+  if (entries->size() > kMaxOwedFiles) return base::fail("kept saves: too many files");
+  for (auto& e : *entries) {
+    if (e.key.empty()) return base::fail("kept saves: the manifest names an empty key");
+    out.insert_or_assign(std::move(e.key), std::move(e.sha256));
+  }
+  return out;
+}
+
 void clear_owed_files(std::string_view user_id, const GameId& game_id) {
   if (!user_folder(user_id, false)) return;
   if (auto owed = beside_state(user_id, game_id, kOwedExtension)) {

@@ -15,6 +15,7 @@
 // is not one is logged and kept aside. Blocking file work; any thread.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,11 @@ base::Status keep_owed_files(std::string_view user_id, const GameId& game_id,
 // The kept files as a scan of them (paths inside the owed folder); none when none are kept. A
 // manifest that does not read, or names a file that is not there, is logged and reads none.
 std::optional<LocalIndex> owed_files(std::string_view user_id, const GameId& game_id);
+// The key -> sha256 of the files kept for the account's owed upload of the game, read from the
+// manifest alone (at most kStateMaxBytes and kMaxOwedFiles entries); empty when none are kept.
+// A manifest that does not read is an error. Nothing is logged.
+base::Result<std::map<std::string, std::string>> owed_hashes(std::string_view user_id,
+                                                             const GameId& game_id);
 // Removes the owed folder; errors are ignored.
 void clear_owed_files(std::string_view user_id, const GameId& game_id);
 

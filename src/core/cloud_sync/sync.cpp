@@ -98,8 +98,10 @@ void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t 
 // The most other accounts' sync states read for one download.
 constexpr std::size_t kMaxOtherAccounts = 64;
 
-// The local files of the game that this account's state does not know and another account's
-// state does (the same key and hash): that account's saves, never this one's. Key -> owner.
+// The local files of the game that this account's state does not know and another account
+// does (the same key and hash, in its sync state or in the files kept for its owed upload):
+// that account's saves, never this one's. Key -> owner. A manifest that does not read names
+// nothing. The one rule for the download and the upload.
 std::map<std::string, std::string> foreign_files(const std::string& user_id,
                                                  const std::string& game_id, const LocalIndex& scan,
                                                  const CloudState& state) {
@@ -124,9 +126,14 @@ std::map<std::string, std::string> foreign_files(const std::string& user_id,
     if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
     ++read;
     const CloudState theirs = load_state(other, game_id);
+    const auto owed = owed_hashes(other, GameId(game_id));
+    auto names = [&](const auto& known, const std::string& key, const std::string& sha256) {
+      auto found = known.find(key);
+      return found != known.end() && found->second == sha256;
+    };
     for (const auto* entry : unknown) {
-      auto known = theirs.find(entry->first);
-      if (known != theirs.end() && known->second == entry->second.sha256)
+      const std::string& sha256 = entry->second.sha256;
+      if (names(theirs, entry->first, sha256) || (owed && names(*owed, entry->first, sha256)))
         out.emplace(entry->first, other);
     }
   }
@@ -284,6 +291,12 @@ base::Result<std::optional<UploadSummary>> upload(const CloudClient& client,
   std::erase_if(plan.deleted, [&](const std::string& key) {
     return kept || !locally_absent(scan, cloud.rules, key, install_dir);
   });
+  // Another account's save in the shared folder never goes up as this one's (the kept files of
+  // an owed upload are this account's own).
+  if (!kept) {
+    const auto foreign = foreign_files(user_id, game_id, scan, state);
+    std::erase_if(plan.changed, [&](const std::string& key) { return foreign.contains(key); });
+  }
   UploadSummary summary;
   if (plan.changed.empty() && plan.deleted.empty()) return std::optional<UploadSummary>(summary);
 

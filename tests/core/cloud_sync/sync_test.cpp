@@ -625,3 +625,100 @@ TEST_F(CloudSync, AnOwedUploadSendsTheFilesKeptAtTheGamesEnd) {
   fs::remove(owed_dir / "0");
   EXPECT_FALSE(cs::owed_files(user_id, game_id).has_value());
 }
+
+// alice's end upload failed: her last save is held only in the files kept for her owed upload,
+// not in her sync state. bruno plays next on the same folder, his cloud copy older than hers or
+// none: her save is hers all the same (his copy comes down over it, hers kept aside in her
+// backup folder, or only put aside), his end upload never sends it, and her owed upload later
+// sends it into her cloud. A folder that still holds her save at his end is no upload of it
+// either, and a hostile manifest names nothing.
+TEST_F(CloudSync, AnOwedSaveOfAnotherAccountIsThatAccountsToo) {
+  const std::string bruno_token = server_->login("bruno", "bruno123");
+  auto me = json::parse(
+      server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).body);
+  const std::string bruno_id = me.contains("user") ? me["user"]["id"] : me["id"];
+  const cs::CloudClient bruno(server_->base_url(), bruno_token);
+  auto bruno_files = [&] {
+    return json::parse(server_->call("GET", "/__devserver/cloud/files/bruno/" + game).body);
+  };
+  const auto owed_dir =
+      cs::state_path(user_id, game)->parent_path() / (cs::safe_name(game) + ".owed");
+  struct Case {
+    const char* name;
+    bool bruno_has_a_copy;
+    const char* alices;
+  };
+  // bruno's copy stays in his cloud for the second case.
+  for (const Case& c :
+       {Case{"bruno has none", false, "A3"}, Case{"bruno's copy is older", true, "A2"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.bruno_has_a_copy) {
+      auto r = server_->call("POST", "/__devserver/cloud/files",
+                             json{{"user", "bruno"},
+                                  {"game_id", game},
+                                  {"path", "0/slot.sav"},
+                                  {"content", "B1"},
+                                  {"updated_at", "2000-01-01T00:00:00Z"}}
+                                 .dump());
+      ASSERT_EQ(r.status, 204) << r.body;
+    }
+    // alice's game starts from a synced A1 and ends with her save, whose upload is owed.
+    write_file(save("slot.sav"), "A1");
+    ASSERT_TRUE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
+    const auto rules = cs::kept_rules(user_id, game_id);
+    ASSERT_TRUE(rules.has_value());
+    write_file(save("slot.sav"), c.alices);
+    ASSERT_TRUE(cs::keep_owed_files(user_id, game_id, *rules, game_dir));
+    ASSERT_TRUE(cs::mark_pending(user_id, game_id));
+
+    auto down = cs::download_saves(bruno, bruno_id, game_id, game_dir);
+    ASSERT_TRUE(down.has_value()) << down.error().chain();
+    ASSERT_EQ((*down)->conflicts.size(), 1u);
+    EXPECT_EQ(read_file((*down)->conflicts[0]), c.alices);
+    const auto alice_backups = cs::backup_dir(user_id, game);
+    EXPECT_EQ((*down)->conflicts[0].string().rfind(alice_backups.string(), 0), 0u)
+        << (*down)->conflicts[0];
+    if (c.bruno_has_a_copy)
+      EXPECT_EQ(read_file(save("slot.sav")), "B1");
+    else
+      EXPECT_FALSE(fs::exists(save("slot.sav")));
+    ASSERT_TRUE(cs::upload_saves(bruno, bruno_id, game_id, game_dir).has_value());
+
+    // The folder holds her save again at his game's end (his game put it back): still hers.
+    write_file(save("slot.sav"), c.alices);
+    auto up = cs::upload_saves(bruno, bruno_id, game_id, game_dir);
+    ASSERT_TRUE(up.has_value()) << up.error().chain();
+    EXPECT_EQ((*up)->uploaded, 0u);
+    auto theirs = bruno_files();
+    if (c.bruno_has_a_copy)
+      EXPECT_EQ(theirs["0/slot.sav"]["content_hex"], hex("B1"));
+    else
+      EXPECT_FALSE(theirs.contains("0/slot.sav"));
+
+    // alice signs in again: her owed upload sends her save.
+    const auto kept = cs::owed_files(user_id, game_id);
+    ASSERT_TRUE(kept.has_value());
+    auto owed = cs::upload_kept_saves(client(), user_id, game_id, *kept);
+    ASSERT_TRUE(owed.has_value()) << owed.error().chain();
+    EXPECT_EQ(cloud_files()["0/slot.sav"]["content_hex"], hex(c.alices));
+    cs::clear_pending(user_id, game_id);
+    cs::clear_owed_files(user_id, game_id);
+    fs::remove(save("slot.sav"));
+  }
+
+  // A hostile manifest of another account: an error when read, nothing of the download changed.
+  for (const std::string& manifest : {std::string("{"), std::string("[{\"key\":1}]"),
+                                      std::string(2 << 20, '['), std::string("[]")}) {
+    fs::remove_all(owed_dir);
+    fs::create_directories(owed_dir);
+    write_file(owed_dir / "manifest.json", manifest);
+    const auto hashes = cs::owed_hashes(user_id, game_id);
+    EXPECT_EQ(hashes.has_value(), manifest == "[]");
+    write_file(save("slot.sav"), "B2");
+    auto down = cs::download_saves(bruno, bruno_id, game_id, game_dir);
+    ASSERT_TRUE(down.has_value()) << down.error().chain();
+    EXPECT_TRUE((*down)->conflicts.empty());
+    fs::remove(save("slot.sav"));
+  }
+  fs::remove_all(owed_dir);
+}
