@@ -53,6 +53,32 @@ void end_saves(const Host& host, const std::string& user_id, const core::GameId&
   });
 }
 
+// The playtime of a game whose end was seen now: from its start, owed to its launching account
+// (reported at once when that account is the one signed in); then its record goes. `play` is
+// released once that is done.
+void end_playtime(const Host& host, core::launch::owed_playtime::Running running,
+                  SharedPlayHold play = nullptr) {
+  namespace owed = core::launch::owed_playtime;
+  const auto account = running.user == owed::kNoAccount ? std::optional<SessionAccount>()
+                                                        : signed_in_owner(host, running.user);
+  host->runtime->spawn_blocking(
+      [host, running = std::move(running), account, play = std::move(play)] {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        const auto seconds =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - running.started_unix));
+        if (running.user != owed::kNoAccount &&
+            seconds >= static_cast<std::uint64_t>(host->min_playtime_report.count())) {
+          if (auto kept = owed::keep(running.user, running.game_id, seconds); !kept)
+            kLog.warn("Playtime of a game left running not kept: " + kept.error().chain(),
+                      {{"game_id", running.game_id.str()}});
+        }
+        owed::forget(running.file);
+        if (account) report_owed_playtime(host, *account);
+      });
+}
+
 }  // namespace
 
 std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::milliseconds poll) {
@@ -76,8 +102,39 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
       kLog.info("A game left running by an earlier launcher still runs; held until it ends",
                 {{"game_id", game.str()}, {"pid", process->pid}});
       auto play = std::make_shared<PlayHold>(std::move(*lease), host, game);
-      self->watched_.push_back({user, game, std::move(*process), std::move(play)});
+      self->watched_.push_back(
+          {user, game, std::move(*process), std::move(play), std::nullopt, true});
     }
+  }
+  // Every launch's record of its process: one of a game held above rides with it; one of a game
+  // without an owed upload holds its game the same way.
+  for (auto& running : core::launch::owed_playtime::load_running(kMaxLeftRunningUsers)) {
+    const cs::OwedProcess process{running.pid, running.start};
+    if (!owed_process_runs(process)) {
+      core::launch::owed_playtime::forget(running.file);
+      continue;
+    }
+    auto same = std::ranges::find_if(self->watched_, [&](const Watched& w) {
+      return w.game == running.game_id && w.process == process;
+    });
+    if (same != self->watched_.end()) {
+      same->running = std::move(running);
+      continue;
+    }
+    auto lease = host->jobs.take(running.game_id, core::library::JobKind::play);
+    if (!lease) {
+      kLog.warn("A game left running by an earlier launcher is not held: " +
+                    std::string(lease.error().reason),
+                {{"game_id", running.game_id.str()}, {"pid", process.pid}});
+      continue;
+    }
+    lease->set_phase(core::library::PlayPhase::running);
+    kLog.info("A game left running by an earlier launcher still runs; held until it ends",
+              {{"game_id", running.game_id.str()}, {"pid", process.pid}});
+    auto play = std::make_shared<PlayHold>(std::move(*lease), host, running.game_id);
+    const std::string user = running.user;
+    const core::GameId game = running.game_id;
+    self->watched_.push_back({user, game, process, std::move(play), std::move(running), false});
   }
   if (!self->watched_.empty())
     self->timer_ =
@@ -136,8 +193,11 @@ void LeftRunning::end(Watched watched) const {
   watched.play->lease.set_phase(core::library::PlayPhase::ending);
   watched.play->ended = true;
   // The lease ends after the end work: the library checks the game again.
-  end_saves(host_, watched.user_id, watched.game, signed_in_owner(host_, watched.user_id),
-            std::move(watched.play));
+  if (watched.running)
+    end_playtime(host_, std::move(*watched.running), watched.cloud ? nullptr : watched.play);
+  if (watched.cloud)
+    end_saves(host_, watched.user_id, watched.game, signed_in_owner(host_, watched.user_id),
+              std::move(watched.play));
 }
 
 }  // namespace halvolauncher::game_session

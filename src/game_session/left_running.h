@@ -1,13 +1,16 @@
 #pragma once
 
-// Games that an earlier launcher left running (it was killed, or quit while they ran). A game's
-// owed record names its process while it runs (core/cloud_sync/pending.h); at the start every
-// record of every account on this computer is read: a game whose process still runs (the same
-// pid with the same start token) holds its game's play lease as running, so that it shows as
-// running, no second copy starts and nothing changes its files; its process is looked at every
-// poll period on one timer, and its end is a game's end for its saves: they are kept as they are
-// then, and uploaded at once when the owing account is the one signed in, else at that account's
-// next sign-in. A record whose process has ended has its saves kept at the start.
+// Games that an earlier launcher left running (it was killed, or quit while they ran). Every
+// launch records its process (core/launch/owed_playtime.h), and a game's owed upload record names
+// it too while it runs (core/cloud_sync/pending.h); at the start every record of every account on
+// this computer is read: a game whose process still runs (the same pid with the same start token)
+// holds its game's play lease as running, so that it shows as running, no second copy starts and
+// nothing changes its files; its process is looked at every poll period on one timer, and its end
+// is a game's end: its saves are kept as they are then, and uploaded at once when the owing
+// account is the one signed in, else at that account's next sign-in; its playtime since its start
+// is owed to the launching account the same way (none for an offline or signed-out launch). A
+// record whose process has ended has its saves kept at the start; its playtime is unknown (its
+// end was seen by no one) and its record is removed.
 //
 // Thread safety: every member may be called from any thread. Lifetime: the start-up's; its end
 // stops the looking (a game still held is released).
@@ -20,6 +23,7 @@
 
 #include "core/cloud_sync/pending.h"
 #include "core/ids.h"
+#include "core/launch/owed_playtime.h"
 #include "core/runtime.h"
 #include "game_session/session.h"
 #include "game_session/types.h"
@@ -46,6 +50,10 @@ class LeftRunning : public std::enable_shared_from_this<LeftRunning> {
     core::GameId game;
     core::cloud_sync::OwedProcess process;
     SharedPlayHold play;
+    // The launch's record of its process, when there is one; its playtime is owed at the end.
+    std::optional<core::launch::owed_playtime::Running> running;
+    // An owed upload record names it: its end keeps its saves.
+    bool cloud = true;
   };
 
  private:

@@ -125,6 +125,14 @@ std::vector<std::string> game_arguments(const std::vector<std::string>& configur
   return args;
 }
 
+namespace {
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   Snapshot snap;
   host->with_state([&](SessionFields& s) {
@@ -218,6 +226,22 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   }
 
   if (play) play->lease.set_phase(core::library::PlayPhase::running);
+  // Every launched game is known to a launcher started while it runs, whatever becomes of this
+  // one; its playtime report is owed to the online launch's account.
+  std::filesystem::path running_record;
+  {
+    const int pid = spawned->child.pid();
+    auto start = platform::process::start_token(pid);
+    auto kept = start ? core::launch::owed_playtime::keep_running(
+                            account ? account->user_id : std::string(), request.game_id, pid,
+                            *start, unix_now())
+                      : base::Result<std::filesystem::path>(base::fail("its process has no start"));
+    if (kept)
+      running_record = std::move(*kept);
+    else
+      kLog.warn("Running game not recorded: " + kept.error().chain(),
+                {{"game_id", request.game_id.str()}});
+  }
   // From now on the game may change its saves: their upload is owed until its commit, whatever
   // becomes of this launcher.
   bool owed_before = false;
@@ -245,8 +269,7 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
 
   auto watch = std::make_shared<GameExitWatch>(
       GameExitWatch{std::move(*spawned), request.game_id, request.install_dir, account, cloud, host,
-                    std::move(hold), std::move(play)});
-  watch->owed_before = owed_before;
+                    std::move(hold), std::move(play), owed_before, std::move(running_record)});
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
@@ -273,16 +296,22 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
                      const core::GameId& game_id, std::uint64_t seconds, SessionHolds::Hold hold,
-                     SharedPlayHold play) {
-  if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) return;
+                     SharedPlayHold play, std::filesystem::path running_record) {
+  if (!account || seconds < static_cast<std::uint64_t>(host->min_playtime_report.count())) {
+    if (!running_record.empty()) core::launch::owed_playtime::forget(running_record);
+    return;
+  }
   host->runtime->spawn_blocking([account = *account, game_id, seconds, backend = host->backend,
-                                 hold = std::move(hold), play = std::move(play)] {
+                                 hold = std::move(hold), play = std::move(play),
+                                 running_record = std::move(running_record)] {
     std::lock_guard lock(owed_playtime_mutex());
     // Written down before its request: owed until the backend took it.
     auto kept = core::launch::owed_playtime::keep(account.user_id, game_id, seconds);
     if (!kept)
       kLog.warn("Playtime report not kept for a later try: " + kept.error().chain(),
                 {{"game_id", game_id.str()}});
+    // The game's own record has done its work once its report is owed instead.
+    if (!running_record.empty()) core::launch::owed_playtime::forget(running_record);
     if (report_playtime(*backend->on(account.api_url), account.token, game_id, seconds) && kept)
       core::launch::owed_playtime::forget(*kept);
   });
@@ -339,7 +368,7 @@ void on_game_exited(GameExitWatch watch) {
     watch.play->ended = true;
   }
   submit_playtime(host, watch.account, watch.game_id, whole_seconds(clock::now() - start),
-                  watch.hold, watch.play);
+                  watch.hold, watch.play, watch.running_record);
   kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.

@@ -23,7 +23,9 @@
 // cloud upload is owed from the game's start: its record is written when the process has started
 // (so that a crash or a quit while the game runs, or during its end work, still owes it), naming
 // the process while it runs (a launcher started meanwhile holds the game: left_running.h), and
-// cleared at its commit.
+// cleared at its commit. Every launch, with cloud saves or not, signed in or not, also writes a
+// record naming its process (core/launch/owed_playtime.h) as soon as it runs, removed once its
+// playtime report is kept: a launcher started while it still runs holds it too.
 
 #include <cstdint>
 #include <string>
@@ -118,6 +120,9 @@ struct GameExitWatch {
   SharedPlayHold play = nullptr;
   // The account owed an upload of the game before this session (its success is then told).
   bool owed_before = false;
+  // The record naming the game's process (core/launch/owed_playtime.h), removed once its
+  // playtime report is kept; empty when it could not be written.
+  std::filesystem::path running_record;
 };
 
 // Blocking until the game has ended and the clean-up is done.
@@ -130,10 +135,12 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 // under the launching account (nothing without one: an offline or signed-out launch); `hold`
 // is kept until the report is done. The report is owed (core/launch/owed_playtime.h) from
 // before its request until the backend took it; a failed one is made at the account's next
-// sign-in (report_owed_playtime).
+// sign-in (report_owed_playtime). `running_record` (the game's record of its process) is
+// removed once the report is kept, or at once when none is owed.
 void submit_playtime(const Host& host, const std::optional<SessionAccount>& account,
                      const core::GameId& game_id, std::uint64_t seconds,
-                     SessionHolds::Hold hold = {}, SharedPlayHold play = nullptr);
+                     SessionHolds::Hold hold = {}, SharedPlayHold play = nullptr,
+                     std::filesystem::path running_record = {});
 // After the account signed in (blocking): the playtime reports it still owes, each removed once
 // the backend took it.
 void report_owed_playtime(const Host& host, const SessionAccount& account);

@@ -4,10 +4,13 @@
 #include <charconv>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/cloud_sync/local.h"
 #include "core/config/library.h"
 #include "core/random_token.h"
 #include "platform/atomic_file.h"
+#include "platform/dirs.h"
+#include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
 namespace halvolauncher::core::launch::owed_playtime {
@@ -23,20 +26,115 @@ base::Result<fs::path> user_folder(std::string_view user_id, bool create) {
   return cloud_sync::user_data_folder("playtime", user_id, create);
 }
 
-std::vector<fs::path> record_files(const fs::path& folder) {
+std::vector<fs::path> record_files(const fs::path& folder,
+                                   std::string_view extension = kExtension) {
   std::vector<fs::path> files;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return files;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (it->path().extension() == kExtension) files.push_back(it->path());
+    if (it->path().extension() == extension) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
+constexpr std::string_view kRunningArea = "running";
+constexpr std::string_view kRunningExtension = ".running";
+
+bool usable_game(std::string_view game) {
+  return !game.empty() && game.size() <= 256 && config::is_safe_game_id(std::string(game));
+}
+bool usable_start(std::string_view start) {
+  return !start.empty() && start.size() <= 80 && std::ranges::all_of(start, [](char c) {
+    return base::text::is_ascii_alnum(c) || c == '-' || c == ':';
+  });
+}
+template <typename T>
+bool read_number(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// The record at `file` of the account folder `user`; none when it is not one.
+std::optional<Running> read_running(const fs::path& file, const std::string& user) {
+  auto text = platform::whole_file::read(file, kMaxRecordBytes);
+  if (!text) return std::nullopt;
+  std::vector<std::string_view> lines;
+  std::string_view rest = *text;
+  while (!rest.empty() && lines.size() < 4) {
+    const auto eol = rest.find('\n');
+    lines.push_back(rest.substr(0, eol));
+    rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+  }
+  if (lines.size() != 3 || !rest.empty()) return std::nullopt;
+  Running r;
+  r.file = file;
+  r.user = user;
+  if (!usable_game(lines[0])) return std::nullopt;
+  r.game_id = GameId(std::string(lines[0]));
+  if (cloud_sync::safe_name(lines[0]) + std::string(kRunningExtension) != file.filename().string())
+    return std::nullopt;
+  const auto space = lines[1].find(' ');
+  if (space == std::string_view::npos || !read_number(lines[1].substr(0, space), r.pid) ||
+      r.pid <= 0)
+    return std::nullopt;
+  r.start = std::string(lines[1].substr(space + 1));
+  if (!usable_start(r.start) || !read_number(lines[2], r.started_unix)) return std::nullopt;
+  return r;
+}
+
 }  // namespace
+
+base::Result<fs::path> keep_running(std::string_view user_id, const GameId& game_id, int pid,
+                                    std::string_view start, std::int64_t started_unix) {
+  if (!usable_game(game_id.str())) return base::fail("running game not recorded: unusable game id");
+  if (pid <= 0 || !usable_start(start))
+    return base::fail("running game not recorded: unusable process");
+  auto folder =
+      cloud_sync::user_data_folder(kRunningArea, user_id.empty() ? kNoAccount : user_id, true);
+  if (!folder) return base::fail("running game not recorded", folder.error());
+  const fs::path file =
+      *folder / (cloud_sync::safe_name(game_id.str()) + std::string(kRunningExtension));
+  auto written = platform::atomic_file::write_atomic(
+      file,
+      game_id.str() + "\n" + std::to_string(pid) + " " + std::string(start) + "\n" +
+          std::to_string(started_unix) + "\n",
+      0600, {.temp_name = file.filename().string() + ".tmp", .before_rename = {}});
+  if (!written) return base::fail("running game not recorded", written.error());
+  return file;
+}
+
+std::vector<Running> load_running(std::size_t max_users) {
+  std::vector<Running> out;
+  auto dirs = platform::dirs::program();
+  if (!dirs) return out;
+  if (!platform::no_follow::no_link_at(dirs->data_dir, kRunningArea)) return out;
+  std::error_code ec;
+  fs::directory_iterator it(dirs->data_dir / kRunningArea, ec);
+  if (ec) return out;
+  std::vector<std::string> users;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name != cloud_sync::safe_name(name)) continue;
+    if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
+    users.push_back(name);
+  }
+  std::sort(users.begin(), users.end());
+  if (users.size() > max_users) users.resize(max_users);
+  for (const auto& user : users) {
+    auto folder = cloud_sync::user_data_folder(kRunningArea, user, false);
+    if (!folder) continue;
+    std::size_t read = 0;
+    for (const auto& file : record_files(*folder, kRunningExtension)) {
+      if (read++ >= kMaxRunningPerUser) break;
+      if (auto r = read_running(file, user)) out.push_back(std::move(*r));
+    }
+  }
+  return out;
+}
 
 base::Result<fs::path> keep(std::string_view user_id, const GameId& game_id,
                             std::uint64_t seconds) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +34,34 @@ base::Result<std::filesystem::path> keep(std::string_view user_id, const GameId&
 void forget(const std::filesystem::path& file);
 // The user's kept reports, in file-name order; a file that is not one is skipped.
 std::vector<Owed> load(std::string_view user_id);
+
+// The game each launch started, whichever game and whoever is signed in, written as soon as its
+// process runs and removed once its end work has kept what it owes, so that a launcher started
+// while it still runs (the earlier one was killed, or quit) knows it:
+// "<local data>/halvolauncher/halvolauncher/data/running/<user>/<game>.running" holding the game
+// id, "<pid> <start token>" (platform::process::start_token) and the start's Unix seconds, one a
+// line. <user> is the launching account whose playtime report it owes (an online launch), or
+// kNoAccount (offline or signed out: no report owed). One record per account and game.
+inline constexpr std::string_view kNoAccount = "_";
+// The most records read per account.
+inline constexpr std::size_t kMaxRunningPerUser = 256;
+
+struct Running {
+  std::filesystem::path file;
+  std::string user;  // the account folder's name; kNoAccount for none
+  GameId game_id;
+  int pid = 0;
+  std::string start;
+  std::int64_t started_unix = 0;
+};
+
+// Writes the record (through a temporary file renamed in place); empty `user_id`: kNoAccount.
+// An unusable game id, pid or start token is refused.
+base::Result<std::filesystem::path> keep_running(std::string_view user_id, const GameId& game_id,
+                                                 int pid, std::string_view start,
+                                                 std::int64_t started_unix);
+// Every account's records (at most `max_users` accounts, in name order), never through a link; a
+// file that is not a record is skipped.
+std::vector<Running> load_running(std::size_t max_users);
 
 }  // namespace halvolauncher::core::launch::owed_playtime
