@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include "core/cloud_sync/local.h"
 #include "core/cloud_sync/pending.h"
@@ -1031,6 +1032,114 @@ TEST_F(GameSession, AGameLeftRunningByAKilledLauncherIsHeldUntilItEnds) {
       end_game();
       EXPECT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
     }
+    left.reset();
+  }
+}
+
+// Every launch records its game's process, with cloud saves or without, signed in or not, until
+// its end work. A game whose launcher was killed is held by the next one while that process runs
+// (no second copy, JOGANDO): its end releases it and owes its playtime since its start to the
+// online launch's account (reported at once while it is signed in), none for a signed-out one.
+TEST_F(GameSession, AnyGameLeftRunningIsHeldAndItsPlaytimeOwed) {
+  namespace owed = halvolauncher::core::launch::owed_playtime;
+  namespace pp = halvolauncher::platform::process;
+  auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
+  auto record_of = [](const std::string& g) -> std::optional<owed::Running> {
+    for (auto& r : owed::load_running(64))
+      if (r.game_id.str() == g) return r;
+    return std::nullopt;
+  };
+  const struct {
+    const char* name;
+    bool signed_in;
+  } cases[] = {{"signed in", true}, {"signed out", false}};
+  const std::string base = game;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game = base + "-" + std::to_string(n++);
+    app->selected = game;
+    install_in_library();
+    if (c.signed_in) {
+      sign_in();
+    } else {
+      std::lock_guard lock(app->mu);
+      app->config.auth_token.reset();
+      app->config.auth_user.reset();
+    }
+    const std::string alice = user_id();
+    const core::GameId id(game);
+
+    // This launcher's game: recorded while it runs, its record gone after its end.
+    {
+      auto until = run_until_ended();
+      gs::launch_game(request(), host);
+      ASSERT_TRUE(halvotest::wait_until([&] { return record_of(game).has_value(); },
+                                        std::chrono::seconds(10)));
+      const auto r = *record_of(game);
+      EXPECT_EQ(r.user,
+                c.signed_in ? core::cloud_sync::safe_name(alice) : std::string(owed::kNoAccount));
+      EXPECT_TRUE(gs::owed_process_runs({r.pid, r.start}));
+      end_game();
+      ASSERT_TRUE(halvotest::wait_until([&] { return !host->jobs.play_phase(id); },
+                                        std::chrono::seconds(10)));
+      host->runtime->spawn_blocking([] {}).wait();
+      EXPECT_TRUE(halvotest::wait_until([&] { return !record_of(game).has_value(); },
+                                        std::chrono::seconds(10)));
+    }
+
+    // A launcher killed while its game runs left its record: the next start holds the game.
+    fs::remove(end_file());
+    auto child = pp::spawn({.program = (install / "game.bin").string(),
+                            .args = {},
+                            .working_dir = install,
+                            .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
+                            .output = nullptr});
+    ASSERT_TRUE(child.has_value());
+    struct Ends {
+      pp::Child& child;
+      ~Ends() {
+        child.kill();
+        (void)child.wait_for(std::chrono::seconds(10));
+      }
+    } ends{*child};
+    auto start = pp::start_token(child->pid());
+    ASSERT_TRUE(start.has_value());
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), *start, now - 120));
+    const auto before = reports().size();
+
+    host = make_host();
+    auto left = gs::LeftRunning::start(host, std::chrono::milliseconds(50));
+    EXPECT_EQ(left->held(), std::vector<core::GameId>{id});
+    EXPECT_EQ(host->jobs.play_phase(id), core::library::PlayPhase::running);
+    gs::launch_game(request(), host);
+    EXPECT_TRUE(
+        log->wait_for("Launch ignored: a game is already running", 1, std::chrono::seconds(5)));
+    end_game();
+    ASSERT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
+    EXPECT_TRUE(halvotest::wait_until([&] { return !host->jobs.play_phase(id); },
+                                      std::chrono::seconds(10)));
+    EXPECT_TRUE(left->held().empty());
+    EXPECT_FALSE(record_of(game).has_value());
+    auto all = reports();
+    if (c.signed_in) {
+      ASSERT_EQ(all.size(), before + 1);
+      EXPECT_GE(all[before]["seconds"].get<int>(), 120);
+      EXPECT_TRUE(owed::load(alice).empty());
+    } else {
+      EXPECT_EQ(all.size(), before);
+    }
+    left.reset();
+
+    // A record whose pid now names another process (another start token) holds nothing and goes.
+    ASSERT_TRUE(owed::keep_running(alice, id, static_cast<int>(::getpid()), "0-1", now));
+    left = gs::LeftRunning::start(host, std::chrono::milliseconds(50));
+    EXPECT_TRUE(left->held().empty());
+    EXPECT_FALSE(host->jobs.play_phase(id).has_value());
+    EXPECT_FALSE(record_of(game).has_value());
     left.reset();
   }
 }
