@@ -136,6 +136,7 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
     const core::GameId game = running.game_id;
     self->watched_.push_back({user, game, process, std::move(play), std::move(running), false});
   }
+  self->account_changed();
   if (!self->watched_.empty())
     self->timer_ =
         core::runtime::every(*host->runtime, poll, [weak = std::weak_ptr<LeftRunning>(self)] {
@@ -146,7 +147,59 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
   return self;
 }
 
-LeftRunning::~LeftRunning() { timer_.cancel(); }
+LeftRunning::~LeftRunning() {
+  timer_.cancel();
+  if (!shown_) return;
+  host_->with_state([&](SessionFields& s) {
+    if (s.running_game && s.running_game->ipc_token == *shown_) s.running_game.reset();
+  });
+}
+
+void LeftRunning::account_changed() {
+  std::lock_guard show(show_mutex_);
+  struct Held {
+    std::string user_id;
+    core::GameId game;
+    std::string title;
+    std::uint64_t app_id = 0;
+  };
+  std::vector<Held> held;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : watched_)
+      held.push_back({w.user_id, w.game, w.running ? w.running->title : std::string(),
+                      w.running ? w.running->app_id : 0});
+  }
+  // Made before the state's lock: a token no game was given, so that no game's SDK connection
+  // is taken for this one's.
+  auto token = make_ipc_token();
+  bool changed = false;
+  host_->with_state([&](SessionFields& s) {
+    const auto& c = s.config;
+    const Held* show = nullptr;
+    if (c.auth_token && c.auth_user) {
+      const std::string owner = cs::safe_name(c.auth_user->id);
+      for (const auto& h : held)
+        if (h.user_id == owner) {
+          show = &h;
+          break;
+        }
+    }
+    const bool ours = s.running_game && shown_ && s.running_game->ipc_token == *shown_;
+    if (ours && (!show || s.running_game->game_id != show->game)) {
+      s.running_game.reset();
+      shown_.reset();
+      changed = true;
+    }
+    if (show && !s.running_game && token) {
+      s.running_game = RunningGame{show->game,   *token,       show->title, std::nullopt,
+                                   show->app_id, std::nullopt, c.auth_user};
+      shown_ = *token;
+      changed = true;
+    }
+  });
+  if (changed) host_->sync_presence();
+}
 
 std::vector<core::GameId> LeftRunning::held() const {
   std::lock_guard lock(mutex_);
@@ -182,6 +235,9 @@ void LeftRunning::check() {
     }
     if (watched_.empty()) timer_.cancel();
   }
+  // An ended game shows as running no more (before its lease ends); an account switch since the
+  // last look is seen here too.
+  account_changed();
   for (auto& w : ended) end(std::move(w));
   std::lock_guard lock(mutex_);
   checking_ = false;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ class LeftRunning : public std::enable_shared_from_this<LeftRunning> {
   // The games held now.
   std::vector<core::GameId> held() const;
 
+  // A held game of the signed-in account shows as its running game (the application state's,
+  // read by presence), like a game this launcher started; one of another account never: called
+  // at the start, at every look and on an account's start or end. The game's session is not
+  // this launcher's: the running game shown holds no session token, and an IPC token of its own
+  // that no game was given.
+  void account_changed();
+
   struct Watched {
     std::string user_id;
     core::GameId game;
@@ -63,6 +71,10 @@ class LeftRunning : public std::enable_shared_from_this<LeftRunning> {
   void end(Watched watched) const;
 
   Host host_;
+  // One account_changed at a time; taken before mutex_.
+  std::mutex show_mutex_;
+  // The IPC token of the running game this shows, while it shows one.
+  std::optional<std::string> shown_;
   mutable std::mutex mutex_;
   std::vector<Watched> watched_;
   bool checking_ = false;

@@ -234,7 +234,7 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
     auto start = platform::process::start_token(pid);
     auto kept = start ? core::launch::owed_playtime::keep_running(
                             account ? account->user_id : std::string(), request.game_id, pid,
-                            *start, unix_now())
+                            *start, unix_now(), request.app_id, request.title)
                       : base::Result<std::filesystem::path>(base::fail("its process has no start"));
     if (kept)
       running_record = std::move(*kept);

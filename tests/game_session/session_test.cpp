@@ -1143,6 +1143,83 @@ TEST_F(GameSession, AnyGameLeftRunningIsHeldAndItsPlaytimeOwed) {
     left.reset();
   }
 }
+
+// A game left running shows as the running game (presence, the SDK's expected session) of its
+// own account only, like a game this launcher started, and without that account's session (the
+// game has its own): not while another account is signed in, again when its account is back (on
+// the account's change or at the next look), and no more once it has ended.
+TEST_F(GameSession, AGameLeftRunningShowsAsRunningOnlyUnderItsAccount) {
+  namespace owed = halvolauncher::core::launch::owed_playtime;
+  namespace pp = halvolauncher::platform::process;
+  install_in_library();
+  sign_in();
+  const std::string alice = user_id();
+  const core::GameId id(game);
+  fs::remove(end_file());
+  auto child = pp::spawn({.program = (install / "game.bin").string(),
+                          .args = {},
+                          .working_dir = install,
+                          .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
+                          .output = nullptr});
+  ASSERT_TRUE(child.has_value());
+  struct Ends {
+    pp::Child& child;
+    ~Ends() {
+      child.kill();
+      (void)child.wait_for(std::chrono::seconds(10));
+    }
+  } ends{*child};
+  auto start = pp::start_token(child->pid());
+  ASSERT_TRUE(start.has_value());
+  // A title from the catalog with a line break and past its bound reads back cut, in one line.
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), *start, now, 42,
+                                 "Jogo de Teste\n" + std::string(300, 'x')));
+  auto shown = [&] {
+    std::lock_guard lock(app->mu);
+    return app->running_game;
+  };
+
+  sign_in("bruno", "bruno123");
+  host = make_host();
+  auto left = gs::LeftRunning::start(host, std::chrono::milliseconds(50));
+  EXPECT_EQ(left->held(), std::vector<core::GameId>{id});
+  EXPECT_EQ(host->jobs.play_phase(id), core::library::PlayPhase::running);
+  EXPECT_FALSE(shown().has_value());
+
+  sign_in();
+  left->account_changed();
+  auto game_shown = shown();
+  ASSERT_TRUE(game_shown.has_value());
+  EXPECT_EQ(game_shown->game_id, id);
+  EXPECT_EQ(game_shown->app_id, 42u);
+  EXPECT_EQ(game_shown->title,
+            "Jogo de Teste" + std::string(owed::kMaxRunningTitleChars - 13, 'x'));
+  EXPECT_FALSE(game_shown->session_token.has_value());
+  ASSERT_TRUE(game_shown->user.has_value());
+  EXPECT_EQ(game_shown->user->id, alice);
+  EXPECT_EQ(game_shown->ipc_token.size(), 64u);
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(app->running_seen_by_presence, game_shown);
+  }
+
+  sign_in("bruno", "bruno123");
+  left->account_changed();
+  EXPECT_FALSE(shown().has_value());
+  // Without a word of the change, the next look shows it again under its account.
+  sign_in();
+  EXPECT_TRUE(halvotest::wait_until([&] { return shown().has_value(); }, std::chrono::seconds(10)));
+
+  end_game();
+  ASSERT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
+  EXPECT_TRUE(
+      halvotest::wait_until([&] { return !host->jobs.play_phase(id); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(shown().has_value());
+  left.reset();
+}
 }  // namespace
 
 namespace {

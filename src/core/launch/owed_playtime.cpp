@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kExtension = ".owed";
-constexpr std::uint64_t kMaxRecordBytes = 512;
+constexpr std::uint64_t kMaxRecordBytes = 1024;
 
 base::Result<fs::path> user_folder(std::string_view user_id, bool create) {
   return cloud_sync::user_data_folder("playtime", user_id, create);
@@ -57,18 +57,27 @@ bool read_number(std::string_view text, T& out) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+// The title as a record holds it: well-formed, without control characters, cut to its bound.
+std::string shown_title(std::string_view title) {
+  const std::string valid = base::text::decode_utf8_lossy(title);
+  std::string clean;
+  for (char c : valid)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean.push_back(c);
+  return std::string(base::text::character_prefix(clean, kMaxRunningTitleChars));
+}
+
 // The record at `file` of the account folder `user`; none when it is not one.
 std::optional<Running> read_running(const fs::path& file, const std::string& user) {
   auto text = platform::whole_file::read(file, kMaxRecordBytes);
   if (!text) return std::nullopt;
   std::vector<std::string_view> lines;
   std::string_view rest = *text;
-  while (!rest.empty() && lines.size() < 4) {
+  while (!rest.empty() && lines.size() < 6) {
     const auto eol = rest.find('\n');
     lines.push_back(rest.substr(0, eol));
     rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
   }
-  if (lines.size() != 3 || !rest.empty()) return std::nullopt;
+  if (lines.size() != 5 || !rest.empty()) return std::nullopt;
   Running r;
   r.file = file;
   r.user = user;
@@ -81,14 +90,18 @@ std::optional<Running> read_running(const fs::path& file, const std::string& use
       r.pid <= 0)
     return std::nullopt;
   r.start = std::string(lines[1].substr(space + 1));
-  if (!usable_start(r.start) || !read_number(lines[2], r.started_unix)) return std::nullopt;
+  if (!usable_start(r.start) || !read_number(lines[2], r.started_unix) ||
+      !read_number(lines[3], r.app_id))
+    return std::nullopt;
+  r.title = shown_title(lines[4]);
   return r;
 }
 
 }  // namespace
 
 base::Result<fs::path> keep_running(std::string_view user_id, const GameId& game_id, int pid,
-                                    std::string_view start, std::int64_t started_unix) {
+                                    std::string_view start, std::int64_t started_unix,
+                                    std::uint64_t app_id, std::string_view title) {
   if (!usable_game(game_id.str())) return base::fail("running game not recorded: unusable game id");
   if (pid <= 0 || !usable_start(start))
     return base::fail("running game not recorded: unusable process");
@@ -100,7 +113,8 @@ base::Result<fs::path> keep_running(std::string_view user_id, const GameId& game
   auto written = platform::atomic_file::write_atomic(
       file,
       game_id.str() + "\n" + std::to_string(pid) + " " + std::string(start) + "\n" +
-          std::to_string(started_unix) + "\n",
+          std::to_string(started_unix) + "\n" + std::to_string(app_id) + "\n" + shown_title(title) +
+          "\n",
       0600, {.temp_name = file.filename().string() + ".tmp", .before_rename = {}});
   if (!written) return base::fail("running game not recorded", written.error());
   return file;

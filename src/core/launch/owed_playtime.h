@@ -39,12 +39,14 @@ std::vector<Owed> load(std::string_view user_id);
 // process runs and removed once its end work has kept what it owes, so that a launcher started
 // while it still runs (the earlier one was killed, or quit) knows it:
 // "<local data>/halvolauncher/halvolauncher/data/running/<user>/<game>.running" holding the game
-// id, "<pid> <start token>" (platform::process::start_token) and the start's Unix seconds, one a
+// id, "<pid> <start token>" (platform::process::start_token), the start's Unix seconds, the
+// game's app id and its title (at most kMaxRunningTitleChars characters, no line breaks), one a
 // line. <user> is the launching account whose playtime report it owes (an online launch), or
 // kNoAccount (offline or signed out: no report owed). One record per account and game.
 inline constexpr std::string_view kNoAccount = "_";
 // The most records read per account.
 inline constexpr std::size_t kMaxRunningPerUser = 256;
+inline constexpr std::size_t kMaxRunningTitleChars = 128;
 
 struct Running {
   std::filesystem::path file;
@@ -53,13 +55,18 @@ struct Running {
   int pid = 0;
   std::string start;
   std::int64_t started_unix = 0;
+  std::uint64_t app_id = 0;
+  std::string title;
 };
 
 // Writes the record (through a temporary file renamed in place); empty `user_id`: kNoAccount.
-// An unusable game id, pid or start token is refused.
+// An unusable game id, pid or start token is refused; the title is cut to its bound, its line
+// breaks and control characters left out.
 base::Result<std::filesystem::path> keep_running(std::string_view user_id, const GameId& game_id,
                                                  int pid, std::string_view start,
-                                                 std::int64_t started_unix);
+                                                 std::int64_t started_unix,
+                                                 std::uint64_t app_id = 0,
+                                                 std::string_view title = {});
 // Every account's records (at most `max_users` accounts, in name order), never through a link; a
 // file that is not a record is skipped.
 std::vector<Running> load_running(std::size_t max_users);
