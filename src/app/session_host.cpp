@@ -194,6 +194,8 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
     });
     if (auto server = server_->get(); server && !own_game)
       host_->runtime->spawn_blocking([server = *server] { sdk_server::end_overlay_host(server); });
+    // A game an earlier launcher left running shows only under its own account.
+    if (left_running_) left_running_->account_changed();
     if (token.empty() || !host_->holds->defer(token, std::move(revoke))) return false;
     // A world that the account's game hosts stays reachable under the game's session.
     if (bridge_) bridge_->account_ended(token);
@@ -205,6 +207,7 @@ class GameWork final : public GameService, public std::enable_shared_from_this<G
   void account_started(const std::string& api_url, const std::string& token,
                        const std::string& user_id) override {
     if (token.empty() || user_id.empty()) return;
+    if (left_running_) left_running_->account_changed();
     host_->runtime->spawn_blocking(
         [host = host_, account = gs::SessionAccount{api_url, token, user_id}] {
           gs::upload_pending_saves(host, account);
