@@ -10,7 +10,6 @@
 #include "core/random_token.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
-#include "platform/no_follow.h"
 #include "platform/whole_file.h"
 
 namespace halvolauncher::core::launch::owed_playtime {
@@ -124,7 +123,6 @@ std::vector<Running> load_running(std::size_t max_users) {
   std::vector<Running> out;
   auto dirs = platform::dirs::program();
   if (!dirs) return out;
-  if (!platform::no_follow::no_link_at(dirs->data_dir, kRunningArea)) return out;
   std::error_code ec;
   fs::directory_iterator it(dirs->data_dir / kRunningArea, ec);
   if (ec) return out;
@@ -139,6 +137,7 @@ std::vector<Running> load_running(std::size_t max_users) {
   std::sort(users.begin(), users.end());
   if (users.size() > max_users) users.resize(max_users);
   for (const auto& user : users) {
+    // Never through a link, at "running" or at the user's folder.
     auto folder = cloud_sync::user_data_folder(kRunningArea, user, false);
     if (!folder) continue;
     std::size_t read = 0;

@@ -205,3 +205,57 @@ TEST(CloudPending, ALinkAtTheUsersCloudFolderIsNeverFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hashes of another account's kept saves are read from its manifest alone, within its
+// bounds, never through a link; what does not read is an error, never a crash.
+TEST(CloudPending, TheHashesOfKeptSavesReadWithinTheirBounds) {
+  halvotest::TempHome home;
+  const GameId game("nebula-drift");
+  auto owed_dir = [&] {
+    return cs::state_path(kUser, game.str())->parent_path() / (cs::safe_name(game.str()) + ".owed");
+  };
+  auto entry = [](const std::string& key) {
+    return "{\"key\":\"" + key + "\",\"file\":\"0\",\"sha256\":\"ab\",\"size\":1}";
+  };
+  auto many = [&](std::size_t n) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + entry("k" + std::to_string(i));
+    return text + "]";
+  };
+  EXPECT_TRUE(cs::owed_hashes(kUser, game).value().empty());  // none kept
+  const struct {
+    const char* name;
+    std::string manifest;
+    bool reads;
+  } cases[] = {
+      {"one file", "[" + entry("0/slot.sav") + "]", true},
+      {"at the most files", many(cs::kMaxOwedFiles), true},
+      {"past the most files", many(cs::kMaxOwedFiles + 1), false},
+      {"an empty key", "[" + entry("") + "]", false},
+      {"not JSON", "[{", false},
+      {"a wrong type", "[{\"key\":1}]", false},
+      {"past its size", std::string(cs::kStateMaxBytes + 1, ' '), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(owed_dir());
+    fs::create_directories(owed_dir());
+    halvotest::write_file(owed_dir() / "manifest.json", c.manifest);
+    auto hashes = cs::owed_hashes(kUser, game);
+    EXPECT_EQ(hashes.has_value(), c.reads);
+    if (hashes && std::string(c.name) == "one file") {
+      EXPECT_EQ(*hashes, (std::map<std::string, std::string>{{"0/slot.sav", "ab"}}));
+    }
+  }
+  // A link at the kept folder: never read through.
+  fs::remove_all(owed_dir());
+  const fs::path elsewhere = home.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  halvotest::write_file(elsewhere / "manifest.json", "[" + entry("0/slot.sav") + "]");
+  fs::create_directory_symlink(elsewhere, owed_dir());
+  EXPECT_FALSE(cs::owed_hashes(kUser, game).has_value());
+}
+
+}  // namespace
