@@ -149,6 +149,7 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
 
 LeftRunning::~LeftRunning() {
   timer_.cancel();
+  std::lock_guard show(show_mutex_);
   if (!shown_) return;
   host_->with_state([&](SessionFields& s) {
     if (s.running_game && s.running_game->ipc_token == *shown_) s.running_game.reset();
