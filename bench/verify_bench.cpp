@@ -72,7 +72,8 @@ void ParallelSha256(benchmark::State& state) {
 }
 
 // Every file read once into a reused buffer, with no hash: in parallel on all cores, largest
-// first, or on one thread.
+// first, or on one thread (wall time both: where the bytes come off the disk, the waits are the
+// bound).
 bool read_file(const std::filesystem::path& path, std::vector<char>& buffer) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return false;
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
                                   {{"ParallelSha256", ParallelSha256, false},
                                    {"LargestFileSha256", LargestFileSha256, true},
                                    {"ParallelRead", ParallelRead, false},
-                                   {"SequentialRead", SequentialRead, true},
+                                   {"SequentialRead", SequentialRead, false},
                                    {"FullVerification", FullVerification, false}},
                                   rounds);
   const auto& m = manifest();
