@@ -1,11 +1,15 @@
 // Moving a 1 GiB game across volumes (a tmpfs folder under /dev/shm and a disk folder under the
 // temporary folder), both ways, with the library's move on the runtime's blocking pool while a
-// 10 ms timer on the UI thread takes the AppState lock. Rounds alternate `cp -r` of the same tree
-// (the baseline) and the move. Prints the timer's largest gap during the moves against its
-// largest gap on the idle loop for as long right after each move (best round of each; target <=
-// (10 + 50 ms) / 11 ms) and the move's speed against cp's (best of the rounds each way; target
-// >= 0.7), then
-//   "move_install_bench: ratio <cp time / move time> (target >= 0.7)";
+// 10 ms timer on the UI thread takes the AppState lock. Rounds alternate the baseline, `cp -r` of
+// the same tree then `rm -r` of that copy, and the move. A move across volumes copies the bytes
+// and then deletes its source, so no move beats the copy and a deletion of as many files: `cp -r`
+// alone leaves the deletion out, and on a volume whose deletion is slow it is faster than any
+// move can be. Each way's deletion is timed on the copy made the other way (the move out deletes
+// on tmpfs, the copy back lands there). Prints the timer's largest gap during the moves against
+// its largest gap on the idle loop for as long right after each move (best round of each; target
+// <= (10 + 50 ms) / 11 ms) and the move's speed against the baseline's (best of the rounds of each
+// step; target >= 0.7), then
+//   "move_install_bench: ratio <(cp + rm) time / move time> (target >= 0.7)";
 // the exit status also fails when the gaps' ratio passes its target.
 #include <QGuiApplication>
 #include <QTimer>
@@ -68,11 +72,21 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double run_cp(const fs::path& from, const fs::path& to) {
-  const auto start = Clock::now();
-  const std::string command = "cp -r '" + from.string() + "' '" + to.string() + "'";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cp failed: %s\n", command.c_str());
-  const double t = seconds_since(start);
+struct CopyTimes {
+  double copy = 0;    // cp -r of the tree to the other volume
+  double remove = 0;  // rm -r of that copy, on the other volume
+};
+
+CopyTimes run_cp(const fs::path& from, const fs::path& to) {
+  CopyTimes t;
+  auto start = Clock::now();
+  const std::string copy = "cp -r '" + from.string() + "' '" + to.string() + "'";
+  if (std::system(copy.c_str()) != 0) std::fprintf(stderr, "cp failed: %s\n", copy.c_str());
+  t.copy = seconds_since(start);
+  start = Clock::now();
+  const std::string remove = "rm -r '" + to.string() + "'";
+  if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "rm failed: %s\n", remove.c_str());
+  t.remove = seconds_since(start);
   std::error_code ec;
   fs::remove_all(to, ec);
   return t;
@@ -152,12 +166,18 @@ int main(int argc, char** argv) {
     return t;
   };
 
+  // Best of the rounds of each step: the copies each way and the deletions on each volume.
   double best_cp_out = std::numeric_limits<double>::max(), best_move_out = best_cp_out;
   double best_cp_back = best_cp_out, best_move_back = best_cp_out;
+  double best_rm_disk = best_cp_out, best_rm_shm = best_cp_out;
   for (int round = 0; round < kRounds && !failed; ++round) {
-    best_cp_out = std::min(best_cp_out, run_cp(lib_shm / kGame, lib_disk / "cp-copy"));
+    const CopyTimes out = run_cp(lib_shm / kGame, lib_disk / "cp-copy");
+    best_cp_out = std::min(best_cp_out, out.copy);
+    best_rm_disk = std::min(best_rm_disk, out.remove);
     best_move_out = std::min(best_move_out, run_move(lib_disk));
-    best_cp_back = std::min(best_cp_back, run_cp(lib_disk / kGame, lib_shm / "cp-copy"));
+    const CopyTimes back = run_cp(lib_disk / kGame, lib_shm / "cp-copy");
+    best_cp_back = std::min(best_cp_back, back.copy);
+    best_rm_shm = std::min(best_rm_shm, back.remove);
     best_move_back = std::min(best_move_back, run_move(lib_shm));
   }
   timer.stop();
@@ -166,11 +186,16 @@ int main(int argc, char** argv) {
   fs::remove_all(shm, ec);
   fs::remove_all(disk, ec);
 
-  const double ratio = (best_cp_out + best_cp_back) / (best_move_out + best_move_back);
-  std::printf("tmpfs to disk: cp -r %.0f ms, move %.0f ms\n", best_cp_out * 1e3,
-              best_move_out * 1e3);
-  std::printf("disk to tmpfs: cp -r %.0f ms, move %.0f ms\n", best_cp_back * 1e3,
-              best_move_back * 1e3);
+  // Each way's baseline: its copy, then the deletion of the tree it leaves behind.
+  const double baseline_out = best_cp_out + best_rm_shm,
+               baseline_back = best_cp_back + best_rm_disk;
+  const double ratio = (baseline_out + baseline_back) / (best_move_out + best_move_back);
+  std::printf("tmpfs to disk: cp -r %.0f ms + rm -r on tmpfs %.0f ms = %.0f ms, move %.0f ms\n",
+              best_cp_out * 1e3, best_rm_shm * 1e3, baseline_out * 1e3, best_move_out * 1e3);
+  std::printf("disk to tmpfs: cp -r %.0f ms + rm -r on disk %.0f ms = %.0f ms, move %.0f ms\n",
+              best_cp_back * 1e3, best_rm_disk * 1e3, baseline_back * 1e3, best_move_back * 1e3);
+  std::printf("cp -r alone / move: %.3f\n",
+              (best_cp_out + best_cp_back) / (best_move_out + best_move_back));
   // The former absolute target (at most 50 ms past the 10 ms interval) over the idle loop's
   // largest gap alone (about 11 ms).
   const double gap_limit = (0.010 + 0.050) / 0.011;

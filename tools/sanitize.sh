@@ -141,7 +141,7 @@ declare -A tsan_probe_pairs=(
 # after Qt freed the bytes it had handed out (unseen-qt-moved), which tests/tsan.supp leaves unseen
 # (that file says why): it runs clean until the blind spot is closed, and then becomes a race-*
 # case. unseen-qt-moved, unseen-qt-copy and unseen-qimage-copy are reported without the file's
-# libQt6Core entry: the entry is what hides them.
+# libQt6Core entry: the entry is what hides them (the asan run reports unseen-qt-moved with it).
 tsan_probe_cases=(race-ui-post race-qt-timer race-tbb-body race-tbb-range-body race-tbb-combine
   race-glib-idle
   race-verify-passes
@@ -282,6 +282,20 @@ for r in "${runs[@]}"; do
         probe_rc=0 || probe_rc=$?
       if [ "$probe_rc" != 0 ]; then
         printf 'lsan_probe glib-once: exit %s, not clean\n%s\n' "$probe_rc" "$out" >&2
+        rc=1
+      fi
+      # The read of ours through a pointer Qt handed out, after Qt moved those bytes (tsan_probe's
+      # unseen-qt-moved), which the tsan run's libQt6Core entry leaves unseen: it must be reported
+      # here, as a use after free in read_stale of a block freed inside libQt6Core. This is what
+      # keeps that entry (tests/tsan.supp).
+      out=$(LSAN_OPTIONS="$lsan_options" build/asan/bin/tsan_probe unseen-qt-moved 2>&1) &&
+        probe_rc=0 || probe_rc=$?
+      if [ "$probe_rc" = 0 ] ||
+        ! grep -q '^==[0-9]*==ERROR: AddressSanitizer: heap-use-after-free' <<<"$out" ||
+        ! grep -q ' in read_stale ' <<<"$out" ||
+        ! grep -A2 '^freed by thread' <<<"$out" | grep -q 'libQt6Core\.so'; then
+        printf 'tsan_probe unseen-qt-moved under ASan: exit %s, the use after Qt freed the bytes not reported\n%s\n' \
+          "$probe_rc" "$out" >&2
         rc=1
       fi
     fi

@@ -302,7 +302,8 @@ int race_copy(Copy copy) {
 // A read of ours through a pointer a QByteArray handed out (constData()) after another thread of
 // ours made Qt move the bytes (an append that outgrew them): a use after free, whose free is made
 // inside Qt. The libQt6Core entry of tests/tsan.supp leaves Qt's free unrecorded, so the read is
-// not reported (tools/sanitize.sh checks that it is without that entry).
+// not reported (tools/sanitize.sh checks that it is without that entry, and that AddressSanitizer
+// reports it in the asan build).
 [[gnu::noinline]] char read_stale(const char* at) { return *static_cast<const volatile char*>(at); }
 int unseen_qt_moved(int, char**) {
   QByteArray bytes(64, 'a');
