@@ -1,8 +1,9 @@
 #pragma once
 
-// The game the launcher started and still runs: present in the application state exactly while
-// a game process of this launcher is alive. The session writes it; presence, the SDK server and
-// the game-notification listener read it.
+// The game the launcher started and still runs, present in the application state exactly while
+// that process is alive; or a game an earlier launcher left running, present while its own
+// account is signed in (with no session: this launcher serves none of its connections). The
+// session writes it; presence, the SDK server and the game-notification listener read it.
 //
 // Lifetime: one game process. Only the AppState holds it; a reader copies it under the lock and
 // keeps the copy no longer than the work it does.
@@ -28,5 +29,12 @@ struct RunningGame {
   std::optional<core::auth::AuthUserInfo> user = {};
   bool operator==(const RunningGame&) const = default;
 };
+
+// Whether the signed-in account's own presence and invitations show the game: never a game
+// launched under another account, which keeps playing under its own session.
+inline bool shown_under(const RunningGame& game,
+                        const std::optional<core::auth::AuthUserInfo>& signed_in) {
+  return !game.user || (signed_in && signed_in->id == game.user->id);
+}
 
 }  // namespace halvolauncher

@@ -181,7 +181,7 @@ void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unb
 void invite_friend(const HandlerContext& ctx, const std::string& username) {
   auto [own_id, running] = ctx.app_state->with([](AppStateData& d) {
     std::optional<std::pair<std::string, std::string>> game;
-    if (d.running_game)
+    if (d.running_game && shown_under(*d.running_game, d.config.auth_user))
       game = std::pair{d.running_game->game_id.str(), d.running_game->title.empty()
                                                           ? d.running_game->game_id.str()
                                                           : d.running_game->title};

@@ -21,7 +21,7 @@ void sync_effective_presence(const HandlerContext& ctx) {
   };
   const auto in = ctx.app_state->with([](AppStateData& d) {
     Inputs i{d.persona_status, d.config.offline_mode, std::nullopt};
-    if (d.running_game) {
+    if (d.running_game && shown_under(*d.running_game, d.config.auth_user)) {
       const auto& g = *d.running_game;
       std::optional<std::int32_t> app_id;
       if (g.app_id != 0 && g.app_id <= static_cast<std::uint64_t>(INT32_MAX))

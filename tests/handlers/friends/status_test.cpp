@@ -101,6 +101,30 @@ TEST_F(Status, AGamesStartAndEndRepublishPresence) {
   EXPECT_EQ(playing->current_game_id, "stonewake");
   EXPECT_EQ(playing->rich_presence, "Jogando Stonewake Saga");
   EXPECT_TRUE(settle_until([&] { return main->get_presence_status() == "in_game"; }));
+  // A game launched under another account, still running after the switch to alice, is not
+  // hers: her presence shows no game.
+  while (bruno.sink.wait_for<incoming::PresenceUpdate>(0ms)) {
+  }
+  ctx.app_state->with([](hl::AppStateData& d) {
+    core::auth::AuthUserInfo carla;
+    carla.id = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+    carla.username = "carla";
+    d.running_game->user = carla;
+  });
+  host->sync_presence();
+  auto not_playing = bruno.sink.wait_for<incoming::PresenceUpdate>(
+      5s, [](const auto& u) { return u.user_id == kAlice; });
+  ASSERT_TRUE(not_playing);
+  EXPECT_EQ(not_playing->status, "online");
+  EXPECT_FALSE(not_playing->current_game_id);
+  EXPECT_TRUE(settle_until([&] { return main->get_presence_status() == "online"; }));
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.running_game->user.reset();
+    d.running_game->title = "Stonewake Saga";
+  });
+  host->sync_presence();
+  EXPECT_TRUE(bruno.sink.wait_for<incoming::PresenceUpdate>(
+      5s, [](const auto& u) { return u.user_id == kAlice && u.status == "in_game"; }));
   ctx.app_state->with([](hl::AppStateData& d) { d.running_game.reset(); });
   host->sync_presence();
   EXPECT_TRUE(bruno.sink.wait_for<incoming::PresenceUpdate>(
