@@ -180,7 +180,7 @@ class FriendsFlood {
 // the work running). The samples are the UI thread's alone; read them after stop().
 class AnswerProbe {
  public:
-  explicit AnswerProbe(std::chrono::microseconds every = std::chrono::microseconds(5000))
+  explicit AnswerProbe(std::chrono::microseconds every = std::chrono::microseconds(2000))
       : every_(every) {
     answers_.reserve(1 << 16);
     thread_ = std::thread([this] {

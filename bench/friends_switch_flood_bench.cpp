@@ -4,7 +4,7 @@
 // 2,000 friends (the batch's), 5 typing notices of that friend, 5 friend requests from new users
 // and 5 platform notifications; a notice after them. Halfway through, the account switches
 // ("Trocar Conta": the account ends, the next signs in and its friends sync runs). Over the
-// whole flood, the UI's answer time: a probe posted to the UI thread every 5 ms from another
+// whole flood, the UI's answer time: a probe posted to the UI thread every 2 ms from another
 // thread, each sample the time it waited (thousands of samples a run); besides it, the UI
 // thread's longest stall (the largest gap of an idle 1 ms timer). And the time from the switch
 // until the next account's list shows.
