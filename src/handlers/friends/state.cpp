@@ -53,7 +53,7 @@ FriendRowIndex index_entries(const std::vector<FriendEntry>& entries) {
   return index;
 }
 
-// The index and entries let go of, freed after the lock is released.
+// The entries and index a sign-out lets go of, for the caller to free where it likes.
 struct Released {
   std::vector<FriendEntry> entries;
   FriendRowIndex index;
@@ -75,13 +75,14 @@ void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
   loaded_.store(true);
 }
 
-void FriendsState::clear_snapshot() {
-  Released released;
+std::shared_ptr<void> FriendsState::clear_snapshot() {
+  auto released = std::make_shared<Released>();
   std::lock_guard lock(snapshot_mutex_);
-  released.entries.swap(snapshot_);
-  released.index.swap(snapshot_index_);
+  released->entries.swap(snapshot_);
+  released->index.swap(snapshot_index_);
   loaded_.store(false);
   ++session_;
+  return released;
 }
 
 bool FriendsState::replace_snapshot_for(std::uint64_t session, std::vector<FriendEntry> entries) {

@@ -110,8 +110,9 @@ struct FriendsState {
   bool is_friend(const std::string& user_id) const;
   bool snapshot_loaded() const { return loaded_.load(); }
   // Sign-out: no snapshot, none loaded, until the next account's sync reads one; the account's
-  // session number moves on, so that a sync of the signed-out account no longer lands.
-  void clear_snapshot();
+  // session number moves on, so that a sync of the signed-out account no longer lands. What the
+  // snapshot held is handed back, for the caller to free off the UI thread (it costs the list).
+  std::shared_ptr<void> clear_snapshot();
   // The number of the signed-in account's session: a sync takes it when it starts
   // and lands only while it is still the current one.
   std::uint64_t session() const { return session_.load(); }
