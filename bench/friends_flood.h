@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <malloc.h>
 #include <nlohmann/json.hpp>
@@ -172,6 +173,59 @@ class FriendsFlood {
   std::shared_ptr<hl::Services> services_;
   QObject watcher_;
   std::string last_end_;
+};
+
+// The UI's answer time, sampled while it runs: a thread posts a probe to the UI thread every
+// `every` and the UI thread notes how long each waited (behind the posts queued before it and
+// the work running). The samples are the UI thread's alone; read them after stop().
+class AnswerProbe {
+ public:
+  explicit AnswerProbe(std::chrono::microseconds every = std::chrono::microseconds(2000))
+      : every_(every) {
+    answers_.reserve(1 << 16);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        const auto posted = std::chrono::steady_clock::now();
+        QMetaObject::invokeMethod(
+            &receiver_,
+            [this, posted] {
+              answers_.push_back(std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - posted)
+                                     .count());
+            },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_until(posted + every_);
+      }
+    });
+  }
+  ~AnswerProbe() { stop(); }
+  AnswerProbe(const AnswerProbe&) = delete;
+  AnswerProbe& operator=(const AnswerProbe&) = delete;
+
+  // Ends the sampling; the probes still queued are answered (and counted) first. UI thread.
+  void stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
+  const std::vector<double>& answers() const { return answers_; }
+  // The answer time at quantile `q` (0..1) of the samples, in ms; 0 without samples.
+  double quantile(double q) const {
+    if (answers_.empty()) return 0;
+    auto sorted = answers_;
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                     sorted.end());
+    return sorted[at];
+  }
+
+ private:
+  const std::chrono::microseconds every_;
+  QObject receiver_;
+  std::vector<double> answers_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 inline nlohmann::json friend_request_frame(int i) {

@@ -3,13 +3,16 @@
 // with 10,000, each under 1,000,000 frames in batches of 250: 235 presence updates of one of
 // 2,000 friends (the batch's), 5 typing notices of that friend, 5 friend requests from new users
 // and 5 platform notifications; a notice after them. Halfway through, the account switches
-// ("Trocar Conta": the account ends, the next signs in and its friends sync runs). The UI
-// thread's longest stall (its answer time) over the whole flood, and the time from the switch
+// ("Trocar Conta": the account ends, the next signs in and its friends sync runs). Over the
+// whole flood, the UI's answer time: a probe posted to the UI thread every 2 ms from another
+// thread, each sample the time it waited (thousands of samples a run); besides it, the UI
+// thread's longest stall (the largest gap of an idle 1 ms timer). And the time from the switch
 // until the next account's list shows.
 //   friends_switch_flood_bench   prints the figures, then
-//   "friends_switch_flood_bench: ratio <the largest of (stall at 10,000 / an idle 1 ms timer's
-//   longest gap in the same run, over 100 ms / that gap alone), (switch / 2 s) and (stall at
-//   10,000 / stall at 2,000, over 1.5)> (target <= 1.00)"; exit 0 when met.
+//   "friends_switch_flood_bench: ratio <the largest of (the longest answer or stall at either
+//   size / an idle 1 ms timer's longest gap in the same run, over 100 ms / that gap alone),
+//   (switch / 2 s) and (the 99th percentile answer at 10,000 / the same at 2,000 (at least
+//   1 ms), over 1.5)> (target <= 1.00)"; exit 0 when met.
 #include <thread>
 
 #include "friends_flood.h"
@@ -25,6 +28,10 @@ constexpr int kPresence = 235;
 
 struct Figures {
   double stall = 0;
+  double answer_p50 = 0;
+  double answer_p99 = 0;
+  double answer_max = 0;
+  std::size_t answers = 0;
   double switch_ms = 0;
   bool ended = false;
 };
@@ -112,7 +119,13 @@ std::optional<Figures> run(int friends) {
     return sent && landed && flood.end_notice() == "Fim da enxurrada" &&
            !s.refresh_flight.running();
   };
+  halvobench::AnswerProbe probe;
   figures.stall = halvobench::FriendsFlood::run_until(step, 600000);
+  probe.stop();
+  figures.answers = probe.answers().size();
+  figures.answer_p50 = probe.quantile(0.50);
+  figures.answer_p99 = probe.quantile(0.99);
+  figures.answer_max = probe.quantile(1.0);
   sender.join();
   figures.ended = landed && flood.end_notice() == "Fim da enxurrada";
   if (!figures.ended)
@@ -120,9 +133,11 @@ std::optional<Figures> run(int friends) {
                  sent.load(), landed, flood.end_notice().c_str());
   if (!landed) figures.switch_ms = 600000;
   std::printf(
-      "%d friends, window open, %d mixed frames: longest UI stall %.1f ms, account switch %.1f ms "
-      "(target <= 2000 ms)\n",
-      friends, kBatches * 250, figures.stall, figures.switch_ms);
+      "%d friends, window open, %d mixed frames: UI answer over %zu samples: median %.2f ms, "
+      "99th percentile %.2f ms, longest %.1f ms; longest UI stall %.1f ms (target <= 100 ms); "
+      "account switch %.1f ms (target <= 2000 ms); load %.2f\n",
+      friends, kBatches * 250, figures.answers, figures.answer_p50, figures.answer_p99,
+      figures.answer_max, figures.stall, figures.switch_ms, halvobench::load_average());
   return figures;
 }
 
@@ -137,9 +152,20 @@ int main(int argc, char** argv) {
   const auto large = run(10000);
   if (!small || !large) return 1;
   std::printf("an idle 1 ms timer's longest gap: %.2f ms\n", idle);
-  const double stall_ratio = (large->stall / idle) / (100.0 / halvobench::kIdleGapAloneMs);
-  const double growth = large->stall / std::max(small->stall, 1.0);
-  std::printf("longest stall at 10,000 / at 2,000 friends: %.2f (target <= 1.5)\n", growth);
+  const double longest =
+      std::max({small->stall, small->answer_max, large->stall, large->answer_max});
+  const double stall_ratio = (longest / idle) / (100.0 / halvobench::kIdleGapAloneMs);
+  // The same statistic at both sizes, over thousands of samples each: the list's length shows
+  // in it, a single scheduling hiccup of a loaded machine does not.
+  // Below 1 ms the 99th percentile is the machine's scheduling, not the list: at one size it
+  // moves between 0.1 and 1 ms from run to run under a changing load. The raw ratio is printed.
+  const double growth = large->answer_p99 / std::max(small->answer_p99, 1.0);
+  std::printf("99th percentile UI answer at 10,000 / at 2,000 friends, unfloored: %.2f\n",
+              large->answer_p99 / std::max(small->answer_p99, 0.001));
+  std::printf("99th percentile UI answer at 10,000 / at 2,000 friends: %.2f (target <= 1.5)\n",
+              growth);
+  std::printf("longest UI stall at 10,000 / at 2,000 friends: %.2f (not a target)\n",
+              large->stall / std::max(small->stall, 1.0));
   const double ratio =
       std::max({stall_ratio, large->switch_ms / 2000.0, small->switch_ms / 2000.0, growth / 1.5});
   return halvobench::report_ratio("friends_switch_flood_bench", ratio, "<=", 1.0,

@@ -420,7 +420,10 @@ void end_side_panel_chat(const HandlerContext& ctx) {
 
 void end_friends_rows(const HandlerContext& ctx) {
   auto& s = *ctx.areas->social->friends.get();
-  s.clear_snapshot();
+  // The ended account's list is freed on the blocking pool: its size is the list's.
+  auto released = s.clear_snapshot();
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
+    ctx.start_process_work([released = std::move(released)]() mutable { released.reset(); });
   end_account_rows(ctx);
   // A refresh of the ended account still waiting on the backend holds off no refresh of the next.
   s.refresh_flight.abandon_account();

@@ -130,12 +130,15 @@ void land(Release&& release, Model& model, FriendRowIndex& index,
       if (const auto it = diff.index.find(id); it != diff.index.end())
         for (const std::size_t i : it->second) model.set_row(i, take(i));
   }
-  // The rows and index let go are freed off the UI thread: their size is the list's.
+  // The rows and index let go are freed off the UI thread: their size is the list's. The diff's
+  // base is the model's former base: handed over with it, so that the UI thread never drops the
+  // last reference to a whole list (the pool may free its part before this returns).
   struct Retired {
     FriendRowIndex index;
     std::shared_ptr<const std::vector<ui::FriendItem>> base;
+    std::shared_ptr<const std::vector<ui::FriendItem>> diffed;
   };
-  auto retired = std::make_shared<Retired>(std::move(index), std::move(base));
+  auto retired = std::make_shared<Retired>(std::move(index), std::move(base), std::move(diff.base));
   index = std::move(diff.index);
   base = std::move(diff.rows);
   touched = std::move(zeroed);
@@ -165,7 +168,9 @@ RowsDiff diff_rows(std::shared_ptr<const std::vector<ui::FriendItem>> base,
                    std::shared_ptr<const std::vector<ui::FriendItem>> rows) {
   RowsDiff diff;
   const auto& next = *rows;
-  diff.index.reserve(next.size());
+  // Room for the rows pushed until the next sync: an index filled to its buckets would be
+  // rehashed whole (the list's length) by the first pushed relation on the UI thread.
+  diff.index.reserve(with_room(next.size()));
   bool twice = false;
   for (std::size_t i = 0; i < next.size(); ++i) {
     auto& at = diff.index[next[i].user_id];

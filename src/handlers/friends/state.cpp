@@ -43,25 +43,53 @@ bool RefreshPacer::current(Flight flight) const {
   return flight == current_;
 }
 
+namespace {
+
+// The entries of each user id in `entries` (built before the lock is taken: it costs the list).
+FriendRowIndex index_entries(const std::vector<FriendEntry>& entries) {
+  FriendRowIndex index;
+  index.reserve(with_room(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) index[entries[i].user_id].push_back(i);
+  return index;
+}
+
+// The entries and index a sign-out lets go of, for the caller to free where it likes.
+struct Released {
+  std::vector<FriendEntry> entries;
+  FriendRowIndex index;
+};
+
+}  // namespace
+
+void FriendsState::set_snapshot(std::vector<FriendEntry>& entries, FriendRowIndex& index) {
+  snapshot_.swap(entries);
+  snapshot_index_.swap(index);
+}
+
 void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
+  auto index = index_entries(entries);
   {
     std::lock_guard lock(snapshot_mutex_);
-    snapshot_ = std::move(entries);
+    set_snapshot(entries, index);
   }
   loaded_.store(true);
 }
 
-void FriendsState::clear_snapshot() {
+std::shared_ptr<void> FriendsState::clear_snapshot() {
+  auto released = std::make_shared<Released>();
   std::lock_guard lock(snapshot_mutex_);
-  snapshot_.clear();
+  released->entries.swap(snapshot_);
+  released->index.swap(snapshot_index_);
   loaded_.store(false);
   ++session_;
+  return released;
 }
 
 bool FriendsState::replace_snapshot_for(std::uint64_t session, std::vector<FriendEntry> entries) {
+  auto index = index_entries(entries);
   std::lock_guard lock(snapshot_mutex_);
   if (session_.load() != session) return false;
-  snapshot_ = std::move(entries);
+  set_snapshot(entries, index);
   loaded_.store(true);
   return true;
 }
@@ -73,16 +101,18 @@ std::vector<FriendEntry> FriendsState::snapshot() const {
 
 std::optional<FriendEntry> FriendsState::find(const std::string& user_id) const {
   std::lock_guard lock(snapshot_mutex_);
-  for (const auto& e : snapshot_)
-    if (e.user_id == user_id) return e;
-  return std::nullopt;
+  const auto it = snapshot_index_.find(user_id);
+  if (it == snapshot_index_.end() || it->second.empty()) return std::nullopt;
+  return snapshot_[it->second.front()];
 }
 
 bool FriendsState::is_friend(const std::string& user_id) const {
   if (user_id.empty()) return false;
   std::lock_guard lock(snapshot_mutex_);
-  for (const auto& e : snapshot_)
-    if (e.user_id == user_id && e.friendship_status == "accepted") return true;
+  const auto it = snapshot_index_.find(user_id);
+  if (it == snapshot_index_.end()) return false;
+  for (const std::size_t i : it->second)
+    if (snapshot_[i].friendship_status == "accepted") return true;
   return false;
 }
 
@@ -91,10 +121,12 @@ std::optional<PreviousPresence> FriendsState::apply_presence(
     const std::optional<std::string>& game_id, const std::optional<std::string>& rich_presence) {
   if (user_id.empty()) return std::nullopt;
   std::lock_guard lock(snapshot_mutex_);
-  std::optional<PreviousPresence> previous;
-  for (auto& e : snapshot_) {
-    if (e.user_id != user_id) continue;
-    if (!previous) previous = PreviousPresence{e.status, e.current_game_id};
+  const auto it = snapshot_index_.find(user_id);
+  if (it == snapshot_index_.end() || it->second.empty()) return std::nullopt;
+  auto& first = snapshot_[it->second.front()];
+  std::optional<PreviousPresence> previous = PreviousPresence{first.status, first.current_game_id};
+  for (const std::size_t i : it->second) {
+    auto& e = snapshot_[i];
     e.status = status;
     e.current_game_id = game_id;
     e.rich_presence = rich_presence;
@@ -107,13 +139,15 @@ std::optional<FriendEntry> FriendsState::apply_relation(FriendEntry relation) {
   auto entry = std::move(relation);
   std::lock_guard lock(snapshot_mutex_);
   if (!loaded_.load()) return std::nullopt;
-  for (auto& e : snapshot_) {
-    if (e.user_id != entry.user_id) continue;
+  if (const auto it = snapshot_index_.find(entry.user_id);
+      it != snapshot_index_.end() && !it->second.empty()) {
+    auto& e = snapshot_[it->second.front()];
     e.friendship_id = entry.friendship_id;
     e.friendship_status = entry.friendship_status;
     e.since = entry.since;
     return e;
   }
+  snapshot_index_[entry.user_id].push_back(snapshot_.size());
   snapshot_.push_back(entry);
   return entry;
 }

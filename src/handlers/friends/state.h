@@ -77,6 +77,9 @@ class RefreshPacer {
 
 // Where each user id's rows stand in a friends model (kept with it by handlers/friends/rows).
 using FriendRowIndex = std::unordered_map<std::string, std::vector<std::size_t>>;
+// The capacity an index of `rows` entries is made with: room for the rows pushed after it, so
+// that a push never rehashes a whole list's index.
+inline std::size_t with_room(std::size_t rows) { return rows + rows / 4 + 64; }
 
 // The two conversation views: the ChatWindow and the main window's side panel.
 enum class ChatView { window, panel };
@@ -98,7 +101,8 @@ struct PendingSend {
 
 struct FriendsState {
   // ---- Snapshot (any thread) ----
-  // Replaced by a sync; the presence routing updates entries in place.
+  // Replaced by a sync; the presence routing updates entries in place. Every lookup goes through
+  // an index by user id, so that a pushed frame costs the same whatever the list's length.
   void replace_snapshot(std::vector<FriendEntry> entries);
   std::vector<FriendEntry> snapshot() const;
   std::optional<FriendEntry> find(const std::string& user_id) const;
@@ -106,8 +110,9 @@ struct FriendsState {
   bool is_friend(const std::string& user_id) const;
   bool snapshot_loaded() const { return loaded_.load(); }
   // Sign-out: no snapshot, none loaded, until the next account's sync reads one; the account's
-  // session number moves on, so that a sync of the signed-out account no longer lands.
-  void clear_snapshot();
+  // session number moves on, so that a sync of the signed-out account no longer lands. What the
+  // snapshot held is handed back, for the caller to free off the UI thread (it costs the list).
+  std::shared_ptr<void> clear_snapshot();
   // The number of the signed-in account's session: a sync takes it when it starts
   // and lands only while it is still the current one.
   std::uint64_t session() const { return session_.load(); }
@@ -198,8 +203,14 @@ struct FriendsState {
   std::string default_join_game = "stonewake";
 
  private:
+  // Swaps in the snapshot and its index (under snapshot_mutex_): the caller's arguments then hold
+  // the former ones, freed once the lock is released.
+  void set_snapshot(std::vector<FriendEntry>& entries, FriendRowIndex& index);
+
   mutable std::mutex snapshot_mutex_;
   std::vector<FriendEntry> snapshot_;
+  // The entries of each user id in snapshot_: a lookup costs the same whatever the list's length.
+  FriendRowIndex snapshot_index_;
   std::atomic<bool> loaded_{false};
   std::atomic<std::uint64_t> session_{0};
   std::mutex own_status_mutex_;

@@ -63,6 +63,60 @@ TEST(FriendsSnapshot, PresenceMatchesIdsOnly) {
   EXPECT_FALSE(s.apply_presence("Twin", "away", std::nullopt, std::nullopt));
 }
 
+// The snapshot's lookups go through its index by user id: after every change (a sync's list with
+// a user twice, a pushed relation that adds a user or turns a request into a friend, a later
+// sync, the sign-out) each user is found as the list now stands, and only an accepted entry is a
+// friend.
+TEST(FriendsSnapshot, EveryChangeKeepsTheLookupsByIdTrue) {
+  friends::FriendsState s;
+  // An id whose entries are ["pending", "accepted"]: the second one makes him a friend, and a
+  // presence reaches both.
+  s.replace_snapshot({entry("twice", "Twin", "twin", "offline", "pending_incoming"),
+                      entry("a", "Ana", "ana", "online"), entry("twice", "Twin", "twin", "away")});
+  struct Case {
+    const char* id;
+    bool is_friend;
+    const char* status;  // "" when not found
+  };
+  const auto check = [&](const char* step, const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(step) + ": " + c.id);
+      EXPECT_EQ(s.is_friend(c.id), c.is_friend);
+      const auto found = s.find(c.id);
+      EXPECT_EQ(found ? found->status : "", c.status);
+    }
+  };
+  check("sync", {{"twice", true, "offline"}, {"a", true, "online"}, {"new", false, ""}});
+  ASSERT_TRUE(s.apply_presence("twice", "in_game", "stonewake", std::nullopt));
+  const auto statuses = [&](const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& e : s.snapshot())
+      if (e.user_id == id) out.push_back(e.status);
+    return out;
+  };
+  EXPECT_EQ(statuses("twice"), (std::vector<std::string>{"in_game", "in_game"}));
+  // A request from a new user is added: found, not a friend, until his acceptance comes.
+  ASSERT_TRUE(s.apply_relation(entry("new", "Novo", "novo", "offline", "pending_incoming")));
+  check("request", {{"new", false, "offline"}, {"twice", true, "in_game"}});
+  ASSERT_TRUE(s.apply_presence("new", "online", std::nullopt, std::nullopt));
+  ASSERT_TRUE(s.apply_relation(entry("new", "Novo", "novo", "offline", "accepted")));
+  check("accepted", {{"new", true, "online"}});
+  // A pushed relation of a user the list holds twice changes his first entry.
+  ASSERT_TRUE(s.apply_relation(entry("twice", "Twin", "twin", "offline", "accepted")));
+  check("twice accepted", {{"twice", true, "in_game"}});
+  // The next sync's list no longer holds "a" nor "new": neither is found, nor a friend.
+  s.replace_snapshot({entry("b", "Bia", "bia", "online", "pending_outgoing"),
+                      entry("twice", "Twin", "twin", "offline", "pending_incoming")});
+  check(
+      "next sync",
+      {{"a", false, ""}, {"new", false, ""}, {"b", false, "online"}, {"twice", false, "offline"}});
+  EXPECT_FALSE(s.apply_presence("a", "online", std::nullopt, std::nullopt));
+  s.clear_snapshot();
+  check("sign-out", {{"b", false, ""}, {"twice", false, ""}});
+  EXPECT_FALSE(s.apply_relation(entry("c", "Caio", "caio", "offline")));
+  EXPECT_FALSE(s.apply_presence("b", "online", std::nullopt, std::nullopt));
+}
+
 // The rows of the side panel and of the friends window, found by user id whatever changed them
 // last: a sync's snapshot, pushed relations (a row replaced, rows added), presence and unread
 // counts on rows added by a push, and the account's end; the counters follow each change.
