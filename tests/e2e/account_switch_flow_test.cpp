@@ -155,8 +155,9 @@ TEST_F(AccountSwitchFlow, ASignOutWhileTheGameRunsKeepsTheGameOnItsAccountToItsE
   server.clear_requests();
   ASSERT_NO_FATAL_FAILURE(menu("profile_button", "user_sign_out"));
   EXPECT_TRUE(wait_text("notice_title", "JOGO EM EXECUÇÃO")) << driver.focus() << log_text();
-  EXPECT_EQ(driver.text("notice_message").value_or(""),
-            "O jogo continua aberto com a conta que o iniciou.");
+  // The notice's lines are shown one after the other: its message is waited for, not read at once.
+  EXPECT_TRUE(wait_text("notice_message", "O jogo continua aberto com a conta que o iniciou."))
+      << driver.text("notice_message").value_or("") << log_text();
   ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
   // The game still runs on alice's session.
   EXPECT_EQ(server.call("GET", "/api/users/me", "", bearer()).status, 200);

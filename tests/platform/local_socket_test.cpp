@@ -245,8 +245,11 @@ TEST_F(LocalSocketOtherUser, ClientOfAnotherUserIsDropped) {
     (void)!write(fd, "SHOW\n", 5);
     return 0;
   });
+  // The child's connection waits in the listener's backlog (its credentials taken at connect):
+  // accepted only once the child connected, so that a child that could not (exit 3: a temporary
+  // folder the other user cannot pass through) fails the test instead of leaving accept blocked.
+  ASSERT_EQ(halvotest::wait_exit(pid, 5s), 0);
   auto s = l->accept();
-  EXPECT_EQ(halvotest::wait_exit(pid, 5s), 0);
   ASSERT_FALSE(s);
   EXPECT_NE(s.error().message().find("another user (uid 65534)"), std::string::npos);
 }
