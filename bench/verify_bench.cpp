@@ -50,7 +50,10 @@ const std::vector<std::size_t>& largest_first() {
   return order;
 }
 
-void ParallelSha256(benchmark::State& state) {
+// Each file taken once by the first free thread, largest first, on every core; `one` does a
+// file's work with the thread's own buffer, false when the file could not be read.
+template <class One>
+void over_all_threads(benchmark::State& state, One one) {
   const auto& m = manifest();
   const auto& order = largest_first();
   const auto threads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
@@ -60,15 +63,21 @@ void ParallelSha256(benchmark::State& state) {
     tbb::parallel_for(
         std::size_t(0), threads,
         [&](std::size_t) {
-          for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
-            auto d = content::file_sha256_hex(halvobench::source_dir() / m.files[order[k]].path);
-            if (!d) ok = false;
-            benchmark::DoNotOptimize(d);
-          }
+          std::vector<char> buffer;
+          for (std::size_t k; (k = next.fetch_add(1)) < order.size();)
+            if (!one(halvobench::source_dir() / m.files[order[k]].path, buffer)) ok = false;
         },
         tbb::simple_partitioner());
     if (!ok) state.SkipWithError("a file could not be read");
   }
+}
+
+void ParallelSha256(benchmark::State& state) {
+  over_all_threads(state, [](const std::filesystem::path& path, std::vector<char>&) {
+    auto d = content::file_sha256_hex(path);
+    benchmark::DoNotOptimize(d);
+    return d.has_value();
+  });
 }
 
 // Every file read once into a reused buffer, with no hash: in parallel on all cores, largest
@@ -85,22 +94,10 @@ bool read_file(const std::filesystem::path& path, std::vector<char>& buffer) {
 }
 
 void ParallelRead(benchmark::State& state) {
-  const auto& m = manifest();
-  const auto& order = largest_first();
-  const auto threads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-  for (auto _ : state) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> ok{true};
-    tbb::parallel_for(
-        std::size_t(0), threads,
-        [&](std::size_t) {
-          std::vector<char> buffer(1 << 20);
-          for (std::size_t k; (k = next.fetch_add(1)) < order.size();)
-            if (!read_file(halvobench::source_dir() / m.files[order[k]].path, buffer)) ok = false;
-        },
-        tbb::simple_partitioner());
-    if (!ok) state.SkipWithError("a file could not be read");
-  }
+  over_all_threads(state, [](const std::filesystem::path& path, std::vector<char>& buffer) {
+    if (buffer.empty()) buffer.resize(1 << 20);
+    return read_file(path, buffer);
+  });
 }
 
 void SequentialRead(benchmark::State& state) {

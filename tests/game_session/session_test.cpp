@@ -260,6 +260,38 @@ class GameSession : public ::testing::Test {
   }
   void end_game() const { halvotest::write_file(end_file(), ""); }
   fs::path end_file() const { return tmp_root / "end-of-game"; }
+  // The test game as a launcher that was then killed left it: it runs until end_game() and is
+  // killed when its holder goes, so that a case that fails leaves no game behind.
+  struct LeftGame {
+    halvolauncher::platform::process::Child child;
+    std::string start;  // its start token
+    ~LeftGame() {
+      child.kill();
+      (void)child.wait_for(std::chrono::seconds(10));
+    }
+  };
+  std::unique_ptr<LeftGame> start_left_game() const {
+    namespace pp = halvolauncher::platform::process;
+    fs::remove(end_file());
+    auto child = pp::spawn({.program = (install / "game.bin").string(),
+                            .args = {},
+                            .working_dir = install,
+                            .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
+                            .output = nullptr});
+    if (!child) return nullptr;
+    auto start = pp::start_token(child->pid());
+    if (!start) {
+      child->kill();
+      (void)child->wait_for(std::chrono::seconds(10));
+      return nullptr;
+    }
+    return std::unique_ptr<LeftGame>(new LeftGame{std::move(*child), std::move(*start)});
+  }
+  static std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
   bool has_notice(const std::string& notice) {
     return std::find(app->notices.begin(), app->notices.end(), notice) != app->notices.end();
   }
@@ -955,27 +987,13 @@ TEST_F(GameSession, AGameLeftRunningByAKilledLauncherIsHeldUntilItEnds) {
     // The killed launcher had downloaded before play (the rules kept), then started the game.
     core::cloud_sync::CloudClient client(server_->base_url(), token);
     ASSERT_TRUE(core::cloud_sync::download_saves(client, alice, id, install).has_value());
-    fs::remove(end_file());
     namespace pp = halvolauncher::platform::process;
-    auto child = pp::spawn({.program = (install / "game.bin").string(),
-                            .args = {},
-                            .working_dir = install,
-                            .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
-                            .output = nullptr});
-    ASSERT_TRUE(child.has_value());
-    // A case that fails leaves no game behind.
-    struct Ends {
-      pp::Child& child;
-      ~Ends() {
-        child.kill();
-        (void)child.wait_for(std::chrono::seconds(10));
-      }
-    } ends{*child};
+    auto left_game = start_left_game();
+    ASSERT_TRUE(left_game);
+    pp::Child* child = &left_game->child;
     ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(install / "saves/slot.sav"); },
                                       std::chrono::seconds(10)));
-    auto start = pp::start_token(child->pid());
-    ASSERT_TRUE(start.has_value());
-    core::cloud_sync::OwedProcess named{child->pid(), *start};
+    core::cloud_sync::OwedProcess named{child->pid(), left_game->start};
     std::optional<pp::Child> ended;
     if (c.named == Named::other_start) {
       named.start += "1";
@@ -1089,26 +1107,11 @@ TEST_F(GameSession, AnyGameLeftRunningIsHeldAndItsPlaytimeOwed) {
     }
 
     // A launcher killed while its game runs left its record: the next start holds the game.
-    fs::remove(end_file());
-    auto child = pp::spawn({.program = (install / "game.bin").string(),
-                            .args = {},
-                            .working_dir = install,
-                            .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
-                            .output = nullptr});
-    ASSERT_TRUE(child.has_value());
-    struct Ends {
-      pp::Child& child;
-      ~Ends() {
-        child.kill();
-        (void)child.wait_for(std::chrono::seconds(10));
-      }
-    } ends{*child};
-    auto start = pp::start_token(child->pid());
-    ASSERT_TRUE(start.has_value());
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), *start, now - 120));
+    auto left_game = start_left_game();
+    ASSERT_TRUE(left_game);
+    pp::Child* child = &left_game->child;
+    const auto now = unix_now();
+    ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), left_game->start, now - 120));
     const auto before = reports().size();
 
     host = make_host();
@@ -1150,32 +1153,15 @@ TEST_F(GameSession, AnyGameLeftRunningIsHeldAndItsPlaytimeOwed) {
 // the account's change or at the next look), and no more once it has ended.
 TEST_F(GameSession, AGameLeftRunningShowsAsRunningOnlyUnderItsAccount) {
   namespace owed = halvolauncher::core::launch::owed_playtime;
-  namespace pp = halvolauncher::platform::process;
   install_in_library();
   sign_in();
   const std::string alice = user_id();
   const core::GameId id(game);
-  fs::remove(end_file());
-  auto child = pp::spawn({.program = (install / "game.bin").string(),
-                          .args = {},
-                          .working_dir = install,
-                          .env = {{"TEST_GAME_UNTIL_FILE", end_file().string()}},
-                          .output = nullptr});
-  ASSERT_TRUE(child.has_value());
-  struct Ends {
-    pp::Child& child;
-    ~Ends() {
-      child.kill();
-      (void)child.wait_for(std::chrono::seconds(10));
-    }
-  } ends{*child};
-  auto start = pp::start_token(child->pid());
-  ASSERT_TRUE(start.has_value());
+  auto left_game = start_left_game();
+  ASSERT_TRUE(left_game);
   // A title from the catalog with a line break and past its bound reads back cut, in one line.
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), *start, now, 42,
+  const auto now = unix_now();
+  ASSERT_TRUE(owed::keep_running(alice, id, left_game->child.pid(), left_game->start, now, 42,
                                  "Jogo de Teste\n" + std::string(300, 'x')));
   auto shown = [&] {
     std::lock_guard lock(app->mu);
@@ -1214,7 +1200,7 @@ TEST_F(GameSession, AGameLeftRunningShowsAsRunningOnlyUnderItsAccount) {
   EXPECT_TRUE(halvotest::wait_until([&] { return shown().has_value(); }, std::chrono::seconds(10)));
 
   end_game();
-  ASSERT_TRUE(child->wait_for(std::chrono::seconds(10)).has_value());
+  ASSERT_TRUE(left_game->child.wait_for(std::chrono::seconds(10)).has_value());
   EXPECT_TRUE(
       halvotest::wait_until([&] { return !host->jobs.play_phase(id); }, std::chrono::seconds(10)));
   EXPECT_FALSE(shown().has_value());
