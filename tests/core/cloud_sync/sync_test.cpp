@@ -68,6 +68,21 @@ class CloudSync : public ::testing::Test {
   json cloud_files() const {
     return json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
   }
+  // bruno, the other account on this computer: his id and his cloud client.
+  struct Bruno {
+    std::string id;
+    cs::CloudClient client;
+  };
+  Bruno bruno_signed_in() const {
+    const std::string bruno_token = server_->login("bruno", "bruno123");
+    auto me = json::parse(
+        server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).body);
+    std::string id = me.contains("user") ? me["user"]["id"] : me["id"];
+    return {std::move(id), cs::CloudClient(server_->base_url(), bruno_token)};
+  }
+  json bruno_files() const {
+    return json::parse(server_->call("GET", "/__devserver/cloud/files/bruno/" + game).body);
+  }
   static std::string hex(const std::string& s) {
     static const char* d = "0123456789abcdef";
     std::string out;
@@ -543,14 +558,9 @@ TEST_F(CloudSync, ASyncedSaveIsBackedUpOnlyWhenItChangedHereToo) {
 // one's. This account's cloud copy comes down over it (the local one kept in its owner's backup
 // folder); without a cloud copy it only goes aside.
 TEST_F(CloudSync, AnotherAccountsSaveInTheSharedFolderNeverGoesUpAsThisOnes) {
-  const std::string bruno_token = server_->login("bruno", "bruno123");
-  auto me = json::parse(
-      server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).body);
-  const std::string bruno_id = me.contains("user") ? me["user"]["id"] : me["id"];
-  const cs::CloudClient bruno(server_->base_url(), bruno_token);
-  auto bruno_files = [&] {
-    return json::parse(server_->call("GET", "/__devserver/cloud/files/bruno/" + game).body);
-  };
+  const Bruno signed_in = bruno_signed_in();
+  const std::string& bruno_id = signed_in.id;
+  const cs::CloudClient& bruno = signed_in.client;
   for (const bool bruno_has_a_copy : {false, true}) {
     SCOPED_TRACE(bruno_has_a_copy ? "bruno has a cloud copy" : "bruno has none");
     if (bruno_has_a_copy) {
@@ -633,14 +643,9 @@ TEST_F(CloudSync, AnOwedUploadSendsTheFilesKeptAtTheGamesEnd) {
 // sends it into her cloud. A folder that still holds her save at his end is no upload of it
 // either, and a hostile manifest names nothing.
 TEST_F(CloudSync, AnOwedSaveOfAnotherAccountIsThatAccountsToo) {
-  const std::string bruno_token = server_->login("bruno", "bruno123");
-  auto me = json::parse(
-      server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).body);
-  const std::string bruno_id = me.contains("user") ? me["user"]["id"] : me["id"];
-  const cs::CloudClient bruno(server_->base_url(), bruno_token);
-  auto bruno_files = [&] {
-    return json::parse(server_->call("GET", "/__devserver/cloud/files/bruno/" + game).body);
-  };
+  const Bruno signed_in = bruno_signed_in();
+  const std::string& bruno_id = signed_in.id;
+  const cs::CloudClient& bruno = signed_in.client;
   const auto owed_dir =
       cs::state_path(user_id, game)->parent_path() / (cs::safe_name(game) + ".owed");
   struct Case {

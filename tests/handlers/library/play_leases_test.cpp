@@ -46,8 +46,6 @@ namespace {
 constexpr const char* kNebula = "nebula-drift";
 constexpr const char* kPixel = "pixel-harvest";
 
-using halvotest::noise_text;
-
 std::string str(const QString& s) { return s.toStdString(); }
 
 // Where a game is in its life when the jobs are asked.
@@ -77,11 +75,7 @@ class PlayLeases : public halvotest::WiredLibrary {
     server_ = nullptr;
   }
   static void pack(const std::string& game, const std::string& version) {
-    server_->pack(game, version,
-                  {{"bin/game", "@test_game"},
-                   {"data/world.dat", noise_text(20'000, 7)},
-                   {"data/version.txt", version}},
-                  "bin/game");
+    halvotest::pack_versioned(*server_, game, version);
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 

@@ -38,8 +38,6 @@ namespace {
 
 constexpr const char* kNebula = "nebula-drift";
 
-using halvotest::noise_text;
-
 class UpdateAfterPlay : public halvotest::WiredLibrary {
  protected:
   static void SetUpTestSuite() {
@@ -51,11 +49,7 @@ class UpdateAfterPlay : public halvotest::WiredLibrary {
     server_ = nullptr;
   }
   static void pack(const std::string& version) {
-    server_->pack(kNebula, version,
-                  {{"bin/game", "@test_game"},
-                   {"data/world.dat", noise_text(20'000, 7)},
-                   {"data/version.txt", version}},
-                  "bin/game");
+    halvotest::pack_versioned(*server_, kNebula, version);
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 

@@ -16,12 +16,24 @@
 #include "core/ids.h"
 #include "core/runtime.h"
 #include "support/devserver.h"
+#include "support/game_server.h"
 #include "support/library_wiring.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
+#include "support/test_game_processes.h"
 #include "ui/windows/main_window.h"
 
 namespace halvotest {
+
+// A version of the test game whose files tell the versions apart, for the tests that update it.
+inline void pack_versioned(GameServer& server, const std::string& game,
+                           const std::string& version) {
+  server.pack(game, version,
+              {{"bin/game", "@test_game"},
+               {"data/world.dat", noise_text(20'000, 7)},
+               {"data/version.txt", version}},
+              "bin/game");
+}
 
 class WiredLibrary : public ::testing::Test {
  protected:
