@@ -58,8 +58,9 @@ class CloudSync : public ::testing::Test {
     ASSERT_EQ(r.status, 204) << r.body;
   }
   void put_cloud(const std::string& key, const std::string& content,
-                 const std::string& updated_at = "", const std::string& sha = "") const {
-    json body{{"user", "alice"}, {"game_id", game}, {"path", key}, {"content", content}};
+                 const std::string& updated_at = "", const std::string& sha = "",
+                 const std::string& user = "alice") const {
+    json body{{"user", user}, {"game_id", game}, {"path", key}, {"content", content}};
     if (!updated_at.empty()) body["updated_at"] = updated_at;
     if (!sha.empty()) body["sha256"] = sha;
     auto r = server_->call("POST", "/__devserver/cloud/files", body.dump());
@@ -564,14 +565,7 @@ TEST_F(CloudSync, AnotherAccountsSaveInTheSharedFolderNeverGoesUpAsThisOnes) {
   for (const bool bruno_has_a_copy : {false, true}) {
     SCOPED_TRACE(bruno_has_a_copy ? "bruno has a cloud copy" : "bruno has none");
     if (bruno_has_a_copy) {
-      auto r = server_->call("POST", "/__devserver/cloud/files",
-                             json{{"user", "bruno"},
-                                  {"game_id", game},
-                                  {"path", "0/slot.sav"},
-                                  {"content", "B1"},
-                                  {"updated_at", "2000-01-01T00:00:00Z"}}
-                                 .dump());
-      ASSERT_EQ(r.status, 204) << r.body;
+      ASSERT_NO_FATAL_FAILURE(put_cloud("0/slot.sav", "B1", "2000-01-01T00:00:00Z", "", "bruno"));
     }
     // alice's game wrote A2, which went up as hers.
     write_file(save("slot.sav"), bruno_has_a_copy ? "A2" : "A3");
@@ -658,14 +652,7 @@ TEST_F(CloudSync, AnOwedSaveOfAnotherAccountIsThatAccountsToo) {
        {Case{"bruno has none", false, "A3"}, Case{"bruno's copy is older", true, "A2"}}) {
     SCOPED_TRACE(c.name);
     if (c.bruno_has_a_copy) {
-      auto r = server_->call("POST", "/__devserver/cloud/files",
-                             json{{"user", "bruno"},
-                                  {"game_id", game},
-                                  {"path", "0/slot.sav"},
-                                  {"content", "B1"},
-                                  {"updated_at", "2000-01-01T00:00:00Z"}}
-                                 .dump());
-      ASSERT_EQ(r.status, 204) << r.body;
+      ASSERT_NO_FATAL_FAILURE(put_cloud("0/slot.sav", "B1", "2000-01-01T00:00:00Z", "", "bruno"));
     }
     // alice's game starts from a synced A1 and ends with her save, whose upload is owed.
     write_file(save("slot.sav"), "A1");
