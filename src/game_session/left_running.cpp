@@ -63,11 +63,8 @@ void end_playtime(const Host& host, core::launch::owed_playtime::Running running
                                                         : signed_in_owner(host, running.user);
   host->runtime->spawn_blocking(
       [host, running = std::move(running), account, play = std::move(play)] {
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-        const auto seconds =
-            static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - running.started_unix));
+        const auto seconds = static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, owed::unix_now() - running.started_unix));
         if (running.user != owed::kNoAccount &&
             seconds >= static_cast<std::uint64_t>(host->min_playtime_report.count())) {
           if (auto kept = owed::keep(running.user, running.game_id, seconds); !kept)
@@ -77,6 +74,22 @@ void end_playtime(const Host& host, core::launch::owed_playtime::Running running
         owed::forget(running.file);
         if (account) report_owed_playtime(host, *account);
       });
+}
+
+// The play lease of a game an earlier launcher left running, held as running; none when the
+// jobs owner refuses it.
+SharedPlayHold hold_running(const Host& host, const core::GameId& game, int pid) {
+  auto lease = host->jobs.take(game, core::library::JobKind::play);
+  if (!lease) {
+    kLog.warn("A game left running by an earlier launcher is not held: " +
+                  std::string(lease.error().reason),
+              {{"game_id", game.str()}, {"pid", pid}});
+    return nullptr;
+  }
+  lease->set_phase(core::library::PlayPhase::running);
+  kLog.info("A game left running by an earlier launcher still runs; held until it ends",
+            {{"game_id", game.str()}, {"pid", pid}});
+  return std::make_shared<PlayHold>(std::move(*lease), host, game);
 }
 
 }  // namespace
@@ -91,17 +104,8 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
         end_saves(host, user, game, std::nullopt);
         continue;
       }
-      auto lease = host->jobs.take(game, core::library::JobKind::play);
-      if (!lease) {
-        kLog.warn("A game left running by an earlier launcher is not held: " +
-                      std::string(lease.error().reason),
-                  {{"game_id", game.str()}, {"pid", process->pid}});
-        continue;
-      }
-      lease->set_phase(core::library::PlayPhase::running);
-      kLog.info("A game left running by an earlier launcher still runs; held until it ends",
-                {{"game_id", game.str()}, {"pid", process->pid}});
-      auto play = std::make_shared<PlayHold>(std::move(*lease), host, game);
+      auto play = hold_running(host, game, process->pid);
+      if (!play) continue;
       self->watched_.push_back(
           {user, game, std::move(*process), std::move(play), std::nullopt, true});
     }
@@ -121,17 +125,8 @@ std::shared_ptr<LeftRunning> LeftRunning::start(Host host, std::chrono::millisec
       same->running = std::move(running);
       continue;
     }
-    auto lease = host->jobs.take(running.game_id, core::library::JobKind::play);
-    if (!lease) {
-      kLog.warn("A game left running by an earlier launcher is not held: " +
-                    std::string(lease.error().reason),
-                {{"game_id", running.game_id.str()}, {"pid", process.pid}});
-      continue;
-    }
-    lease->set_phase(core::library::PlayPhase::running);
-    kLog.info("A game left running by an earlier launcher still runs; held until it ends",
-              {{"game_id", running.game_id.str()}, {"pid", process.pid}});
-    auto play = std::make_shared<PlayHold>(std::move(*lease), host, running.game_id);
+    auto play = hold_running(host, running.game_id, process.pid);
+    if (!play) continue;
     const std::string user = running.user;
     const core::GameId game = running.game_id;
     self->watched_.push_back({user, game, process, std::move(play), std::move(running), false});
@@ -171,6 +166,7 @@ void LeftRunning::account_changed() {
       held.push_back({w.user_id, w.game, w.running ? w.running->title : std::string(),
                       w.running ? w.running->app_id : 0});
   }
+  if (held.empty() && !shown_) return;
   // Made before the state's lock: a token no game was given, so that no game's SDK connection
   // is taken for this one's.
   auto token = make_ipc_token();

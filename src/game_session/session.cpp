@@ -125,14 +125,6 @@ std::vector<std::string> game_arguments(const std::vector<std::string>& configur
   return args;
 }
 
-namespace {
-std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   Snapshot snap;
   host->with_state([&](SessionFields& s) {
@@ -232,10 +224,11 @@ void run_game(LaunchRequest request, Host host, SharedPlayHold play) {
   {
     const int pid = spawned->child.pid();
     auto start = platform::process::start_token(pid);
-    auto kept = start ? core::launch::owed_playtime::keep_running(
-                            account ? account->user_id : std::string(), request.game_id, pid,
-                            *start, unix_now(), request.app_id, request.title)
-                      : base::Result<std::filesystem::path>(base::fail("its process has no start"));
+    auto kept = start
+                    ? core::launch::owed_playtime::keep_running(
+                          account ? account->user_id : std::string(), request.game_id, pid, *start,
+                          core::launch::owed_playtime::unix_now(), request.app_id, request.title)
+                    : base::Result<std::filesystem::path>(base::fail("its process has no start"));
     if (kept)
       running_record = std::move(*kept);
     else

@@ -287,11 +287,6 @@ class GameSession : public ::testing::Test {
     }
     return std::unique_ptr<LeftGame>(new LeftGame{std::move(*child), std::move(*start)});
   }
-  static std::int64_t unix_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
   bool has_notice(const std::string& notice) {
     return std::find(app->notices.begin(), app->notices.end(), notice) != app->notices.end();
   }
@@ -1110,7 +1105,7 @@ TEST_F(GameSession, AnyGameLeftRunningIsHeldAndItsPlaytimeOwed) {
     auto left_game = start_left_game();
     ASSERT_TRUE(left_game);
     pp::Child* child = &left_game->child;
-    const auto now = unix_now();
+    const auto now = owed::unix_now();
     ASSERT_TRUE(owed::keep_running(alice, id, child->pid(), left_game->start, now - 120));
     const auto before = reports().size();
 
@@ -1160,7 +1155,7 @@ TEST_F(GameSession, AGameLeftRunningShowsAsRunningOnlyUnderItsAccount) {
   auto left_game = start_left_game();
   ASSERT_TRUE(left_game);
   // A title from the catalog with a line break and past its bound reads back cut, in one line.
-  const auto now = unix_now();
+  const auto now = owed::unix_now();
   ASSERT_TRUE(owed::keep_running(alice, id, left_game->child.pid(), left_game->start, now, 42,
                                  "Jogo de Teste\n" + std::string(300, 'x')));
   auto shown = [&] {

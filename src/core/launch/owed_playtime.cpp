@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <system_error>
 
 #include "base/text.h"
@@ -97,6 +98,12 @@ std::optional<Running> read_running(const fs::path& file, const std::string& use
 }
 
 }  // namespace
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 base::Result<fs::path> keep_running(std::string_view user_id, const GameId& game_id, int pid,
                                     std::string_view start, std::int64_t started_unix,

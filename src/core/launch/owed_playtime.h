@@ -59,6 +59,9 @@ struct Running {
   std::string title;
 };
 
+// The wall clock in Unix seconds, as a record's start time holds it.
+std::int64_t unix_now();
+
 // Writes the record (through a temporary file renamed in place); empty `user_id`: kNoAccount.
 // An unusable game id, pid or start token is refused; the title is cut to its bound, its line
 // breaks and control characters left out.
